@@ -1,0 +1,35 @@
+# One static library per subsystem folder. Sources are globbed so that a new
+# class needs no build edit; the subsystem list itself lives in tessera/CMakeLists.txt.
+set(TESSERA_SUBSYSTEM_TARGETS "" CACHE INTERNAL "")
+
+function(tessera_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(tessera_${name} STATIC ${sources})
+  add_library(Tessera::${name} ALIAS tessera_${name})
+  target_include_directories(tessera_${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(tessera_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(tessera_${name} PROPERTIES EXPORT_NAME ${name})
+  set(TESSERA_SUBSYSTEM_TARGETS ${TESSERA_SUBSYSTEM_TARGETS} tessera_${name} CACHE INTERNAL "")
+endfunction()
+
+# One test binary per subsystem: every *.cpp under tests/<name>.
+function(tessera_add_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  add_executable(tessera_${name}_tests ${sources})
+  target_include_directories(tessera_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(tessera_${name}_tests PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(tessera_${name}_tests PRIVATE
+    TESSERA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/${name}/fixtures")
+  add_test(NAME ${name} COMMAND tessera_${name}_tests)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,43 @@
+#include "tessera/core/TSRef.h"
+
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSScriptSupport.h"
+
+namespace tessera {
+
+namespace {
+unsigned int s_objectCount = 0;
+}
+
+unsigned int getRefObjectCounter() { return s_objectCount; }
+
+Ref::Ref()
+    : _referenceCount(1),
+      _ID(++s_objectCount),
+      _luaID(0),
+      _scriptObject(nullptr),
+      _rooted(false),
+      _scriptSpare(0),
+      _scriptSpareFlag(false) {}
+
+Ref::~Ref() {
+    // Only the script engine writes a non-zero id, so it is installed when we get here.
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine();
+    if (_luaID != 0) {
+        if (engine) engine->removeScriptObject(this);
+    } else if (engine && engine->getScriptType() == kScriptTypeOwnsObjects) {
+        engine->removeScriptObject(this);
+    }
+}
+
+void Ref::release() {
+    --_referenceCount;
+    if (_referenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+} // namespace tessera

@@ -1,0 +1,8 @@
+#pragma once
+// Umbrella header: every public header built so far.
+
+#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSRef.h"
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSScriptSupport.h"
