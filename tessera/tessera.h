@@ -6,3 +6,4 @@
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSData.h"
