@@ -10,6 +10,12 @@ function(tessera_add_subsystem name)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
+  if(NOT sources)
+    # A subsystem folder that has no sources yet still gives a library to link.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/tessera_${name}_empty.cpp)
+    file(WRITE ${stub} "namespace tessera { int ${name}_library_placeholder = 0; }\n")
+    set(sources ${stub})
+  endif()
   add_library(tessera_${name} STATIC ${sources})
   add_library(Tessera::${name} ALIAS tessera_${name})
   target_include_directories(tessera_${name} PUBLIC
