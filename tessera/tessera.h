@@ -7,3 +7,6 @@
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/TSData.h"
+#include "tessera/core/TSObjectFactory.h"
+#include "tessera/core/TSZipUtils.h"
+#include "tessera/core/TSStringUtils.h"
