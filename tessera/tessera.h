@@ -10,3 +10,5 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/core/TSZipUtils.h"
 #include "tessera/core/TSStringUtils.h"
+#include "tessera/core/TSScheduler.h"
+#include "tessera/core/TSAsyncTaskPool.h"
