@@ -201,11 +201,12 @@ bool fileExistsAtPath(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-std::string bundlePathForResource(const std::string& name, const std::string& directory)
+std::string bundlePathForResource(const std::string& bundle, const std::string& name,
+                                  const std::string& directory)
 {
     if (name.empty())
         return "";
-    std::string path = getBundleDirectory();
+    std::string path = bundle;
     path += '/';
     path += directory;
     if (!directory.empty() && directory.back() != '/')

@@ -31,9 +31,10 @@ void setTemporaryDirectory(const std::string& dir);
 bool fileExistsAtPath(const std::string& path);
 
 // The bundle's resource lookup: the absolute path of `name` inside `directory`
-// (relative to the bundle, empty or ending in "/"), or empty when the bundle
-// holds no such file or directory.
-std::string bundlePathForResource(const std::string& name, const std::string& directory);
+// (relative to the bundle directory `bundle`, empty or ending in "/"), or empty
+// when the bundle holds no such file or directory.
+std::string bundlePathForResource(const std::string& bundle, const std::string& name,
+                                  const std::string& directory);
 
 // Writes the bytes to a temporary file beside `path`, flushes it and renames it
 // over `path`, so a failed write leaves any earlier file untouched. A path that

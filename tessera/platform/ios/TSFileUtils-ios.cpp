@@ -43,7 +43,7 @@ bool FileUtilsApple::isFileExistAtPath(const std::string& path) const
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    return !host::bundlePathForResource(file, dir).empty();
+    return !host::bundlePathForResource(_bundlePath, file, dir).empty();
 }
 
 std::string FileUtilsApple::fullPathInDirectory(const std::string& directory, const std::string& filename) const
@@ -53,7 +53,7 @@ std::string FileUtilsApple::fullPathInDirectory(const std::string& directory, co
         std::string candidate = directory + filename;
         return host::fileExistsAtPath(candidate) ? candidate : std::string();
     }
-    return host::bundlePathForResource(filename, directory);
+    return host::bundlePathForResource(_bundlePath, filename, directory);
 }
 
 Value FileUtilsApple::readPropertyListFile(const std::string& filename)
