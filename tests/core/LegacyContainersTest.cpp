@@ -555,3 +555,40 @@ TEST_F(LegacyTest, VisitorGetsTheObjectsOwnClass)
     EXPECT_FALSE(__Bool::create(false)->clone()->getValue());
     EXPECT_EQ(-5, __Integer::create(-5)->clone()->getValue());
 }
+
+namespace {
+std::string fixture(const char* name)
+{
+    return std::string(TESSERA_TEST_FIXTURES) + "/legacy/" + name;
+}
+} // namespace
+
+using FileCreatorsTest = LegacyTest;
+
+TEST_F(FileCreatorsTest, StringFromFile)
+{
+    EXPECT_STREQ("line one\nline two", __String::createWithContentsOfFile(fixture("text.txt"))->getCString());
+    EXPECT_STREQ("before", __String::createWithContentsOfFile(fixture("zero.txt"))->getCString());
+    __String* missing = __String::createWithContentsOfFile(fixture("no-such-file.txt"));
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(0u, missing->length());
+}
+
+TEST_F(FileCreatorsTest, ArrayFromPropertyList)
+{
+    __Array* array = __Array::createWithContentsOfFile(fixture("array.plist"));
+    ASSERT_NE(nullptr, array);
+    EXPECT_EQ(6, array->capacity());
+    std::vector<std::string> texts;
+    for (ssize_t i = 0; i < array->count(); ++i) {
+        auto* text = dynamic_cast<__String*>(array->objectAtIndex(i));
+        ASSERT_NE(nullptr, text);
+        texts.push_back(text->getCString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"first", "-12", "true", "", "", ""}), texts);
+
+    __Array* missing = __Array::createWithContentsOfFile(fixture("no-such.plist"));
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(0, missing->count());
+    EXPECT_EQ(7, missing->capacity());
+}

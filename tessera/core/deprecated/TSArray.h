@@ -17,6 +17,9 @@ public:
     static __Array* createWithObject(Ref* object);
     static __Array* createWithArray(__Array* other); // a clone of `other`
     static __Array* createWithCapacity(ssize_t capacity); // 0 means 7
+    // One __String per element of the property-list array (containers become "");
+    // an empty array when the file cannot be read.
+    static __Array* createWithContentsOfFile(const std::string& filename);
 
     bool init();
     bool initWithObject(Ref* object);

@@ -24,6 +24,8 @@ public:
     static __String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Text up to the first zero byte of `bytes`; null for null bytes.
     static __String* createWithData(const unsigned char* bytes, size_t length);
+    // The file's text up to its first zero byte; empty when it cannot be read.
+    static __String* createWithContentsOfFile(const std::string& filename);
 
     // False, leaving the text unchanged, when the format buffer cannot be had.
     bool initWithFormat(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
