@@ -430,3 +430,81 @@ TEST_F(FileUtilsTest, PopupNotifyIsProcessWide)
     EXPECT_FALSE(fu->isPopupNotify());
     fu->setPopupNotify(true);
 }
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : _name(name)
+    {
+        if (const char* old = getenv(name)) {
+            _had = true;
+            _old = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (_had)
+            setenv(_name, _old.c_str(), 1);
+        else
+            unsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    bool _had = false;
+    std::string _old;
+};
+
+fs::perms modeOf(const std::string& path)
+{
+    return fs::status(path).permissions() & fs::perms::all;
+}
+
+} // namespace
+
+TEST_F(FileUtilsTest, HostWritableDirectoriesDefaultUnderXDGAndArePrivate)
+{
+    ScopedEnv data("XDG_DATA_HOME", scratch + "data");
+    ScopedEnv cache("XDG_CACHE_HOME", scratch + "cache");
+    tessera::host::setDocumentsDirectory("");
+    tessera::host::setCachesDirectory("");
+    EXPECT_EQ(tessera::host::getDocumentsDirectory(), scratch + "data/tessera/Documents");
+    EXPECT_EQ(tessera::host::getCachesDirectory(), scratch + "cache/tessera/Caches");
+    EXPECT_EQ(fu->getWritablePath(), scratch + "data/tessera/Documents/");
+    EXPECT_EQ(modeOf(scratch + "data/tessera/Documents"), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(scratch + "cache/tessera/Caches"), fs::perms::owner_all);
+    tessera::host::setCachesDirectory("");
+}
+
+TEST_F(FileUtilsTest, HostDirectoriesSetRelativeAreTakenFromTheCurrentDirectory)
+{
+    const std::string cwd = fs::current_path().string();
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    tessera::host::setDocumentsDirectory("rel/docs/");
+    tessera::host::setBundleDirectory("bundle-here");
+    std::string docs = tessera::host::getDocumentsDirectory();
+    std::string bundle = tessera::host::getBundleDirectory();
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(docs, scratch + "rel/docs");
+    EXPECT_EQ(bundle, scratch + "bundle-here");
+    EXPECT_TRUE(fs::is_directory(docs));
+}
+
+TEST_F(FileUtilsTest, HostTemporaryDirectoryRefusesAPlantedLink)
+{
+    ScopedEnv tmp("TMPDIR", scratch);
+    fs::create_directory(scratch + "elsewhere");
+    const std::string fixed = scratch + "tessera-" + std::to_string(getuid());
+    fs::create_directory_symlink(scratch + "elsewhere", fixed);
+    tessera::host::setTemporaryDirectory("");
+    std::string dir = tessera::host::getTemporaryDirectory();
+    EXPECT_NE(dir, fixed);
+    EXPECT_EQ(dir.rfind(scratch + "tessera-", 0), 0u) << dir;
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(fs::is_symlink(dir));
+    EXPECT_EQ(modeOf(dir), fs::perms::owner_all);
+    tessera::host::setTemporaryDirectory("");
+}
