@@ -10,7 +10,7 @@ namespace tessera {
 struct SchedulerUpdateEntry {
     SchedulerUpdateEntry* prev = nullptr;
     SchedulerUpdateEntry* next = nullptr;
-    ccSchedulerFunc callback;
+    SchedulerFunc callback;
     void* target = nullptr;  // not retained
     int priority = 0;
     bool paused = false;
@@ -111,7 +111,7 @@ void TimerTargetSelector::cancel() { _scheduler->unschedule(_selector, _target);
 
 TimerTargetCallback::TimerTargetCallback() : _target(nullptr) {}
 
-bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const ccSchedulerFunc& callback,
+bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback,
                                            void* target, const std::string& key, float seconds,
                                            unsigned int repeat, float delay) {
     _scheduler = scheduler;
@@ -219,7 +219,7 @@ void Scheduler::unlink(ListIndex list, SchedulerUpdateEntry* entry) {
 // ---------------------------------------------------------------------------
 // Per-frame updates
 
-void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority,
+void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int priority,
                                  bool paused) {
     auto found = _hashForUpdates.find(target);
     if (found != _hashForUpdates.end()) {

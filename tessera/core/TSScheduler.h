@@ -18,7 +18,7 @@ class Scheduler;
 typedef void (Ref::*SEL_SCHEDULE)(float);
 #define TS_SCHEDULE_SELECTOR(_SELECTOR) static_cast<::tessera::SEL_SCHEDULE>(&_SELECTOR)
 
-using ccSchedulerFunc = std::function<void(float)>;
+using SchedulerFunc = std::function<void(float)>;
 
 // One scheduled firing rule: interval, repeat count and initial delay. Kinds differ
 // only in what a firing does (trigger) and what running out does (cancel).
@@ -74,10 +74,10 @@ class TimerTargetCallback : public Timer {
 public:
     TimerTargetCallback();
 
-    bool initWithCallback(Scheduler* scheduler, const ccSchedulerFunc& callback, void* target,
+    bool initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target,
                           const std::string& key, float seconds, unsigned int repeat, float delay);
 
-    const ccSchedulerFunc& getCallback() const { return _callback; }
+    const SchedulerFunc& getCallback() const { return _callback; }
     const std::string& getKey() const { return _key; }
 
     void trigger(float dt) override;
@@ -85,7 +85,7 @@ public:
 
 protected:
     void* _target;
-    ccSchedulerFunc _callback;
+    SchedulerFunc _callback;
     std::string _key;
 };
 
@@ -158,7 +158,7 @@ public:
     void scheduleUpdate(T* target, int priority, bool paused) {
         schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }
-    void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
+    void schedulePerFrame(const SchedulerFunc& callback, void* target, int priority, bool paused);
     void unscheduleUpdate(void* target);
 
     bool isScheduled(const std::string& key, void* target);

@@ -403,7 +403,7 @@ TEST_F(SchedulerTest, PausedUpdateIsSkipped) {
 
 TEST_F(SchedulerTest, EmptyPerFrameCallbackIsSkipped) {
     int dummy = 0;
-    scheduler->schedulePerFrame(ccSchedulerFunc(), &dummy, 0, false);
+    scheduler->schedulePerFrame(SchedulerFunc(), &dummy, 0, false);
     scheduler->update(0);
     scheduler->unscheduleUpdate(&dummy);
 }
