@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -12,9 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tinyxml2.h>
+
+#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostUserDefaults.h"
 
+using tessera::Data;
 using tessera::HostUserDefaults;
+using tessera::UserDefault;
 
 namespace {
 
@@ -244,4 +251,159 @@ TEST(HostUserDefaultsLanguage, CodeFromEnvironment) {
         if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
         else ::unsetenv(names[i]);
     }
+}
+
+namespace {
+
+// The legacy file's directory is fixed once per process, so every test of this
+// binary shares one Caches directory.
+const std::string& cachesDir() {
+    static const std::string dir = [] {
+        static std::string d = makeTempDir();
+        tessera::host::setCachesDirectory(d);
+        std::atexit([] { removeTree(d); });
+        return d;
+    }();
+    return dir;
+}
+
+// Element names of the legacy file's root, in order; empty when the file is gone.
+std::vector<std::string> legacyKeys() {
+    std::vector<std::string> names;
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile(UserDefault::getXMLFilePath().c_str()) != tinyxml2::XML_SUCCESS) return names;
+    for (auto* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+        names.push_back(e->Name());
+    return names;
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(cachesDir().empty());
+        _storeDir = makeTempDir();
+        HostUserDefaults::destroyInstance();
+        HostUserDefaults::getInstance()->setDirectory(_storeDir);
+        _ud = UserDefault::getInstance();
+        ASSERT_EQ(UserDefault::getXMLFilePath(), cachesDir() + "/UserDefault.xml");
+        installLegacy(readFile(TESSERA_TEST_FIXTURES "/userdefault/UserDefault.xml"));
+    }
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        HostUserDefaults::destroyInstance();
+        std::remove(UserDefault::getXMLFilePath().c_str());
+        removeTree(_storeDir);
+    }
+    void installLegacy(const std::string& text) { writeFile(UserDefault::getXMLFilePath(), text); }
+    // The store as a restarted process would read it from disk.
+    HostUserDefaults* storeOnDisk() { return reopen(_storeDir); }
+
+    std::string _storeDir;
+    UserDefault* _ud = nullptr;
+};
+
+} // namespace
+
+TEST_F(UserDefaultTest, LegacyValueMovesToTheStoreOnFirstRead) {
+    EXPECT_EQ(_ud->getIntegerForKey("score", 0), 12);
+    EXPECT_FALSE(contains(legacyKeys(), "score"));
+    EXPECT_TRUE(contains(legacyKeys(), "name"));  // the others wait for their own read
+    // Flushed: a restarted process finds it without the legacy file.
+    EXPECT_EQ(storeOnDisk()->getInteger("score"), 12);
+    EXPECT_EQ(_ud->getIntegerForKey("score", 0), 12);
+}
+
+TEST_F(UserDefaultTest, LegacyTextConversions) {
+    EXPECT_FALSE(_ud->getBoolForKey("flag", true));  // only "true" is true
+    EXPECT_TRUE(_ud->getBoolForKey("on", false));
+    EXPECT_EQ(_ud->getStringForKey("name", "x"), "player one");
+    EXPECT_FLOAT_EQ(_ud->getFloatForKey("ratio", 0.0f), 0.25f);
+    Data blob = _ud->getDataForKey("blob", Data());
+    ASSERT_EQ(blob.getSize(), 4);
+    EXPECT_EQ(0, std::memcmp(blob.getBytes(), "\x00\x01\x02\xff", 4));
+    // Migrated values keep their kind in the store.
+    EXPECT_EQ(HostUserDefaults::getInstance()->getKind("flag"), HostUserDefaults::Kind::BOOL);
+    EXPECT_EQ(HostUserDefaults::getInstance()->getKind("ratio"), HostUserDefaults::Kind::FLOAT);
+    EXPECT_EQ(HostUserDefaults::getInstance()->getKind("blob"), HostUserDefaults::Kind::BYTES);
+}
+
+TEST_F(UserDefaultTest, ElementWithoutTextIsDroppedAndDefaultReturned) {
+    EXPECT_EQ(_ud->getStringForKey("empty", "fallback"), "fallback");
+    EXPECT_FALSE(contains(legacyKeys(), "empty"));
+    EXPECT_FALSE(HostUserDefaults::getInstance()->hasKey("empty"));
+}
+
+TEST_F(UserDefaultTest, DataThatDecodesToNothingStaysInTheFile) {
+    const unsigned char fallbackBytes[] = {9, 9};
+    Data fallback;
+    fallback.copy(fallbackBytes, 2);
+    Data got = _ud->getDataForKey("nobase64", fallback);
+    ASSERT_EQ(got.getSize(), 2);
+    EXPECT_EQ(got.getBytes()[0], 9);
+    EXPECT_TRUE(contains(legacyKeys(), "nobase64"));
+}
+
+TEST_F(UserDefaultTest, SettingAKeyDropsItsLegacyValue) {
+    _ud->setStringForKey("name", "newer");
+    EXPECT_FALSE(contains(legacyKeys(), "name"));
+    EXPECT_EQ(_ud->getStringForKey("name", ""), "newer");
+    _ud->setIntegerForKey("score", 99);
+    EXPECT_EQ(_ud->getIntegerForKey("score"), 99);
+}
+
+// The legacy file must not bring a deleted value back.
+TEST_F(UserDefaultTest, DeleteDropsTheKeyFromTheLegacyFileToo) {
+    _ud->deleteValueForKey("score");
+    EXPECT_FALSE(contains(legacyKeys(), "score"));
+    EXPECT_EQ(_ud->getIntegerForKey("score", -1), -1);
+
+    _ud->setDoubleForKey("speed", 2.5);
+    _ud->flush();
+    _ud->deleteValueForKey("speed");
+    EXPECT_FALSE(storeOnDisk()->hasKey("speed"));
+}
+
+TEST_F(UserDefaultTest, FileIsDeletedOnceEmpty) {
+    for (const char* key : {"score", "flag", "on", "name", "ratio", "blob", "empty", "nobase64"})
+        _ud->getStringForKey(key);
+    EXPECT_TRUE(UserDefault::isXMLFileExist());  // emptied, removed by the next lookup
+    EXPECT_TRUE(legacyKeys().empty());
+    EXPECT_EQ(_ud->getStringForKey("missing", "default text"), "default text");
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+    EXPECT_EQ(_ud->getStringForKey("name"), "player one");
+}
+
+TEST_F(UserDefaultTest, UnreadableLegacyFileFallsThroughToTheStore) {
+    for (const std::string& text : {std::string("not xml at all"), std::string("\n")}) {
+        installLegacy(text);
+        _ud->setIntegerForKey("score", 7);
+        EXPECT_EQ(_ud->getIntegerForKey("score", 0), 7);
+        EXPECT_TRUE(UserDefault::isXMLFileExist());  // left alone, nothing lost
+        EXPECT_EQ(readFile(UserDefault::getXMLFilePath()), text);
+    }
+}
+
+TEST_F(UserDefaultTest, StoreValuesWithoutLegacyFile) {
+    std::remove(UserDefault::getXMLFilePath().c_str());
+    _ud->setBoolForKey("b", true);
+    _ud->setFloatForKey("f", 0.5f);
+    const unsigned char bytes[] = {1, 0, 2};
+    Data d;
+    d.copy(bytes, 3);
+    _ud->setDataForKey("d", d);
+    _ud->flush();
+    UserDefault::destroyInstance();
+    storeOnDisk();
+    _ud = UserDefault::getInstance();
+    EXPECT_TRUE(_ud->getBoolForKey("b"));
+    EXPECT_EQ(_ud->getFloatForKey("f"), 0.5f);
+    Data back = _ud->getDataForKey("d");
+    ASSERT_EQ(back.getSize(), 3);
+    EXPECT_EQ(0, std::memcmp(back.getBytes(), bytes, 3));
+    EXPECT_EQ(_ud->getIntegerForKey(nullptr, 4), 4);
+    _ud->setIntegerForKey(nullptr, 1);  // ignored, no crash
 }

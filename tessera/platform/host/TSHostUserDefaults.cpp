@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/host/TSHostPaths.h"
 
 // Store file layout, all integers little-endian:
 //   "TSUD" | u32 version (1) | u32 entry count
@@ -31,16 +32,13 @@ const char kFileName[] = "user-defaults.bin";
 
 HostUserDefaults* s_instance = nullptr;
 
+// Beside the Documents directory, as the device keeps Library/Preferences beside
+// Documents, so pointing the writable area elsewhere moves the settings with it.
 std::string defaultDirectory() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + "/.local/share";
-    }
-    return base + "/tessera/Library/Preferences";
+    std::string documents = host::getDocumentsDirectory();
+    size_t slash = documents.find_last_of('/');
+    std::string base = slash == std::string::npos || slash == 0 ? std::string() : documents.substr(0, slash);
+    return base + "/Library/Preferences";
 }
 
 void putU32(std::string& out, uint32_t v) {
@@ -164,11 +162,11 @@ void HostUserDefaults::destroyInstance() {
     s_instance = nullptr;
 }
 
-HostUserDefaults::HostUserDefaults() : _directory(defaultDirectory()) {}
+HostUserDefaults::HostUserDefaults() = default;
 
 void HostUserDefaults::setDirectory(const std::string& directory) {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (directory == _directory) return;
+    if (!directory.empty() && directory == _directory) return;
     if (_dirty) writeLocked();
     _directory = directory;
     _entries.clear();
@@ -178,16 +176,19 @@ void HostUserDefaults::setDirectory(const std::string& directory) {
 
 std::string HostUserDefaults::getDirectory() const {
     std::lock_guard<std::mutex> lock(_mutex);
+    if (_directory.empty()) _directory = defaultDirectory();
     return _directory;
 }
 
 std::string HostUserDefaults::getFilePath() const {
     std::lock_guard<std::mutex> lock(_mutex);
+    if (_directory.empty()) _directory = defaultDirectory();
     return _directory + "/" + kFileName;
 }
 
 void HostUserDefaults::loadLocked() const {
     if (_loaded) return;
+    if (_directory.empty()) _directory = defaultDirectory();
     _loaded = true;
     _entries.clear();
     const std::string path = _directory + "/" + kFileName;

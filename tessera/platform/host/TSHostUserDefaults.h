@@ -22,7 +22,8 @@ public:
 
     // The directory that holds the store file, created on the first synchronize. The
     // file is read on first use. Changing the directory first writes pending changes
-    // to the old file; the new one is read on next use.
+    // to the old file; the new one is read on next use. Empty restores the default:
+    // "Library/Preferences" beside the host's Documents directory, taken on first use.
     void setDirectory(const std::string& directory);
     std::string getDirectory() const;
     std::string getFilePath() const;
@@ -72,7 +73,7 @@ private:
     const Entry* findLocked(const std::string& key) const;
 
     mutable std::mutex _mutex;
-    std::string _directory;
+    mutable std::string _directory;
     // Filled on first use, so pointing the store elsewhere before using it never
     // reads the default file.
     mutable std::map<std::string, Entry> _entries;
