@@ -19,6 +19,11 @@ namespace {
 const size_t kMaxLineLength = 2047;
 // Deeper nesting than any real file, well before recursion could exhaust the stack.
 const int kMaxNamespaceDepth = 256;
+// Inheritance may nest copies a little deeper than the file itself.
+const int kMaxInheritedDepth = 2 * kMaxNamespaceDepth;
+// Namespaces plus properties that one inheritance pass may copy. Real files copy a
+// few hundred; parent ids that feed on each other would otherwise copy without end.
+const size_t kInheritanceBudget = size_t(1) << 18;
 const float kDegreesToRadians = 0.017453292f;
 const char kSpaces[] = " \t\n\v\f\r";
 
@@ -65,9 +70,50 @@ struct Properties::InheritancePass {
     std::vector<Properties*> removed;
     std::vector<const Properties*> inProgress;
     std::unordered_set<const Properties*> resolved;
+    size_t budget = kInheritanceBudget;
+    bool stopped = false;
+    bool loggedDepth = false;
 
     ~InheritancePass() {
         for (Properties* p : removed) delete p;
+    }
+
+    // Takes `units` from the budget; false, and no more inheritance in this pass,
+    // once it runs out.
+    bool charge(size_t units) {
+        if (!stopped && units <= budget) {
+            budget -= units;
+            return true;
+        }
+        if (!stopped) log("Properties: inheritance copies without end (parent ids that feed on each other); stopped");
+        stopped = true;
+        return false;
+    }
+
+    static size_t units(const Properties* p) {
+        size_t n = 1 + p->_properties.size();
+        for (const Properties* c : p->_namespaces) n += units(c);
+        return n;
+    }
+
+    // Levels of the subtree, 1 for a namespace without children.
+    static int height(const Properties* p) {
+        int h = 0;
+        for (const Properties* c : p->_namespaces) h = std::max(h, height(c));
+        return h + 1;
+    }
+
+    // Like getNamespace(id) (depth-first, each namespace before its children), also
+    // giving the match's distance below `p`.
+    static Properties* findById(const Properties* p, const std::string& id, int level, int* found) {
+        for (Properties* c : p->_namespaces) {
+            if (c->_id == id) {
+                *found = level;
+                return c;
+            }
+            if (Properties* deeper = findById(c, id, level + 1, found)) return deeper;
+        }
+        return nullptr;
     }
 
     static void collect(const Properties* p, std::unordered_set<const Properties*>* out) {
@@ -149,7 +195,7 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
     Properties* root = new Properties(&data, &dataIdx, std::string(), nullptr, nullptr, nullptr);
     {
         InheritancePass pass;
-        root->resolveInheritance(&pass);
+        root->resolveInheritance(&pass, 0);
         pass.relink(root);
     }
 
@@ -530,26 +576,40 @@ Properties* Properties::clone() {
     return p;
 }
 
-void Properties::resolveInheritance(InheritancePass* pass) {
+void Properties::resolveInheritance(InheritancePass* pass, int depth) {
     // Index loops: resolving one child can replace the children of another.
-    for (size_t i = 0; i < _namespaces.size(); ++i) resolveChild(_namespaces[i], pass);
-    for (size_t i = 0; i < _namespaces.size(); ++i) _namespaces[i]->resolveInheritance(pass);
+    for (size_t i = 0; i < _namespaces.size(); ++i) resolveChild(_namespaces[i], depth + 1, depth, pass);
+    if (depth + 1 >= kMaxInheritedDepth) return;
+    for (size_t i = 0; i < _namespaces.size(); ++i) _namespaces[i]->resolveInheritance(pass, depth + 1);
 }
 
-void Properties::resolveChild(Properties* derived, InheritancePass* pass) {
+// `derived` lies `derivedDepth` below the root; this namespace, `depth` below it, is
+// where parent ids are looked up.
+void Properties::resolveChild(Properties* derived, int derivedDepth, int depth, InheritancePass* pass) {
     // Each namespace inherits once, whether as someone's parent first or in order;
     // merging twice would lay the same children over each other again.
-    if (derived->_parentID.empty() || pass->resolved.count(derived) != 0) return;
-    Properties* parent = getNamespace(derived->_parentID.c_str());
+    if (derived->_parentID.empty() || pass->resolved.count(derived) != 0 || pass->stopped) return;
+    int parentLevel = 0;
+    Properties* parent = InheritancePass::findById(this, derived->_parentID, 1, &parentLevel);
     if (parent == nullptr) return;
     // A cycle of parent ids inherits nothing at the point where it closes.
     if (parent == derived ||
         std::find(pass->inProgress.begin(), pass->inProgress.end(), parent) != pass->inProgress.end())
         return;
     pass->inProgress.push_back(derived);
-    resolveChild(parent, pass);
+    resolveChild(parent, depth + parentLevel, depth, pass);
     pass->inProgress.pop_back();
     pass->resolved.insert(derived);
+
+    const int height = std::max(InheritancePass::height(parent), InheritancePass::height(derived));
+    if (derivedDepth + height - 1 > kMaxInheritedDepth) {
+        if (!pass->loggedDepth)
+            log("Properties: \"%s\" would nest deeper than %d levels by inheriting; it inherits nothing",
+                derived->_id.c_str(), kMaxInheritedDepth);
+        pass->loggedDepth = true;
+        return;
+    }
+    if (!pass->charge(2 * InheritancePass::units(derived) + InheritancePass::units(parent))) return;
 
     Properties* written = new Properties(*derived);
     // Copied before the derived namespace's children go: the parent may be one of them.

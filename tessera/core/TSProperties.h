@@ -114,8 +114,9 @@ private:
     void skipWhiteSpace();
     int depth() const;
 
-    void resolveInheritance(InheritancePass* pass);
-    void resolveChild(Properties* derived, InheritancePass* pass);
+    // `depth`: this namespace's distance from the root.
+    void resolveInheritance(InheritancePass* pass, int depth);
+    void resolveChild(Properties* derived, int derivedDepth, int depth, InheritancePass* pass);
     void mergeWith(Properties* overlay);
     const Property* findProperty(const char* name) const;
     const char* resolveValue(const std::string& value, const char* defaultValue) const;

@@ -365,6 +365,13 @@ TEST_F(PropertiesTest, AwkwardInheritanceTerminates) {
     EXPECT_EQ(own->getNamespace("x")->getInt("m"), 2);  // took its child's values
 }
 
+// Found by fuzzing: parent ids that make every inheritance step copy a deeper tree.
+TEST_F(PropertiesTest, SelfFeedingInheritanceIsCut) {
+    Tree t(Properties::createNonRefCounted(TESSERA_TEST_FIXTURES "/properties/self-feeding.properties"));
+    ASSERT_TRUE(t);
+    EXPECT_NE(t->getNamespace("x"), nullptr);
+}
+
 TEST_F(PropertiesTest, CopiesAndClones) {
     Tree t = parse("${v} = 1\na x\n{\n  k = ${v}\n  b y\n  {\n    m = ${v}\n  }\n}\n");
     Properties* a = t->getNamespace("x");
