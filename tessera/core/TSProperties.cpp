@@ -23,7 +23,7 @@ const int kMaxNamespaceDepth = 256;
 const int kMaxInheritedDepth = 2 * kMaxNamespaceDepth;
 // Namespaces plus properties that one inheritance pass may copy. Real files copy a
 // few hundred; parent ids that feed on each other would otherwise copy without end.
-const size_t kInheritanceBudget = size_t(1) << 18;
+const size_t kInheritanceBudget = size_t(1) << 14;
 const float kDegreesToRadians = 0.017453292f;
 const char kSpaces[] = " \t\n\v\f\r";
 
