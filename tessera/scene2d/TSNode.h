@@ -1,0 +1,418 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tessera/core/TSGeometry.h"
+#include "tessera/core/TSRef.h"
+#include "tessera/core/TSScheduler.h"
+#include "tessera/core/TSTypes.h"
+#include "tessera/core/TSVector.h"
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/core/math/TSMat4.h"
+#include "tessera/core/math/TSQuaternion.h"
+#include "tessera/core/math/TSVec2.h"
+#include "tessera/core/math/TSVec3.h"
+
+namespace tessera {
+
+class Action;
+class ActionManager;
+class Component;
+class ComponentContainer;
+class Director;
+class EventDispatcher;
+class PhysicsBody;
+class Renderer;
+class Scene;
+
+// Bits of the flags handed down the visit and to draw.
+constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1u << 0;     // the node's matrix changed this frame
+constexpr uint32_t FLAGS_CONTENT_SIZE_DIRTY = 1u << 1;  // the node's content size changed
+constexpr uint32_t FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY;
+
+// Base of everything that is placed, ordered and drawn. Holds its placement relative
+// to its parent and caches the derived matrices behind dirty flags; retains its
+// children and its services, not its parent. Main thread only.
+class Node : public Ref {
+public:
+    static const int INVALID_TAG = -1;
+
+    static Node* create();
+
+    // --- virtual operations, in their fixed order ---------------------------------
+    ~Node() override;
+    virtual std::string getDescription() const;
+
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder) { setLocalZOrder(localZOrder); }
+    // Stores the value only: the parent's list is not marked for sorting.
+    virtual void setLocalZOrderValue(int localZOrder) { _localZOrder = localZOrder; }
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual int getZOrder() const { return getLocalZOrder(); }
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScale(float scaleX, float scaleY);
+
+    virtual void setPosition(const Vec2& position);
+    // Fractions of the parent's content size; applied at the next visit.
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float positionZ) { setPositionZ(positionZ); }
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getVertexZ() const { return getPositionZ(); }
+
+    // Skews in degrees.
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // Rotations in degrees; positive turns clockwise.
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationSkewX; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationSkewX); }
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+    virtual float getRotationSkewX() const { return _rotationSkewX; }
+    virtual float getRotationX() const { return getRotationSkewX(); }
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+    virtual float getRotationSkewY() const { return _rotationSkewY; }
+    virtual float getRotationY() const { return getRotationSkewY(); }
+
+    // When set, the position places the node's origin rather than its anchor point.
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // `name` is a path of ECMAScript patterns matched against whole names: "a/b" looks
+    // two levels down, a leading "//" searches the whole subtree, a trailing "/.." goes
+    // one level up. Stops when the callback returns true.
+    virtual void enumerateChildren(const std::string& name,
+                                   std::function<bool(Node* node)> callback) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const;
+    virtual void setParent(Node* parent);
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    virtual void sortAllChildren();
+
+    virtual int getTag() const { return _tag; }
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name);
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void setUserObject(Ref* userObject);
+
+    virtual bool isRunning() const { return _running; }
+
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    virtual void cleanup();
+
+    // Queues the node's own render commands; nothing in a plain node.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+
+    // The scene at the root of this node's tree; null for a detached node and for a scene.
+    virtual Scene* getScene() const;
+    // The content rectangle in the parent's space.
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const { return getBoundingBox(); }
+
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    // Returns `action`; it starts paused when the node is not running.
+    virtual Action* runAction(Action* action);
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+    virtual void resume();
+    virtual void pause();
+    // Per-frame update once scheduled; dt in seconds.
+    virtual void update(float dt);
+    virtual void updateTransform();
+
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    // Product of the local matrices up to, not including, `ancestor` (null: the root).
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    // Replaces the cached local matrix until the next placement setter.
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentAffineTransform() const { return getNodeToParentAffineTransform(); }
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeAffineTransform() const { return getParentToNodeAffineTransform(); }
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldAffineTransform() const { return getNodeToWorldAffineTransform(); }
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeAffineTransform() const { return getWorldToNodeAffineTransform(); }
+
+    // Schedules the node's update at priority 0 so that components are updated.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
+    virtual uint8_t getOpacity() const { return _realOpacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+
+    virtual void setOpacityModifyRGB(bool value) { TS_UNUSED_PARAM(value); }
+    virtual bool isOpacityModifyRGB() const { return false; }
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+
+    virtual bool init() { return true; }
+
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    // Where subclasses push the displayed colour and opacity into their vertices.
+    virtual void updateColor() {}
+    // --- end of the virtual operations --------------------------------------------
+
+    // Placement that is not virtual.
+    void setAdditionalTransform(Mat4* additionalTransform);
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+
+    // Order keys.
+    int getOrderOfArrival() const { return _orderOfArrival; }
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    unsigned short getCameraMask() const { return _cameraMask; }
+
+    // Life-cycle callbacks; an empty function clears one.
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
+        return _onEnterTransitionDidFinishCallback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
+        _onExitTransitionDidStartCallback = callback;
+    }
+    const std::function<void()>& getonExitTransitionDidStartCallback() const {
+        return _onExitTransitionDidStartCallback;
+    }
+
+    // Scheduling, with the node as target; paused whenever the node is not running.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    // Replaces any previous script update handler, which is released in the engine.
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+    int getUpdateScriptHandler() const { return _updateScriptHandler; }
+
+    // Actions on the node's action manager.
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopActionsByFlags(unsigned int flags);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    Component* getComponent(const std::string& name);
+
+    // The body is a component; it records itself here when attached.
+    void setPhysicsBody(Component* body) { addComponent(body); }
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+
+    int getScriptType() const { return _scriptType; }
+
+protected:
+    Node();
+
+    // The shared insertion behind the tag and name overloads of addChild.
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
+                        bool setTag);
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Recomputes the model-view matrix when the flags ask for it; returns the flags
+    // for draw and for the children.
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    void updateRotationQuat();
+    void updateRotation3D();
+    void setTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
+    // Whether the visiting camera, if any, shows this node.
+    bool isVisitableByVisitingCamera() const;
+
+    friend class PhysicsBody;
+
+    // Angles in degrees. The two Z angles differ only for a rotational skew.
+    float _rotationX;
+    float _rotationY;
+    float _rotationSkewX;
+    float _rotationSkewY;
+    Quaternion _rotationQuat;
+
+    float _scaleX;
+    float _scaleY;
+    float _scaleZ;
+
+    Vec2 _position;
+    float _positionZ;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition;
+    bool _normalizedPositionDirty;
+
+    float _skewX;  // degrees
+    float _skewY;  // degrees
+
+    Vec2 _anchorPointInPoints;  // anchor point × content size
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeDirty;
+
+    Mat4 _modelViewTransform;  // world matrix as of the last visit
+    // The caches are filled by const getters.
+    mutable Mat4 _transform;   // node to parent
+    mutable bool _transformDirty;
+    mutable Mat4 _inverse;     // parent to node
+    mutable bool _inverseDirty;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform;
+    bool _transformUpdated;  // the local matrix changed since this node's last visit
+
+    int _localZOrder;
+    float _globalZOrder;
+
+    Vector<Node*> _children;
+    Node* _parent;  // not retained
+    Director* _director;
+
+    int _tag;
+    std::string _name;
+    size_t _hashOfName;
+    void* _userData;   // not owned
+    Ref* _userObject;  // retained
+
+    int _orderOfArrival;
+
+    Scheduler* _scheduler;          // retained
+    ActionManager* _actionManager;  // retained
+    EventDispatcher* _eventDispatcher;  // retained
+
+    bool _running;
+    bool _visible;
+    bool _ignoreAnchorPointForPosition;
+    bool _reorderChildDirty;
+    bool _isTransitionFinished;
+
+    int _updateScriptHandler;  // script handler id of the per-frame update, 0 for none
+    int _scriptType;           // decides how script events are sent
+
+    ComponentContainer* _componentContainer;  // owned; made by the first addComponent
+
+    uint8_t _displayedOpacity;
+    uint8_t _realOpacity;
+    Color3B _displayedColor;
+    Color3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+
+    unsigned short _cameraMask;
+
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+    PhysicsBody* _physicsBody;  // not retained; set by the body itself
+
+    // Handed out to each child on add and reorder; plain, main thread only.
+    static int s_globalOrderOfArrival;
+
+private:
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+};
+
+// The child order: local z-order, then order of arrival.
+bool nodeComparisonLess(Node* n1, Node* n2);
+
+} // namespace tessera

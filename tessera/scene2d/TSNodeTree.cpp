@@ -1,0 +1,518 @@
+// Node: the child list and its order, lookup, the enter/exit life cycle with its
+// script events, the visit, and the forwarding to the scheduler, the action manager,
+// the event dispatcher and the components.
+//
+// Loops over children go by index and re-read the count: callbacks, script events
+// and overridden operations may add or remove children while a loop runs.
+#include <algorithm>
+#include <regex>
+#include <vector>
+
+#include "tessera/actions/TSActionManager.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSCamera.h"
+#include "tessera/scene2d/TSComponent.h"
+#include "tessera/scene2d/TSNode.h"
+
+namespace tessera {
+
+bool nodeComparisonLess(Node* n1, Node* n2) {
+    return n1->getLocalZOrder() < n2->getLocalZOrder() ||
+           (n1->getLocalZOrder() == n2->getLocalZOrder() &&
+            n1->getOrderOfArrival() < n2->getOrderOfArrival());
+}
+
+// --- children --------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+
+void Node::addChild(Node* child, int localZOrder) {
+    addChildHelper(child, localZOrder, INVALID_TAG, child ? child->getName() : std::string(), false);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    addChildHelper(child, localZOrder, tag, std::string(), true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
+                          bool setTag) {
+    // A null child, a child held elsewhere or a cycle would corrupt the tree; refuse them.
+    if (child == nullptr) {
+        log("Node::addChild: the child is null");
+        return;
+    }
+    if (child->_parent != nullptr) {
+        log("Node::addChild: the child already has a parent");
+        return;
+    }
+    for (const Node* p = this; p != nullptr; p = p->_parent) {
+        if (p == child) {
+            log("Node::addChild: the child is this node or one of its ancestors");
+            return;
+        }
+    }
+
+    if (_children.empty()) _children.reserve(4);
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_localZOrder = localZOrder;
+    if (setTag) {
+        child->setTag(tag);
+    } else {
+        child->setName(name);
+    }
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled) updateCascadeColor();
+    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+}
+
+ssize_t Node::getChildrenCount() const { return _children.size(); }
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : _children) {
+        if (child && child->_tag == tag) return child;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    const size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children) {
+        if (child->_hashOfName == hash && child->_name == name) return child;
+    }
+    return nullptr;
+}
+
+void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent != nullptr) _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (_children.empty()) return;
+    ssize_t index = _children.getIndex(child);
+    if (index != -1) detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (Node* child = getChildByName(name)) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) child->cleanup();
+    child->setParent(nullptr);
+    // The callbacks above may have changed the list; drop the child where it is now,
+    // and only if it is still ours.
+    if (index >= _children.size() || _children.at(index) != child) {
+        index = _children.getIndex(child);
+    }
+    if (index != -1) _children.erase(index);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+    }
+    _children.clear();
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    _reorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_localZOrder = localZOrder;
+}
+
+void Node::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    _reorderChildDirty = false;
+}
+
+// --- enumerateChildren -------------------------------------------------------------------
+
+namespace {
+
+// One compiled pattern per level of the path, so that a call compiles each level once
+// however many children it compares.
+using LevelPatterns = std::vector<std::regex>;
+
+// Matches children of `node` against levels[level..]; true when the callback ended
+// the walk.
+bool searchOneLevel(const Node* node, const LevelPatterns& levels, size_t level,
+                    const std::function<bool(Node*)>& callback) {
+    const Vector<Node*>& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (!std::regex_match(child->getName(), levels[level])) continue;
+        if (level + 1 < levels.size()) {
+            if (searchOneLevel(child, levels, level + 1, callback)) return true;
+        } else if (callback(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool searchSubtree(const Node* node, const LevelPatterns& levels,
+                   const std::function<bool(Node*)>& callback) {
+    if (searchOneLevel(node, levels, 0, callback)) return true;
+    const Vector<Node*>& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        if (searchSubtree(children.at(i), levels, callback)) return true;
+    }
+    return false;
+}
+
+// Splits at every "/" (each level's pattern ends at the first "/" of what is left) and
+// compiles each level. False, with a log line, when a level is not a valid pattern.
+bool compileLevels(const std::string& pattern, LevelPatterns* levels) {
+    size_t start = 0;
+    while (true) {
+        const size_t slash = pattern.find('/', start);
+        const std::string level =
+            pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        try {
+            levels->emplace_back(level, std::regex::ECMAScript);
+        } catch (const std::regex_error& error) {
+            log("Node::enumerateChildren: invalid name pattern '%s': %s", pattern.c_str(),
+                error.what());
+            return false;
+        }
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
+void Node::enumerateChildren(const std::string& name,
+                             std::function<bool(Node* node)> callback) const {
+    if (!callback) return;
+    const size_t length = name.length();
+    std::string pattern = name;
+    bool searchRecursively = false;
+    if (length > 2) {
+        if (name[0] == '/' && name[1] == '/') {
+            searchRecursively = true;
+            pattern = name.substr(2);
+        }
+        if (length > 3 && name.compare(length - 3, 3, "/..") == 0) {
+            pattern = "[[:alnum:]]+/" + pattern.substr(0, pattern.length() - 3);
+        }
+    }
+    // A node without children compares no name, so it never sees a bad pattern.
+    if (_children.empty()) return;
+
+    LevelPatterns levels;
+    if (!compileLevels(pattern, &levels)) return;
+    if (searchRecursively) {
+        searchSubtree(this, levels, callback);
+    } else {
+        searchOneLevel(this, levels, 0, callback);
+    }
+}
+
+// --- life cycle ---------------------------------------------------------------------------
+
+namespace {
+// Nothing is sent once the engine is gone (a node may outlive it at shutdown).
+bool sendNodeEventHandled(Node* node, int scriptType, int action) {
+    if (ScriptEngineManager::currentEngine() == nullptr) return false;
+    if (scriptType == kScriptTypeOwnsObjects) return ScriptEngineManager::sendNodeEvent(node, action);
+    return false;
+}
+
+void sendNodeEventToLua(Node* node, int scriptType, int action) {
+    if (scriptType != kScriptTypeLua || ScriptEngineManager::currentEngine() == nullptr) return;
+    ScriptEngineManager::sendNodeEventToLua(node, action);
+}
+}  // namespace
+
+void Node::onEnter() {
+    if (sendNodeEventHandled(this, _scriptType, kNodeOnEnter)) return;
+    if (_onEnterCallback) _onEnterCallback();
+    if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
+    _isTransitionFinished = false;
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnter();
+    resume();
+    _running = true;
+    sendNodeEventToLua(this, _scriptType, kNodeOnEnter);
+}
+
+void Node::onEnterTransitionDidFinish() {
+    if (sendNodeEventHandled(this, _scriptType, kNodeOnEnterTransitionDidFinish)) return;
+    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    _isTransitionFinished = true;
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnterTransitionDidFinish();
+    sendNodeEventToLua(this, _scriptType, kNodeOnEnterTransitionDidFinish);
+}
+
+void Node::onExitTransitionDidStart() {
+    if (sendNodeEventHandled(this, _scriptType, kNodeOnExitTransitionDidStart)) return;
+    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExitTransitionDidStart();
+    sendNodeEventToLua(this, _scriptType, kNodeOnExitTransitionDidStart);
+}
+
+void Node::onExit() {
+    if (sendNodeEventHandled(this, _scriptType, kNodeOnExit)) return;
+    if (_onExitCallback) _onExitCallback();
+    if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
+    pause();
+    _running = false;
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExit();
+    sendNodeEventToLua(this, _scriptType, kNodeOnExit);
+}
+
+void Node::cleanup() {
+    sendNodeEventToLua(this, _scriptType, kNodeOnCleanup);
+    if (sendNodeEventHandled(this, _scriptType, kNodeOnCleanup)) return;
+    stopAllActions();
+    unscheduleAllCallbacks();
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->cleanup();
+}
+
+// --- visit ----------------------------------------------------------------------------------
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_usingNormalizedPosition && _parent != nullptr &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+        const Size& size = _parent->getContentSize();
+        _position.x = _normalizedPosition.x * size.width;
+        _position.y = _normalizedPosition.y * size.height;
+        setTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+
+    uint32_t flags = parentFlags;
+    flags |= (_transformUpdated ? FLAGS_TRANSFORM_DIRTY : 0);
+    flags |= (_contentSizeDirty ? FLAGS_CONTENT_SIZE_DIRTY : 0);
+    if (flags & FLAGS_DIRTY_MASK) {
+        _modelViewTransform = parentTransform * getNodeToParentTransform();
+    }
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    const Camera* camera = Camera::getVisitingCamera();
+    return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MatrixStackType::MODELVIEW);
+    _director->loadMatrix(MatrixStackType::MODELVIEW, _modelViewTransform);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child && child->_localZOrder < 0) {
+                child->visit(renderer, _modelViewTransform, flags);
+            } else {
+                break;
+            }
+        }
+        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    _director->popMatrix(MatrixStackType::MODELVIEW);
+}
+
+void Node::visit() {
+    visit(_director->getRenderer(), _director->getMatrix(MatrixStackType::MODELVIEW),
+          FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::draw(Renderer*, const Mat4&, uint32_t) {}
+
+void Node::draw() { draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+
+void Node::updateTransform() {
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateTransform();
+}
+
+// --- scheduling -------------------------------------------------------------------------------
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler) return;
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    TS_SAFE_RETAIN(scheduler);
+    TS_SAFE_RELEASE(_scheduler);
+    _scheduler = scheduler;
+}
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate() {
+    _scheduler->unscheduleUpdate(this);
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
+            engine->removeScriptHandler(_updateScriptHandler);
+        }
+        _updateScriptHandler = 0;
+    }
+}
+
+void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, Scheduler::REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) {
+    schedule(selector, interval, Scheduler::REPEAT_FOREVER, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+    _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
+}
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+    if (selector == nullptr) return;
+    _scheduler->unschedule(selector, this);
+}
+
+void Node::unscheduleAllCallbacks() { _scheduler->unscheduleAllForTarget(this); }
+
+bool Node::isScheduled(const std::string& key) const {
+    return _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::update(float dt) {
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
+            ScheduleEventData data(_updateScriptHandler, dt);
+            ScriptEvent event(kScheduleEvent, &data);
+            engine->sendEvent(&event);
+        }
+    }
+    if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(dt);
+}
+
+// --- pausing, actions, events -------------------------------------------------------------------
+
+void Node::resume() {
+    _scheduler->resumeTarget(this);
+    _actionManager->resumeTarget(this);
+    _eventDispatcher->resumeEventListenersForTarget(this, false);
+}
+
+void Node::pause() {
+    _scheduler->pauseTarget(this);
+    _actionManager->pauseTarget(this);
+    _eventDispatcher->pauseEventListenersForTarget(this, false);
+}
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher) return;
+    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this, false);
+    TS_SAFE_RETAIN(dispatcher);
+    TS_SAFE_RELEASE(_eventDispatcher);
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) return;
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    TS_SAFE_RETAIN(actionManager);
+    TS_SAFE_RELEASE(_actionManager);
+    _actionManager = actionManager;
+}
+
+Action* Node::runAction(Action* action) {
+    _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions() { _actionManager->removeAllActionsFromTarget(this); }
+
+void Node::stopAction(Action* action) { _actionManager->removeAction(action); }
+
+void Node::stopActionByTag(int tag) { _actionManager->removeActionByTag(tag, this); }
+
+void Node::stopAllActionsByTag(int tag) { _actionManager->removeAllActionsByTag(tag, this); }
+
+void Node::stopActionsByFlags(unsigned int flags) {
+    if (flags != 0) _actionManager->removeActionsByFlags(flags, this);
+}
+
+Action* Node::getActionByTag(int tag) { return _actionManager->getActionByTag(tag, this); }
+
+ssize_t Node::getNumberOfRunningActions() const {
+    return _actionManager->getNumberOfRunningActionsInTarget(this);
+}
+
+// --- components -----------------------------------------------------------------------------------
+
+bool Node::addComponent(Component* component) {
+    if (_componentContainer == nullptr) _componentContainer = new ComponentContainer(this);
+    // The container's components are updated from this node's update.
+    _scheduler->scheduleUpdate(this, 0, !_running);
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component) {
+    return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents() {
+    if (_componentContainer) _componentContainer->removeAll();
+}
+
+Component* Node::getComponent(const std::string& name) {
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+}  // namespace tessera
