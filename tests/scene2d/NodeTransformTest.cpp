@@ -188,7 +188,7 @@ TEST_F(NodeTransformTest, SkewShearsAboutTheAnchor) {
 TEST_F(NodeTransformTest, AdditionalTransformAppliesFirst) {
     Node* node = Node::create();
     node->setPosition(10, 0);
-    AffineTransform doubleX(2, 0, 0, 1, 0, 0);
+    AffineTransform doubleX{2, 0, 0, 1, 0, 0};
     node->setAdditionalTransform(doubleX);
     expectNear(apply(node->getNodeToParentTransform(), Vec2(1, 1)), Vec2(12, 1));
     node->setAdditionalTransform(static_cast<Mat4*>(nullptr));
