@@ -526,10 +526,12 @@ TEST_F(EventDispatcherTest, RemovalInsideTouchDispatchKeepsEmptyEntriesAlive) {
     _dispatcher->addEventListenerWithFixedPriority(dropper, 1);
     _dispatcher->dispatchCustomEvent("drop");
 
+    // Removing a listener the dispatcher does not hold walks every entry.
+    auto* stranger = EventListenerCustom::create("nowhere", [](EventCustom*) {});
     auto* oneByOne = EventListenerTouchOneByOne::create();
     oneByOne->onTouchBegan = [&](Touch*, Event*) {
         _log.push_back("began");
-        _dispatcher->removeEventListener(dropper);
+        _dispatcher->removeEventListener(stranger);
         return false;
     };
     _dispatcher->addEventListenerWithFixedPriority(oneByOne, 1);
