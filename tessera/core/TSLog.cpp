@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <unistd.h>
 
 namespace tessera {
 
@@ -17,25 +15,29 @@ std::atomic<LogSink> s_sink{nullptr};
 void setLogSink(LogSink sink) { s_sink.store(sink); }
 
 void logv(const char* format, va_list args) {
-    size_t size = kLogBufferSize;
-    char* buf = static_cast<char*>(std::malloc(size));
+    char* buf = static_cast<char*>(std::malloc(kLogBufferSize));
     if (buf == nullptr) return;
+
+    // Three bytes short of the buffer: room for the newline after a text cut to fit.
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(buf, size - 3, format, copy);
+    const int n = std::vsnprintf(buf, kLogBufferSize - 3, format, copy);
     va_end(copy);
     if (n < 0) {
-        // A formatting error does not go away with a larger buffer: give up.
+        // An encoding or format error comes back the same with any buffer size, so a
+        // larger retry would only grow until memory runs out.
         std::free(buf);
         return;
     }
+
     size_t len = std::strlen(buf);
-    buf[len] = '\n';
-    buf[len + 1] = '\0';
-    // One write per line so lines from several threads do not interleave.
-    ssize_t ignored = ::write(STDOUT_FILENO, buf, len + 1);
-    (void)ignored;
+    buf[len++] = '\n';
     buf[len] = '\0';
+
+    // One write per line, so lines from several threads do not interleave.
+    std::fwrite(buf, 1, len, stdout);
+    std::fflush(stdout);
+
     if (LogSink sink = s_sink.load()) sink(buf);
     std::free(buf);
 }

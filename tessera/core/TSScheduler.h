@@ -132,9 +132,10 @@ struct SchedulerTimerHashEntry;
 // Main thread only, except performFunctionInMainThread.
 class Scheduler : public Ref {
 public:
-    // 0xFFFFFFFE: one below UINT_MAX, as stored by existing callers.
-    static const unsigned int REPEAT_FOREVER = UINT_MAX - 1;
-    static const int PRIORITY_SYSTEM = INT_MIN;
+    // 0xFFFFFFFE, not 0xFFFFFFFF: the value callers and scripts pass for "forever".
+    static constexpr unsigned int REPEAT_FOREVER = UINT_MAX - 1;
+    // The action manager's priority: runs before every other per-frame update.
+    static constexpr int PRIORITY_SYSTEM = INT_MIN;
 
     Scheduler();
     ~Scheduler() override;

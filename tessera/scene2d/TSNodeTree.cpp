@@ -5,7 +5,6 @@
 // Loops over children go by index and re-read the count: callbacks, script events
 // and overridden operations may add or remove children while a loop runs.
 #include <algorithm>
-#include <regex>
 #include <vector>
 
 #include "tessera/actions/TSActionManager.h"
@@ -158,90 +157,6 @@ void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
     std::sort(_children.begin(), _children.end(), nodeComparisonLess);
     _reorderChildDirty = false;
-}
-
-// --- enumerateChildren -------------------------------------------------------------------
-
-namespace {
-
-// One compiled pattern per level of the path, so that a call compiles each level once
-// however many children it compares.
-using LevelPatterns = std::vector<std::regex>;
-
-// Matches children of `node` against levels[level..]; true when the callback ended
-// the walk.
-bool searchOneLevel(const Node* node, const LevelPatterns& levels, size_t level,
-                    const std::function<bool(Node*)>& callback) {
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        if (!std::regex_match(child->getName(), levels[level])) continue;
-        if (level + 1 < levels.size()) {
-            if (searchOneLevel(child, levels, level + 1, callback)) return true;
-        } else if (callback(child)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool searchSubtree(const Node* node, const LevelPatterns& levels,
-                   const std::function<bool(Node*)>& callback) {
-    if (searchOneLevel(node, levels, 0, callback)) return true;
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        if (searchSubtree(children.at(i), levels, callback)) return true;
-    }
-    return false;
-}
-
-// Splits at every "/" (each level's pattern ends at the first "/" of what is left) and
-// compiles each level. False, with a log line, when a level is not a valid pattern.
-bool compileLevels(const std::string& pattern, LevelPatterns* levels) {
-    size_t start = 0;
-    while (true) {
-        const size_t slash = pattern.find('/', start);
-        const std::string level =
-            pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        try {
-            levels->emplace_back(level, std::regex::ECMAScript);
-        } catch (const std::regex_error& error) {
-            log("Node::enumerateChildren: invalid name pattern '%s': %s", pattern.c_str(),
-                error.what());
-            return false;
-        }
-        if (slash == std::string::npos) return true;
-        start = slash + 1;
-    }
-}
-
-}  // namespace
-
-void Node::enumerateChildren(const std::string& name,
-                             std::function<bool(Node* node)> callback) const {
-    if (!callback) return;
-    const size_t length = name.length();
-    std::string pattern = name;
-    bool searchRecursively = false;
-    if (length > 2) {
-        if (name[0] == '/' && name[1] == '/') {
-            searchRecursively = true;
-            pattern = name.substr(2);
-        }
-        if (length > 3 && name.compare(length - 3, 3, "/..") == 0) {
-            pattern = "[[:alnum:]]+/" + pattern.substr(0, pattern.length() - 3);
-        }
-    }
-    // A node without children compares no name, so it never sees a bad pattern.
-    if (_children.empty()) return;
-
-    LevelPatterns levels;
-    if (!compileLevels(pattern, &levels)) return;
-    if (searchRecursively) {
-        searchSubtree(this, levels, callback);
-    } else {
-        searchOneLevel(this, levels, 0, callback);
-    }
 }
 
 // --- life cycle ---------------------------------------------------------------------------
