@@ -716,99 +716,110 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     EventListenerVector* allAtOnceListeners = getListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
     if (oneByOneListeners == nullptr && allAtOnceListeners == nullptr) return;
 
-    const bool bothKindsPresent = oneByOneListeners != nullptr && allAtOnceListeners != nullptr;
-    const EventTouch::EventCode eventCode = event->getEventCode();
-
     // What the all-at-once listeners get: the touches no one-by-one listener swallowed.
     std::vector<Touch*> remainingTouches(event->getTouches());
-    size_t remainingPosition = 0;
 
     if (oneByOneListeners != nullptr) {
-        const std::vector<Touch*>& touches = event->getTouches();
-        for (size_t t = 0; t < touches.size(); ++t) {
-            Touch* touch = touches[t];
-            bool isSwallowed = false;
-
-            auto onTouchEvent = [&](EventListener* l) -> bool {
-                auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
-                if (!listener->isRegistered()) return false;
-                event->setCurrentTarget(listener->getAssociatedNode());
-
-                bool isClaimed = false;
-                std::vector<Touch*>& claimed = listener->_claimedTouches;
-                if (eventCode == EventTouch::EventCode::BEGAN) {
-                    if (listener->onTouchBegan) {
-                        isClaimed = listener->onTouchBegan(touch, event);
-                        if (isClaimed && listener->isRegistered()) claimed.push_back(touch);
-                    }
-                } else if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
-                    isClaimed = true;
-                    switch (eventCode) {
-                    case EventTouch::EventCode::MOVED:
-                        if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
-                        break;
-                    case EventTouch::EventCode::ENDED:
-                        if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
-                        break;
-                    case EventTouch::EventCode::CANCELLED:
-                        if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
-                        break;
-                    default: break;
-                    }
-                    if (eventCode != EventTouch::EventCode::MOVED && listener->isRegistered()) {
-                        // Looked up again: the callback may have changed the list.
-                        auto position = std::find(claimed.begin(), claimed.end(), touch);
-                        if (position != claimed.end()) claimed.erase(position);
-                    }
-                }
-
-                if (event->isStopped()) {
-                    updateListeners(event);
-                    return true;
-                }
-                if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
-                    if (bothKindsPresent && remainingPosition < remainingTouches.size()) {
-                        remainingTouches.erase(remainingTouches.begin() + static_cast<ssize_t>(remainingPosition));
-                        isSwallowed = true;
-                    }
-                    return true;
-                }
-                return false;
-            };
-
-            dispatchTouchEventToListeners(oneByOneListeners, onTouchEvent);
-            if (event->isStopped()) return;
-            if (!isSwallowed) ++remainingPosition;
-        }
+        dispatchTouchesOneByOne(event, oneByOneListeners, allAtOnceListeners != nullptr, &remainingTouches);
+        if (event->isStopped()) return;
     }
 
     if (allAtOnceListeners != nullptr && !remainingTouches.empty()) {
-        auto onTouchesEvent = [&](EventListener* l) -> bool {
-            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+        dispatchTouchesAllAtOnce(event, allAtOnceListeners, remainingTouches);
+        if (event->isStopped()) return;
+    }
+
+    updateListeners(event);
+}
+
+void EventDispatcher::dispatchTouchesOneByOne(EventTouch* event, EventListenerVector* listeners,
+                                              bool bothKindsPresent, std::vector<Touch*>* remainingTouches) {
+    const EventTouch::EventCode eventCode = event->getEventCode();
+    // Position in the remaining touches of the touch being offered.
+    size_t remainingPosition = 0;
+
+    const std::vector<Touch*>& touches = event->getTouches();
+    for (size_t t = 0; t < touches.size(); ++t) {
+        Touch* touch = touches[t];
+        bool isSwallowed = false;
+
+        auto onTouchEvent = [&](EventListener* l) -> bool {
+            auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
             if (!listener->isRegistered()) return false;
             event->setCurrentTarget(listener->getAssociatedNode());
 
-            const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
-            switch (eventCode) {
-            case EventTouch::EventCode::BEGAN: callback = &listener->onTouchesBegan; break;
-            case EventTouch::EventCode::MOVED: callback = &listener->onTouchesMoved; break;
-            case EventTouch::EventCode::ENDED: callback = &listener->onTouchesEnded; break;
-            case EventTouch::EventCode::CANCELLED: callback = &listener->onTouchesCancelled; break;
+            bool isClaimed = false;
+            std::vector<Touch*>& claimed = listener->_claimedTouches;
+            if (eventCode == EventTouch::EventCode::BEGAN) {
+                if (listener->onTouchBegan) {
+                    isClaimed = listener->onTouchBegan(touch, event);
+                    if (isClaimed && listener->isRegistered()) claimed.push_back(touch);
+                }
+            } else if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
+                isClaimed = true;
+                switch (eventCode) {
+                case EventTouch::EventCode::MOVED:
+                    if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+                    break;
+                case EventTouch::EventCode::ENDED:
+                    if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
+                    break;
+                case EventTouch::EventCode::CANCELLED:
+                    if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
+                    break;
+                default: break;
+                }
+                if (eventCode != EventTouch::EventCode::MOVED && listener->isRegistered()) {
+                    // Looked up again: the callback may have changed the list.
+                    auto position = std::find(claimed.begin(), claimed.end(), touch);
+                    if (position != claimed.end()) claimed.erase(position);
+                }
             }
-            if (callback != nullptr && *callback) (*callback)(remainingTouches, event);
 
             if (event->isStopped()) {
                 updateListeners(event);
                 return true;
             }
+            if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                if (bothKindsPresent && remainingPosition < remainingTouches->size()) {
+                    remainingTouches->erase(remainingTouches->begin() + static_cast<ssize_t>(remainingPosition));
+                    isSwallowed = true;
+                }
+                return true;
+            }
             return false;
         };
 
-        dispatchTouchEventToListeners(allAtOnceListeners, onTouchesEvent);
+        dispatchTouchEventToListeners(listeners, onTouchEvent);
         if (event->isStopped()) return;
+        if (!isSwallowed) ++remainingPosition;
     }
+}
 
-    updateListeners(event);
+void EventDispatcher::dispatchTouchesAllAtOnce(EventTouch* event, EventListenerVector* listeners,
+                                               const std::vector<Touch*>& remainingTouches) {
+    const EventTouch::EventCode eventCode = event->getEventCode();
+    auto onTouchesEvent = [&](EventListener* l) -> bool {
+        auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+        if (!listener->isRegistered()) return false;
+        event->setCurrentTarget(listener->getAssociatedNode());
+
+        const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
+        switch (eventCode) {
+        case EventTouch::EventCode::BEGAN: callback = &listener->onTouchesBegan; break;
+        case EventTouch::EventCode::MOVED: callback = &listener->onTouchesMoved; break;
+        case EventTouch::EventCode::ENDED: callback = &listener->onTouchesEnded; break;
+        case EventTouch::EventCode::CANCELLED: callback = &listener->onTouchesCancelled; break;
+        }
+        if (callback != nullptr && *callback) (*callback)(remainingTouches, event);
+
+        if (event->isStopped()) {
+            updateListeners(event);
+            return true;
+        }
+        return false;
+    };
+    dispatchTouchEventToListeners(listeners, onTouchesEvent);
 }
 
 void EventDispatcher::onUpdateListeners(const EventListener::ListenerID& listenerID) {

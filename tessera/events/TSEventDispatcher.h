@@ -15,6 +15,7 @@ class EventCustom;
 class EventListenerCustom;
 class EventTouch;
 class Node;
+class Touch;
 
 // The registry of every listener and the one place events are delivered. Listeners
 // with a fixed priority are asked by ascending priority (negatives before the node
@@ -108,6 +109,12 @@ protected:
     void sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID);
     void updateListeners(Event* event);
     void dispatchTouchEvent(EventTouch* event);
+    // The touch dispatch's two stages; the first removes swallowed touches from
+    // `remainingTouches` when both kinds of listener are present.
+    void dispatchTouchesOneByOne(EventTouch* event, EventListenerVector* listeners, bool bothKindsPresent,
+                                 std::vector<Touch*>* remainingTouches);
+    void dispatchTouchesAllAtOnce(EventTouch* event, EventListenerVector* listeners,
+                                  const std::vector<Touch*>& remainingTouches);
     void associateNodeAndEventListener(Node* node, EventListener* listener);
     void dissociateNodeAndEventListener(Node* node, EventListener* listener);
     // The callback answers true to end the walk.
