@@ -188,6 +188,33 @@ TEST_F(GLProgramCacheTest, AlphaTestDiscardsAtOrBelowTheThreshold) {
     tessera::GL::deleteTexture(texture);
 }
 
+// One directional light straight onto the quad plus ambient light: the light sum is
+// ambient + light colour × cos 0.
+TEST_F(GLProgramCacheTest, LitProgramAddsAmbientAndDirectionalLight) {
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram("Shader3DPositionNormal");
+    ASSERT_NE(program, nullptr);
+    struct LitVertex {
+        float x, y, z, u, v, nx, ny, nz;
+    };
+    const LitVertex quad[4] = {
+        {-1, -1, 0, 0, 0, 0, 0, 1}, {1, -1, 0, 1, 0, 0, 0, 1}, {-1, 1, 0, 0, 1, 0, 0, 1}, {1, 1, 0, 1, 1, 0, 0, 1}};
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith4f(program->getUniformLocation("u_color"), 1, 1, 1, 1);
+    program->setUniformLocationWith3f(program->getUniformLocation("u_AmbientLightSourceColor"), 0.25f, 0, 0);
+    program->setUniformLocationWith3f(program->getUniformLocation("u_DirLightSourceColor"), 0, 0.5f, 0);
+    program->setUniformLocationWith3f(program->getUniformLocation("u_DirLightSourceDirection"), 0, 0, -1);
+    tessera::GL::blendFunc(GL_ONE, GL_ZERO);
+    tessera::GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                     (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD) |
+                                     (1u << GLProgram::VERTEX_ATTRIB_NORMAL));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), &quad[0].x);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(LitVertex), &quad[0].u);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), &quad[0].nx);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_TRUE(colorNear(pixel(kWidth / 2, kHeight / 2), rgba(64, 128, 0, 255)));
+}
+
 TEST_F(GLProgramCacheTest, AddKeepsOneReferenceAndReleasesTheReplaced) {
     GLProgramCache* cache = GLProgramCache::getInstance();
     const char* vs = "attribute vec4 a_position; void main() { gl_Position = a_position; }";
