@@ -10,7 +10,9 @@ AutoreleasePool::AutoreleasePool(const std::string& name) : _name(name) {
 }
 
 AutoreleasePool::~AutoreleasePool() {
-    clear();
+    // Destructors run by a clear may autorelease again; this is the pool's last
+    // chance to release them.
+    while (!_managedObjectArray.empty()) clear();
     PoolManager::getInstance()->pop();
 }
 

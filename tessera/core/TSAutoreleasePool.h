@@ -35,13 +35,14 @@ public:
     AutoreleasePool* getCurrentPool() const;
     bool isObjectInPools(Ref* object) const;
     size_t getPoolCount() const { return _releasePoolStack.size(); }
+    // Makes the pool current. Pools still on the stack when the manager dies are deleted by it.
+    void push(AutoreleasePool* pool);
 
 private:
     friend class AutoreleasePool;
     PoolManager();
     ~PoolManager();
 
-    void push(AutoreleasePool* pool);
     void pop();
 
     static PoolManager* s_singleInstance;

@@ -31,6 +31,7 @@ Ref::~Ref() {
 }
 
 void Ref::release() {
+    TSASSERT(_referenceCount > 0, "release of an object nobody owns");
     --_referenceCount;
     if (_referenceCount == 0) delete this;
 }
