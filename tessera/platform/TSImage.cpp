@@ -12,7 +12,9 @@
 #include <webp/decode.h>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSZipUtils.h"
 #include "tessera/platform/TSETC1.h"
+#include "tessera/platform/TSFileUtils.h"
 
 namespace tessera {
 
@@ -503,11 +505,54 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
 
 // ---------------------------------------------------------------------------- entry points
 
+bool Image::initWithImageFile(const std::string& path) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return false;
+    }
+    _filePath = fileUtils->fullPathForFilename(path);
+    Data data = fileUtils->loadFileData(_filePath);
+    if (data.isNull()) {
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
+    _filePath = fullpath;
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return false;
+    }
+    // An absolute path is read as it stands, without the search paths or their cache.
+    Data data = fileUtils->loadFileData(fullpath);
+    if (data.isNull()) {
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
-    return decodeByFormat(data, dataLen);
+    unsigned char* unpacked = nullptr;
+    ssize_t unpackedLen = 0;
+    if (ZipUtils::isTSZBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateTSZBuffer(data, dataLen, &unpacked);
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateMemory(data, dataLen, &unpacked);
+    } else {
+        return decodeByFormat(data, dataLen);
+    }
+    if (!unpacked || unpackedLen <= 0) {
+        free(unpacked);
+        log("Image: compressed image data could not be inflated");
+        return false;
+    }
+    const bool ok = decodeByFormat(unpacked, unpackedLen);
+    free(unpacked);
+    return ok;
 }
 
 } // namespace tessera

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
 
 namespace tessera {
@@ -133,6 +134,18 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t length) {
         flipRows(record);
     }
     return record;
+}
+
+tImageTGA* tgaLoad(const std::string& filename) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return nullptr;
+    }
+    Data data = fileUtils->loadFileData(filename);
+    if (data.isNull()) {
+        return nullptr;
+    }
+    return tgaLoadBuffer(data.getBytes(), data.getSize());
 }
 
 void tgaDestroy(tImageTGA* record) {
