@@ -61,7 +61,7 @@ def make_sources():
 
 
 def make_png():
-    run(CONVERT, "-size", "1x1", "xc:rgba(255,0,0,0.5)", "PNG32:half_alpha.png")
+    run(CONVERT, "-size", "1x1", "xc:#FF000080", "PNG32:half_alpha.png")
     run(CONVERT, "src.png", "PNG8:palette_trns.png")
     run(CONVERT, "palette_trns.png", "-depth", "8", "rgba:palette_trns.rgba")
     run(CONVERT, "opaque.png", "-colorspace", "Gray", "-depth", "8", "-define", "png:color-type=0", "grey8.png")
@@ -92,14 +92,20 @@ def make_jpeg_tiff_webp():
 
 
 def make_tga():
-    run(CONVERT, "src.png", "-compress", "None", "src_bottomup.tga")
-    run(CONVERT, "src.png", "-compress", "RLE", "src_rle.tga")
+    # Bottom-up files (the format's usual order) come from netpbm, which also writes
+    # the file's name as the identification field in front of the pixels.
+    run(CONVERT, "src.png", "pam:src.pam")
+    run(CONVERT, "opaque.png", "ppm:opaque.ppm")
+    run(CONVERT, "grey8.png", "pgm:grey.pgm")
+    run("sh", "-c", "pamtotga -rgb -norle src.pam > src_bottomup.tga")
+    run("sh", "-c", "pamtotga -rgb src.pam > src_rle.tga")
+    run("sh", "-c", "pamtotga -rgb opaque.ppm > opaque_rle.tga")
+    run("sh", "-c", "pamtotga -mono -norle grey.pgm > grey.tga")
+    for name in ("src.pam", "opaque.ppm", "grey.pgm"):
+        os.remove(path(name))
+    # Top-down files (descriptor bit 5) from ImageMagick.
     run(CONVERT, "src.png", "-orient", "TopLeft", "-compress", "None", "src_topdown.tga")
     run(CONVERT, "src.png", "-orient", "TopLeft", "-compress", "RLE", "src_topdown_rle.tga")
-    # The comment becomes the identification field in front of the pixels.
-    run(CONVERT, "src.png", "-set", "comment", "tessera fixture", "-compress", "None", "src_id.tga")
-    run(CONVERT, "opaque.png", "-compress", "RLE", "opaque_rle.tga")
-    run(CONVERT, "grey8.png", "-type", "Grayscale", "-compress", "None", "grey.tga")
 
 
 def make_etc_dds():
