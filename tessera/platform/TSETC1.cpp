@@ -73,8 +73,8 @@ void decodeBlock(const uint8_t* in, uint8_t* out) {
 
 } // namespace
 
-uint32_t etc1EncodedSize(uint32_t width, uint32_t height) {
-    return ((width + 3) / 4) * ((height + 3) / 4) * 8;
+uint64_t etc1EncodedSize(uint32_t width, uint32_t height) {
+    return ((static_cast<uint64_t>(width) + 3) / 4) * ((static_cast<uint64_t>(height) + 3) / 4) * 8;
 }
 
 int etc1Decode(const uint8_t* encoded, uint8_t* decoded, uint32_t width, uint32_t height, int32_t pixelSize,

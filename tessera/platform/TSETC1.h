@@ -15,7 +15,7 @@ int etc1Decode(const uint8_t* encoded, uint8_t* decoded, uint32_t width, uint32_
                int32_t pixelSize, int32_t stride);
 
 // Bytes of ETC1 data for an image of that size (whole 4x4 blocks).
-uint32_t etc1EncodedSize(uint32_t width, uint32_t height);
+uint64_t etc1EncodedSize(uint32_t width, uint32_t height);
 
 // `header` must hold ETC_PKM_HEADER_SIZE bytes.
 bool isValidPkmHeader(const uint8_t* header);

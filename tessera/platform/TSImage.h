@@ -69,6 +69,9 @@ public:
     };
 
     static constexpr int MIPMAP_MAX = 16;
+    // Largest side the PVR, DDS and KTX readers accept; it keeps every size
+    // computed from their headers far from overflow.
+    static constexpr int MAX_CONTAINER_SIDE = 1 << 16;
 
     Image();
     ~Image() override;

@@ -164,8 +164,8 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
                                                       : BlockKind::NONE;
         chain.deviceFormat = chain.kind == BlockKind::DXT3 ? PixelFormat::S3TC_DXT3 : PixelFormat::S3TC_DXT5;
     }
-    if (chain.width < 0 || chain.height < 0) {
-        log("Image: DDS size %dx%d is invalid", chain.width, chain.height);
+    if (chain.width < 0 || chain.height < 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+        log("Image: DDS size %dx%d is not supported", chain.width, chain.height);
         return false;
     }
     return decodeBlockChain(chain, data, dataLen);
@@ -206,8 +206,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         log("Image: KTX internal format 0x%X is not an ATC format", readLE32(data + 28));
         return false;
     }
-    if (chain.width < 0 || chain.height < 0) {
-        log("Image: KTX size %dx%d is invalid", chain.width, chain.height);
+    if (chain.width < 0 || chain.height < 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+        log("Image: KTX size %dx%d is not supported", chain.width, chain.height);
         return false;
     }
     if (chain.firstLevel > dataLen) {
@@ -229,7 +229,7 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     if (Configuration::getInstance()->supportsETC()) {
         return false;
     }
-    if (static_cast<int64_t>(ETC_PKM_HEADER_SIZE) + etc1EncodedSize(width, height) > dataLen) {
+    if (ETC_PKM_HEADER_SIZE + etc1EncodedSize(width, height) > static_cast<uint64_t>(dataLen)) {
         log("Image: PKM blocks for %ux%u run past the file", width, height);
         return false;
     }

@@ -71,7 +71,7 @@ int64_t levelSize(PixelFormat fileFormat, int width, int height, int bitsPerPixe
         return static_cast<int64_t>(pvrtcBlockCount(width, height, mode)) * 8;
     }
     if (fileFormat == PixelFormat::ETC) {
-        return etc1EncodedSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        return static_cast<int64_t>(etc1EncodedSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     }
     return static_cast<int64_t>(width) * height * bitsPerPixel / 8;
 }
@@ -138,8 +138,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     int height = static_cast<int>(readLE32(data + 4));
     const uint32_t flags = readLE32(data + 16);
     const uint32_t payloadLength = readLE32(data + 20);
-    if (width <= 0 || height <= 0) {
-        log("Image: PVR file has no pixels (%dx%d)", width, height);
+    if (width <= 0 || height <= 0 || width > MAX_CONTAINER_SIDE || height > MAX_CONTAINER_SIDE) {
+        log("Image: PVR size %dx%d is not supported", width, height);
         return false;
     }
     if (!config->supportsNPOT() && !(isPowerOfTwo(static_cast<uint32_t>(width)) && isPowerOfTwo(static_cast<uint32_t>(height)))) {
@@ -228,8 +228,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     int width = static_cast<int>(readLE32(data + 28));
     const uint32_t mipmapCount = readLE32(data + 44);
     const uint32_t metadataLength = readLE32(data + 48);
-    if (width <= 0 || height <= 0) {
-        log("Image: PVR file has no pixels (%dx%d)", width, height);
+    if (width <= 0 || height <= 0 || width > MAX_CONTAINER_SIDE || height > MAX_CONTAINER_SIDE) {
+        log("Image: PVR size %dx%d is not supported", width, height);
         return false;
     }
     if (mipmapCount > MIPMAP_MAX) {

@@ -113,6 +113,17 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t length) {
     }
     const size_t pixelCount = static_cast<size_t>(record->width) * record->height;
     const size_t bytes = pixelCount * bytesPerPixel;
+    const size_t available = static_cast<size_t>(length) - offset;
+    // Raw pixels must all be there; run-length data can at most give 128 pixels per
+    // packet, so data that could never fill the image is cut short, not worth a
+    // buffer many times the file's size.
+    const bool tooShort = record->type == 10
+                              ? (available / (1 + static_cast<size_t>(bytesPerPixel)) + 1) * 128 < pixelCount
+                              : bytes > available;
+    if (tooShort) {
+        record->status = TGA_ERROR_READING_FILE;
+        return record;
+    }
     // Zeroed: a run-length image whose packets end early keeps black for the rest.
     record->imageData = static_cast<unsigned char*>(calloc(bytes ? bytes : 1, 1));
     if (!record->imageData) {
@@ -122,10 +133,6 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t length) {
     if (record->type == 10) {
         decodeRLE(buffer + offset, buffer + length, record->imageData, pixelCount, bytesPerPixel);
     } else {
-        if (bytes > static_cast<size_t>(length) - offset) {
-            record->status = TGA_ERROR_READING_FILE;
-            return record;
-        }
         memcpy(record->imageData, buffer + offset, bytes);
     }
     swapRedBlue(record->imageData, pixelCount, bytesPerPixel);

@@ -385,6 +385,9 @@ TEST_F(ImageTest, BadPvrFilesFail) {
         {"v3 level past the file", withPayload(pvr3Header(rgba8888, 4, 4, 1, 0), 63)},
         {"v3 second level past the file", withPayload(pvr3Header(rgba8888, 4, 4, 2, 0), 64 + 15)},
         {"v3 PVRTC level past the file", withPayload(pvr3Header(3, 8, 8, 1, 0), 31)},
+        // Sizes that would overflow the level arithmetic.
+        {"v3 ETC1 of 2^31 - 1 pixels a side", withPayload(pvr3Header(6, 0x7FFFFFFF, 0x7FFFFFFF, 1, 0), 8)},
+        {"v2 wider than any texture", withPayload(pvr2Header(1u << 17, 1, 0x12, 16), 16)},
     };
     for (const Case& c : cases) {
         Decoded pvr(c.bytes);
@@ -498,6 +501,8 @@ TEST_F(ImageTest, BadDdsAndKtxFilesFail) {
         {"ktx level cut", ktxFile(8, 8, 0x8C92, 1, 0, 4 + 31)},
         {"ktx second level without its size field", ktxFile(8, 8, 0x8C92, 2, 0, 4 + 32 + 2)},
         {"ktx unknown internal format", ktxFile(4096, 4096, 0x1234, 1, 0, 4)},
+        {"dds wider than any texture", ddsFile(1u << 17, 4, 1, "DXT1", 64)},
+        {"ktx taller than any texture", ktxFile(4, 0x7FFFFFFF, 0x8C92, 1, 0, 12)},
     };
     for (const Case& c : cases) {
         Decoded image(c.bytes);
@@ -606,6 +611,9 @@ TEST_F(ImageTest, BadTgaFilesFail) {
         {"colour-mapped", withPayload(tgaHeader(1, 1, 1, 8), 4), tessera::TGA_ERROR_INDEXED_COLOR},
         {"unknown type", withPayload(tgaHeader(7, 1, 1, 8), 4), tessera::TGA_ERROR_COMPRESSED_FILE},
         {"raw pixels cut", withPayload(tgaHeader(2, 4, 4, 32), 63), tessera::TGA_ERROR_READING_FILE},
+        // 65535 x 65535 from a few bytes of run-length data: never allocated.
+        {"run-length data far too short", withPayload(tgaHeader(10, 0xFFFF, 0xFFFF, 32), 10),
+         tessera::TGA_ERROR_READING_FILE},
         {"identification field past the end", idPastEnd, tessera::TGA_ERROR_READING_FILE},
         {"colour map past the end", mapPastEnd, tessera::TGA_ERROR_READING_FILE},
     };
