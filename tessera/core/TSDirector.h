@@ -35,6 +35,10 @@ public:
     Renderer* getRenderer() const { return _renderer; }
     Scene* getRunningScene() const { return _runningScene; }
 
+    // Pixels per point.
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor) { _contentScaleFactor = scaleFactor; }
+
     // Each stack holds one identity matrix afterwards.
     void initMatrixStack();
     void resetMatrixStack();
@@ -60,6 +64,7 @@ protected:
     EventDispatcher* _eventDispatcher;  // retained
     Scene* _runningScene;               // retained
     Renderer* _renderer;                // owned
+    float _contentScaleFactor = 1.0f;
 };
 
 } // namespace tessera

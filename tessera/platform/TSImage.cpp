@@ -1,0 +1,558 @@
+#include "tessera/platform/TSImage.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
+
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSZipUtils.h"
+#include "tessera/platform/TSETC1.h"
+#include "tessera/platform/TSFileUtils.h"
+
+namespace tessera {
+
+namespace {
+
+using TraitsMap = std::map<PixelFormat, PixelFormatTraits>;
+
+// The formats a texture can be made in, with what image code needs of them.
+const TraitsMap& traitsMap() {
+    static const TraitsMap map = {
+        {PixelFormat::BGRA8888, {32, false, true}}, {PixelFormat::RGBA8888, {32, false, true}},
+        {PixelFormat::RGBA4444, {16, false, true}}, {PixelFormat::RGB5A1, {16, false, true}},
+        {PixelFormat::RGB565, {16, false, false}},  {PixelFormat::RGB888, {24, false, false}},
+        {PixelFormat::A8, {8, false, false}},       {PixelFormat::I8, {8, false, false}},
+        {PixelFormat::AI88, {16, false, true}},     {PixelFormat::PVRTC2, {2, true, false}},
+        {PixelFormat::PVRTC2A, {2, true, true}},    {PixelFormat::PVRTC4, {4, true, false}},
+        {PixelFormat::PVRTC4A, {4, true, true}},
+    };
+    return map;
+}
+
+} // namespace
+
+const PixelFormatTraits* getPixelFormatTraits(PixelFormat format) {
+    const TraitsMap& map = traitsMap();
+    auto it = map.find(format);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+Image::Image() = default;
+
+Image::~Image() { freePixels(); }
+
+void Image::freePixels() {
+    if (_unpack) {
+        // A reader that failed half-way may still hold its copy of the file's data
+        // besides the decoded levels.
+        const bool dataIsLevel = _numberOfMipmaps > 0 && _data == _mipmaps[0].address;
+        for (int i = 0; i < _numberOfMipmaps; ++i) {
+            delete[] _mipmaps[i].address;
+            _mipmaps[i] = MipmapInfo();
+        }
+        if (!dataIsLevel) {
+            free(_data);
+        }
+    } else {
+        free(_data);
+        for (int i = 0; i < _numberOfMipmaps; ++i) {
+            _mipmaps[i] = MipmapInfo();
+        }
+    }
+    _data = nullptr;
+    _dataLen = 0;
+    _unpack = false;
+    _numberOfMipmaps = 0;
+}
+
+int Image::getBitPerPixel() const {
+    const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
+    return traits ? traits->bpp : 0;
+}
+
+bool Image::hasAlpha() const {
+    const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
+    return traits && traits->alpha;
+}
+
+bool Image::isCompressed() const {
+    const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
+    return traits && traits->compressed;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                            int bitsPerComponent, bool preMulti) {
+    TS_UNUSED_PARAM(bitsPerComponent);
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    // The caller's buffer must hold the pixels we copy out of it.
+    if (!data || dataLen < 0 || static_cast<size_t>(dataLen) < bytes) {
+        log("Image: raw data of %zd bytes is too short for %dx%d RGBA pixels", dataLen, width, height);
+        return false;
+    }
+    auto* copy = static_cast<unsigned char*>(malloc(bytes));
+    if (!copy) {
+        return false;
+    }
+    memcpy(copy, data, bytes);
+    freePixels();
+    _data = copy;
+    _dataLen = static_cast<ssize_t>(bytes);
+    _width = width;
+    _height = height;
+    _renderFormat = PixelFormat::RGBA8888;
+    _hasPremultipliedAlpha = preMulti;
+    return true;
+}
+
+Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
+    static const unsigned char kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data || dataLen <= 0) {
+        return Format::UNKNOWN;
+    }
+    if (dataLen > 8 && memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0) {
+        return Format::PNG;
+    }
+    if (dataLen >= 5 && data[0] == 0xFF && data[1] == 0xD8) {
+        return Format::JPG;
+    }
+    if (dataLen > 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                        (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42))) {
+        return Format::TIFF;
+    }
+    if (dataLen > 12 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0) {
+        return Format::WEBP;
+    }
+    if (dataLen > 51 && (memcmp(data + 44, "PVR!", 4) == 0 || memcmp(data, "PVR\3", 4) == 0)) {
+        return Format::PVR;
+    }
+    if (dataLen >= ETC_PKM_HEADER_SIZE && isValidPkmHeader(data)) {
+        return Format::ETC;
+    }
+    if (dataLen >= 3 && memcmp(data, "DDS", 3) == 0) {
+        return Format::S3TC;
+    }
+    if (dataLen >= 4 && memcmp(data + 1, "KTX", 3) == 0) {
+        return Format::ATITC;
+    }
+    return Format::UNKNOWN;
+}
+
+bool Image::decodeByFormat(const unsigned char* data, ssize_t dataLen) {
+    _fileType = detectFormat(data, dataLen);
+    switch (_fileType) {
+    case Format::PNG:
+        return initWithPngData(data, dataLen);
+    case Format::JPG:
+        return initWithJpgData(data, dataLen);
+    case Format::TIFF:
+        return initWithTiffData(data, dataLen);
+    case Format::WEBP:
+        return initWithWebpData(data, dataLen);
+    case Format::PVR:
+        return initWithPVRData(data, dataLen);
+    case Format::ETC:
+        return initWithETCData(data, dataLen);
+    case Format::S3TC:
+        return initWithS3TCData(data, dataLen);
+    case Format::ATITC:
+        return initWithATITCData(data, dataLen);
+    default:
+        // No signature: TGA has none, so everything else is tried as TGA.
+        return initWithTGAData(data, dataLen);
+    }
+}
+
+void Image::premultipliedAlpha() {
+    if (_renderFormat != PixelFormat::RGBA8888 || !_data) {
+        return;
+    }
+    unsigned char* p = _data;
+    const ssize_t pixels = _dataLen / 4;
+    for (ssize_t i = 0; i < pixels; ++i, p += 4) {
+        const unsigned int a = p[3] + 1u;
+        p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
+        p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
+        p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
+    }
+    _hasPremultipliedAlpha = true;
+}
+
+// ---------------------------------------------------------------------------- PNG
+
+namespace {
+
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t offset;
+};
+
+void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) {
+        png_error(png, "pngReaderCallback failed");
+    }
+    memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+// libpng reports through these; the load only returns false.
+void pngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngSilentWarning(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
+    if (dataLen < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
+    if (!png) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    // Everything a longjmp skips lives in volatile or png-owned storage.
+    unsigned char* volatile pixels = nullptr;
+    volatile bool ok = false;
+    png_bytep* volatile rows = nullptr;
+    PngSource source{data, static_cast<size_t>(dataLen), 0};
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, pngReadCallback);
+        png_read_info(png, info);
+        const png_byte colorType = png_get_color_type(png, info);
+        const png_byte bitDepth = png_get_bit_depth(png, info);
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_palette_to_rgb(png);
+        }
+        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+            png_set_expand_gray_1_2_4_to_8(png);
+        }
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+            png_set_tRNS_to_alpha(png);
+        }
+        if (bitDepth == 16) {
+            png_set_strip_16(png);
+        }
+        if (bitDepth < 8) {
+            png_set_packing(png);
+        }
+        png_read_update_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        switch (png_get_color_type(png, info)) {
+        case PNG_COLOR_TYPE_GRAY:
+            _renderFormat = PixelFormat::I8;
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            _renderFormat = PixelFormat::AI88;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            _renderFormat = PixelFormat::RGB888;
+            break;
+        default:
+            _renderFormat = PixelFormat::RGBA8888;
+            break;
+        }
+        const size_t rowBytes = png_get_rowbytes(png, info);
+        const size_t total = rowBytes * height;
+        pixels = static_cast<unsigned char*>(malloc(total ? total : 1));
+        rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * (height ? height : 1)));
+        if (pixels && rows) {
+            for (png_uint_32 i = 0; i < height; ++i) {
+                rows[i] = pixels + i * rowBytes;
+            }
+            png_read_image(png, rows);
+            png_read_end(png, nullptr);
+            _width = static_cast<int>(width);
+            _height = static_cast<int>(height);
+            _dataLen = static_cast<ssize_t>(total);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    free(rows);
+    if (!ok) {
+        free(pixels);
+        return false;
+    }
+    _data = pixels;
+    if (_renderFormat == PixelFormat::RGBA8888) {
+        premultipliedAlpha();
+    } else {
+        _hasPremultipliedAlpha = false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------- JPEG
+
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info) {
+    // The message is formatted and dropped: a failed load only returns false.
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+void jpegSilentMessage(j_common_ptr) {}
+
+} // namespace
+
+bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+    info.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = jpegErrorExit;
+    error.pub.output_message = jpegSilentMessage;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        free(pixels);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_GRAYSCALE) {
+        info.out_color_space = JCS_GRAYSCALE;
+        _renderFormat = PixelFormat::I8;
+    } else {
+        info.out_color_space = JCS_RGB;
+        _renderFormat = PixelFormat::RGB888;
+    }
+    jpeg_start_decompress(&info);
+    _width = static_cast<int>(info.output_width);
+    _height = static_cast<int>(info.output_height);
+    _hasPremultipliedAlpha = false;
+    const size_t rowBytes = static_cast<size_t>(info.output_width) * info.output_components;
+    const size_t total = rowBytes * info.output_height;
+    pixels = static_cast<unsigned char*>(malloc(total ? total : 1));
+    if (!pixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + info.output_scanline * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(total);
+    return true;
+}
+
+// ---------------------------------------------------------------------------- TIFF
+
+namespace {
+
+struct TiffSource {
+    const unsigned char* data;
+    toff_t size;
+    toff_t offset;
+};
+
+tsize_t tiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
+    auto* source = static_cast<TiffSource*>(handle);
+    if (size <= 0 || source->offset >= source->size) {
+        return 0;
+    }
+    toff_t count = static_cast<toff_t>(size);
+    if (count > source->size - source->offset) {
+        count = source->size - source->offset;
+    }
+    memcpy(buffer, source->data + source->offset, static_cast<size_t>(count));
+    source->offset += count;
+    return static_cast<tsize_t>(count);
+}
+
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* source = static_cast<TiffSource*>(handle);
+    // libtiff passes offsets from the end or the current position as unsigned values
+    // that wrap for negative moves; a position outside the buffer fails.
+    toff_t base = 0;
+    switch (whence) {
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = source->offset;
+        break;
+    case SEEK_END:
+        base = source->size;
+        break;
+    default:
+        return static_cast<toff_t>(-1);
+    }
+    const toff_t target = base + offset;
+    if (target > source->size) {
+        return static_cast<toff_t>(-1);
+    }
+    source->offset = target;
+    return target;
+}
+
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+void tiffSilentHandler(const char*, const char*, va_list) {}
+
+} // namespace
+
+bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
+    // libtiff's handlers are process-wide; the loader reports nothing itself.
+    TIFFSetErrorHandler(tiffSilentHandler);
+    TIFFSetWarningHandler(tiffSilentHandler);
+    TiffSource source{data, static_cast<toff_t>(dataLen), 0};
+    TIFF* tif = TIFFClientOpen("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                               tiffMap, tiffUnmap);
+    if (!tif) {
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    _width = static_cast<int>(width);
+    _height = static_cast<int>(height);
+    _renderFormat = PixelFormat::RGBA8888;
+    const size_t pixelCount = static_cast<size_t>(width) * height;
+    bool ok = false;
+    auto* pixels = pixelCount ? static_cast<unsigned char*>(malloc(pixelCount * 4)) : nullptr;
+    auto* raster = pixelCount ? static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixelCount * 4))) : nullptr;
+    // A raster that cannot be made or read fails the load rather than leaving the
+    // pixels unfilled.
+    if (pixels && raster && TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+        memcpy(pixels, raster, pixelCount * 4);
+        ok = true;
+    }
+    if (raster) {
+        _TIFFfree(raster);
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        free(pixels);
+        log("Image: TIFF pixels of %ux%u could not be read", width, height);
+        return false;
+    }
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(pixelCount * 4);
+    _hasPremultipliedAlpha = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------- WebP
+
+bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return false;
+    }
+    if (WebPGetFeatures(data, static_cast<size_t>(dataLen), &config.input) != VP8_STATUS_OK) {
+        return false;
+    }
+    if (config.input.width == 0 || config.input.height == 0) {
+        return false;
+    }
+    const bool alpha = config.input.has_alpha;
+    const int bytesPerPixel = alpha ? 4 : 3;
+    config.output.colorspace = alpha ? MODE_rgbA : MODE_RGB;
+    _renderFormat = alpha ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
+    _width = config.input.width;
+    _height = config.input.height;
+    _hasPremultipliedAlpha = alpha;
+    const size_t stride = static_cast<size_t>(_width) * bytesPerPixel;
+    const size_t total = stride * _height;
+    auto* pixels = static_cast<unsigned char*>(malloc(total));
+    if (!pixels) {
+        return false;
+    }
+    config.output.u.RGBA.rgba = pixels;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = total;
+    config.output.is_external_memory = 1;
+    if (WebPDecode(data, static_cast<size_t>(dataLen), &config) != VP8_STATUS_OK) {
+        free(pixels);
+        return false;
+    }
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(total);
+    return true;
+}
+
+// ---------------------------------------------------------------------------- entry points
+
+bool Image::initWithImageFile(const std::string& path) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return false;
+    }
+    _filePath = fileUtils->fullPathForFilename(path);
+    Data data = fileUtils->loadFileData(_filePath);
+    if (data.isNull()) {
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
+    _filePath = fullpath;
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return false;
+    }
+    // An absolute path is read as it stands, without the search paths or their cache.
+    Data data = fileUtils->loadFileData(fullpath);
+    if (data.isNull()) {
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen <= 0) {
+        return false;
+    }
+    unsigned char* unpacked = nullptr;
+    ssize_t unpackedLen = 0;
+    if (ZipUtils::isTSZBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateTSZBuffer(data, dataLen, &unpacked);
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateMemory(data, dataLen, &unpacked);
+    } else {
+        return decodeByFormat(data, dataLen);
+    }
+    if (!unpacked || unpackedLen <= 0) {
+        free(unpacked);
+        log("Image: compressed image data could not be inflated");
+        return false;
+    }
+    const bool ok = decodeByFormat(unpacked, unpackedLen);
+    free(unpacked);
+    return ok;
+}
+
+} // namespace tessera

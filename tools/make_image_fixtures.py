@@ -1,0 +1,363 @@
+#!/usr/bin/python3
+"""Writes the image test fixtures into tests/platform/fixtures/images.
+
+Formats that a Debian tool writes are made by that tool (ImageMagick's convert,
+cwebp/dwebp, tiffcp, etc1tool, gzip), and the tool's own decoding is saved beside
+them as raw pixels (".rgba", ".rgb", ".gray") for the tests to compare with. PVR
+(versions 2 and 3), KTX with ATC blocks, PVRTC blocks and the "TSZ!" container have
+no Debian writer and are written here from their published layouts.
+
+Run from anywhere: /usr/bin/python3 tools/make_image_fixtures.py
+Needs: imagemagick, webp, libtiff-tools, etc1tool, gzip.
+"""
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "platform", "fixtures", "images")
+CONVERT = "/usr/bin/convert"
+
+
+def run(*args):
+    subprocess.run(args, check=True, cwd=OUT)
+
+
+def path(name):
+    return os.path.join(OUT, name)
+
+
+def read(name):
+    with open(path(name), "rb") as f:
+        return f.read()
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+
+
+# ----------------------------------------------------------------------------- tool-made
+
+def make_sources():
+    # 16x12 RGBA: four quadrants, two of them translucent.
+    run(CONVERT, "-size", "16x12", "xc:none",
+        "-fill", "rgba(255,0,0,1)", "-draw", "rectangle 0,0 7,5",
+        "-fill", "rgba(0,255,0,0.5)", "-draw", "rectangle 8,0 15,5",
+        "-fill", "rgba(0,0,255,1)", "-draw", "rectangle 0,6 7,11",
+        "-fill", "rgba(255,255,255,0.25)", "-draw", "rectangle 8,6 15,11",
+        "PNG32:src.png")
+    run(CONVERT, "src.png", "-depth", "8", "rgba:src.rgba")
+    # 16x16 gradient with an alpha gradient, for the lossy block formats.
+    run(CONVERT, "-size", "16x16", "gradient:#ff2000-#0030ff",
+        "(", "-size", "16x16", "gradient:white-#202020", "-rotate", "90", ")",
+        "-alpha", "off", "-compose", "CopyOpacity", "-composite", "PNG32:grad16.png")
+    # Opaque 16x12 colours for the formats without alpha.
+    run(CONVERT, "-size", "16x12", "gradient:#ff2000-#0030ff",
+        "-fill", "#30c040", "-draw", "rectangle 0,0 5,3", "-alpha", "off", "PNG24:opaque.png")
+    run(CONVERT, "opaque.png", "-depth", "8", "rgb:opaque.rgb")
+
+
+def make_png():
+    run(CONVERT, "-size", "1x1", "xc:#FF000080", "PNG32:half_alpha.png")
+    run(CONVERT, "src.png", "PNG8:palette_trns.png")
+    run(CONVERT, "palette_trns.png", "-depth", "8", "rgba:palette_trns.rgba")
+    run(CONVERT, "opaque.png", "-colorspace", "Gray", "-depth", "8", "-define", "png:color-type=0", "grey8.png")
+    run(CONVERT, "grey8.png", "-depth", "8", "gray:grey8.gray")
+    run(CONVERT, "opaque.png", "-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0", "grey16.png")
+    run(CONVERT, "-size", "8x2", "pattern:checkerboard", "-depth", "1", "-define", "png:color-type=0",
+        "-define", "png:bit-depth=1", "grey1.png")
+    run(CONVERT, "grey1.png", "-depth", "8", "gray:grey1.gray")
+    run(CONVERT, "src.png", "-colorspace", "Gray", "-define", "png:color-type=4", "-depth", "8", "grey_alpha.png")
+    run(CONVERT, "opaque.png", "-define", "png:color-type=2", "rgb.png")
+
+
+def make_jpeg_tiff_webp():
+    run(CONVERT, "opaque.png", "-quality", "90", "rgb.jpg")
+    run(CONVERT, "rgb.jpg", "-depth", "8", "rgb:rgb.jpg.rgb")
+    run(CONVERT, "opaque.png", "-colorspace", "Gray", "-quality", "90", "grey.jpg")
+    run(CONVERT, "grey.jpg", "-depth", "8", "gray:grey.jpg.gray")
+    run(CONVERT, "src.png", "-compress", "lzw", "src_le.tiff")
+    run("tiffcp", "-B", "src_le.tiff", "src_be.tiff")
+    run("cwebp", "-quiet", "-lossless", "src.png", "-o", "alpha_lossless.webp")
+    run("cwebp", "-quiet", "-q", "90", "opaque.png", "-o", "opaque_lossy.webp")
+    run("dwebp", "-quiet", "opaque_lossy.webp", "-ppm", "-o", "opaque_lossy.ppm")
+    # Keep only the pixels of the PPM (its header is three text lines).
+    ppm = read("opaque_lossy.ppm")
+    fields = ppm.split(b"\n", 3)
+    write("opaque_lossy.webp.rgb", fields[3])
+    os.remove(path("opaque_lossy.ppm"))
+
+
+def make_tga():
+    # Bottom-up files (the format's usual order) come from netpbm, which also writes
+    # the file's name as the identification field in front of the pixels.
+    run(CONVERT, "src.png", "pam:src.pam")
+    run(CONVERT, "opaque.png", "ppm:opaque.ppm")
+    run(CONVERT, "grey8.png", "pgm:grey.pgm")
+    run("sh", "-c", "pamtotga -rgb -norle src.pam > src_bottomup.tga")
+    run("sh", "-c", "pamtotga -rgb src.pam > src_rle.tga")
+    run("sh", "-c", "pamtotga -rgb opaque.ppm > opaque_rle.tga")
+    run("sh", "-c", "pamtotga -mono -norle grey.pgm > grey.tga")
+    for name in ("src.pam", "opaque.ppm", "grey.pgm"):
+        os.remove(path(name))
+    # Top-down files (descriptor bit 5) from ImageMagick.
+    run(CONVERT, "src.png", "-orient", "TopLeft", "-compress", "None", "src_topdown.tga")
+    run(CONVERT, "src.png", "-orient", "TopLeft", "-compress", "RLE", "src_topdown_rle.tga")
+
+
+def make_etc_dds():
+    run("etc1tool", "opaque.png", "--encode", "-o", "opaque.pkm")
+    run("etc1tool", "opaque.pkm", "--decode", "-o", "opaque_pkm_decoded.png")
+    run(CONVERT, "opaque_pkm_decoded.png", "-depth", "8", "rgb:opaque.pkm.rgb")
+    os.remove(path("opaque_pkm_decoded.png"))
+    # 14x10 is not a whole number of blocks: the decoder must clip.
+    run(CONVERT, "opaque.png", "-crop", "14x10+0+0", "+repage", "opaque14x10.png")
+    run("etc1tool", "opaque14x10.png", "--encode", "-o", "odd.pkm")
+    run("etc1tool", "odd.pkm", "--decode", "-o", "odd_decoded.png")
+    run(CONVERT, "odd_decoded.png", "-depth", "8", "rgb:odd.pkm.rgb")
+    for name in ("odd_decoded.png", "opaque14x10.png"):
+        os.remove(path(name))
+    run(CONVERT, "grad16.png", "-define", "dds:compression=dxt5", "grad_dxt5.dds")
+    run(CONVERT, "grad_dxt5.dds", "-depth", "8", "rgba:grad_dxt5.dds.rgba")
+    run(CONVERT, "grad16.png", "-alpha", "off", "-define", "dds:compression=dxt1", "grad_dxt1.dds")
+    run(CONVERT, "grad_dxt1.dds", "-depth", "8", "rgba:grad_dxt1.dds.rgba")
+    run("etc1tool", "grad16.png", "--encodeNoHeader", "-o", "grad16.etc1")
+    run(CONVERT, "grad16.png", "-alpha", "off", "PNG24:grad16_rgb.png")
+    run("etc1tool", "grad16_rgb.png", "--encode", "-o", "grad16_tmp.pkm")
+    run("etc1tool", "grad16_tmp.pkm", "--decode", "-o", "grad16_tmp.png")
+    run(CONVERT, "grad16_tmp.png", "-depth", "8", "rgb:grad16.etc1.rgb")
+    for name in ("grad16_rgb.png", "grad16_tmp.pkm", "grad16_tmp.png"):
+        os.remove(path(name))
+
+
+def make_ninepatch():
+    # 12x10: top-row marker over x 3..6, left-column marker over y 2..5, body grey.
+    run(CONVERT, "-size", "12x10", "xc:none",
+        "-fill", "rgba(128,128,128,1)", "-draw", "rectangle 1,1 11,9",
+        "-fill", "black", "-draw", "line 3,0 6,0", "-draw", "line 0,2 0,5",
+        "PNG32:button.9.png")
+
+
+# ----------------------------------------------------------------------------- PVR
+
+def raw_rgba(source, size):
+    out = subprocess.run([CONVERT, source, "-resize", "%dx%d!" % size, "-depth", "8", "rgba:-"],
+                         check=True, cwd=OUT, stdout=subprocess.PIPE).stdout
+    return out
+
+
+def pvr2(width, height, fmt_code, levels, mipmap_count_field=0, data_length=None, bpp=32):
+    payload = b"".join(levels)
+    if data_length is None:
+        data_length = len(payload)
+    header = struct.pack("<13I", 52, height, width, mipmap_count_field, fmt_code, data_length, bpp,
+                         0, 0, 0, 0, 0, 1)
+    header = header[:44] + b"PVR!" + header[48:]
+    return header + payload
+
+
+def pvr3(width, height, pixel_format, levels, flags=0, metadata=b""):
+    header = struct.pack("<4sIQIIIIIIIII", b"PVR\x03", flags, pixel_format, 0, 0, height, width, 1, 1, 1,
+                         len(levels), len(metadata))
+    return header + metadata + b"".join(levels)
+
+
+def twiddle(blocks_x, blocks_y, x, y):
+    """Morton order of PVRTC blocks: y bits in the even positions."""
+    min_dim = min(blocks_x, blocks_y)
+    rest = x if blocks_y < blocks_x else y
+    result, src, dst, shift = 0, 1, 1, 0
+    while src < min_dim:
+        if y & src:
+            result |= dst
+        if x & src:
+            result |= dst << 1
+        src <<= 1
+        dst <<= 2
+        shift += 1
+    return result | ((rest >> shift) << (2 * shift))
+
+
+def pvrtc_block(modulation, low_colour, high_colour, mode_flag):
+    """low_colour: 15 bits above the mode flag; high_colour: the top 16 bits."""
+    colour = (high_colour << 16) | (low_colour & 0xFFFE) | (mode_flag & 1)
+    return struct.pack("<II", modulation, colour)
+
+
+def opaque_high(r5, g5, b5):
+    return 0x8000 | (r5 << 10) | (g5 << 5) | b5
+
+
+def opaque_low(r5, g5, b4):
+    return 0x8000 | (r5 << 10) | (g5 << 5) | (b4 << 1)
+
+
+def pvrtc_blocks(blocks_x, blocks_y, block_for):
+    data = bytearray(blocks_x * blocks_y * 8)
+    for by in range(blocks_y):
+        for bx in range(blocks_x):
+            i = twiddle(blocks_x, blocks_y, bx, by)
+            data[i * 8:i * 8 + 8] = block_for(bx, by)
+    return bytes(data)
+
+
+def make_pvr():
+    # Version 2, RGBA8888 with a full chain 8x8 .. 1x1.
+    chain = [raw_rgba("src.png", (s, s)) for s in (8, 4, 2, 1)]
+    write("rgba8888_mips_v2.pvr", pvr2(8, 8, 0x12 | 0x100, chain, mipmap_count_field=3))
+    for i, level in enumerate(chain):
+        write("rgba8888_mips_v2.level%d.rgba" % i, level)
+    # Version 2, RGB565, 4x4, one level: red, green, blue and white rows.
+    row = lambda value: struct.pack("<4H", *([value] * 4))
+    write("rgb565_v2.pvr", pvr2(4, 4, 0x13, [row(0xF800) + row(0x07E0) + row(0x001F) + row(0xFFFF)], bpp=16))
+    # Version 2, PVRTC 4 bpp, 8x8 (2x2 blocks, the minimum). Every block has opaque red
+    # as its low colour and opaque blue as its high one; rows 0-1 of each block select
+    # the low colour (0), rows 2-3 the high colour (3).
+    modulation = 0xFFFF0000
+    block = pvrtc_block(modulation, opaque_low(31, 0, 0), opaque_high(0, 0, 31), 0)
+    write("pvrtc4_v2.pvr", pvr2(8, 8, 0x19, [block * 4], bpp=4))
+    # Version 3, RGBA8888, premultiplied flag, 8 bytes of metadata, two levels.
+    chain3 = [raw_rgba("src.png", (8, 6)), raw_rgba("src.png", (4, 3))]
+    v3 = pvr3(8, 6, 0x0808080861626772, chain3, flags=0x02, metadata=b"META\x00\x01\x02\x03")
+    write("rgba8888_v3.pvr", v3)
+    write("rgba8888_v3.level0.rgba", chain3[0])
+    # The same file inside the engine's "TSZ!" container (big-endian header).
+    write("rgba8888_v3.pvr.tsz", b"TSZ!" + struct.pack(">HHII", 0, 2, 0, len(v3)) + zlib.compress(v3, 9))
+    # Version 3, ETC1 blocks from etc1tool, 16x16.
+    write("etc1_v3.pvr", pvr3(16, 16, 6, [read("grad16.etc1")]))
+    os.remove(path("grad16.etc1"))
+    # Version 3, PVRTC 2 bpp RGBA, 16x8 (2x2 blocks of 8x4). Blocks without the mode
+    # flag carry one bit per pixel: columns 4-7 of each block select the high colour.
+    bits = 0
+    for y in range(4):
+        for x in range(8):
+            if x >= 4:
+                bits |= 1 << (y * 8 + x)
+    block2 = pvrtc_block(bits, opaque_low(0, 31, 0), opaque_high(31, 31, 31), 0)
+    write("pvrtc2_v3.pvr", pvr3(16, 8, 1, [block2 * 4]))
+    # Version 3, PVRTC 4 bpp with 4x2 blocks of distinct colours: checks the twiddled
+    # block order on a non-square grid. Modulation 0 everywhere (low colour only).
+    palette = [(31, 0, 0), (0, 31, 0), (0, 0, 15), (31, 31, 0), (0, 31, 15), (31, 0, 15), (16, 16, 8), (8, 24, 4)]
+    grid = pvrtc_blocks(4, 2, lambda bx, by: pvrtc_block(0, opaque_low(*palette[by * 4 + bx]),
+                                                         opaque_high(0, 0, 0), 0))
+    write("pvrtc4_grid_v3.pvr", pvr3(16, 8, 3, [grid]))
+
+
+# ----------------------------------------------------------------------------- KTX / ATC
+
+KTX_ID = b"\xabKTX 11\xbb\r\n\x1a\n"
+
+
+def ktx(width, height, internal_format, levels, kv=b""):
+    header = KTX_ID + struct.pack("<13I", 0x04030201, 0, 1, 0, internal_format, 0x1907, width, height, 0, 0, 1,
+                                  len(levels), len(kv))
+    body = b"".join(struct.pack("<I", len(level)) + level for level in levels)
+    return header + kv + body
+
+
+def atc_colour_block(pixels):
+    """Encodes 16 (c0, c1, c2) pixels, c0 being the pixel's first byte, as an ATC colour
+    half in method 0. The first byte lives in bits 0-4 of both colours."""
+    def lum(p):
+        return p[0] + p[1] + p[2]
+    lo = min(pixels, key=lum)
+    hi = max(pixels, key=lum)
+    c0 = (lo[0] >> 3) | ((lo[1] >> 3) << 5) | ((lo[2] >> 3) << 10)         # 5:5:5, method 0
+    c1 = (hi[0] >> 3) | ((hi[1] >> 2) << 5) | ((hi[2] >> 3) << 11)         # 5:6:5
+
+    def expand0(c):
+        mid = (c >> 4) & 0x3F
+        return [(c & 0x1F) << 3, (mid << 2) | (mid >> 4), ((c >> 10) & 0x1F) << 3]
+
+    def expand1(c):
+        mid = (c >> 5) & 0x3F
+        return [(c & 0x1F) << 3, (mid << 2) | (mid >> 4), ((c >> 11) & 0x1F) << 3]
+    e0, e1 = expand0(c0), expand1(c1)
+    palette = [e0, [((2 * a + b) * 21) >> 6 for a, b in zip(e0, e1)],
+               [((a + 2 * b) * 21) >> 6 for a, b in zip(e0, e1)], e1]
+    indices = 0
+    for i, p in enumerate(pixels):
+        best = min(range(4), key=lambda k: sum((palette[k][c] - p[c]) ** 2 for c in range(3)))
+        indices |= best << (2 * i)
+    return struct.pack("<HHI", c0, c1, indices)
+
+
+def explicit_alpha(alphas):
+    bits = 0
+    for i, a in enumerate(alphas):
+        bits |= (a >> 4) << (4 * i)
+    return struct.pack("<Q", bits)
+
+
+def interpolated_alpha(alphas):
+    a0, a1 = max(alphas), min(alphas)
+    if a0 == a1:
+        return struct.pack("<BB6x", a0, a1)
+    table = [a0, a1] + [((7 - i) * a0 + i * a1) // 7 for i in range(1, 7)]
+    bits = 0
+    for i, a in enumerate(alphas):
+        best = min(range(8), key=lambda k: abs(table[k] - a))
+        bits |= best << (3 * i)
+    return struct.pack("<BB", a0, a1) + struct.pack("<Q", bits)[:6]
+
+
+def atc_level(rgba, width, height, alpha_kind):
+    out = b""
+    for by in range(height // 4):
+        for bx in range(width // 4):
+            pixels, alphas = [], []
+            for y in range(4):
+                for x in range(4):
+                    o = ((by * 4 + y) * width + bx * 4 + x) * 4
+                    pixels.append(tuple(rgba[o:o + 3]))
+                    alphas.append(rgba[o + 3])
+            if alpha_kind == "explicit":
+                out += explicit_alpha(alphas)
+            elif alpha_kind == "interpolated":
+                out += interpolated_alpha(alphas)
+            out += atc_colour_block(pixels)
+    return out
+
+
+def make_ktx():
+    # Flat 4x4 blocks of saturated colours, so the expected pixels are the source's.
+    run(CONVERT, "-size", "16x8", "xc:black",
+        "-fill", "#ff0000", "-draw", "rectangle 0,0 3,3", "-fill", "#00ff00", "-draw", "rectangle 4,0 7,3",
+        "-fill", "#0000ff", "-draw", "rectangle 8,0 11,3", "-fill", "#ffffff", "-draw", "rectangle 12,0 15,3",
+        "-fill", "#ffff00", "-draw", "rectangle 0,4 3,7", "-fill", "#00ffff", "-draw", "rectangle 4,4 7,7",
+        "-fill", "#ff00ff", "-draw", "rectangle 8,4 11,7", "-fill", "#808080", "-draw", "rectangle 12,4 15,7",
+        "-alpha", "set", "-channel", "A", "-fx", "i < 8 ? 1 : 0.5", "+channel", "PNG32:atc_src.png")
+    run(CONVERT, "atc_src.png", "-depth", "8", "rgba:atc_src.rgba")
+    rgba = read("atc_src.rgba")
+    half = raw_rgba("atc_src.png", (8, 4))
+    write("atc_rgb.ktx", ktx(16, 8, 0x8C92, [atc_level(rgba, 16, 8, None), atc_level(half, 8, 4, None)],
+                             kv=b"\x0c\x00\x00\x00key\x00value\x00\x00\x00"))
+    write("atc_explicit.ktx", ktx(16, 8, 0x8C93, [atc_level(rgba, 16, 8, "explicit")]))
+    write("atc_interpolated.ktx", ktx(16, 8, 0x87EE, [atc_level(rgba, 16, 8, "interpolated")]))
+    os.remove(path("atc_src.png"))
+
+
+def make_wrapped():
+    run("sh", "-c", "gzip -9 -n -c src.png > src.png.gz")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    make_sources()
+    make_png()
+    make_jpeg_tiff_webp()
+    make_tga()
+    make_etc_dds()
+    make_ninepatch()
+    make_pvr()
+    make_ktx()
+    make_wrapped()
+    total = sum(os.path.getsize(path(n)) for n in os.listdir(OUT))
+    print("%d fixtures, %d bytes" % (len(os.listdir(OUT)), total))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
