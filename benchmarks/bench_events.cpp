@@ -9,19 +9,13 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSScene.h"
 
+#include "tests/support/RunningScene.h"
+
 using namespace tessera;
 
 namespace {
 
-struct RunningScene : Director {
-    static void set(Scene* scene) {
-        Scene* Director::*field = &RunningScene::_runningScene;
-        Director* director = Director::getInstance();
-        TS_SAFE_RETAIN(scene);
-        TS_SAFE_RELEASE(director->*field);
-        director->*field = scene;
-    }
-};
+using tessera::testing::RunningScene;
 
 // One began touch offered to 1,000 node-owned one-by-one listeners, none of which
 // claims it, so every listener is asked. `sortEachTime` marks the nodes dirty before

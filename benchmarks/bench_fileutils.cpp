@@ -10,6 +10,7 @@
 
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/host/TSHostPaths.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,7 @@ constexpr int kSearchPaths = 4;
 struct Tree {
     Tree()
     {
-        char pattern[] = "/tmp/tessera-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (int i = 0; i < kNames; ++i) {
+        for (int i = 0; i < kNames && !root.empty(); ++i) {
             std::string name = "dir" + std::to_string(i % 50) + "/file" + std::to_string(i) + ".png";
             fs::path path = fs::path(root) / ("s" + std::to_string(i % kSearchPaths)) / name;
             fs::create_directories(path.parent_path());
@@ -34,12 +33,8 @@ struct Tree {
             names.push_back(name);
         }
     }
-    ~Tree()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    std::string root;
+    tessera::testing::TempDir dir{"tessera-bench"};
+    std::string root = dir.path();
     std::vector<std::string> names;
 };
 

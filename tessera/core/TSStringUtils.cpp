@@ -47,6 +47,67 @@ UnicodeConversionResult nextCharacter(const UTF8*& s, const UTF8* end, UTF32* ch
     return kConversionOK;
 }
 
+// Length of the legal sequence at p, or 0 when it is illegal or runs past end.
+int legalSequenceLength(const UTF8* p, const UTF8* end) {
+    const int length = trailingBytes(*p) + 1;
+    if (length > end - p || !isValidUtf8Sequence(p, length)) return 0;
+    return length;
+}
+
+// The loop shared by the UTF-16 and UTF-32 conversions. Surrogates are handled here;
+// `put` writes any other character and returns false to stop with that character
+// unread, `result` saying why. A stop leaves *source at the first unread byte.
+template <typename Unit, typename Put>
+UnicodeConversionResult convertFromUtf8(const UTF8** source, const UTF8* sourceEnd, Unit** target,
+                                        Unit* targetEnd, UnicodeConversionFlags flags, Put put) {
+    UnicodeConversionResult result = kConversionOK;
+    const UTF8* s = *source;
+    Unit* t = *target;
+    while (s < sourceEnd) {
+        const UTF8* start = s;
+        UTF32 ch = 0;
+        result = nextCharacter(s, sourceEnd, &ch);
+        if (result != kConversionOK) break;
+        bool written = true;
+        if (t >= targetEnd) {
+            result = kTargetExhausted;
+            written = false;
+        } else if (isSurrogate(ch)) {
+            if (flags == kStrictConversion) {
+                result = kSourceIllegal;
+                written = false;
+            } else {
+                *t++ = kReplacement;
+            }
+        } else {
+            written = put(ch, t, result);
+        }
+        if (!written) {
+            s = start;
+            break;
+        }
+    }
+    *source = s;
+    *target = t;
+    return result;
+}
+
+// Converts all of `source` into the buffer at *result, advancing it past the units
+// written; on illegal input *errorPosition points at the offending byte.
+template <typename Unit>
+bool convertStrictly(UnicodeConversionResult (*convert)(const UTF8**, const UTF8*, Unit**, Unit*,
+                                                        UnicodeConversionFlags),
+                     const std::string& source, char** result, const UTF8** errorPosition) {
+    const UTF8* s = reinterpret_cast<const UTF8*>(source.data());
+    Unit* t = reinterpret_cast<Unit*>(*result);
+    if (convert(&s, s + source.size(), &t, t + source.size(), kStrictConversion) != kConversionOK) {
+        *errorPosition = s;
+        return false;
+    }
+    *result = reinterpret_cast<char*>(t);
+    return true;
+}
+
 } // namespace
 
 bool isValidUtf8Sequence(const UTF8* source, int length) {
@@ -78,8 +139,8 @@ bool isValidUtf8Sequence(const UTF8* source, int length) {
 
 bool isValidUtf8Text(const UTF8** source, const UTF8* sourceEnd) {
     while (*source != sourceEnd) {
-        const int length = trailingBytes(**source) + 1;
-        if (length > sourceEnd - *source || !isValidUtf8Sequence(*source, length)) return false;
+        const int length = legalSequenceLength(*source, sourceEnd);
+        if (length == 0) return false;
         *source += length;
     }
     return true;
@@ -90,8 +151,8 @@ int countUtf8Characters(const UTF8* utf8) {
     const UTF8* end = utf8 + std::strlen(reinterpret_cast<const char*>(utf8));
     int count = 0;
     while (p < end) {
-        const int length = trailingBytes(*p) + 1;
-        if (length > end - p || !isValidUtf8Sequence(p, length)) return 0;
+        const int length = legalSequenceLength(p, end);
+        if (length == 0) return 0;
         p += length;
         ++count;
     }
@@ -101,89 +162,44 @@ int countUtf8Characters(const UTF8* utf8) {
 UnicodeConversionResult convertUtf8ToUtf16Units(const UTF8** source, const UTF8* sourceEnd,
                                                 UTF16** target, UTF16* targetEnd,
                                                 UnicodeConversionFlags flags) {
-    UnicodeConversionResult result = kConversionOK;
-    const UTF8* s = *source;
-    UTF16* t = *target;
-    while (s < sourceEnd) {
-        const UTF8* start = s;
-        UTF32 ch = 0;
-        result = nextCharacter(s, sourceEnd, &ch);
-        if (result != kConversionOK) break;
-        if (t >= targetEnd) {
-            s = start;
-            result = kTargetExhausted;
-            break;
-        }
-        if (ch <= kMaxBmp) {
-            if (isSurrogate(ch)) {
-                if (flags == kStrictConversion) {
-                    s = start;
-                    result = kSourceIllegal;
-                    break;
-                }
-                *t++ = kReplacement;
-            } else {
-                *t++ = static_cast<UTF16>(ch);
-            }
-        } else if (ch > kMaxLegal) {
-            if (flags == kStrictConversion) {
-                s = start;
-                result = kSourceIllegal;
-                break;
-            }
-            *t++ = kReplacement;
-        } else {
-            if (t + 1 >= targetEnd) {
-                s = start;
-                result = kTargetExhausted;
-                break;
-            }
-            ch -= 0x10000;
-            *t++ = static_cast<UTF16>((ch >> 10) + 0xD800);
-            *t++ = static_cast<UTF16>((ch & 0x3FF) + 0xDC00);
-        }
-    }
-    *source = s;
-    *target = t;
-    return result;
+    return convertFromUtf8(source, sourceEnd, target, targetEnd, flags,
+                           [targetEnd, flags](UTF32 ch, UTF16*& t, UnicodeConversionResult& result) {
+                               if (ch <= kMaxBmp) {
+                                   *t++ = static_cast<UTF16>(ch);
+                                   return true;
+                               }
+                               if (ch > kMaxLegal) {
+                                   if (flags == kStrictConversion) {
+                                       result = kSourceIllegal;
+                                       return false;
+                                   }
+                                   *t++ = kReplacement;
+                                   return true;
+                               }
+                               if (t + 1 >= targetEnd) {
+                                   result = kTargetExhausted;
+                                   return false;
+                               }
+                               ch -= 0x10000;
+                               *t++ = static_cast<UTF16>((ch >> 10) + 0xD800);
+                               *t++ = static_cast<UTF16>((ch & 0x3FF) + 0xDC00);
+                               return true;
+                           });
 }
 
 UnicodeConversionResult convertUtf8ToUtf32Units(const UTF8** source, const UTF8* sourceEnd,
                                                 UTF32** target, UTF32* targetEnd,
                                                 UnicodeConversionFlags flags) {
-    UnicodeConversionResult result = kConversionOK;
-    const UTF8* s = *source;
-    UTF32* t = *target;
-    while (s < sourceEnd) {
-        const UTF8* start = s;
-        UTF32 ch = 0;
-        result = nextCharacter(s, sourceEnd, &ch);
-        if (result != kConversionOK) break;
-        if (t >= targetEnd) {
-            s = start;
-            result = kTargetExhausted;
-            break;
-        }
-        if (ch <= kMaxLegal) {
-            if (isSurrogate(ch)) {
-                if (flags == kStrictConversion) {
-                    s = start;
-                    result = kSourceIllegal;
-                    break;
-                }
-                *t++ = kReplacement;
-            } else {
-                *t++ = ch;
-            }
-        } else {
-            // Reported, but the conversion goes on.
-            result = kSourceIllegal;
-            *t++ = kReplacement;
-        }
-    }
-    *source = s;
-    *target = t;
-    return result;
+    return convertFromUtf8(source, sourceEnd, target, targetEnd, flags,
+                           [](UTF32 ch, UTF32*& t, UnicodeConversionResult& result) {
+                               if (ch > kMaxLegal) {
+                                   // Reported, but the conversion goes on.
+                                   result = kSourceIllegal;
+                                   ch = kReplacement;
+                               }
+                               *t++ = ch;
+                               return true;
+                           });
 }
 
 bool convertUtf8ToWideUnits(int width, const std::string& source, char** result,
@@ -202,26 +218,10 @@ bool convertUtf8ToWideUnits(int width, const std::string& source, char** result,
         std::memcpy(*result, begin, source.size());
         *result += source.size();
         return true;
-    case 2: {
-        UTF16* t = reinterpret_cast<UTF16*>(*result);
-        if (convertUtf8ToUtf16Units(&s, end, &t, t + source.size(), kStrictConversion) !=
-            kConversionOK) {
-            *errorPosition = s;
-            return false;
-        }
-        *result = reinterpret_cast<char*>(t);
-        return true;
-    }
-    case 4: {
-        UTF32* t = reinterpret_cast<UTF32*>(*result);
-        if (convertUtf8ToUtf32Units(&s, end, &t, t + source.size(), kStrictConversion) !=
-            kConversionOK) {
-            *errorPosition = s;
-            return false;
-        }
-        *result = reinterpret_cast<char*>(t);
-        return true;
-    }
+    case 2:
+        return convertStrictly(convertUtf8ToUtf16Units, source, result, errorPosition);
+    case 4:
+        return convertStrictly(convertUtf8ToUtf32Units, source, result, errorPosition);
     default:
         return true;
     }

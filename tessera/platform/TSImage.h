@@ -133,6 +133,9 @@ private:
     bool decodeBlockChain(const BlockChain& chain, const unsigned char* data, ssize_t dataLen);
     // Shared by the two PVR readers: records or decodes one level.
     bool addPVRLevel(unsigned char* levelData, int levelSize, int width, int height, PixelFormat fileFormat);
+    // Shared by the two PVR readers: copies the levels out of the file and reads them.
+    struct PVRLevels;
+    bool readPVRLevels(const PVRLevels& levels);
 
     bool saveImageToPNG(const std::string& filePath, bool isToRGB);
     bool saveImageToJPG(const std::string& filePath);

@@ -1,4 +1,5 @@
 // PVR containers, versions 2 and 3.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -76,7 +77,43 @@ int64_t levelSize(PixelFormat fileFormat, int width, int height, int bitsPerPixe
     return static_cast<int64_t>(width) * height * bitsPerPixel / 8;
 }
 
+// Sides a PVR file may declare; logs the refusal.
+bool isSupportedPVRSize(int width, int height) {
+    if (width <= 0 || height <= 0 || width > Image::MAX_CONTAINER_SIDE || height > Image::MAX_CONTAINER_SIDE) {
+        log("Image: PVR size %dx%d is not supported", width, height);
+        return false;
+    }
+    return true;
+}
+
+// The traits of what `fileFormat` is sampled as on this device (that format in
+// *renderFormat), or null when the device cannot take it.
+const PixelFormatTraits* resolvePVRFormat(PixelFormat fileFormat, PixelFormat* renderFormat) {
+    if (fileFormat == PixelFormat::BGRA8888 && !Configuration::getInstance()->supportsBGRA8888()) {
+        log("Image: BGRA8888 PVR images need the BGRA8888 extension");
+        return nullptr;
+    }
+    *renderFormat = substituteForDevice(fileFormat);
+    return getPixelFormatTraits(*renderFormat);
+}
+
+constexpr uint32_t kPVRLevelsToLimit = UINT32_MAX;
+
 } // namespace
+
+// What the two PVR readers found in their headers, for readPVRLevels.
+struct Image::PVRLevels {
+    const unsigned char* payload;  // the first level, in the caller's buffer
+    int64_t available;             // bytes from payload to the end of the file
+    int64_t limit;                 // bytes the levels may take, from payload on
+    uint32_t count;                // levels to read, or kPVRLevelsToLimit: as many as fill limit
+    const char* limitName;         // what a level too long runs past, for the log
+    PixelFormat fileFormat;
+    PixelFormat renderFormat;
+    const PixelFormatTraits* traits;  // of renderFormat
+    int width;
+    int height;
+};
 
 void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
     s_PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
@@ -128,137 +165,27 @@ bool Image::addPVRLevel(unsigned char* levelData, int levelSize, int width, int 
     return true;
 }
 
-bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
-    if (dataLen < kPVRHeaderSize || memcmp(data + 44, "PVR!", 4) != 0) {
-        return false;
-    }
-    Configuration* config = Configuration::getInstance();
-    _hasPremultipliedAlpha = s_PVRHaveAlphaPremultiplied;
-    int width = static_cast<int>(readLE32(data + 8));
-    int height = static_cast<int>(readLE32(data + 4));
-    const uint32_t flags = readLE32(data + 16);
-    const uint32_t payloadLength = readLE32(data + 20);
-    if (width <= 0 || height <= 0 || width > MAX_CONTAINER_SIDE || height > MAX_CONTAINER_SIDE) {
-        log("Image: PVR size %dx%d is not supported", width, height);
-        return false;
-    }
-    if (!config->supportsNPOT() && !(isPowerOfTwo(static_cast<uint32_t>(width)) && isPowerOfTwo(static_cast<uint32_t>(height)))) {
-        log("Image: PVR size %dx%d is not a power of two", width, height);
-        return false;
-    }
-    auto found = kPVRv2Formats.find(flags & 0xFF);
-    if (found == kPVRv2Formats.end()) {
-        log("Image: PVR format 0x%02X is not supported", flags & 0xFF);
-        return false;
-    }
-    const PixelFormat fileFormat = found->second;
-    if (fileFormat == PixelFormat::BGRA8888 && !config->supportsBGRA8888()) {
-        log("Image: BGRA8888 PVR images need the BGRA8888 extension");
-        return false;
-    }
-    const PixelFormat renderFormat = substituteForDevice(fileFormat);
-    const PixelFormatTraits* traits = getPixelFormatTraits(renderFormat);
-    if (!traits) {
-        return false;
-    }
-    const int64_t available = static_cast<int64_t>(dataLen) - kPVRHeaderSize;
-    if (payloadLength > available) {
-        log("Image: PVR data length %u runs past the file (%lld bytes)", payloadLength,
-            static_cast<long long>(available));
-        return false;
-    }
-    _renderFormat = renderFormat;
-    _width = width;
-    _height = height;
-    const int bitsPerPixel = isPVRTC(fileFormat) ? (isPVRTC2(fileFormat) ? 2 : 4) : traits->bpp;
-    _dataLen = static_cast<ssize_t>(available);
-    _data = static_cast<unsigned char*>(malloc(available > 0 ? static_cast<size_t>(available) : 1));
+bool Image::readPVRLevels(const PVRLevels& levels) {
+    _renderFormat = levels.renderFormat;
+    _width = levels.width;
+    _height = levels.height;
+    _dataLen = static_cast<ssize_t>(levels.available);
+    _data = static_cast<unsigned char*>(malloc(levels.available > 0 ? static_cast<size_t>(levels.available) : 1));
     if (!_data) {
         _dataLen = 0;
         return false;
     }
-    memcpy(_data, data + kPVRHeaderSize, static_cast<size_t>(available));
+    memcpy(_data, levels.payload, static_cast<size_t>(levels.available));
 
-    unsigned char* payload = _data;
+    const PixelFormat fileFormat = levels.fileFormat;
+    const int bitsPerPixel = isPVRTC(fileFormat) ? (isPVRTC2(fileFormat) ? 2 : 4) : levels.traits->bpp;
+    int width = levels.width;
+    int height = levels.height;
     int64_t offset = 0;
-    while (offset < payloadLength) {
+    for (uint32_t i = 0; levels.count == kPVRLevelsToLimit ? offset < levels.limit : i < levels.count; ++i) {
         const int64_t size = levelSize(fileFormat, width, height, bitsPerPixel);
-        if (size > payloadLength - offset) {
-            log("Image: PVR level %d (%dx%d) runs past the data length", _numberOfMipmaps, width, height);
-            return false;
-        }
-        if (!addPVRLevel(payload + offset, static_cast<int>(size), width, height, fileFormat)) {
-            return false;
-        }
-        offset += size;
-        width = width > 1 ? width >> 1 : 1;
-        height = height > 1 ? height >> 1 : 1;
-    }
-    if (_unpack) {
-        free(_data);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    }
-    return true;
-}
-
-bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
-    if (dataLen < kPVRHeaderSize || memcmp(data, "PVR\3", 4) != 0) {
-        return false;
-    }
-    Configuration* config = Configuration::getInstance();
-    const uint64_t pixelFormat = static_cast<uint64_t>(readLE32(data + 8)) | (static_cast<uint64_t>(readLE32(data + 12)) << 32);
-    auto found = kPVRv3Formats.find(pixelFormat);
-    if (found == kPVRv3Formats.end()) {
-        log("Image: PVR pixel format 0x%016llX is not supported", static_cast<unsigned long long>(pixelFormat));
-        return false;
-    }
-    const PixelFormat fileFormat = found->second;
-    if (fileFormat == PixelFormat::BGRA8888 && !config->supportsBGRA8888()) {
-        log("Image: BGRA8888 PVR images need the BGRA8888 extension");
-        return false;
-    }
-    const PixelFormat renderFormat = substituteForDevice(fileFormat);
-    const PixelFormatTraits* traits = getPixelFormatTraits(renderFormat);
-    if (!traits) {
-        return false;
-    }
-    const uint32_t flags = readLE32(data + 4);
-    int height = static_cast<int>(readLE32(data + 24));
-    int width = static_cast<int>(readLE32(data + 28));
-    const uint32_t mipmapCount = readLE32(data + 44);
-    const uint32_t metadataLength = readLE32(data + 48);
-    if (width <= 0 || height <= 0 || width > MAX_CONTAINER_SIDE || height > MAX_CONTAINER_SIDE) {
-        log("Image: PVR size %dx%d is not supported", width, height);
-        return false;
-    }
-    if (mipmapCount > MIPMAP_MAX) {
-        log("Image: PVR file has %u mipmaps, at most %d are read", mipmapCount, MIPMAP_MAX);
-        return false;
-    }
-    const int64_t available = static_cast<int64_t>(dataLen) - kPVRHeaderSize - metadataLength;
-    if (available < 0) {
-        log("Image: PVR metadata length %u runs past the file", metadataLength);
-        return false;
-    }
-    _hasPremultipliedAlpha = (flags & 0x02) != 0;
-    _renderFormat = renderFormat;
-    _width = width;
-    _height = height;
-    const int bitsPerPixel = isPVRTC(fileFormat) ? (isPVRTC2(fileFormat) ? 2 : 4) : traits->bpp;
-    _dataLen = static_cast<ssize_t>(available);
-    _data = static_cast<unsigned char*>(malloc(available > 0 ? static_cast<size_t>(available) : 1));
-    if (!_data) {
-        _dataLen = 0;
-        return false;
-    }
-    memcpy(_data, data + kPVRHeaderSize + metadataLength, static_cast<size_t>(available));
-
-    int64_t offset = 0;
-    for (uint32_t i = 0; i < mipmapCount; ++i) {
-        const int64_t size = levelSize(fileFormat, width, height, bitsPerPixel);
-        if (size > available - offset) {
-            log("Image: PVR level %u (%dx%d) runs past the file", i, width, height);
+        if (size > levels.limit - offset) {
+            log("Image: PVR level %u (%dx%d) runs past %s", i, width, height, levels.limitName);
             return false;
         }
         if (!addPVRLevel(_data + offset, static_cast<int>(size), width, height, fileFormat)) {
@@ -274,6 +201,83 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
         _dataLen = _mipmaps[0].len;
     }
     return true;
+}
+
+bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
+    if (dataLen < kPVRHeaderSize || memcmp(data + 44, "PVR!", 4) != 0) {
+        return false;
+    }
+    Configuration* config = Configuration::getInstance();
+    _hasPremultipliedAlpha = s_PVRHaveAlphaPremultiplied;
+    const int width = static_cast<int>(readLE32(data + 8));
+    const int height = static_cast<int>(readLE32(data + 4));
+    const uint32_t flags = readLE32(data + 16);
+    const uint32_t payloadLength = readLE32(data + 20);
+    if (!isSupportedPVRSize(width, height)) {
+        return false;
+    }
+    if (!config->supportsNPOT() && !(isPowerOfTwo(static_cast<uint32_t>(width)) && isPowerOfTwo(static_cast<uint32_t>(height)))) {
+        log("Image: PVR size %dx%d is not a power of two", width, height);
+        return false;
+    }
+    auto found = kPVRv2Formats.find(flags & 0xFF);
+    if (found == kPVRv2Formats.end()) {
+        log("Image: PVR format 0x%02X is not supported", flags & 0xFF);
+        return false;
+    }
+    const PixelFormat fileFormat = found->second;
+    PixelFormat renderFormat = PixelFormat::NONE;
+    const PixelFormatTraits* traits = resolvePVRFormat(fileFormat, &renderFormat);
+    if (!traits) {
+        return false;
+    }
+    const int64_t available = static_cast<int64_t>(dataLen) - kPVRHeaderSize;
+    if (payloadLength > available) {
+        log("Image: PVR data length %u runs past the file (%lld bytes)", payloadLength,
+            static_cast<long long>(available));
+        return false;
+    }
+    // Levels follow one another until the header's data length is used up.
+    return readPVRLevels({data + kPVRHeaderSize, available, payloadLength, kPVRLevelsToLimit, "the data length",
+                          fileFormat, renderFormat, traits, width, height});
+}
+
+bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
+    if (dataLen < kPVRHeaderSize || memcmp(data, "PVR\3", 4) != 0) {
+        return false;
+    }
+    const uint64_t pixelFormat = static_cast<uint64_t>(readLE32(data + 8)) | (static_cast<uint64_t>(readLE32(data + 12)) << 32);
+    auto found = kPVRv3Formats.find(pixelFormat);
+    if (found == kPVRv3Formats.end()) {
+        log("Image: PVR pixel format 0x%016llX is not supported", static_cast<unsigned long long>(pixelFormat));
+        return false;
+    }
+    const PixelFormat fileFormat = found->second;
+    PixelFormat renderFormat = PixelFormat::NONE;
+    const PixelFormatTraits* traits = resolvePVRFormat(fileFormat, &renderFormat);
+    if (!traits) {
+        return false;
+    }
+    const uint32_t flags = readLE32(data + 4);
+    const int height = static_cast<int>(readLE32(data + 24));
+    const int width = static_cast<int>(readLE32(data + 28));
+    const uint32_t mipmapCount = readLE32(data + 44);
+    const uint32_t metadataLength = readLE32(data + 48);
+    if (!isSupportedPVRSize(width, height)) {
+        return false;
+    }
+    if (mipmapCount > MIPMAP_MAX) {
+        log("Image: PVR file has %u mipmaps, at most %d are read", mipmapCount, MIPMAP_MAX);
+        return false;
+    }
+    const int64_t available = static_cast<int64_t>(dataLen) - kPVRHeaderSize - metadataLength;
+    if (available < 0) {
+        log("Image: PVR metadata length %u runs past the file", metadataLength);
+        return false;
+    }
+    _hasPremultipliedAlpha = (flags & 0x02) != 0;
+    return readPVRLevels({data + kPVRHeaderSize + metadataLength, available, available, mipmapCount, "the file",
+                          fileFormat, renderFormat, traits, width, height});
 }
 
 } // namespace tessera

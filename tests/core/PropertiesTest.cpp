@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tessera/core/TSProperties.h"
+
+#include "support/TempDir.h"
 
 using tessera::Mat4;
 using tessera::Properties;
@@ -26,13 +25,8 @@ using Tree = std::unique_ptr<Properties>;
 class PropertiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessera-properties-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + _dir + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", _dir.c_str());
+        ASSERT_FALSE(_tmp.path().empty());
+        _dir = _tmp.path();
     }
     // Writes `text` to a file of its own and returns its path.
     std::string write(const std::string& text) {
@@ -46,6 +40,7 @@ protected:
         return Tree(Properties::createNonRefCounted(url));
     }
 
+    tessera::testing::TempDir _tmp{"tessera-properties"};
     std::string _dir;
     int _files = 0;
 };

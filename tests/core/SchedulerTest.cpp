@@ -11,12 +11,14 @@
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
 
+#include "support/RecordingScriptEngine.h"
+
 using namespace tessera;
 
 namespace {
 
 // Records every schedule event and every freed handler; a test may react to a tick.
-class FakeScriptEngine : public ScriptEngineProtocol {
+class FakeScriptEngine : public tessera::testing::RecordingScriptEngine {
 public:
     struct Tick {
         int handler;
@@ -24,16 +26,8 @@ public:
         void* node;
     };
     std::vector<Tick> ticks;
-    std::vector<int> removedHandlers;
     std::function<void(int handler)> onTick;
 
-    int getScriptType() override { return kScriptTypeLua; }
-    void removeScriptObject(Ref*) override {}
-    void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
-    int duplicateScriptHandler(int handler) override { return handler; }
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
     int sendEvent(ScriptEvent* evt) override {
         if (evt->type != kScheduleEvent) return 0;
         auto* data = static_cast<ScheduleEventData*>(evt->data);
@@ -41,10 +35,6 @@ public:
         if (onTick) onTick(data->handler);
         return 1;
     }
-    bool handleAssert(const char*) override { return false; }
-    void setCalledFromScript(bool) override {}
-    bool isCalledFromScript() override { return false; }
-    bool parseConfig(int, const char*) override { return false; }
 
     int ticksOf(int handler) const {
         int n = 0;

@@ -7,26 +7,22 @@
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScriptSupport.h"
 
+#include "support/RecordingScriptEngine.h"
+
 using namespace tessera;
 
 namespace {
 
 // A script engine that records what the engine core asks of it.
-class RecordingEngine : public ScriptEngineProtocol {
+class RecordingEngine : public tessera::testing::RecordingScriptEngine {
 public:
     explicit RecordingEngine(int type = kScriptTypeLua, int* deletions = nullptr)
-        : type(type), deletions(deletions) {}
+        : RecordingScriptEngine(type), deletions(deletions) {}
     ~RecordingEngine() override {
         if (deletions) ++*deletions;
     }
 
-    int getScriptType() override { return type; }
-    void removeScriptObject(Ref* obj) override { removedObjects.push_back(obj); }
-    void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
     int duplicateScriptHandler(int handler) override { return handler + 1000; }
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
     int sendEvent(ScriptEvent* evt) override {
         Received r{evt->type, nullptr, -1, 0, nullptr};
         if (evt->type == kNodeEvent) {
@@ -42,10 +38,6 @@ public:
         events.push_back(r);
         return result;
     }
-    bool handleAssert(const char*) override { return false; }
-    void setCalledFromScript(bool flag) override { calledFromScript = flag; }
-    bool isCalledFromScript() override { return calledFromScript; }
-    bool parseConfig(int, const char*) override { return false; }
 
     struct Received {
         int type;
@@ -55,12 +47,8 @@ public:
         void* param;
     };
 
-    int type;
     int* deletions;
     int result = 1;
-    bool calledFromScript = false;
-    std::vector<Ref*> removedObjects;
-    std::vector<int> removedHandlers;
     std::vector<Received> events;
 };
 

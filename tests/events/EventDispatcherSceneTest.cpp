@@ -15,21 +15,16 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSScene.h"
 
+#include "support/RunningScene.h"
+#include "support/TouchLog.h"
+
 using namespace tessera;
 
 namespace {
 
-// Puts a scene on the director as the running scene; the director has no public way
-// to do that without the whole frame step.
-struct RunningScene : Director {
-    static void set(Scene* scene) {
-        Scene* Director::*field = &RunningScene::_runningScene;
-        Director* director = Director::getInstance();
-        TS_SAFE_RETAIN(scene);
-        TS_SAFE_RELEASE(director->*field);
-        director->*field = scene;
-    }
-};
+using tessera::testing::dispatchTouches;
+using tessera::testing::makeTouchLogger;
+using tessera::testing::RunningScene;
 
 using Log = std::vector<std::string>;
 
@@ -71,24 +66,12 @@ protected:
     }
 
     EventListenerTouchOneByOne* touchLogger(Node* node, const std::string& tag, bool claim, bool swallow) {
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this, tag, claim](Touch*, Event*) {
-            _log.push_back(tag + ":began");
-            return claim;
-        };
-        listener->onTouchMoved = [this, tag](Touch*, Event*) { _log.push_back(tag + ":moved"); };
-        listener->onTouchEnded = [this, tag](Touch*, Event*) { _log.push_back(tag + ":ended"); };
-        listener->setSwallowTouches(swallow);
+        auto* listener = makeTouchLogger(_log, tag, claim, swallow);
         _dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
         return listener;
     }
 
-    void touchPhase(EventTouch::EventCode code) {
-        EventTouch event;
-        event.setEventCode(code);
-        event.setTouches({&_touch});
-        _dispatcher->dispatchEvent(&event);
-    }
+    void touchPhase(EventTouch::EventCode code) { dispatchTouches(_dispatcher, code, {&_touch}); }
 
     EventDispatcher* _dispatcher = nullptr;
     Scene* _scene = nullptr;

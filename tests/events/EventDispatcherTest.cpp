@@ -14,6 +14,8 @@
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
 
+#include "support/TouchLog.h"
+
 using namespace tessera;
 
 namespace {
@@ -39,24 +41,14 @@ protected:
     }
 
     EventListenerTouchOneByOne* touchLogger(const std::string& tag, int priority, bool claim, bool swallow) {
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this, tag, claim](Touch*, Event*) {
-            _log.push_back(tag + ":began");
-            return claim;
-        };
-        listener->onTouchMoved = [this, tag](Touch*, Event*) { _log.push_back(tag + ":moved"); };
-        listener->onTouchEnded = [this, tag](Touch*, Event*) { _log.push_back(tag + ":ended"); };
+        auto* listener = tessera::testing::makeTouchLogger(_log, tag, claim, swallow);
         listener->onTouchCancelled = [this, tag](Touch*, Event*) { _log.push_back(tag + ":cancelled"); };
-        listener->setSwallowTouches(swallow);
         _dispatcher->addEventListenerWithFixedPriority(listener, priority);
         return listener;
     }
 
     void touchPhase(EventTouch::EventCode code, const std::vector<Touch*>& touches) {
-        EventTouch event;
-        event.setEventCode(code);
-        event.setTouches(touches);
-        _dispatcher->dispatchEvent(&event);
+        tessera::testing::dispatchTouches(_dispatcher, code, touches);
     }
 
     EventDispatcher* _dispatcher = nullptr;

@@ -10,37 +10,28 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/host/TSHostPaths.h"
 
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 using tessera::Data;
 using tessera::FileUtils;
 using tessera::Value;
 using tessera::ValueMap;
+using tessera::testing::readAll;
+using tessera::testing::writeAll;
 
 namespace {
 
 const std::string kFixtures = std::string(TESSERA_TEST_FIXTURES) + "/files/";
 const std::string kBundle = kFixtures + "bundle";
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A fresh singleton over the fixture bundle, with a scratch directory for writes.
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessera-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = std::string(pattern) + "/";
+        ASSERT_FALSE(tmp.path().empty());
+        scratch = tmp.path() + "/";
         tessera::host::setBundleDirectory(kBundle);
         tessera::host::setDocumentsDirectory(scratch + "Documents");
         FileUtils::destroyInstance();
@@ -53,10 +44,9 @@ protected:
         FileUtils::destroyInstance();
         tessera::host::setBundleDirectory("");
         tessera::host::setDocumentsDirectory("");
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
     }
 
+    tessera::testing::TempDir tmp{"tessera-files"};
     FileUtils* fu = nullptr;
     std::string scratch;
 };

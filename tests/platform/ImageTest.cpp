@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ImageTestSupport.h"
+#include "support/TempDir.h"
 #include "tessera/core/TSConfiguration.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
@@ -675,19 +676,14 @@ class ImageSaveTest : public ImageTest {
 protected:
     void SetUp() override {
         ImageTest::SetUp();
-        char pattern[] = "/tmp/tessera-images-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        ImageTest::TearDown();
+        ASSERT_FALSE(tmp.path().empty());
+        dir = tmp.path() + "/";
     }
     Bytes fileBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    tessera::testing::TempDir tmp{"tessera-images"};
     std::string dir;
 };
 

@@ -9,30 +9,26 @@
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostPlist.h"
 
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 using tessera::FileUtils;
 using tessera::Value;
 using tessera::ValueMap;
 using tessera::ValueVector;
+using tessera::testing::readAll;
 using Type = tessera::Value::Type;
 
 namespace {
 
 const std::string kFixtures = std::string(TESSERA_TEST_FIXTURES) + "/files/";
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class PlistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessera-plist-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = std::string(pattern) + "/";
+        ASSERT_FALSE(tmp.path().empty());
+        scratch = tmp.path() + "/";
         tessera::host::setBundleDirectory(kFixtures);
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
@@ -43,10 +39,9 @@ protected:
     {
         FileUtils::destroyInstance();
         tessera::host::setBundleDirectory("");
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
     }
 
+    tessera::testing::TempDir tmp{"tessera-plist"};
     FileUtils* fu = nullptr;
     std::string scratch;
 };

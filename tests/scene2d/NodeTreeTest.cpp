@@ -14,6 +14,8 @@
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSScene.h"
 
+#include "support/RecordingScriptEngine.h"
+
 using namespace tessera;
 
 namespace {
@@ -26,16 +28,9 @@ void record(const std::string& entry) {
 }
 
 // A script engine that records what the nodes send it.
-class RecordingEngine : public ScriptEngineProtocol {
+class RecordingEngine : public tessera::testing::RecordingScriptEngine {
 public:
-    explicit RecordingEngine(int scriptType) : _type(scriptType) {}
-    int getScriptType() override { return _type; }
-    void removeScriptObject(Ref*) override {}
-    void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
-    int duplicateScriptHandler(int handler) override { return handler; }
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
+    explicit RecordingEngine(int scriptType) : RecordingScriptEngine(scriptType) {}
     int sendEvent(ScriptEvent* event) override {
         if (event->type == kNodeEvent) {
             auto* data = static_cast<ObjectEventData*>(event->data);
@@ -49,17 +44,9 @@ public:
         }
         return handledResult;
     }
-    bool handleAssert(const char*) override { return false; }
-    void setCalledFromScript(bool) override {}
-    bool isCalledFromScript() override { return false; }
-    bool parseConfig(int, const char*) override { return false; }
 
     int handledResult = 0;
-    std::vector<int> removedHandlers;
     std::vector<int> scheduleEvents;
-
-private:
-    int _type;
 };
 
 // Logs its draw, its update and its life-cycle callbacks under its name.

@@ -55,15 +55,10 @@ bool Quaternion::inverse() {
 }
 
 void Quaternion::normalize() {
-    float n = x * x + y * y + z * z + w * w;
-    if (n == 1.0f) {
+    float n = 0.0f;
+    if (!unitLengthScale(x * x + y * y + z * z + w * w, MATH_FLOAT_SMALL, &n)) {
         return;
     }
-    n = std::sqrt(n);
-    if (n < MATH_FLOAT_SMALL) {
-        return;
-    }
-    n = 1.0f / n;
     x *= n;
     y *= n;
     z *= n;

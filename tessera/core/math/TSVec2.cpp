@@ -12,15 +12,10 @@ float Vec2::distance(const Vec2& v) const {
 }
 
 void Vec2::normalize() {
-    float n = x * x + y * y;
-    if (n == 1.0f) {
+    float n = 0.0f;
+    if (!unitLengthScale(x * x + y * y, MATH_TOLERANCE, &n)) {
         return;
     }
-    n = std::sqrt(n);
-    if (n < MATH_TOLERANCE) {
-        return;
-    }
-    n = 1.0f / n;
     x *= n;
     y *= n;
 }

@@ -38,15 +38,10 @@ float Vec3::distance(const Vec3& v) const {
 }
 
 void Vec3::normalize() {
-    float n = x * x + y * y + z * z;
-    if (n == 1.0f) {
+    float n = 0.0f;
+    if (!unitLengthScale(x * x + y * y + z * z, MATH_TOLERANCE, &n)) {
         return;
     }
-    n = std::sqrt(n);
-    if (n < MATH_TOLERANCE) {
-        return;
-    }
-    n = 1.0f / n;
     x *= n;
     y *= n;
     z *= n;
