@@ -85,9 +85,17 @@ RenderTarget* RenderTarget::create(unsigned int width, unsigned int height) {
 
 bool RenderTarget::init(unsigned int width, unsigned int height) {
     if (!RenderTargetBase::init(width, height)) return false;
-    // The texture comes with the texture module; until then no texture target.
-    log("FrameBuffer: texture render targets are not available yet");
-    return false;
+    tessera::Texture2D* texture = new (std::nothrow) tessera::Texture2D();
+    if (texture == nullptr) return false;
+    // Contents start undefined; the frame buffer's clear fills them.
+    if (!texture->initWithData(nullptr, ssize_t(width) * height * 4, PixelFormat::RGBA8888, int(width),
+                               int(height), Size(float(width), float(height)))) {
+        log("FrameBuffer: no %ux%u texture for a render target", width, height);
+        texture->release();
+        return false;
+    }
+    _texture = texture;
+    return true;
 }
 
 RenderTargetRenderBuffer::RenderTargetRenderBuffer() : _colorBuffer(0) { _type = Type::RenderBuffer; }

@@ -2,10 +2,12 @@
 
 #include "support/GLTestContext.h"
 #include "tessera/renderer/TSFrameBuffer.h"
+#include "tessera/renderer/TSTexture2D.h"
 
 using tessera::Color4F;
 using tessera::experimental::FrameBuffer;
 using tessera::experimental::RenderTargetBase;
+using tessera::experimental::RenderTarget;
 using tessera::experimental::RenderTargetDepthStencil;
 using tessera::experimental::RenderTargetRenderBuffer;
 using tessera::experimental::Viewport;
@@ -186,9 +188,29 @@ TEST_F(FrameBufferTest, ReplacingATargetReattachesAtTheNextBind) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+TEST_F(FrameBufferTest, TextureTargetReceivesTheDrawing) {
+    FrameBuffer* fb = FrameBuffer::create(4, kWidth, kHeight);
+    ASSERT_NE(fb, nullptr);
+    RenderTarget* target = RenderTarget::create(kWidth, kHeight);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->getTexture(), nullptr);
+    EXPECT_EQ(target->getType(), RenderTargetBase::Type::Texture2D);
+    fb->attachRenderTarget(target);
+    fb->setClearColor(Color4F(0.0f, 0.0f, 1.0f, 1.0f));
+    fb->clearFBO();
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    GLint attached = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &attached);
+    EXPECT_EQ(GLuint(attached), target->getTexture()->getName());
+    EXPECT_TRUE(colorNear(pixel(2, 2), rgba(0, 0, 255)));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 TEST_F(FrameBufferTest, BadSizesAndTheDefaultRefuseTargets) {
     EXPECT_EQ(RenderTargetRenderBuffer::create(0, 4), nullptr);
     EXPECT_EQ(RenderTargetDepthStencil::create(4, 0), nullptr);
+    EXPECT_EQ(RenderTarget::create(0, 0), nullptr);
 
     FrameBuffer* screen = FrameBuffer::getOrCreateDefaultFBO(someView());
     ASSERT_NE(screen, nullptr);
