@@ -74,7 +74,6 @@ Director* Director::getInstance() {
 Director::Director() {}
 
 Director::~Director() {
-    log("deallocing Director: %p", static_cast<void*>(this));
     TS_SAFE_RELEASE(_FPSLabel);
     TS_SAFE_RELEASE(_drawnVerticesLabel);
     TS_SAFE_RELEASE(_drawnBatchesLabel);
