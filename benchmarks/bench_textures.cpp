@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSConfiguration.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSImage.h"
@@ -49,6 +50,7 @@ void BM_AsyncLoad200(benchmark::State& state) {
     }
     screen->retain();
     tessera::GL::resetStateCache();
+    tessera::Configuration::getInstance()->gatherGPUInfo();
     const std::vector<std::string> paths = makePngs();
     tessera::Scheduler* scheduler = tessera::Director::getInstance()->getScheduler();
 

@@ -32,6 +32,12 @@ std::string fixture(const char* name) { return std::string(TESSERA_TEST_FIXTURES
 
 class Texture2DTest : public tessera::testing::GLTestContext {
 protected:
+    void SetUp() override {
+        GLTestContext::SetUp();
+        // Reads the maximum texture size; the director does it at start.
+        Configuration::getInstance()->gatherGPUInfo();
+    }
+
     void TearDown() override {
         Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
         Configuration::getInstance()->setSupportsPVRTC(false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "tessera/core/TSConfiguration.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -28,6 +29,7 @@ class TextureCacheTest : public tessera::testing::GLTestContext {
 protected:
     void SetUp() override {
         GLTestContext::SetUp();
+        tessera::Configuration::getInstance()->gatherGPUInfo();
         _savedPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(kFixtures, true);
         _cache = new TextureCache();
