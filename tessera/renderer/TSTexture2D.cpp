@@ -56,12 +56,7 @@ Data renderTextToBitmap(const char* /*text*/, const FontDefinition& /*def*/, int
     return Data();
 }
 
-// GL's limit; the configuration reads the same value once a context exists.
-int maxTextureSize() {
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
-}
+int maxTextureSize() { return Configuration::getInstance()->getMaxTextureSize(); }
 
 inline unsigned char intensity(unsigned r, unsigned g, unsigned b) {
     return static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
