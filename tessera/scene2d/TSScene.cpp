@@ -28,11 +28,6 @@ namespace tessera {
 namespace {
 
 
-// Bridge to the full renderer until it lands.
-template <class R>
-auto renderQueued(R* r, int) -> decltype(r->render()) { return r->render(); }
-template <class R>
-void renderQueued(R*, long) {}
 
 // Loads `camera`'s view-projection as the projection for what follows; pops on scope exit.
 class ProjectionScope {
@@ -209,7 +204,7 @@ void Scene::render(Renderer* renderer) {
 #if TS_USE_NAVMESH
         if (_navMesh != nullptr && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
 #endif
-        renderQueued(renderer, 0);
+        renderer->render();
     }
 
 #if TS_USE_3D_PHYSICS
@@ -219,7 +214,7 @@ void Scene::render(Renderer* renderer) {
         if (camera != nullptr) {
             ProjectionScope projection(director, camera->getViewProjectionMatrix());
             _physics3DWorld->debugDraw(renderer);
-            renderQueued(renderer, 0);
+            renderer->render();
         }
     }
 #else
