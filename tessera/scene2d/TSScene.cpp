@@ -27,17 +27,7 @@ namespace tessera {
 
 namespace {
 
-const char* const kProjectionChanged = "director_projection_changed";
 
-// Bridges to the full director and renderer until they land.
-template <class D>
-auto winSizeOf(D* d, int) -> decltype(Size(d->getWinSize())) { return d->getWinSize(); }
-template <class D>
-Size winSizeOf(D*, long) { return Size(); }
-template <class R>
-auto renderQueued(R* r, int) -> decltype(r->render()) { return r->render(); }
-template <class R>
-void renderQueued(R*, long) {}
 
 // Loads `camera`'s view-projection as the projection for what follows; pops on scope exit.
 class ProjectionScope {
@@ -75,7 +65,7 @@ Scene::Scene()
     _eventOwner = Director::getInstance()->getEventDispatcher();
     if (_eventOwner != nullptr) {
         _eventOwner->retain();
-        _event = _eventOwner->addCustomEventListener(kProjectionChanged,
+        _event = _eventOwner->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
                                                      [this](EventCustom* event) { onProjectionChanged(event); });
         TS_SAFE_RETAIN(_event);
     }
@@ -135,7 +125,7 @@ Scene* Scene::createWithPhysics() {
 }
 
 bool Scene::init() {
-    setContentSize(winSizeOf(Director::getInstance(), 0));
+    setContentSize(Director::getInstance()->getWinSize());
     return true;
 }
 
@@ -214,7 +204,7 @@ void Scene::render(Renderer* renderer) {
 #if TS_USE_NAVMESH
         if (_navMesh != nullptr && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
 #endif
-        renderQueued(renderer, 0);
+        renderer->render();
     }
 
 #if TS_USE_3D_PHYSICS
@@ -224,7 +214,7 @@ void Scene::render(Renderer* renderer) {
         if (camera != nullptr) {
             ProjectionScope projection(director, camera->getViewProjectionMatrix());
             _physics3DWorld->debugDraw(renderer);
-            renderQueued(renderer, 0);
+            renderer->render();
         }
     }
 #else
