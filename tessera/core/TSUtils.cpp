@@ -6,8 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "tessera/core/TSAsyncTaskPool.h"
+#include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/events/TSEventListenerCustom.h"
+#include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/TSImage.h"
+#include "tessera/renderer/TSGLMacros.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
@@ -134,12 +143,127 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name) {
     return found;
 }
 
-void captureScreen(const CaptureCallback& afterCaptured, const std::string& /*filename*/) {
-    if (afterCaptured) afterCaptured(false, std::string());
+namespace {
+
+// Set from onCaptureScreen until the saved file is reported on the main thread.
+bool s_captureRunning = false;
+// The "director_after_draw" listener while a capture is pending.
+EventListenerCustom* s_captureListener = nullptr;
+
+// The output path for a capture name, or empty when the name would leave the
+// writable directory: a ".." part, or an absolute path elsewhere.
+std::string captureOutputPath(const std::string& filename) {
+    if (filename.empty()) return std::string();
+    size_t start = 0;
+    while (start <= filename.size()) {
+        size_t end = filename.find('/', start);
+        if (end == std::string::npos) end = filename.size();
+        if (filename.compare(start, end - start, "..") == 0) return std::string();
+        start = end + 1;
+    }
+    FileUtils* fileUtils = FileUtils::getInstance();
+    const std::string writable = fileUtils->getWritablePath();
+    if (!fileUtils->isAbsolutePath(filename)) return writable + filename;
+    // Compared as a directory, so that "/data/w" does not take in "/data/w2/...".
+    const std::string directory = (writable.empty() || writable.back() == '/') ? writable : writable + "/";
+    if (!directory.empty() && filename.size() > directory.size() &&
+        filename.compare(0, directory.size(), directory) == 0)
+        return filename;
+    return std::string();
 }
 
-void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& /*filename*/) {
-    if (afterCaptured) afterCaptured(false, std::string());
+// The frame size of the GL view in pixels.
+bool captureFrameSize(int* width, int* height) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    *width = viewport[2];
+    *height = viewport[3];
+    return *width > 0 && *height > 0;
+}
+
+// What the saving task hands to its main-thread callback.
+struct CaptureJob {
+    CaptureCallback callback;
+    std::string outputPath;
+    Image* image = nullptr;  // owned until the task deletes it
+    bool saved = false;      // written by the task, read by its callback after it
+};
+
+void runCaptureCommand(const CaptureCallback& afterCaptured, const std::string& filename) {
+    onCaptureScreen(afterCaptured, filename);
+}
+
+} // namespace
+
+void captureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {
+    if (s_captureListener != nullptr) return;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    s_captureListener = dispatcher->addCustomEventListener(
+        "director_after_draw", [afterCaptured, filename](EventCustom*) {
+            // Removing the listener may free this closure: keep copies first.
+            const CaptureCallback callback = afterCaptured;
+            const std::string name = filename;
+            Director::getInstance()->getEventDispatcher()->removeEventListener(s_captureListener);
+            s_captureListener = nullptr;
+            runCaptureCommand(callback, name);
+        });
+}
+
+void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {
+    if (s_captureRunning) {
+        if (afterCaptured) afterCaptured(false, filename);
+        return;
+    }
+    const std::string outputPath = captureOutputPath(filename);
+    if (outputPath.empty()) {
+        log("captureScreen: %s is outside the writable directory", filename.c_str());
+        if (afterCaptured) afterCaptured(false, std::string());
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    if (!captureFrameSize(&width, &height)) {
+        if (afterCaptured) afterCaptured(false, std::string());
+        return;
+    }
+    s_captureRunning = true;
+
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t size = rowBytes * static_cast<size_t>(height);
+    std::unique_ptr<unsigned char[]> frame(new (std::nothrow) unsigned char[size]);
+    std::unique_ptr<unsigned char[]> flipped(frame ? new (std::nothrow) unsigned char[size] : nullptr);
+    Image* image = flipped ? new (std::nothrow) Image() : nullptr;
+    if (image == nullptr) {
+        log("captureScreen: out of memory for a %dx%d capture", width, height);
+        if (afterCaptured) afterCaptured(false, std::string());
+        s_captureRunning = false;
+        return;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.get());
+    // GL rows run bottom to top; image files run top to bottom.
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(flipped.get() + static_cast<size_t>(height - 1 - row) * rowBytes,
+                    frame.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
+    }
+    image->initWithRawData(flipped.get(), static_cast<ssize_t>(size), width, height, 8, false);
+
+    auto job = std::make_shared<CaptureJob>();
+    job->callback = afterCaptured;
+    job->outputPath = outputPath;
+    job->image = image;
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO,
+        [job](void*) {
+            if (job->callback) job->callback(job->saved, job->outputPath);
+            s_captureRunning = false;
+        },
+        nullptr,
+        [job]() {
+            job->saved = job->image->saveToFile(job->outputPath, true);
+            job->image->release();
+            job->image = nullptr;
+        });
 }
 
 } // namespace utils
