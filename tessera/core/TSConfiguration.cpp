@@ -1,18 +1,135 @@
 #include "tessera/core/TSConfiguration.h"
 
+#include <cstring>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/events/TSEventCustom.h"
+#include "tessera/platform/host/TSHostScreen.h"
+#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/renderer/TSGLProgramCache.h"
+#include "tessera/renderer/TSGLStateCache.h"
+
 namespace tessera {
 
-static Configuration* s_sharedConfiguration = nullptr;
+namespace {
+
+Configuration* s_sharedConfiguration = nullptr;
+
+const char* glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool sharedSupportsVAO() {
+    return s_sharedConfiguration != nullptr && s_sharedConfiguration->supportsShareableVAO();
+}
+
+GLProgramCache::LightLimits sharedLightLimits() {
+    Configuration* config = Configuration::getInstance();
+    GLProgramCache::LightLimits limits;
+    limits.directional = config->getMaxSupportDirLightInShader();
+    limits.point = config->getMaxSupportPointLightInShader();
+    limits.spot = config->getMaxSupportSpotLightInShader();
+    return limits;
+}
+
+} // namespace
 
 Configuration* Configuration::getInstance() {
-    if (!s_sharedConfiguration) {
+    if (s_sharedConfiguration == nullptr) {
         s_sharedConfiguration = new Configuration();
+        s_sharedConfiguration->init();
     }
     return s_sharedConfiguration;
 }
 
 void Configuration::destroyInstance() {
     TS_SAFE_RELEASE_NULL(s_sharedConfiguration);
+}
+
+Configuration::Configuration() : _loadedEvent(new EventCustom("config_file_loaded")) {}
+
+Configuration::~Configuration() {
+    delete _loadedEvent;
+}
+
+bool Configuration::init() {
+    _valueDict["tessera.version"] = Value(tesseraVersion());
+    _valueDict["tessera.compiled_with_profiler"] = Value(false);
+    _valueDict["tessera.compiled_with_gl_state_cache"] = Value(true);
+    _valueDict["tessera.build_type"] = Value("RELEASE");
+    return true;
+}
+
+void Configuration::gatherGPUInfo() {
+    _valueDict["gl.vendor"] = Value(glText(GL_VENDOR));
+    _valueDict["gl.renderer"] = Value(glText(GL_RENDERER));
+    _valueDict["gl.version"] = Value(glText(GL_VERSION));
+
+    const GLubyte* extensions = glGetString(GL_EXTENSIONS);
+    _hasGLExtensions = extensions != nullptr;
+    _glExtensions = _hasGLExtensions ? reinterpret_cast<const char*>(extensions) : "";
+
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    _maxTextureSize = value;
+    _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
+
+    value = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
+    _maxTextureUnits = value;
+    _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
+
+    // A context without the multisample extension rejects the query and leaves 0; the
+    // error it raises is drained so that it is not blamed on a later call.
+    value = 0;
+    glGetIntegerv(GL_MAX_SAMPLES_APPLE, &value);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    _maxSamplesAllowed = value;
+    _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
+
+    _supportsETC1 = checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
+    _valueDict["gl.supports_ETC1"] = Value(_supportsETC1);
+    _supportsS3TC = checkForGLExtension("GL_EXT_texture_compression_s3tc");
+    _valueDict["gl.supports_S3TC"] = Value(_supportsS3TC);
+    _supportsATITC = checkForGLExtension("GL_AMD_compressed_ATC_texture");
+    _valueDict["gl.supports_ATITC"] = Value(_supportsATITC);
+    _supportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    _valueDict["gl.supports_PVRTC"] = Value(_supportsPVRTC);
+    _supportsNPOT = true;
+    _valueDict["gl.supports_NPOT"] = Value(_supportsNPOT);
+    // Searched with three eights: the drivers' name for the format starts so.
+    _supportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    _valueDict["gl.supports_BGRA8888"] = Value(_supportsBGRA8888);
+    _supportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
+    _valueDict["gl.supports_discard_framebuffer"] = Value(_supportsDiscardFramebuffer);
+    _supportsShareableVAO = checkForGLExtension("vertex_array_object");
+    _valueDict["gl.supports_vertex_array_object"] = Value(_supportsShareableVAO);
+
+    // The state cache and the program cache ask the singleton through hooks.
+    GL::StateCacheHooks hooks = GL::getStateCacheHooks();
+    hooks.supportsShareableVAO = &sharedSupportsVAO;
+    hooks.bindVertexArray = nullptr;
+    if (_supportsShareableVAO) {
+        void* entry = host::HostScreen::getProcAddress("glBindVertexArrayOES");
+        hooks.bindVertexArray = reinterpret_cast<void (*)(GLuint)>(entry);
+    }
+    GL::setStateCacheHooks(hooks);
+    GLProgramCache::setLightLimitsSource(&sharedLightLimits);
+}
+
+bool Configuration::checkForGLExtension(const std::string& searchName) const {
+    return _hasGLExtensions && std::strstr(_glExtensions.c_str(), searchName.c_str()) != nullptr;
+}
+
+const Value& Configuration::getValue(const std::string& key, const Value& defaultValue) const {
+    auto it = _valueDict.find(key);
+    return it != _valueDict.end() ? it->second : defaultValue;
+}
+
+std::string Configuration::getInfo() const {
+    return Value(_valueDict).getDescription();
 }
 
 } // namespace tessera

@@ -7,6 +7,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSTexture2D.h"
 
 namespace tessera {
 
@@ -382,6 +383,10 @@ void GLProgramState::setUniformTexture(const std::string& uniformName, GLuint te
     setTextureOn(getUniformValue(uniformName), textureId);
 }
 
+void GLProgramState::setUniformTexture(const std::string& uniformName, Texture2D* texture) {
+    setUniformTexture(uniformName, texture != nullptr ? texture->getName() : 0u);
+}
+
 void GLProgramState::setUniformInt(GLint uniformLocation, int value) {
     if (UniformValue* v = getUniformValue(uniformLocation)) v->setInt(value);
 }
@@ -420,6 +425,10 @@ void GLProgramState::setUniformVec4v(GLint uniformLocation, ssize_t size, const 
 
 void GLProgramState::setUniformTexture(GLint uniformLocation, GLuint textureId) {
     setTextureOn(getUniformValue(uniformLocation), textureId);
+}
+
+void GLProgramState::setUniformTexture(GLint uniformLocation, Texture2D* texture) {
+    setUniformTexture(uniformLocation, texture != nullptr ? texture->getName() : 0u);
 }
 
 void GLProgramState::setTextureOn(UniformValue* value, GLuint textureId) {

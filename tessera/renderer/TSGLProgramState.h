@@ -14,6 +14,7 @@ namespace tessera {
 
 class Node;
 class GLProgramState;
+class Texture2D;
 
 // The value one user uniform of a program state sends at apply time.
 class UniformValue {
@@ -164,6 +165,8 @@ public:
     void setUniformVec4v(const std::string& uniformName, ssize_t size, const Vec4* pointer);
     // A GL texture name; the uniform keeps the unit it was first given.
     void setUniformTexture(const std::string& uniformName, GLuint textureId);
+    // The texture's GL name; null means no texture (name 0).
+    void setUniformTexture(const std::string& uniformName, Texture2D* texture);
 
     void setUniformInt(GLint uniformLocation, int value);
     void setUniformFloat(GLint uniformLocation, float value);
@@ -175,6 +178,7 @@ public:
     void setUniformVec3v(GLint uniformLocation, ssize_t size, const Vec3* pointer);
     void setUniformVec4v(GLint uniformLocation, ssize_t size, const Vec4* pointer);
     void setUniformTexture(GLint uniformLocation, GLuint textureId);
+    void setUniformTexture(GLint uniformLocation, Texture2D* texture);
 
     size_t getUniformCount() const { return _uniforms.size(); }
 

@@ -1,0 +1,174 @@
+#include "tessera/platform/ios/TSDevice-ios.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/platform/host/TSHostDevice.h"
+#include "tessera/platform/host/TSHostFonts.h"
+#include "tessera/platform/host/TSHostInput.h"
+
+namespace tessera {
+
+namespace {
+TSAccelerometerDispatcher* s_sharedAccelerometerDispatcher = nullptr;
+} // namespace
+
+TSAccelerometerDispatcher* TSAccelerometerDispatcher::sharedAccelerometerDispatcher() {
+    if (s_sharedAccelerometerDispatcher == nullptr) s_sharedAccelerometerDispatcher = new TSAccelerometerDispatcher();
+    return s_sharedAccelerometerDispatcher;
+}
+
+void TSAccelerometerDispatcher::destroy() {
+    host::stopAccelerometerUpdates();
+    delete s_sharedAccelerometerDispatcher;
+    s_sharedAccelerometerDispatcher = nullptr;
+}
+
+TSAccelerometerDispatcher::TSAccelerometerDispatcher() { host::setAccelerometerUpdateInterval(0.02); }
+
+void TSAccelerometerDispatcher::setAccelerometerEnabled(bool isEnabled) {
+    if (isEnabled) {
+        host::startAccelerometerUpdates([this](const host::AccelerometerSample& sample) {
+            accelerometer(sample.x, sample.y, sample.z, sample.timestamp);
+        });
+    } else {
+        host::stopAccelerometerUpdates();
+    }
+}
+
+void TSAccelerometerDispatcher::setAccelerometerInterval(float interval) {
+    host::setAccelerometerUpdateInterval(double(interval));
+}
+
+void TSAccelerometerDispatcher::accelerometer(double x, double y, double z, double timestamp) {
+    _acceleration.x = x;
+    _acceleration.y = y;
+    _acceleration.z = z;
+    _acceleration.timestamp = timestamp;
+    const double tx = _acceleration.x;
+    switch (host::deviceSettings().statusBarOrientation) {
+    case host::ORIENTATION_PORTRAIT:
+        break;
+    case host::ORIENTATION_PORTRAIT_UPSIDE_DOWN:
+        _acceleration.x = -_acceleration.y;
+        _acceleration.y = -tx;
+        break;
+    case host::ORIENTATION_LANDSCAPE_RIGHT:
+        _acceleration.x = -_acceleration.y;
+        _acceleration.y = tx;
+        break;
+    case host::ORIENTATION_LANDSCAPE_LEFT:
+        _acceleration.x = _acceleration.y;
+        _acceleration.y = -tx;
+        break;
+    default:
+        TSASSERT(false, "unknow orientation");
+        return;
+    }
+    EventAcceleration event(_acceleration);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+int Device::getDPI() {
+    static int s_dpi = -1;
+    if (s_dpi == -1) {
+        const auto& device = host::deviceSettings();
+        const float scale = device.screenScale > 0 ? device.screenScale : 1.0f;
+        float base = 160.0f;
+        if (device.idiom == host::InterfaceIdiom::PAD) {
+            base = 132.0f;
+        } else if (device.idiom == host::InterfaceIdiom::PHONE || device.idiom == host::InterfaceIdiom::UNSPECIFIED) {
+            base = 163.0f;
+        }
+        s_dpi = int(scale * base);
+    }
+    return s_dpi;
+}
+
+void Device::setAccelerometerEnabled(bool isEnabled) {
+    TSAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(isEnabled);
+}
+
+void Device::setAccelerometerInterval(float interval) {
+    TSAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
+}
+
+void Device::setKeepScreenOn(bool value) { host::deviceRecords().idleTimerDisabled = value; }
+
+void Device::vibrate(float duration) {
+    (void)duration;
+    ++host::deviceRecords().vibrations;
+}
+
+namespace {
+
+// "fonts/Marker Felt.ttf" names the font "Marker Felt".
+std::string fontFamilyOf(const std::string& fontName) {
+    std::string name = fontName;
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+    return name;
+}
+
+} // namespace
+
+Data getTextureDataForTextDefinition(const char* text, const DeviceTextDefinition& definition, int align,
+                                     int& width, int& height, bool& hasPremultipliedAlpha) {
+    Data ret;
+    if (text == nullptr) return ret;
+
+    host::TextStyle style;
+    style.fontFile = host::findFontFile(fontFamilyOf(definition.fontName));
+    if (style.fontFile.empty()) style.fontFile = host::systemFontFile();
+    if (style.fontFile.empty()) return ret;
+    style.fontSize = definition.fontSize;
+
+    const unsigned int w0 = definition.width;
+    const unsigned int h0 = definition.height;
+    int tw = 0, th = 0;
+    if (!host::measureText(text, style, w0 == 0 ? 0 : int(w0), &tw, &th)) return ret;
+
+    const int vertical = (align >> 4) & 0x0F;
+    const int horizontal = align & 0x0F;
+    int startH = 0;
+    if (h0 > unsigned(th) && vertical != 1) {
+        startH = vertical == 3 ? int((h0 - unsigned(th)) / 2) : (vertical == 2 ? int(h0 - unsigned(th)) : 0);
+    }
+    int w = (w0 > unsigned(tw) && w0 != 0) ? int(w0) : tw;
+    int h = (h0 > unsigned(th) && h0 != 0) ? int(h0) : th;
+    int p = 0;
+    if (definition.strokeEnabled) {
+        p = int(std::ceil(definition.strokeSize));
+        w += 2 * p;
+        h += 2 * p;
+    }
+    if (w <= 0 || h <= 0) return ret;
+
+    auto* bytes = static_cast<unsigned char*>(std::calloc(size_t(w) * size_t(h) * 4, 1));
+    if (bytes == nullptr) return ret;
+
+    style.align = horizontal == 2 ? host::TextHAlign::RIGHT
+                                  : (horizontal == 3 ? host::TextHAlign::CENTER : host::TextHAlign::LEFT);
+    std::memcpy(style.fill, definition.fill, 4);
+    style.stroke = definition.strokeEnabled;
+    std::memcpy(style.strokeColor, definition.stroke, 4);
+    style.strokeSize = definition.strokeSize;
+    // The stroke's room is on every side: the text box starts p pixels in.
+    if (!host::drawText(text, style, bytes, w, h, p, startH + p, w - 2 * p, h - 2 * p)) {
+        std::free(bytes);
+        return ret;
+    }
+    width = w;
+    height = h;
+    hasPremultipliedAlpha = true;
+    ret.fastSet(bytes, ssize_t(w) * h * 4);
+    return ret;
+}
+
+} // namespace tessera

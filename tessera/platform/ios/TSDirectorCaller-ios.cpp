@@ -1,0 +1,86 @@
+#include "tessera/platform/ios/TSDirectorCaller-ios.h"
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSGLView.h"
+#include "tessera/platform/host/TSHostDisplayLink.h"
+#include "tessera/platform/host/TSHostWindow.h"
+#include "tessera/platform/ios/TSEAGLView-ios.h"
+
+namespace tessera {
+
+namespace {
+TSDirectorCaller* s_sharedDirectorCaller = nullptr;
+
+// The director's view and main loop arrive with the director's frame step; until then
+// a tick reaches nothing.
+template <class D>
+auto directorView(D* d, int) -> decltype(static_cast<GLView*>(d->getOpenGLView())) {
+    return d->getOpenGLView();
+}
+template <class D>
+GLView* directorView(D*, long) {
+    return nullptr;
+}
+
+template <class D>
+auto directorMainLoop(D* d, int) -> decltype(d->mainLoop(), void()) {
+    d->mainLoop();
+}
+template <class D>
+void directorMainLoop(D*, long) {}
+GLView* g_fallbackView = nullptr;
+} // namespace
+
+GLView* platformOpenGLView() {
+    if (GLView* view = directorView(Director::getInstance(), 0)) return view;
+    return g_fallbackView;
+}
+
+void setPlatformFallbackView(GLView* view) { g_fallbackView = view; }
+
+TSDirectorCaller* TSDirectorCaller::sharedDirectorCaller() {
+    if (s_sharedDirectorCaller == nullptr) s_sharedDirectorCaller = new TSDirectorCaller();
+    return s_sharedDirectorCaller;
+}
+
+void TSDirectorCaller::destroy() {
+    if (s_sharedDirectorCaller == nullptr) return;
+    s_sharedDirectorCaller->stopMainLoop();
+    s_sharedDirectorCaller->release();
+    s_sharedDirectorCaller = nullptr;
+}
+
+TSDirectorCaller::~TSDirectorCaller() { stopMainLoop(); }
+
+void TSDirectorCaller::startMainLoop() {
+    stopMainLoop();
+    _displayLink = host::HostDisplayLink::create([this] { doCaller(); });
+    _displayLink->retain();
+    _displayLink->setFrameInterval(_interval);
+    _displayLink->addToRunLoop();
+}
+
+void TSDirectorCaller::stopMainLoop() {
+    if (_displayLink == nullptr) return;
+    _displayLink->invalidate();
+    _displayLink->release();
+    _displayLink = nullptr;
+}
+
+void TSDirectorCaller::setAnimationInterval(double interval) {
+    // 1/60 as a float times 60 is slightly above 1, so this truncates to 1.
+    _interval = int(interval * 60.0);
+    startMainLoop();
+}
+
+void TSDirectorCaller::doCaller() {
+    Director* director = Director::getInstance();
+    if (GLView* view = platformOpenGLView()) {
+        if (auto* eaglView = static_cast<TSEAGLView*>(view->getEAGLView())) {
+            if (eaglView->context()) eaglView->context()->makeCurrent();
+        }
+    }
+    directorMainLoop(director, 0);
+}
+
+} // namespace tessera
