@@ -15,6 +15,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSGLMacros.h"
 #include "tessera/scene2d/TSNode.h"
@@ -172,12 +173,13 @@ std::string captureOutputPath(const std::string& filename) {
     return std::string();
 }
 
-// The frame size of the GL view in pixels.
+// The GL view's frame size in whole pixels; false without a view.
 bool captureFrameSize(int* width, int* height) {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    *width = viewport[2];
-    *height = viewport[3];
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view == nullptr) return false;
+    const Size& frame = view->getFrameSize();
+    *width = static_cast<int>(frame.width);
+    *height = static_cast<int>(frame.height);
     return *width > 0 && *height > 0;
 }
 
@@ -199,7 +201,7 @@ void captureScreen(const CaptureCallback& afterCaptured, const std::string& file
     if (s_captureListener != nullptr) return;
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     s_captureListener = dispatcher->addCustomEventListener(
-        "director_after_draw", [afterCaptured, filename](EventCustom*) {
+        Director::EVENT_AFTER_DRAW, [afterCaptured, filename](EventCustom*) {
             // Removing the listener may free this closure: keep copies first.
             const CaptureCallback callback = afterCaptured;
             const std::string name = filename;
@@ -223,6 +225,7 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
     int width = 0;
     int height = 0;
     if (!captureFrameSize(&width, &height)) {
+        log("captureScreen: no GL view frame to read");
         if (afterCaptured) afterCaptured(false, std::string());
         return;
     }

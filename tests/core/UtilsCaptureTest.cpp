@@ -17,6 +17,7 @@
 #include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 
 using namespace tessera;
@@ -35,6 +36,16 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A view that only reports the test context's frame size.
+class FrameOnlyView : public GLView {
+public:
+    FrameOnlyView(float width, float height) { setFrameSize(width, height); }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
 class UtilsCaptureTest : public tessera::testing::GLTestContext {
 protected:
     void SetUp() override {
@@ -46,10 +57,14 @@ protected:
         FileUtils::getInstance()->setWritablePath(_dir);
         AsyncTaskPool::setScheduler(Director::getInstance()->getScheduler());
         Director::getInstance()->getEventDispatcher()->setEnabled(true);
+        _view = new FrameOnlyView(kWidth, kHeight);
+        Director::getInstance()->setOpenGLView(_view);
         drawPattern();
     }
 
     void TearDown() override {
+        Director::getInstance()->setOpenGLView(nullptr);
+        _view->release();
         FileUtils::getInstance()->setWritablePath(_previousWritable);
         std::string command = "rm -rf '" + _dir + "'";
         EXPECT_EQ(0, std::system(command.c_str()));
@@ -114,6 +129,7 @@ protected:
 
     std::string _dir;
     std::string _previousWritable;
+    GLView* _view = nullptr;
 };
 
 } // namespace
@@ -210,4 +226,21 @@ TEST_F(UtilsCaptureTest, NamesThatLeaveTheWritableDirectoryAreRefused) {
     ASSERT_TRUE(waitFor(dotted));
     EXPECT_TRUE(dotted.succeed);
     EXPECT_EQ(_dir + "..hidden.png", dotted.path);
+}
+
+TEST_F(UtilsCaptureTest, NoViewReportsFailureWithoutAPath) {
+    Director::getInstance()->setOpenGLView(nullptr);
+    tessera::testing::LogCapture log;
+    CaptureResult result;
+    utils::onCaptureScreen(recorder(&result), "shot.png");
+    EXPECT_EQ(1, result.calls);
+    EXPECT_FALSE(result.succeed);
+    EXPECT_EQ("", result.path);
+    EXPECT_TRUE(log.contains("no GL view"));
+    // The failure leaves no capture running.
+    Director::getInstance()->setOpenGLView(_view);
+    CaptureResult next;
+    utils::onCaptureScreen(recorder(&next), "shot.png");
+    ASSERT_TRUE(waitFor(next));
+    EXPECT_TRUE(next.succeed);
 }
