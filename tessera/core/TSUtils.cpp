@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -17,7 +18,9 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
+#include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGLMacros.h"
+#include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
@@ -191,23 +194,23 @@ struct CaptureJob {
     bool saved = false;      // written by the task, read by its callback after it
 };
 
-void runCaptureCommand(const CaptureCallback& afterCaptured, const std::string& filename) {
-    onCaptureScreen(afterCaptured, filename);
-}
+// The one capture command; it runs inside an extra renderer pass after the frame.
+CustomCommand s_captureCommand;
 
 } // namespace
 
 void captureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {
     if (s_captureListener != nullptr) return;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    s_captureListener = dispatcher->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [afterCaptured, filename](EventCustom*) {
-            // Removing the listener may free this closure: keep copies first.
-            const CaptureCallback callback = afterCaptured;
-            const std::string name = filename;
-            Director::getInstance()->getEventDispatcher()->removeEventListener(s_captureListener);
+    s_captureCommand.init(std::numeric_limits<float>::max());
+    s_captureCommand.func = [afterCaptured, filename]() { onCaptureScreen(afterCaptured, filename); };
+    Director* director = Director::getInstance();
+    s_captureListener = director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [](EventCustom*) {
+            Director* director = Director::getInstance();
+            director->getEventDispatcher()->removeEventListener(s_captureListener);
             s_captureListener = nullptr;
-            runCaptureCommand(callback, name);
+            director->getRenderer()->addCommand(&s_captureCommand);
+            director->getRenderer()->render();
         });
 }
 

@@ -19,6 +19,7 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
+#include "tessera/renderer/TSRenderer.h"
 
 using namespace tessera;
 using tessera::testing::rgba;
@@ -59,6 +60,8 @@ protected:
         Director::getInstance()->getEventDispatcher()->setEnabled(true);
         _view = new FrameOnlyView(kWidth, kHeight);
         Director::getInstance()->setOpenGLView(_view);
+        // The director's renderer outlives each test's context: give it this one's buffers.
+        Director::getInstance()->getRenderer()->initGLView();
         drawPattern();
     }
 
