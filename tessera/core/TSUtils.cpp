@@ -192,6 +192,11 @@ struct CaptureJob {
     std::string outputPath;
     Image* image = nullptr;  // owned until the task deletes it
     bool saved = false;      // written by the task, read by its callback after it
+
+    // A task dropped by a stopped pool still frees its image.
+    ~CaptureJob() {
+        if (image != nullptr) image->release();
+    }
 };
 
 // The one capture command; it runs inside an extra renderer pass after the frame.
@@ -252,6 +257,7 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
         std::memcpy(flipped.get() + static_cast<size_t>(height - 1 - row) * rowBytes,
                     frame.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
     }
+    frame.reset();  // the image copies the pixels: keep two frames alive, not three
     image->initWithRawData(flipped.get(), static_cast<ssize_t>(size), width, height, 8, false);
 
     auto job = std::make_shared<CaptureJob>();
