@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tessera/core/TSUtils.h"
+
 namespace tessera {
 
 const Size Size::ZERO(0.0f, 0.0f);
@@ -35,18 +37,7 @@ bool Rect::intersectsRect(const Rect& rect) const {
 
 namespace {
 
-// At most 7 digits after the first decimal point count, as everywhere else the engine
-// reads numbers from text.
-double readNumber(const std::string& text) {
-    char buf[256];
-    std::strncpy(buf, text.c_str(), sizeof(buf) - 1);
-    buf[sizeof(buf) - 1] = '\0';
-    char* dot = std::strchr(buf, '.');
-    if (dot && dot - buf <= 247) {
-        dot[8] = '\0';
-    }
-    return std::atof(buf);
-}
+double readNumber(const std::string& text) { return utils::atof(text.c_str()); }
 
 // "{a,b}" into its two pieces.
 bool splitWithForm(const std::string& content, std::vector<std::string>& strs) {

@@ -10,6 +10,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostUserDefaults.h"
@@ -26,26 +27,12 @@ const char kXMLFileName[] = "UserDefault.xml";
 
 HostUserDefaults* store() { return HostUserDefaults::getInstance(); }
 
-// Standard alphabet; characters outside it (line breaks, padding) are skipped.
 std::vector<unsigned char> decodeBase64(const char* text) {
-    std::vector<unsigned char> out;
-    uint32_t bits = 0;
-    int pending = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        int v;
-        if (*c >= 'A' && *c <= 'Z') v = *c - 'A';
-        else if (*c >= 'a' && *c <= 'z') v = *c - 'a' + 26;
-        else if (*c >= '0' && *c <= '9') v = *c - '0' + 52;
-        else if (*c == '+') v = 62;
-        else if (*c == '/') v = 63;
-        else continue;
-        bits = (bits << 6) | static_cast<uint32_t>(v);
-        pending += 6;
-        if (pending >= 8) {
-            pending -= 8;
-            out.push_back(static_cast<unsigned char>((bits >> pending) & 0xFF));
-        }
-    }
+    unsigned char* decoded = nullptr;
+    const int count = base64Decode(reinterpret_cast<const unsigned char*>(text),
+                                   static_cast<unsigned int>(std::strlen(text)), &decoded);
+    std::vector<unsigned char> out(decoded, decoded + (decoded != nullptr ? count : 0));
+    std::free(decoded);
     return out;
 }
 

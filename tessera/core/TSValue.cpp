@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 
 namespace tessera {
 
@@ -15,26 +16,6 @@ const Value EmptyValue;
 const ValueVector EmptyValueVector;
 const ValueMap EmptyValueMap;
 const ValueMapIntKey EmptyValueMapIntKey;
-
-namespace detail {
-
-double valueTextToDouble(const char* text)
-{
-    if (text == nullptr) {
-        return 0.0;
-    }
-    char buf[256];
-    strncpy(buf, text, sizeof(buf) - 1);
-    buf[sizeof(buf) - 1] = '\0';
-    // Only 7 digits after the point count; 247 + 8 keeps the cut inside the buffer.
-    const char* dot = strchr(buf, '.');
-    if (dot != nullptr && dot - buf <= 247) {
-        buf[dot - buf + 8] = '\0';
-    }
-    return atof(buf);
-}
-
-} // namespace detail
 
 namespace {
 
@@ -408,7 +389,7 @@ float Value::asFloat() const
     case Type::DOUBLE: return static_cast<float>(_field.doubleVal);
     case Type::BOOLEAN: return _field.boolVal ? 1.0f : 0.0f;
     case Type::STRING:
-        return static_cast<float>(detail::valueTextToDouble(_field.strVal->c_str()));
+        return static_cast<float>(utils::atof(_field.strVal->c_str()));
     default: return 0.0f;
     }
 }
@@ -421,7 +402,7 @@ double Value::asDouble() const
     case Type::FLOAT: return _field.floatVal;
     case Type::DOUBLE: return _field.doubleVal;
     case Type::BOOLEAN: return _field.boolVal ? 1.0 : 0.0;
-    case Type::STRING: return detail::valueTextToDouble(_field.strVal->c_str());
+    case Type::STRING: return utils::atof(_field.strVal->c_str());
     default: return 0.0;
     }
 }

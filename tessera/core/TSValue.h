@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessera/core/TSUtils.h"
+
 namespace tessera {
 
 class Value;
@@ -127,9 +129,8 @@ static_assert(sizeof(void*) != 8 || sizeof(Value) == 16, "Value is a union of 8 
 extern const Value EmptyValue;
 
 namespace detail {
-// Text to double as the value conversions read it: at most the first 255 characters,
-// and at most 7 digits after the first decimal point, then the C library's atof.
-double valueTextToDouble(const char* text);
+// Older name of utils::atof, kept for the callers that still use it.
+inline double valueTextToDouble(const char* text) { return utils::atof(text); }
 } // namespace detail
 
 } // namespace tessera
