@@ -36,7 +36,7 @@ protected:
         _scene = Scene::create();
         _scene->retain();
         _scene->setEventDispatcher(_dispatcher);
-        _camera = addCamera(1);
+        _camera = _scene->getDefaultCamera();
         RunningScene::set(_scene);
         _scene->onEnter();
         _touch.setTouchInfo(0, 10, 10);
