@@ -695,10 +695,41 @@ Mat4 Director::getModelViewMatrix() const { return getMatrix(MatrixStackType::MO
 
 // ---------------------------------------------------------------- statistics
 
-void Director::showStats() {}
+namespace {
+// Carried across frames (and directors) for the whole process.
+float s_smoothedDeltaTime = 0.016f;
+float s_smoothedSecondsPerFrame = 0.0f;
+} // namespace
 
-void Director::calculateMPF() {}
+void Director::showStats() {
+    if (_isStatusLabelUpdated) {
+        createStatsLabel();
+        _isStatusLabelUpdated = false;
+    }
+    _accumDt += _deltaTime;
+    if (!_displayStats) return;
 
+    // The frame rate is kept even while there are no labels to show it.
+    s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
+    _frameRate = 1.0f / s_smoothedDeltaTime;
+    if (_accumDt > 0.1f) _accumDt = 0;
+    // The three atlas labels (frame rate and seconds per frame, draw calls, vertices)
+    // are drawn here once text rendering exists.
+}
+
+void Director::calculateMPF() {
+    long seconds = 0;
+    long microseconds = 0;
+    if (!s_wallClock(&seconds, &microseconds)) return;
+    // Measured from the start of this frame: the time spent producing it.
+    const float elapsed = static_cast<float>(seconds - _lastUpdateSeconds) +
+                          static_cast<float>(microseconds - _lastUpdateMicroseconds) / 1000000.0f;
+    s_smoothedSecondsPerFrame = s_smoothedSecondsPerFrame * 0.9f + elapsed * 0.1f;
+    _secondsPerFrame = s_smoothedSecondsPerFrame;
+}
+
+// The labels need the atlas label class, which text rendering brings; until then
+// there are none and showStats only keeps the numbers.
 void Director::createStatsLabel() {}
 
 // ---------------------------------------------------------------- display link
