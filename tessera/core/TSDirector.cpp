@@ -211,7 +211,10 @@ void Director::setOpenGLView(GLView* openGLView) {
     _openGLView = openGLView;
     _winSizeInPoints = openGLView != nullptr ? openGLView->getDesignResolutionSize() : Size::ZERO;
     _isStatusLabelUpdated = true;
-    if (openGLView != nullptr) setGLDefaultValues();
+    if (openGLView != nullptr) {
+        setGLDefaultValues();
+        _renderer->initGLView();
+    }
     if (_eventDispatcher != nullptr) _eventDispatcher->setEnabled(true);
     TS_SAFE_RELEASE(_defaultFBO);
     _defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(openGLView);
@@ -278,6 +281,7 @@ void Director::drawScene() {
         dispatch(_eventAfterUpdate);
     }
 
+    _renderer->clear();
     experimental::FrameBuffer::clearAllFBOs();
 
     // A scene change asked for during the last frame takes effect now.
@@ -287,6 +291,7 @@ void Director::drawScene() {
 
     if (_runningScene != nullptr) {
         _runningScene->stepPhysicsAndNavigation(_deltaTime);
+        _renderer->clearDrawStats();
         _runningScene->render(_renderer);
         dispatch(_eventAfterVisit);
     }
@@ -294,6 +299,9 @@ void Director::drawScene() {
     if (_notificationNode != nullptr) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
 
     if (_displayStats) showStats();
+
+    // Draws what the notification node and the statistics queued.
+    _renderer->render();
 
     dispatch(_eventAfterDraw);
 
@@ -578,9 +586,10 @@ void Director::setAlphaBlending(bool on) {
     }
 }
 
-void Director::setDepthTest(bool) {}
+void Director::setDepthTest(bool on) { _renderer->setDepthTest(on); }
 
 void Director::setClearColor(const Color4F& clearColor) {
+    _renderer->setClearColor(clearColor);
     if (experimental::FrameBuffer* defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(_openGLView)) {
         defaultFBO->setClearColor(clearColor);
     }

@@ -56,7 +56,12 @@ Data renderTextToBitmap(const char* /*text*/, const FontDefinition& /*def*/, int
     return Data();
 }
 
-int maxTextureSize() { return Configuration::getInstance()->getMaxTextureSize(); }
+// Before the director has gathered the GPU facts (no view yet), ask the current context.
+int maxTextureSize() {
+    int size = Configuration::getInstance()->getMaxTextureSize();
+    if (size <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
 
 inline unsigned char intensity(unsigned r, unsigned g, unsigned b) {
     return static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
