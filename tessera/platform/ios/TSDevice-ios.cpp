@@ -74,19 +74,20 @@ void TSAccelerometerDispatcher::accelerometer(double x, double y, double z, doub
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
-int Device::getDPI() {
-    static int s_dpi = -1;
-    if (s_dpi == -1) {
-        const auto& device = host::deviceSettings();
-        const float scale = device.screenScale > 0 ? device.screenScale : 1.0f;
-        float base = 160.0f;
-        if (device.idiom == host::InterfaceIdiom::PAD) {
-            base = 132.0f;
-        } else if (device.idiom == host::InterfaceIdiom::PHONE || device.idiom == host::InterfaceIdiom::UNSPECIFIED) {
-            base = 163.0f;
-        }
-        s_dpi = int(scale * base);
+int computeDPI(float scale, int idiom) {
+    if (!(scale > 0)) scale = 1.0f;
+    float base = 160.0f;
+    if (idiom == int(host::InterfaceIdiom::PAD)) {
+        base = 132.0f;
+    } else if (idiom == int(host::InterfaceIdiom::PHONE) || idiom == int(host::InterfaceIdiom::UNSPECIFIED)) {
+        base = 163.0f;
     }
+    return int(scale * base);
+}
+
+int Device::getDPI() {
+    static const int s_dpi =
+        computeDPI(host::deviceSettings().screenScale, int(host::deviceSettings().idiom));
     return s_dpi;
 }
 
