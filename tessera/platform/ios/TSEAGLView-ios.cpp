@@ -130,6 +130,7 @@ void TSEAGLView::swapBuffers() {
     if (_renderer == nullptr) return;
     // No multisampling and no discard extension on the host: presenting is all there is.
     _context->present();
+    ++_presentCount;
 }
 
 int TSEAGLView::getWidth() const { return int(_frame.size.width * _contentScaleFactor); }
