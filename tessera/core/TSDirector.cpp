@@ -16,9 +16,11 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
+#include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSRenderState.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
 
@@ -72,7 +74,6 @@ Director* Director::getInstance() {
 Director::Director() {}
 
 Director::~Director() {
-    log("deallocing Director: %p", static_cast<void*>(this));
     TS_SAFE_RELEASE(_FPSLabel);
     TS_SAFE_RELEASE(_drawnVerticesLabel);
     TS_SAFE_RELEASE(_drawnBatchesLabel);
@@ -80,6 +81,7 @@ Director::~Director() {
     TS_SAFE_RELEASE(_notificationNode);
     TS_SAFE_RELEASE(_scheduler);
     TS_SAFE_RELEASE(_actionManager);
+    TS_SAFE_RELEASE(_defaultFBO);
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
@@ -142,6 +144,7 @@ bool Director::init() {
     initTextureCache();
     initMatrixStack();
     _renderer = new Renderer();
+    RenderState::initialize();
 
     // Shaders read their built-in matrices and times from here; the state cache resets
     // our stacks when it is reset.
@@ -189,6 +192,10 @@ void Director::setOpenGLView(GLView* openGLView) {
     Configuration::getInstance()->gatherGPUInfo();
     _openGLView = openGLView;
     _isStatusLabelUpdated = true;
+    if (_eventDispatcher != nullptr) _eventDispatcher->setEnabled(true);
+    TS_SAFE_RELEASE(_defaultFBO);
+    _defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(openGLView);
+    TS_SAFE_RETAIN(_defaultFBO);
 }
 
 void Director::setScheduler(Scheduler* scheduler) {
@@ -244,6 +251,8 @@ void Director::drawScene() {
         _scheduler->update(_deltaTime);
         dispatch(_eventAfterUpdate);
     }
+
+    experimental::FrameBuffer::clearAllFBOs();
 
     // A scene change asked for during the last frame takes effect now.
     if (_nextScene != nullptr) setNextScene();
@@ -444,6 +453,7 @@ void Director::reset() {
     AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();
     GL::resetStateCache();
+    RenderState::finalize();
 
     destroyTextureCache();
 }
@@ -456,6 +466,7 @@ void Director::purgeDirector() {
 
 void Director::restartDirector() {
     reset();
+    RenderState::initialize();
     initTextureCache();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();
@@ -528,7 +539,11 @@ void Director::setAlphaBlending(bool on) {
 
 void Director::setDepthTest(bool) {}
 
-void Director::setClearColor(const Color4F&) {}
+void Director::setClearColor(const Color4F& clearColor) {
+    if (experimental::FrameBuffer* defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(_openGLView)) {
+        defaultFBO->setClearColor(clearColor);
+    }
+}
 
 Size Director::getWinSizeInPixels() const {
     return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);

@@ -21,13 +21,15 @@ class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
-class FrameBuffer;
 class GLView;
 class Node;
 class Renderer;
 class Scene;
 class Scheduler;
 class TextureCache;
+namespace experimental {
+class FrameBuffer;
+}
 
 enum class MatrixStackType {
     MODELVIEW = 0,
@@ -219,7 +221,7 @@ protected:
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;                // retained
     Renderer* _renderer = nullptr;                    // owned
-    FrameBuffer* _defaultFBO = nullptr;               // retained
+    experimental::FrameBuffer* _defaultFBO = nullptr;  // retained
     Console* _console = nullptr;                      // owned; not built yet
     bool _isStatusLabelUpdated = true;                // true: rebuild the labels first
     std::thread::id _tsThreadId;                      // the thread that started the animation

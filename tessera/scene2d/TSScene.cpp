@@ -1,24 +1,166 @@
 #include "tessera/scene2d/TSScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/events/TSEventListenerCustom.h"
+#include "tessera/renderer/TSFrameBuffer.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSCamera.h"
+#include "tessera/scene2d/TSLight.h"
+
+#if TS_USE_PHYSICS
+#include "tessera/physics/TSPhysicsWorld.h"
+#endif
+#if TS_USE_3D_PHYSICS
+#include "tessera/physics3d/TSPhysics3DWorld.h"
+#endif
+#if TS_USE_NAVMESH
+#include "tessera/navmesh/TSNavMesh.h"
+#endif
 
 namespace tessera {
 
-Scene::Scene() { _ignoreAnchorPointForPosition = true; setAnchorPoint(Vec2(0.5f, 0.5f)); }
+namespace {
 
-Scene::~Scene() {}
+const char* const kProjectionChanged = "director_projection_changed";
+
+// Bridges to the full director and renderer until they land.
+template <class D>
+auto winSizeOf(D* d, int) -> decltype(Size(d->getWinSize())) { return d->getWinSize(); }
+template <class D>
+Size winSizeOf(D*, long) { return Size(); }
+template <class R>
+auto renderQueued(R* r, int) -> decltype(r->render()) { return r->render(); }
+template <class R>
+void renderQueued(R*, long) {}
+
+// Loads `camera`'s view-projection as the projection for what follows; pops on scope exit.
+class ProjectionScope {
+public:
+    ProjectionScope(Director* director, const Mat4& viewProjection) : _director(director) {
+        _director->pushMatrix(MatrixStackType::PROJECTION);
+        _director->loadMatrix(MatrixStackType::PROJECTION, viewProjection);
+    }
+    ~ProjectionScope() { _director->popMatrix(MatrixStackType::PROJECTION); }
+
+private:
+    Director* _director;
+};
+
+} // namespace
+
+Scene::Scene()
+    : _defaultCamera(nullptr),
+      _cameraOrderDirty(true),
+      _event(nullptr),
+      _eventOwner(nullptr),
+      _physicsWorld(nullptr),
+      _physics3DWorld(nullptr),
+      _physics3dDebugCamera(nullptr),
+      _navMesh(nullptr),
+      _navMeshDebugCamera(nullptr) {
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _cameraOrderDirty = true;
+
+    // Joins the camera list only when the scene enters.
+    _defaultCamera = Camera::create();
+    if (_defaultCamera != nullptr) addChild(_defaultCamera);
+
+    _eventOwner = Director::getInstance()->getEventDispatcher();
+    if (_eventOwner != nullptr) {
+        _eventOwner->retain();
+        _event = _eventOwner->addCustomEventListener(kProjectionChanged,
+                                                     [this](EventCustom* event) { onProjectionChanged(event); });
+        TS_SAFE_RETAIN(_event);
+    }
+    Camera::setVisitingCamera(nullptr);
+}
+
+Scene::~Scene() {
+#if TS_USE_3D_PHYSICS
+    TS_SAFE_RELEASE(_physics3DWorld);
+    TS_SAFE_RELEASE(_physics3dDebugCamera);
+#endif
+#if TS_USE_NAVMESH
+    TS_SAFE_RELEASE(_navMesh);
+#endif
+    if (_eventOwner != nullptr && _event != nullptr) _eventOwner->removeEventListener(_event);
+    TS_SAFE_RELEASE(_event);
+    TS_SAFE_RELEASE(_eventOwner);
+#if TS_USE_PHYSICS
+    delete _physicsWorld;
+#endif
+#if TS_USE_NAVMESH
+    TS_SAFE_RELEASE(_navMeshDebugCamera);
+#endif
+    // Cameras still listed (a scene freed while running, or cameras joined by hand)
+    // must not point back at a freed scene.
+    for (Camera* camera : _cameras) camera->_scene = nullptr;
+    _cameras.clear();
+    _lights.clear();
+}
 
 Scene* Scene::create() {
     Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->init()) {
+    if (scene != nullptr && scene->init()) {
         scene->autorelease();
         return scene;
     }
     delete scene;
     return nullptr;
+}
+
+Scene* Scene::createWithSize(const Size& size) {
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene == nullptr) return nullptr;
+    scene->initWithSize(size);
+    scene->autorelease();
+    return scene;
+}
+
+Scene* Scene::createWithPhysics() {
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene != nullptr && scene->initWithPhysics()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool Scene::init() {
+    setContentSize(winSizeOf(Director::getInstance(), 0));
+    return true;
+}
+
+bool Scene::initWithSize(const Size& size) {
+    setContentSize(size);
+    return true;
+}
+
+bool Scene::initWithPhysics() {
+#if TS_USE_PHYSICS && TS_USE_3D_PHYSICS
+    _physicsWorld = PhysicsWorld::construct(this);
+    Director* director = Director::getInstance();
+    if (director == nullptr) return false;
+    setContentSize(director->getWinSize());
+    Physics3DWorldDes description;
+    description.isDebugDrawEnabled = false;
+    description.gravity = Vec3(0.0f, -9.8f, 0.0f);
+    _physics3DWorld = Physics3DWorld::create(&description);
+    if (_physics3DWorld == nullptr) return false;
+    _physics3DWorld->retain();
+    return true;
+#else
+    log("scene2d: a scene with physics needs the physics worlds, which this build leaves out");
+    return false;
+#endif
 }
 
 std::string Scene::getDescription() const {
@@ -27,10 +169,106 @@ std::string Scene::getDescription() const {
     return text;
 }
 
-bool Scene::init() { return true; }
+void Scene::removeAllChildren() {
+    if (_defaultCamera == nullptr) {
+        Node::removeAllChildren();
+        return;
+    }
+    _defaultCamera->retain();
+    Node::removeAllChildren();
+    addChild(_defaultCamera);
+    _defaultCamera->release();
+}
+
+const std::vector<Camera*>& Scene::getCameras() {
+    if (_cameraOrderDirty) {
+        // Stable: cameras of equal order keep the order in which they joined.
+        std::stable_sort(_cameras.begin(), _cameras.end(),
+                         [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
+        _cameraOrderDirty = false;
+    }
+    return _cameras;
+}
+
+void Scene::onProjectionChanged(EventCustom* event) {
+    TS_UNUSED_PARAM(event);
+    if (_defaultCamera != nullptr) _defaultCamera->initDefault();
+}
 
 void Scene::render(Renderer* renderer) {
-    visit(renderer, getNodeToParentTransform(), 0);
+    Director* director = Director::getInstance();
+    const Mat4 transform = getNodeToParentTransform();
+    Camera* defaultFlagCamera = nullptr;
+
+    // A copy: a node visited in one pass may add or remove cameras.
+    const std::vector<Camera*> cameras = getCameras();
+    for (Camera* camera : cameras) {
+        if (!camera->isVisible()) continue;
+        Camera::setVisitingCamera(camera);
+        if (camera->getCameraFlag() == static_cast<unsigned short>(CameraFlag::DEFAULT)) defaultFlagCamera = camera;
+
+        ProjectionScope projection(director, camera->getViewProjectionMatrix());
+        camera->apply();
+        camera->clearBackground();
+        visit(renderer, transform, 0);
+#if TS_USE_NAVMESH
+        if (_navMesh != nullptr && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
+#endif
+        renderQueued(renderer, 0);
+    }
+
+#if TS_USE_3D_PHYSICS
+    if (_physics3DWorld != nullptr && _physics3DWorld->isDebugDrawEnabled()) {
+        Camera* camera = _physics3dDebugCamera != nullptr ? _physics3dDebugCamera : defaultFlagCamera;
+        // Without a camera there is no view to draw the debug shapes in.
+        if (camera != nullptr) {
+            ProjectionScope projection(director, camera->getViewProjectionMatrix());
+            _physics3DWorld->debugDraw(renderer);
+            renderQueued(renderer, 0);
+        }
+    }
+#else
+    TS_UNUSED_PARAM(defaultFlagCamera);
+#endif
+
+    Camera::setVisitingCamera(nullptr);
+    experimental::FrameBuffer::applyDefaultFBO();
 }
+
+void Scene::stepPhysicsAndNavigation(float deltaTime) {
+#if TS_USE_PHYSICS
+    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) _physicsWorld->update(deltaTime, false);
+#endif
+#if TS_USE_3D_PHYSICS
+    if (_physics3DWorld != nullptr) _physics3DWorld->stepSimulate(deltaTime);
+#endif
+#if TS_USE_NAVMESH
+    if (_navMesh != nullptr) _navMesh->update(deltaTime);
+#endif
+    TS_UNUSED_PARAM(deltaTime);
+}
+
+#if TS_USE_3D_PHYSICS
+void Scene::setPhysics3DDebugCamera(Camera* camera) {
+    TS_SAFE_RETAIN(camera);
+    TS_SAFE_RELEASE(_physics3dDebugCamera);
+    _physics3dDebugCamera = camera;
+}
+#endif
+
+#if TS_USE_NAVMESH
+void Scene::setNavMesh(NavMesh* navMesh) {
+    if (_navMesh == navMesh) return;
+    TS_SAFE_RETAIN(navMesh);
+    TS_SAFE_RELEASE(_navMesh);
+    _navMesh = navMesh;
+}
+
+void Scene::setNavMeshDebugCamera(Camera* camera) {
+    TS_SAFE_RETAIN(camera);
+    TS_SAFE_RELEASE(_navMeshDebugCamera);
+    _navMeshDebugCamera = camera;
+}
+#endif
 
 } // namespace tessera
