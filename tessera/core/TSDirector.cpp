@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "tessera/core/math/TSVec4.h"
+
 #include "tessera/actions/TSActionManager.h"
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSAutoreleasePool.h"
@@ -14,7 +16,9 @@
 #include "tessera/core/TSUserDefault.h"
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/events/TSEventDispatcher.h"
+#include "tessera/platform/TSApplication.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSGLProgramCache.h"
@@ -22,6 +26,8 @@
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderState.h"
 #include "tessera/renderer/TSRenderer.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSScene.h"
 
 namespace tessera {
@@ -82,6 +88,7 @@ Director::~Director() {
     TS_SAFE_RELEASE(_scheduler);
     TS_SAFE_RELEASE(_actionManager);
     TS_SAFE_RELEASE(_defaultFBO);
+    TS_SAFE_RELEASE(_openGLView);
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
@@ -181,7 +188,16 @@ void Director::setDefaultValues() {
         _projection = Projection::DEFAULT;
     }
 
-    // The default PNG pixel format is applied once textures exist.
+    const std::string pngFormat =
+        conf->getValue("tessera.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pngFormat == "rgba8888") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    } else if (pngFormat == "rgba4444") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    } else if (pngFormat == "rgba5551") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+    }
+
     const bool pvrPremultiplied =
         conf->getValue("tessera.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool();
     Image::setPVRImagesHavePremultipliedAlpha(pvrPremultiplied);
@@ -190,8 +206,12 @@ void Director::setDefaultValues() {
 void Director::setOpenGLView(GLView* openGLView) {
     if (_openGLView == openGLView) return;
     Configuration::getInstance()->gatherGPUInfo();
+    TS_SAFE_RETAIN(openGLView);
+    TS_SAFE_RELEASE(_openGLView);
     _openGLView = openGLView;
+    _winSizeInPoints = openGLView != nullptr ? openGLView->getDesignResolutionSize() : Size::ZERO;
     _isStatusLabelUpdated = true;
+    if (openGLView != nullptr) setGLDefaultValues();
     if (_eventDispatcher != nullptr) _eventDispatcher->setEnabled(true);
     TS_SAFE_RELEASE(_defaultFBO);
     _defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(openGLView);
@@ -233,9 +253,13 @@ void Director::setNotificationNode(Node* node) {
     TS_SAFE_RETAIN(_notificationNode);
 }
 
-void Director::initTextureCache() {}
+void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCache(); }
 
-void Director::destroyTextureCache() {}
+void Director::destroyTextureCache() {
+    if (_textureCache == nullptr) return;
+    _textureCache->waitForQuit();
+    TS_SAFE_RELEASE_NULL(_textureCache);
+}
 
 void Director::dispatch(EventCustom* event) {
     if (_eventDispatcher != nullptr) _eventDispatcher->dispatchEvent(event);
@@ -245,6 +269,8 @@ void Director::dispatch(EventCustom* event) {
 
 void Director::drawScene() {
     calculateDeltaTime();
+
+    if (_openGLView != nullptr) _openGLView->pollEvents();
 
     if (!_paused) {
         dispatch(_eventBeforeUpdate);
@@ -260,6 +286,7 @@ void Director::drawScene() {
     pushMatrix(MatrixStackType::MODELVIEW);
 
     if (_runningScene != nullptr) {
+        _runningScene->stepPhysicsAndNavigation(_deltaTime);
         _runningScene->render(_renderer);
         dispatch(_eventAfterVisit);
     }
@@ -273,6 +300,8 @@ void Director::drawScene() {
     popMatrix(MatrixStackType::MODELVIEW);
 
     _totalFrames++;
+
+    if (_openGLView != nullptr) _openGLView->swapBuffers();
 
     if (_displayStats) calculateMPF();
 }
@@ -460,6 +489,10 @@ void Director::reset() {
 
 void Director::purgeDirector() {
     reset();
+    if (_openGLView != nullptr) {
+        _openGLView->end();
+        TS_SAFE_RELEASE_NULL(_openGLView);
+    }
     // The last reference: deletes the director and clears the singleton.
     release();
 }
@@ -478,6 +511,10 @@ void Director::restartDirector() {
 }
 
 void Director::purgeCachedData() {
+    if (s_sharedDirector != nullptr && s_sharedDirector->getOpenGLView() != nullptr && _textureCache != nullptr) {
+        _textureCache->removeUnusedTextures();
+        log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+    }
     FileUtils::getInstance()->purgeCachedEntries();
 }
 
@@ -521,7 +558,11 @@ void Director::setProjection(Projection projection) {
 
 float Director::getZEye() const { return _winSizeInPoints.height / 1.1566f; }
 
-void Director::setViewport() {}
+void Director::setViewport() {
+    if (_openGLView != nullptr) {
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+    }
+}
 
 void Director::setGLDefaultValues() {
     setAlphaBlending(true);
@@ -549,9 +590,11 @@ Size Director::getWinSizeInPixels() const {
     return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
 }
 
-Size Director::getVisibleSize() const { return Size::ZERO; }
+Size Director::getVisibleSize() const { return _openGLView != nullptr ? _openGLView->getVisibleSize() : Size::ZERO; }
 
-Vec2 Director::getVisibleOrigin() const { return Vec2::ZERO; }
+Vec2 Director::getVisibleOrigin() const {
+    return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
 
 void Director::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor == _contentScaleFactor) return;
@@ -559,9 +602,37 @@ void Director::setContentScaleFactor(float scaleFactor) {
     _isStatusLabelUpdated = true;
 }
 
-Vec2 Director::convertToGL(const Vec2& uiPoint) const { return uiPoint; }
+Vec2 Director::convertToGL(const Vec2& uiPoint) const {
+    // Without a view there is no design size to map from: the point passes unchanged
+    // rather than turning into NaN.
+    if (_openGLView == nullptr) return uiPoint;
+    const Size& designSize = _openGLView->getDesignResolutionSize();
+    if (designSize.width <= 0 || designSize.height <= 0) return uiPoint;
 
-Vec2 Director::convertToUI(const Vec2& glPoint) const { return glPoint; }
+    const Mat4 transform = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
+    const Mat4 inverse = transform.getInversed();
+    // The clip depth of the plane z = 0.
+    const float zClip = transform.m[14] / transform.m[15];
+
+    const Vec4 clip(2.0f * uiPoint.x / designSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / designSize.height, zClip,
+                    1.0f);
+    Vec4 glCoord;
+    inverse.transformVector(clip, &glCoord);
+    if (glCoord.w == 0) return Vec2::ZERO;
+    return Vec2(glCoord.x / glCoord.w, glCoord.y / glCoord.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& glPoint) const {
+    if (_openGLView == nullptr) return glPoint;
+    const Mat4 transform = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
+    Vec4 clip;
+    transform.transformVector(Vec4(glPoint.x, glPoint.y, 0.0f, 1.0f), &clip);
+    if (clip.w == 0) return Vec2::ZERO;
+    clip.x /= clip.w;
+    clip.y /= clip.w;
+    const Size& designSize = _openGLView->getDesignResolutionSize();
+    return Vec2(designSize.width * (clip.x * 0.5f + 0.5f), designSize.height * (0.5f - clip.y * 0.5f));
+}
 
 // ---------------------------------------------------------------- matrix stacks
 
@@ -624,10 +695,41 @@ Mat4 Director::getModelViewMatrix() const { return getMatrix(MatrixStackType::MO
 
 // ---------------------------------------------------------------- statistics
 
-void Director::showStats() {}
+namespace {
+// Carried across frames (and directors) for the whole process.
+float s_smoothedDeltaTime = 0.016f;
+float s_smoothedSecondsPerFrame = 0.0f;
+} // namespace
 
-void Director::calculateMPF() {}
+void Director::showStats() {
+    if (_isStatusLabelUpdated) {
+        createStatsLabel();
+        _isStatusLabelUpdated = false;
+    }
+    _accumDt += _deltaTime;
+    if (!_displayStats) return;
 
+    // The frame rate is kept even while there are no labels to show it.
+    s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
+    _frameRate = 1.0f / s_smoothedDeltaTime;
+    if (_accumDt > 0.1f) _accumDt = 0;
+    // The three atlas labels (frame rate and seconds per frame, draw calls, vertices)
+    // are drawn here once text rendering exists.
+}
+
+void Director::calculateMPF() {
+    long seconds = 0;
+    long microseconds = 0;
+    if (!s_wallClock(&seconds, &microseconds)) return;
+    // Measured from the start of this frame: the time spent producing it.
+    const float elapsed = static_cast<float>(seconds - _lastUpdateSeconds) +
+                          static_cast<float>(microseconds - _lastUpdateMicroseconds) / 1000000.0f;
+    s_smoothedSecondsPerFrame = s_smoothedSecondsPerFrame * 0.9f + elapsed * 0.1f;
+    _secondsPerFrame = s_smoothedSecondsPerFrame;
+}
+
+// The labels need the atlas label class, which text rendering brings; until then
+// there are none and showStats only keeps the numbers.
 void Director::createStatsLabel() {}
 
 // ---------------------------------------------------------------- display link
@@ -662,6 +764,9 @@ void DisplayLinkDirector::startAnimation() {
     }
     _invalid = false;
     _tsThreadId = std::this_thread::get_id();
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(_animationInterval);
+    }
     setNextDeltaTimeZero(true);
 }
 

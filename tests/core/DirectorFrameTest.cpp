@@ -210,6 +210,16 @@ TEST_F(DirectorFrameTest, PoppingTheLastSceneEnds) {
     EXPECT_EQ(_log, expected);
 }
 
+TEST_F(DirectorFrameTest, StatisticsSmoothTheFrameRate) {
+    _director->setDisplayStats(true);
+    _director->runWithScene(RecordingScene::create("A", &_log));
+    tick();
+    for (int i = 0; i < 200; ++i) tick(20000);
+    // Smoothed towards 50 frames a second; the frames themselves take no clock time.
+    EXPECT_NEAR(_director->getFrameRate(), 50.0f, 0.5f);
+    EXPECT_NEAR(_director->getSecondsPerFrame(), 0.0f, 1e-4);
+}
+
 // Records the events the director sends to the script engine.
 class RecordingEngine : public ScriptEngineProtocol {
 public:
