@@ -1,0 +1,137 @@
+#include "tessera/renderer/TSPass.h"
+
+#include <new>
+
+#include "tessera/core/TSLog.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSMaterial.h"
+#include "tessera/renderer/TSTechnique.h"
+#include "tessera/renderer/TSTexture2D.h"
+#if __has_include("tessera/renderer/TSVertexAttribBinding.h")
+#include "tessera/renderer/TSVertexAttribBinding.h"
+#define TS_PASS_HAS_ATTRIB_BINDING 1
+#else
+#define TS_PASS_HAS_ATTRIB_BINDING 0
+#endif
+
+namespace tessera {
+
+Pass* Pass::create(Technique* technique) {
+    Pass* pass = new (std::nothrow) Pass();
+    if (pass != nullptr && pass->init(technique)) {
+        pass->autorelease();
+        return pass;
+    }
+    delete pass;
+    return nullptr;
+}
+
+Pass* Pass::createWithGLProgramState(Technique* technique, GLProgramState* programState) {
+    Pass* pass = new (std::nothrow) Pass();
+    if (pass != nullptr && pass->initWithGLProgramState(technique, programState)) {
+        pass->autorelease();
+        return pass;
+    }
+    delete pass;
+    return nullptr;
+}
+
+Pass::Pass() : _glProgramState(nullptr), _vertexAttribBinding(nullptr) {}
+
+Pass::~Pass() {
+    TS_SAFE_RELEASE(_glProgramState);
+#if TS_PASS_HAS_ATTRIB_BINDING
+    TS_SAFE_RELEASE(_vertexAttribBinding);
+#endif
+}
+
+bool Pass::init(Technique* technique) {
+    _parent = technique;
+    return true;
+}
+
+bool Pass::initWithGLProgramState(Technique* technique, GLProgramState* glProgramState) {
+    _parent = technique;
+    setGLProgramState(glProgramState);
+    return true;
+}
+
+void Pass::setGLProgramState(GLProgramState* glProgramState) {
+    if (_glProgramState == glProgramState) return;
+    TS_SAFE_RETAIN(glProgramState);
+    TS_SAFE_RELEASE(_glProgramState);
+    _glProgramState = glProgramState;
+    _hashDirty = true;
+}
+
+void Pass::setVertexAttribBinding(VertexAttribBinding* binding) {
+    if (_vertexAttribBinding == binding) return;
+#if TS_PASS_HAS_ATTRIB_BINDING
+    TS_SAFE_RETAIN(binding);
+    TS_SAFE_RELEASE(_vertexAttribBinding);
+    _vertexAttribBinding = binding;
+#else
+    (void)binding;
+    log("Pass: vertex attribute bindings are not available in this build");
+#endif
+}
+
+GLProgramState* Pass::getEffectiveProgramState() const {
+    if (_glProgramState != nullptr) return _glProgramState;
+    // A node's own program state would serve here; nodes do not carry one yet.
+    return nullptr;
+}
+
+void Pass::bind(const Mat4& modelView) { bind(modelView, true); }
+
+void Pass::bind(const Mat4& modelView, bool bindAttributes) {
+#if TS_PASS_HAS_ATTRIB_BINDING
+    if (bindAttributes && _vertexAttribBinding != nullptr) _vertexAttribBinding->bind();
+#else
+    (void)bindAttributes;
+#endif
+    GLProgramState* state = getEffectiveProgramState();
+    if (state != nullptr) {
+        // Attributes come from the vertex attribute binding, not from the state.
+        state->applyGLProgram(modelView);
+        state->applyUniforms();
+    } else {
+        log("Pass: bound without a program state");
+    }
+    RenderState::bind(this);
+}
+
+void Pass::unbind() {
+    RenderState::StateBlock::restore(0);
+#if TS_PASS_HAS_ATTRIB_BINDING
+    if (_vertexAttribBinding != nullptr) _vertexAttribBinding->unbind();
+#endif
+}
+
+uint32_t Pass::getHash() const {
+    Pass* self = const_cast<Pass*>(this);
+    // A block always reports itself changed, so the hash is never reused.
+    const uint32_t program = (_glProgramState != nullptr && _glProgramState->getGLProgram() != nullptr)
+                                 ? _glProgramState->getGLProgram()->getProgram()
+                                 : 0;
+    const uint32_t texture = _texture != nullptr ? _texture->getName() : 0xFFFFFFFFu;
+    const uint32_t block = _state != nullptr ? _state->getHash() : 0;
+    self->_hash = program ^ texture ^ block;
+    self->_hashDirty = false;
+    return _hash;
+}
+
+Pass* Pass::clone() const {
+    Pass* pass = new (std::nothrow) Pass();
+    if (pass == nullptr) return nullptr;
+    RenderState::cloneInto(pass);
+    // A pass without a program state clones to one without.
+    if (_glProgramState != nullptr) pass->setGLProgramState(_glProgramState->clone());
+#if TS_PASS_HAS_ATTRIB_BINDING
+    pass->setVertexAttribBinding(_vertexAttribBinding);
+#endif
+    pass->autorelease();
+    return pass;
+}
+
+} // namespace tessera
