@@ -12,33 +12,6 @@
 
 namespace tessera {
 
-namespace {
-
-// Bridges to the director's projection services until the full director lands; the
-// minimal one answers an empty window and the 2D projection.
-template <class D>
-auto winSizeOf(D* d, int) -> decltype(Size(d->getWinSize())) { return d->getWinSize(); }
-template <class D>
-Size winSizeOf(D*, long) { return Size(); }
-template <class D>
-auto zEyeOf(D* d, int) -> decltype(float(d->getZEye())) { return d->getZEye(); }
-template <class D>
-float zEyeOf(D* d, long) { return winSizeOf(d, 0).height / 1.1566f; }
-template <class D>
-auto is3DProjection(D* d, int) -> decltype(d->getProjection() == D::Projection::_3D) {
-    return d->getProjection() == D::Projection::_3D;
-}
-template <class D>
-bool is3DProjection(D*, long) { return false; }
-template <class D>
-auto is2DProjection(D* d, int) -> decltype(d->getProjection() == D::Projection::_2D) {
-    return d->getProjection() == D::Projection::_2D;
-}
-template <class D>
-bool is2DProjection(D*, long) { return true; }
-
-} // namespace
-
 Camera* Camera::s_visitingCamera = nullptr;
 experimental::Viewport Camera::s_defaultViewport;
 
@@ -137,13 +110,14 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 
 bool Camera::initDefault() {
     Director* director = Director::getInstance();
-    const Size size = winSizeOf(director, 0);
-    if (is3DProjection(director, 0)) {
-        const float zEye = zEyeOf(director, 0);
+    const Size& size = director->getWinSize();
+    const Director::Projection projection = director->getProjection();
+    if (projection == Director::Projection::_3D) {
+        const float zEye = director->getZEye();
         initPerspective(60.0f, size.width / size.height, 10.0f, zEye + size.height / 2.0f);
         setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, zEye));
         lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
-    } else if (is2DProjection(director, 0)) {
+    } else if (projection == Director::Projection::_2D) {
         initOrthographic(size.width, size.height, -1024.0f, 1024.0f);
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
@@ -245,7 +219,7 @@ void Camera::lookAt(const Vec3& target, const Vec3& up) {
 // --- Camera: conversions -------------------------------------------------------------
 
 Vec2 Camera::project(const Vec3& src) const {
-    const Size size = winSizeOf(Director::getInstance(), 0);
+    const Size& size = Director::getInstance()->getWinSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
     const float ndcX = clip.x / clip.w;
@@ -254,7 +228,7 @@ Vec2 Camera::project(const Vec3& src) const {
 }
 
 Vec2 Camera::projectGL(const Vec3& src) const {
-    const Size size = winSizeOf(Director::getInstance(), 0);
+    const Size& size = Director::getInstance()->getWinSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
     const float ndcX = clip.x / clip.w;
@@ -281,7 +255,7 @@ Vec3 unprojectNormalized(const Mat4& viewProjection, float x, float y, float z) 
 
 Vec3 Camera::unproject(const Vec3& src) const {
     Vec3 dst;
-    unproject(winSizeOf(Director::getInstance(), 0), &src, &dst);
+    unproject(Director::getInstance()->getWinSize(), &src, &dst);
     return dst;
 }
 
@@ -292,7 +266,7 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const {
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
     Vec3 dst;
-    unprojectGL(winSizeOf(Director::getInstance(), 0), &src, &dst);
+    unprojectGL(Director::getInstance()->getWinSize(), &src, &dst);
     return dst;
 }
 
@@ -302,6 +276,9 @@ void Camera::unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const
 }
 
 bool Camera::isVisibleInFrustum(const AABB* aabb) const {
+    // A move is noticed only by comparing the world transform, so compare first: a
+    // frustum kept from before the move would cull the wrong boxes.
+    getViewMatrix();
     if (_frustumDirty) {
         _frustum.initFromCamera(this);
         _frustumDirty = false;

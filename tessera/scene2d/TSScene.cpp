@@ -27,13 +27,8 @@ namespace tessera {
 
 namespace {
 
-const char* const kProjectionChanged = "director_projection_changed";
 
-// Bridges to the full director and renderer until they land.
-template <class D>
-auto winSizeOf(D* d, int) -> decltype(Size(d->getWinSize())) { return d->getWinSize(); }
-template <class D>
-Size winSizeOf(D*, long) { return Size(); }
+// Bridge to the full renderer until it lands.
 template <class R>
 auto renderQueued(R* r, int) -> decltype(r->render()) { return r->render(); }
 template <class R>
@@ -75,7 +70,7 @@ Scene::Scene()
     _eventOwner = Director::getInstance()->getEventDispatcher();
     if (_eventOwner != nullptr) {
         _eventOwner->retain();
-        _event = _eventOwner->addCustomEventListener(kProjectionChanged,
+        _event = _eventOwner->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
                                                      [this](EventCustom* event) { onProjectionChanged(event); });
         TS_SAFE_RETAIN(_event);
     }
@@ -135,7 +130,7 @@ Scene* Scene::createWithPhysics() {
 }
 
 bool Scene::init() {
-    setContentSize(winSizeOf(Director::getInstance(), 0));
+    setContentSize(Director::getInstance()->getWinSize());
     return true;
 }
 
