@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSDirector.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
+#include "tessera/platform/ios/TSEAGLView-ios.h"
+#include "tessera/platform/ios/TSGLViewImpl-ios.h"
 
 namespace tessera {
 namespace {
@@ -125,6 +131,40 @@ TEST_F(DisplayLinkTest, DestroyStopsTheClock) {
     EXPECT_EQ(_loop->getDisplayLinkCount(), 0u);
     // A new shared caller starts over at interval 1.
     EXPECT_EQ(TSDirectorCaller::sharedDirectorCaller()->getInterval(), 1);
+}
+
+// The clock keeps ticking while the director's animation is stopped (the app in the
+// background): ticks then draw and present nothing, and frames resume on restart.
+TEST_F(DisplayLinkTest, StoppedAnimationDrawsNothingUntilRestarted) {
+    std::unique_ptr<AutoreleasePool> pool(new AutoreleasePool("display link test"));
+    GLViewImpl* view = GLViewImpl::createWithRect("t", Rect(0, 0, 32, 32));
+    ASSERT_NE(view, nullptr);
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->startAnimation();
+    TSDirectorCaller* caller = TSDirectorCaller::sharedDirectorCaller();
+    caller->startMainLoop();
+
+    const unsigned int frames0 = director->getTotalFrames();
+    const uint64_t presents0 = view->getTSEAGLView()->getPresentCount();
+    _loop->run(3);
+    EXPECT_EQ(director->getTotalFrames(), frames0 + 3);
+    EXPECT_EQ(view->getTSEAGLView()->getPresentCount(), presents0 + 3);
+
+    director->stopAnimation();
+    _loop->run(4);
+    EXPECT_EQ(caller->getDisplayLink()->getFireCount(), 7u);
+    EXPECT_EQ(director->getTotalFrames(), frames0 + 3);
+    EXPECT_EQ(view->getTSEAGLView()->getPresentCount(), presents0 + 3);
+
+    director->startAnimation();
+    _loop->run(2);
+    EXPECT_EQ(director->getTotalFrames(), frames0 + 5);
+
+    caller->stopMainLoop();
+    director->setOpenGLView(nullptr);
+    setPlatformFallbackView(nullptr);
+    pool.reset();
 }
 
 } // namespace
