@@ -4,6 +4,8 @@
 
 #include "support/GLTestContext.h"
 #include "tessera/platform/TSGLView.h"
+#include "tessera/renderer/TSFrameBuffer.h"
+#include "tessera/scene2d/TSCamera.h"
 
 namespace tessera {
 namespace {
@@ -122,6 +124,20 @@ TEST(GLViewTest, ContextAttributesDefaultAndCopyInAndOut) {
     EXPECT_EQ(GLView::getGLContextAttrs().redBits, 8);
     EXPECT_EQ(GLView::getGLContextAttrs().stencilBits, 8);
     GLView::setGLContextAttrs(saved);
+}
+
+TEST(GLViewTest, ViewportInPointsBecomesTheCamerasDefaultViewportInPixels) {
+    const experimental::Viewport saved = Camera::getDefaultViewport();
+    PlainView view;
+    view.setFrameSize(1136, 640);
+    view.setDesignResolutionSize(480, 320, ResolutionPolicy::SHOW_ALL);  // scale 2, viewport (88, 0)
+    view.setViewPortInPoints(10, 20, 100, 50);
+    const experimental::Viewport& vp = Camera::getDefaultViewport();
+    EXPECT_FLOAT_EQ(vp._left, 108);
+    EXPECT_FLOAT_EQ(vp._bottom, 40);
+    EXPECT_FLOAT_EQ(vp._width, 200);
+    EXPECT_FLOAT_EQ(vp._height, 100);
+    Camera::setDefaultViewport(saved);
 }
 
 class GLViewScissorTest : public testing::GLTestContext {};

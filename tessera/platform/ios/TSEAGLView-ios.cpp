@@ -22,12 +22,6 @@ constexpr int kMaxTouchesPerEvent = 10;
 // The system's small font size, in points (the caret's clearance above the keyboard).
 constexpr float kSmallSystemFontSize = 12.0f;
 
-template <class D>
-auto directorDrawScene(D* d, int) -> decltype(d->drawScene(), void()) {
-    d->drawScene();
-}
-template <class D>
-void directorDrawScene(D*, long) {}
 } // namespace
 
 TSEAGLView::TSEAGLView() {}
@@ -123,7 +117,7 @@ void TSEAGLView::layoutSubviews() {
     _renderer->resizeFromLayer(_context);
     _size = _renderer->backingSize();
     // A resized surface must never show stale content.
-    directorDrawScene(Director::getInstance(), 0);
+    Director::getInstance()->drawScene();
 }
 
 void TSEAGLView::swapBuffers() {
