@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "tessera/core/TSLog.h"
@@ -35,7 +36,12 @@ std::string lower(std::string s) {
 }
 
 bool fontconfigReady() {
-    static const bool s_ready = FcInit() == FcTrue;
+    static const bool s_ready = [] {
+        if (FcInit() != FcTrue) return false;
+        // fontconfig keeps its configuration for the process; hand it back at exit.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
     return s_ready;
 }
 
