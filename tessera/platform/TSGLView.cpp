@@ -8,6 +8,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
+#include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSGLMacros.h"
 #include "tessera/scene2d/TSCamera.h"
 
@@ -35,29 +36,14 @@ void removeUsedIndexBit(int index) {
     g_indexBitsUsed &= ~(1u << index);
 }
 
-// The director and the cameras learn of the view through operations that arrive with
-// them; until then these calls do nothing.
-template <class D>
-auto directorSetGLDefaults(D* d, int) -> decltype(d->setGLDefaultValues(), void()) {
-    d->setGLDefaultValues();
-}
-template <class D>
-void directorSetGLDefaults(D*, long) {}
-
+// The director's window size follows the design size once the director offers a way
+// to set it; until then it keeps the size taken in setOpenGLView.
 template <class D>
 auto directorWinSize(D* d, const Size& size, int) -> decltype(d->setWinSizeInPoints(size), void()) {
     d->setWinSizeInPoints(size);
 }
 template <class D>
 void directorWinSize(D*, const Size&, long) {}
-
-template <class C>
-auto cameraSetDefaultViewport(C*, float x, float y, float w, float h, int)
-    -> decltype(C::setDefaultViewport({x, y, w, h}), void()) {
-    C::setDefaultViewport({x, y, w, h});
-}
-template <class C>
-void cameraSetDefaultViewport(C*, float, float, float, float, long) {}
 
 void dispatchTouchEvent(EventTouch* event) {
     Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
@@ -113,7 +99,7 @@ void GLView::updateDesignResolutionSize() {
 
     Director* director = Director::getInstance();
     directorWinSize(director, _designResolutionSize, 0);
-    directorSetGLDefaults(director, 0);
+    director->setGLDefaultValues();
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
@@ -146,8 +132,9 @@ Rect GLView::getVisibleRect() const {
 }
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
-    cameraSetDefaultViewport(static_cast<Camera*>(nullptr), x * _scaleX + _viewPortRect.origin.x,
-                             y * _scaleY + _viewPortRect.origin.y, w * _scaleX, h * _scaleY, 0);
+    Camera::setDefaultViewport(experimental::Viewport(x * _scaleX + _viewPortRect.origin.x,
+                                                      y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
+                                                      h * _scaleY));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {

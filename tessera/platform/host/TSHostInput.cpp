@@ -56,6 +56,22 @@ bool injectKeyboardNotification(KeyboardNotification kind, const Rect& begin, co
     return true;
 }
 
+namespace {
+AppStateHandler& appStateHandler() {
+    static AppStateHandler s_handler;
+    return s_handler;
+}
+} // namespace
+
+void setAppStateHandler(const AppStateHandler& handler) { appStateHandler() = handler; }
+
+bool injectAppState(bool foreground) {
+    if (!appStateHandler()) return false;
+    AppStateHandler handler = appStateHandler();
+    handler(foreground);
+    return true;
+}
+
 void startAccelerometerUpdates(const AccelerometerHandler& handler) {
     motion().handler = handler;
     motion().active = true;

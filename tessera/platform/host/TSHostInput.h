@@ -52,6 +52,13 @@ bool injectMarkedText(const std::string& text);
 bool injectUnmarkText();
 bool injectKeyboardNotification(KeyboardNotification kind, const Rect& begin, const Rect& end, float duration);
 
+// The application moving to the background (false) or back to the foreground (true),
+// as the window system reports it (a window minimised or restored).
+using AppStateHandler = std::function<void(bool foreground)>;
+void setAppStateHandler(const AppStateHandler& handler);
+// False when no handler is set.
+bool injectAppState(bool foreground);
+
 // Accelerometer: samples reach the handler only while updates are on.
 struct AccelerometerSample {
     double x = 0, y = 0, z = 0;  // g

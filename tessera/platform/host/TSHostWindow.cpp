@@ -139,6 +139,10 @@ private:
             injectTouches(phase, {touch});
             break;
         }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) injectAppState(false);
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED) injectAppState(true);
+            break;
         case SDL_TEXTINPUT:
             injectText(event.text.text);
             break;

@@ -10,6 +10,7 @@
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostFonts.h"
 #include "tessera/platform/host/TSHostInput.h"
+#include "tessera/renderer/TSTexture2D.h"
 
 namespace tessera {
 
@@ -73,19 +74,20 @@ void TSAccelerometerDispatcher::accelerometer(double x, double y, double z, doub
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
-int Device::getDPI() {
-    static int s_dpi = -1;
-    if (s_dpi == -1) {
-        const auto& device = host::deviceSettings();
-        const float scale = device.screenScale > 0 ? device.screenScale : 1.0f;
-        float base = 160.0f;
-        if (device.idiom == host::InterfaceIdiom::PAD) {
-            base = 132.0f;
-        } else if (device.idiom == host::InterfaceIdiom::PHONE || device.idiom == host::InterfaceIdiom::UNSPECIFIED) {
-            base = 163.0f;
-        }
-        s_dpi = int(scale * base);
+int computeDPI(float scale, int idiom) {
+    if (!(scale > 0)) scale = 1.0f;
+    float base = 160.0f;
+    if (idiom == int(host::InterfaceIdiom::PAD)) {
+        base = 132.0f;
+    } else if (idiom == int(host::InterfaceIdiom::PHONE) || idiom == int(host::InterfaceIdiom::UNSPECIFIED)) {
+        base = 163.0f;
     }
+    return int(scale * base);
+}
+
+int Device::getDPI() {
+    static const int s_dpi =
+        computeDPI(host::deviceSettings().screenScale, int(host::deviceSettings().idiom));
     return s_dpi;
 }
 
@@ -169,6 +171,26 @@ Data getTextureDataForTextDefinition(const char* text, const DeviceTextDefinitio
     hasPremultipliedAlpha = true;
     ret.fastSet(bytes, ssize_t(w) * h * 4);
     return ret;
+}
+
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
+                                   int& width, int& height, bool& hasPremultipliedAlpha) {
+    DeviceTextDefinition definition;
+    definition.fontName = textDefinition._fontName;
+    definition.fontSize = textDefinition._fontSize;
+    definition.width = unsigned(textDefinition._dimensions.width);
+    definition.height = unsigned(textDefinition._dimensions.height);
+    definition.fill[0] = textDefinition._fontFillColor.r;
+    definition.fill[1] = textDefinition._fontFillColor.g;
+    definition.fill[2] = textDefinition._fontFillColor.b;
+    definition.fill[3] = textDefinition._fontAlpha;
+    definition.strokeEnabled = textDefinition._stroke._strokeEnabled;
+    definition.stroke[0] = textDefinition._stroke._strokeColor.r;
+    definition.stroke[1] = textDefinition._stroke._strokeColor.g;
+    definition.stroke[2] = textDefinition._stroke._strokeColor.b;
+    definition.stroke[3] = textDefinition._stroke._strokeAlpha;
+    definition.strokeSize = textDefinition._stroke._strokeSize;
+    return getTextureDataForTextDefinition(text, definition, int(align), width, height, hasPremultipliedAlpha);
 }
 
 } // namespace tessera

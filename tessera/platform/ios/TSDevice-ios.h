@@ -26,6 +26,9 @@ private:
     Acceleration _acceleration;
 };
 
+// Screen density for a screen scale and interface idiom (-1 unspecified, 0 phone, 1 pad, other).
+int computeDPI(float scale, int idiom);
+
 // The text-to-bitmap steps of Device::getTextureDataForText with the font description
 // already unpacked.
 struct DeviceTextDefinition {

@@ -11,28 +11,11 @@ namespace tessera {
 namespace {
 TSDirectorCaller* s_sharedDirectorCaller = nullptr;
 
-// The director's view and main loop arrive with the director's frame step; until then
-// a tick reaches nothing.
-template <class D>
-auto directorView(D* d, int) -> decltype(static_cast<GLView*>(d->getOpenGLView())) {
-    return d->getOpenGLView();
-}
-template <class D>
-GLView* directorView(D*, long) {
-    return nullptr;
-}
-
-template <class D>
-auto directorMainLoop(D* d, int) -> decltype(d->mainLoop(), void()) {
-    d->mainLoop();
-}
-template <class D>
-void directorMainLoop(D*, long) {}
 GLView* g_fallbackView = nullptr;
 } // namespace
 
 GLView* platformOpenGLView() {
-    if (GLView* view = directorView(Director::getInstance(), 0)) return view;
+    if (GLView* view = Director::getInstance()->getOpenGLView()) return view;
     return g_fallbackView;
 }
 
@@ -80,7 +63,7 @@ void TSDirectorCaller::doCaller() {
             if (eaglView->context()) eaglView->context()->makeCurrent();
         }
     }
-    directorMainLoop(director, 0);
+    director->mainLoop();
 }
 
 } // namespace tessera

@@ -22,12 +22,6 @@ constexpr int kMaxTouchesPerEvent = 10;
 // The system's small font size, in points (the caret's clearance above the keyboard).
 constexpr float kSmallSystemFontSize = 12.0f;
 
-template <class D>
-auto directorDrawScene(D* d, int) -> decltype(d->drawScene(), void()) {
-    d->drawScene();
-}
-template <class D>
-void directorDrawScene(D*, long) {}
 } // namespace
 
 TSEAGLView::TSEAGLView() {}
@@ -123,13 +117,14 @@ void TSEAGLView::layoutSubviews() {
     _renderer->resizeFromLayer(_context);
     _size = _renderer->backingSize();
     // A resized surface must never show stale content.
-    directorDrawScene(Director::getInstance(), 0);
+    Director::getInstance()->drawScene();
 }
 
 void TSEAGLView::swapBuffers() {
     if (_renderer == nullptr) return;
     // No multisampling and no discard extension on the host: presenting is all there is.
     _context->present();
+    ++_presentCount;
 }
 
 int TSEAGLView::getWidth() const { return int(_frame.size.width * _contentScaleFactor); }

@@ -4,6 +4,7 @@
 // GL view expects, takes the keyboard's text for the IME dispatcher and reports the
 // keyboard's show and hide notifications in design coordinates.
 
+#include <cstdint>
 #include <string>
 
 #include "tessera/core/TSGeometry.h"
@@ -38,6 +39,8 @@ public:
     void layoutSubviews();
     // Shows the frame.
     void swapBuffers();
+    // Frames shown so far.
+    uint64_t getPresentCount() const { return _presentCount; }
 
     // Pixels: trunc(bounds x content scale).
     int getWidth() const;
@@ -128,6 +131,7 @@ private:
     bool _multipleTouchEnabled = false;
     bool _isFirstResponder = false;
     bool _inWindow = false;
+    uint64_t _presentCount = 0;
 };
 
 } // namespace tessera

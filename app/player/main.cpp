@@ -1,0 +1,211 @@
+// tessera-player: the application shell on the host.
+//   --bundle DIR        resources and scripts (default: the repository's samples/bundle)
+//   --frames N          run N frames with a fixed 1/60 s step, as fast as possible, then exit
+//   --screenshot FILE   write the last frame as PNG
+//   --window            draw in an X11 window (default: headless)
+//   --size WxH          frame size in pixels (default 480x320)
+// Exits non-zero when the launch fails.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/events/TSEventListenerCustom.h"
+#include "tessera/platform/TSImage.h"
+#include "tessera/platform/host/TSHostDevice.h"
+#include "tessera/platform/host/TSHostDisplayLink.h"
+#include "tessera/platform/host/TSHostInput.h"
+#include "tessera/platform/host/TSHostPaths.h"
+#include "tessera/platform/host/TSHostWindow.h"
+#include "tessera/platform/ios/TSDirectorCaller-ios.h"
+#include "tessera/platform/ios/TSEAGLView-ios.h"
+#include "tessera/platform/ios/TSGLViewImpl-ios.h"
+#include "tessera/renderer/TSGLMacros.h"
+
+using namespace tessera;
+
+namespace {
+
+struct Options {
+    std::string bundle;
+    long frames = 0;  // 0: until the window closes
+    std::string screenshot;
+    bool window = false;
+    int width = 480;
+    int height = 320;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n");
+}
+
+bool parsePositive(const char* text, long* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value <= 0 || value > 100000000) return false;
+    *out = value;
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--window") {
+            o->window = true;
+        } else if (arg == "--bundle" && hasValue) {
+            o->bundle = argv[++i];
+        } else if (arg == "--frames" && hasValue) {
+            if (!parsePositive(argv[++i], &o->frames)) {
+                std::fprintf(stderr, "tessera-player: --frames needs a positive number\n");
+                return false;
+            }
+        } else if (arg == "--screenshot" && hasValue) {
+            o->screenshot = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            const std::string size = argv[++i];
+            const size_t x = size.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !parsePositive(size.substr(0, x).c_str(), &w) ||
+                !parsePositive(size.substr(x + 1).c_str(), &h) || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "tessera-player: --size needs WxH, each 1 to 8192\n");
+                return false;
+            }
+            o->width = int(w);
+            o->height = int(h);
+        } else {
+            std::fprintf(stderr, "tessera-player: unknown or incomplete option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The director's clock in the deterministic mode: the display's stepped time.
+bool displayClock(long* seconds, long* microseconds) {
+    const double now = host::HostRunLoop::getMain()->now();
+    const double whole = std::floor(now);
+    *seconds = long(whole);
+    *microseconds = long(std::lround((now - whole) * 1e6));
+    return true;
+}
+
+// The frame bound now, RGBA8, rows top-down.
+std::vector<unsigned char> readFrame(int width, int height) {
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> flipped(pixels.size());
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&flipped[size_t(y) * row], &pixels[size_t(height - 1 - y) * row], row);
+    }
+    return flipped;
+}
+
+bool writeScreenshot(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
+    Image* image = new Image();
+    bool ok = image->initWithRawData(rgba.data(), ssize_t(rgba.size()), width, height, 8, false) &&
+              image->saveToFile(path, true);
+    image->release();
+    if (!ok) log("player: cannot write the screenshot %s", path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        usage();
+        return 2;
+    }
+    if (!options.bundle.empty()) {
+        if (!host::fileExistsAtPath(options.bundle)) {
+            std::fprintf(stderr, "tessera-player: no bundle at %s\n", options.bundle.c_str());
+            return 1;
+        }
+        host::setBundleDirectory(options.bundle);
+    }
+    host::setWindowMode(options.window);
+    host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
+    if (options.frames > 0) {
+        runLoop->setDeterministic(true);
+        Director::setWallClock(&displayClock);
+    }
+    host::deviceSettings().screenScale = 1.0f;
+    host::deviceSettings().screenWidth = float(options.width);
+    host::deviceSettings().screenHeight = float(options.height);
+
+    player::AppDelegate app;
+    app.initGLContextAttrs();
+    GLViewImpl* view = GLViewImpl::createWithRect("Tessera", Rect(0, 0, float(options.width), float(options.height)));
+    if (view == nullptr) {
+        std::fprintf(stderr, "tessera-player: no GL surface\n");
+        return 1;
+    }
+    view->retain();  // the shell keeps its view for the whole run
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->getEventDispatcher()->setEnabled(true);
+    host::setAppStateHandler([&app](bool foreground) {
+        if (foreground) {
+            app.willEnterForeground();
+        } else {
+            app.didEnterBackground();
+        }
+    });
+
+    // The last frame, read after the scene is drawn and before it is shown.
+    std::vector<unsigned char> lastFrame;
+    const int frameWidth = int(view->getFrameSize().width);
+    const int frameHeight = int(view->getFrameSize().height);
+    auto* capture = EventListenerCustom::create(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+        const bool last = options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames;
+        if (!options.screenshot.empty() && (last || options.frames == 0)) {
+            lastFrame = readFrame(frameWidth, frameHeight);
+        }
+    });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(capture, 1);
+
+    app.run();
+    if (!app.launched()) {
+        std::fprintf(stderr, "tessera-player: the launch failed\n");
+        return 1;
+    }
+
+    TSEAGLView* eagl = view->getTSEAGLView();
+    while (options.frames == 0 || long(director->getTotalFrames()) < options.frames) {
+        view->pollEvents();
+        if (view->windowShouldClose()) break;
+        const unsigned int framesBefore = director->getTotalFrames();
+        const uint64_t presentsBefore = eagl->getPresentCount();
+        runLoop->runOneRefresh();
+        // Show a frame the director drew but did not present.
+        if (director->getTotalFrames() != framesBefore && eagl->getPresentCount() == presentsBefore) {
+            view->swapBuffers();
+        }
+    }
+
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        if (lastFrame.empty()) {
+            std::fprintf(stderr, "tessera-player: no frame was drawn\n");
+            status = 1;
+        } else if (!writeScreenshot(options.screenshot, lastFrame, frameWidth, frameHeight)) {
+            status = 1;
+        }
+    }
+    director->getEventDispatcher()->removeEventListener(capture);
+    TSDirectorCaller::destroy();
+    view->release();
+    return status;
+}
