@@ -7,12 +7,7 @@
 #include "tessera/renderer/TSMaterial.h"
 #include "tessera/renderer/TSTechnique.h"
 #include "tessera/renderer/TSTexture2D.h"
-#if __has_include("tessera/renderer/TSVertexAttribBinding.h")
 #include "tessera/renderer/TSVertexAttribBinding.h"
-#define TS_PASS_HAS_ATTRIB_BINDING 1
-#else
-#define TS_PASS_HAS_ATTRIB_BINDING 0
-#endif
 
 namespace tessera {
 
@@ -40,9 +35,7 @@ Pass::Pass() : _glProgramState(nullptr), _vertexAttribBinding(nullptr) {}
 
 Pass::~Pass() {
     TS_SAFE_RELEASE(_glProgramState);
-#if TS_PASS_HAS_ATTRIB_BINDING
     TS_SAFE_RELEASE(_vertexAttribBinding);
-#endif
 }
 
 bool Pass::init(Technique* technique) {
@@ -66,14 +59,9 @@ void Pass::setGLProgramState(GLProgramState* glProgramState) {
 
 void Pass::setVertexAttribBinding(VertexAttribBinding* binding) {
     if (_vertexAttribBinding == binding) return;
-#if TS_PASS_HAS_ATTRIB_BINDING
     TS_SAFE_RETAIN(binding);
     TS_SAFE_RELEASE(_vertexAttribBinding);
     _vertexAttribBinding = binding;
-#else
-    (void)binding;
-    log("Pass: vertex attribute bindings are not available in this build");
-#endif
 }
 
 GLProgramState* Pass::getEffectiveProgramState() const {
@@ -85,11 +73,7 @@ GLProgramState* Pass::getEffectiveProgramState() const {
 void Pass::bind(const Mat4& modelView) { bind(modelView, true); }
 
 void Pass::bind(const Mat4& modelView, bool bindAttributes) {
-#if TS_PASS_HAS_ATTRIB_BINDING
     if (bindAttributes && _vertexAttribBinding != nullptr) _vertexAttribBinding->bind();
-#else
-    (void)bindAttributes;
-#endif
     GLProgramState* state = getEffectiveProgramState();
     if (state != nullptr) {
         // Attributes come from the vertex attribute binding, not from the state.
@@ -103,9 +87,7 @@ void Pass::bind(const Mat4& modelView, bool bindAttributes) {
 
 void Pass::unbind() {
     RenderState::StateBlock::restore(0);
-#if TS_PASS_HAS_ATTRIB_BINDING
     if (_vertexAttribBinding != nullptr) _vertexAttribBinding->unbind();
-#endif
 }
 
 uint32_t Pass::getHash() const {
@@ -127,9 +109,7 @@ Pass* Pass::clone() const {
     RenderState::cloneInto(pass);
     // A pass without a program state clones to one without.
     if (_glProgramState != nullptr) pass->setGLProgramState(_glProgramState->clone());
-#if TS_PASS_HAS_ATTRIB_BINDING
     pass->setVertexAttribBinding(_vertexAttribBinding);
-#endif
     pass->autorelease();
     return pass;
 }
