@@ -130,6 +130,11 @@ public:
     void setClearColor(const Color4F& clearColor);
     // The design resolution, in points.
     const Size& getWinSize() const { return _winSizeInPoints; }
+    // The GL view sets this when its design resolution changes; the labels follow.
+    void setWinSizeInPoints(const Size& size) {
+        _winSizeInPoints = size;
+        _isStatusLabelUpdated = true;
+    }
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;

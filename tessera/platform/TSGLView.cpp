@@ -36,15 +36,6 @@ void removeUsedIndexBit(int index) {
     g_indexBitsUsed &= ~(1u << index);
 }
 
-// The director's window size follows the design size once the director offers a way
-// to set it; until then it keeps the size taken in setOpenGLView.
-template <class D>
-auto directorWinSize(D* d, const Size& size, int) -> decltype(d->setWinSizeInPoints(size), void()) {
-    d->setWinSizeInPoints(size);
-}
-template <class D>
-void directorWinSize(D*, const Size&, long) {}
-
 void dispatchTouchEvent(EventTouch* event) {
     Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
 }
@@ -98,7 +89,7 @@ void GLView::updateDesignResolutionSize() {
                           viewPortH);
 
     Director* director = Director::getInstance();
-    directorWinSize(director, _designResolutionSize, 0);
+    director->setWinSizeInPoints(_designResolutionSize);
     director->setGLDefaultValues();
 }
 

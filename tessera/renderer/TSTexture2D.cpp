@@ -1,5 +1,7 @@
 #include "tessera/renderer/TSTexture2D.h"
 
+#include "tessera/platform/TSDevice.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "tessera/core/TSData.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/TSDevice.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -51,9 +54,10 @@ const Texture2D::PixelFormatInfo* findInfo(PF format) {
 }
 
 // Stands in for the device's text rendering until the platform provides it: no bitmap.
-Data renderTextToBitmap(const char* /*text*/, const FontDefinition& /*def*/, int /*alignment*/, int* /*width*/,
-                        int* /*height*/, bool* /*premultiplied*/) {
-    return Data();
+Data renderTextToBitmap(const char* text, const FontDefinition& def, int alignment, int* width, int* height,
+                        bool* premultiplied) {
+    return Device::getTextureDataForText(text, def, static_cast<Device::TextAlign>(alignment), *width, *height,
+                                         *premultiplied);
 }
 
 // Before the director has gathered the GPU facts (no view yet), ask the current context.

@@ -473,4 +473,13 @@ TEST_F(Texture2DTest, TextWithAnUnknownVerticalAlignmentMakesNoTexture) {
     EXPECT_EQ(texture->getName(), 0u);
 }
 
+TEST_F(Texture2DTest, TextBecomesATextureOfTheDeviceBitmapSize) {
+    Texture2D* texture = make();
+    ASSERT_TRUE(texture->initWithString("Tessera", "Arial", 24));
+    EXPECT_NE(texture->getName(), 0u);
+    EXPECT_GT(texture->getPixelsWide(), 40);
+    EXPECT_GT(texture->getPixelsHigh(), 10);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+}
+
 } // namespace
