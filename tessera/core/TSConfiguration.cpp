@@ -8,6 +8,7 @@
 #include "tessera/renderer/TSGLMacros.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSRenderer.h"
 
 namespace tessera {
 
@@ -111,11 +112,22 @@ void Configuration::gatherGPUInfo() {
     GL::StateCacheHooks hooks = GL::getStateCacheHooks();
     hooks.supportsShareableVAO = &sharedSupportsVAO;
     hooks.bindVertexArray = nullptr;
+    RendererGLFunctions vao;
     if (_supportsShareableVAO) {
         void* entry = host::HostScreen::getProcAddress("glBindVertexArrayOES");
         hooks.bindVertexArray = reinterpret_cast<void (*)(GLuint)>(entry);
+        // The GLES library does not export the extension entry points; the renderer and
+        // the texture atlases share these.
+        vao.genVertexArrays = reinterpret_cast<decltype(vao.genVertexArrays)>(
+            host::HostScreen::getProcAddress("glGenVertexArraysOES"));
+        vao.deleteVertexArrays = reinterpret_cast<decltype(vao.deleteVertexArrays)>(
+            host::HostScreen::getProcAddress("glDeleteVertexArraysOES"));
+        vao.mapBuffer = reinterpret_cast<decltype(vao.mapBuffer)>(host::HostScreen::getProcAddress("glMapBufferOES"));
+        vao.unmapBuffer =
+            reinterpret_cast<decltype(vao.unmapBuffer)>(host::HostScreen::getProcAddress("glUnmapBufferOES"));
     }
     GL::setStateCacheHooks(hooks);
+    Renderer::setGLFunctions(vao);
     GLProgramCache::setLightLimitsSource(&sharedLightLimits);
 }
 

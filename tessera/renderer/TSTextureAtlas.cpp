@@ -8,7 +8,6 @@
 
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/platform/host/TSHostScreen.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -20,30 +19,6 @@ namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
-
-// The extension entry points the atlas calls beyond the state cache. The device links
-// them; here they are looked up once through the platform.
-struct AtlasGLExtensions {
-    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
-    PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
-    PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
-};
-
-const AtlasGLExtensions& glExtensions() {
-    static const AtlasGLExtensions ext = [] {
-        AtlasGLExtensions e;
-        e.genVertexArrays =
-            reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(host::HostScreen::getProcAddress("glGenVertexArraysOES"));
-        e.deleteVertexArrays = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            host::HostScreen::getProcAddress("glDeleteVertexArraysOES"));
-        e.mapBuffer = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(host::HostScreen::getProcAddress("glMapBufferOES"));
-        e.unmapBuffer =
-            reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(host::HostScreen::getProcAddress("glUnmapBufferOES"));
-        return e;
-    }();
-    return ext;
-}
 
 void setVertexLayout() {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
@@ -80,8 +55,8 @@ TextureAtlas::~TextureAtlas() {
     std::free(_quads);
     std::free(_indices);
     if (_buffersVBO[0] != 0 || _buffersVBO[1] != 0) glDeleteBuffers(2, _buffersVBO);
-    if (_VAOname != 0 && glExtensions().deleteVertexArrays != nullptr) {
-        glExtensions().deleteVertexArrays(1, &_VAOname);
+    if (_VAOname != 0 && Renderer::getGLFunctions().deleteVertexArrays != nullptr) {
+        Renderer::getGLFunctions().deleteVertexArrays(1, &_VAOname);
         GL::bindVAO(0);
     }
     TS_SAFE_RELEASE(_texture);
@@ -95,9 +70,7 @@ std::string TextureAtlas::getDescription() const {
 
 // VAOs need the configuration's word and the entry points to make and bind them.
 bool TextureAtlas::usesVAO() const {
-    const GL::StateCacheHooks& hooks = GL::getStateCacheHooks();
-    return hooks.supportsShareableVAO != nullptr && hooks.supportsShareableVAO() &&
-           hooks.bindVertexArray != nullptr && glExtensions().genVertexArrays != nullptr;
+    return Renderer::supportsVAO();
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
@@ -145,7 +118,7 @@ void TextureAtlas::setupIndices() {
 }
 
 void TextureAtlas::setupVBOandVAO() {
-    glExtensions().genVertexArrays(1, &_VAOname);
+    Renderer::getGLFunctions().genVertexArrays(1, &_VAOname);
     GL::bindVAO(_VAOname);
     glGenBuffers(2, _buffersVBO);
 
@@ -320,7 +293,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     const GLsizei indexCount = static_cast<GLsizei>(numberOfQuads * 6);
     if (_VAOname != 0) {
         if (_dirty) {
-            const AtlasGLExtensions& ext = glExtensions();
+            const RendererGLFunctions& ext = Renderer::getGLFunctions();
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
             // Orphaning first: the draw never waits for the previous frame's use of the buffer.
             glBufferData(GL_ARRAY_BUFFER, _capacity * kQuadBytes, nullptr, GL_DYNAMIC_DRAW);

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
-#include "tessera/platform/host/TSHostScreen.h"
+#include "tessera/core/TSConfiguration.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTexture2D.h"
 
@@ -224,16 +225,16 @@ TEST_F(TextureAtlasTest, ResizeCapacity) {
 TEST_F(TextureAtlasTest, DrawsWithPlainBuffers) { drawTwoQuadsAndCheck(); }
 
 TEST_F(TextureAtlasTest, DrawsThroughAVertexArrayObject) {
-    using BindFn = void (*)(GLuint);
-    auto bind = reinterpret_cast<BindFn>(tessera::host::HostScreen::getProcAddress("glBindVertexArrayOES"));
-    if (bind == nullptr || !screen()->hasExtension("GL_OES_vertex_array_object")) {
+    // Wired the way the engine wires it: the configuration installs the entry points.
+    const tessera::GL::StateCacheHooks savedHooks = tessera::GL::getStateCacheHooks();
+    tessera::Configuration::getInstance()->gatherGPUInfo();
+    if (!tessera::Renderer::supportsVAO()) {
+        tessera::GL::setStateCacheHooks(savedHooks);
         GTEST_SKIP() << "no vertex array objects on this GL";
     }
-    tessera::GL::StateCacheHooks hooks;
-    hooks.supportsShareableVAO = [] { return true; };
-    hooks.bindVertexArray = bind;
-    tessera::GL::setStateCacheHooks(hooks);
     drawTwoQuadsAndCheck();
+    tessera::Renderer::setGLFunctions(tessera::RendererGLFunctions());
+    tessera::GL::setStateCacheHooks(savedHooks);
 }
 
 TEST_F(TextureAtlasTest, NothingToDrawTouchesNoGLState) {
