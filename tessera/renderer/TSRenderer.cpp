@@ -622,10 +622,31 @@ void Renderer::flush() {
     endMeshBatch();
 }
 
+// Culls against the screen only for the scene's default camera; other cameras may look
+// anywhere, so everything counts as visible to them.
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    (void)transform;
-    (void)size;
-    return true;
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = Camera::getVisitingCamera();
+    if (scene == nullptr || camera == nullptr || scene->getDefaultCamera() != camera) return true;
+
+    Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hx = size.width / 2;
+    const float hy = size.height / 2;
+    Vec3 centre;
+    transform.transformVector(hx, hy, 0, 1, &centre);
+    const Vec2 projected = camera->projectGL(centre);
+
+    const float* m = transform.m;
+    const float wshw = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
+    const float wshh = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
+
+    visible.origin.x -= wshw;
+    visible.origin.y -= wshh;
+    visible.size.width += 2 * wshw;
+    visible.size.height += 2 * wshh;
+    return visible.containsPoint(projected);
 }
 
 } // namespace tessera

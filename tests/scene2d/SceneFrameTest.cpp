@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/SceneFrame.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSTypes.h"
@@ -70,6 +72,55 @@ TEST_F(SceneFrameTest, OneFrameClearsAndDrawsTheSceneThroughItsCamera) {
     const auto outside = pixel(40, 40);
     EXPECT_EQ(outside[0], 255);
     EXPECT_EQ(outside[1], 0);
+}
+
+// Records what the renderer's screen test answers while the node is drawn.
+class VisibilityProbe : public Node {
+public:
+    static VisibilityProbe* create(const Size& size) {
+        auto* node = new VisibilityProbe();
+        node->init();
+        node->setContentSize(size);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
+        visible = renderer->checkVisibility(transform, getContentSize());
+        drawn = true;
+    }
+    bool visible = false;
+    bool drawn = false;
+};
+
+TEST_F(SceneFrameTest, ScreenTestOfTheDefaultCameraCullsBoxesOffScreen) {
+    Scene* scene = Scene::create();
+    struct Case {
+        Vec2 position;
+        bool visible;
+    };
+    // The screen is 64 x 48 design points; boxes are 10 x 10 from their position.
+    const Case cases[] = {
+        {Vec2(10, 10), true},
+        {Vec2(-9, 10), true},    // overlaps the left edge by one point
+        {Vec2(-20, 10), false},  // wholly left of the screen
+        {Vec2(70, 10), false},   // wholly right
+        {Vec2(10, 60), false},   // wholly above
+    };
+    std::vector<VisibilityProbe*> probes;
+    for (const Case& c : cases) {
+        VisibilityProbe* probe = VisibilityProbe::create(Size(10, 10));
+        probe->setPosition(c.position);
+        scene->addChild(probe);
+        probes.push_back(probe);
+    }
+    runOneFrame(scene);
+    for (size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_TRUE(probes[i]->drawn) << i;
+        EXPECT_EQ(probes[i]->visible, cases[i].visible) << "case " << i;
+    }
+    // Outside a camera pass there is no visiting camera: everything counts as visible.
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    EXPECT_TRUE(renderer->checkVisibility(Mat4::IDENTITY, Size(1, 1)));
 }
 
 } // namespace
