@@ -33,27 +33,28 @@ MeshCommand::~MeshCommand() { releaseVAO(); }
 void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
                        GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& modelViewTransform,
                        uint32_t flags) {
-    RenderCommand::init(globalOrder, modelViewTransform, flags);
-    _globalOrder = globalOrder;
+    initGeometry(globalOrder, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelViewTransform,
+                 flags);
     _material = material;
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = modelViewTransform;
-    _is3D = true;
 }
 
 void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
                        RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
                        GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& modelViewTransform,
                        uint32_t flags) {
-    RenderCommand::init(globalOrder, modelViewTransform, flags);
-    _globalOrder = globalOrder;
+    initGeometry(globalOrder, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelViewTransform,
+                 flags);
     _textureID = textureID;
     _glProgramState = glProgramState;
     _stateBlock = stateBlock;
+}
+
+// What both forms share; a mesh is always drawn as 3D.
+void MeshCommand::initGeometry(float globalOrder, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                               GLenum indexFormat, ssize_t indexCount, const Mat4& modelViewTransform,
+                               uint32_t flags) {
+    RenderCommand::init(globalOrder, modelViewTransform, flags);
+    _globalOrder = globalOrder;
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;

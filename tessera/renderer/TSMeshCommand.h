@@ -42,6 +42,8 @@ public:
     void execute();
 
 protected:
+    void initGeometry(float globalOrder, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                      GLenum indexFormat, ssize_t indexCount, const Mat4& modelViewTransform, uint32_t flags);
     void buildVAO();
     void releaseVAO();
     void drawElements() const;
