@@ -19,4 +19,5 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TesseraConfigVersio
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TesseraConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TesseraConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/TesseraLua.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)
