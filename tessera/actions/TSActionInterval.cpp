@@ -350,17 +350,24 @@ void Repeat::update(float t) {
     FiniteTimeAction* inner = _innerAction;
     const float share = inner->getDuration() / _duration;
     if (t >= _nextDt) {
+        bool lastCompleted = false;
         while (t > _nextDt && _total < _times) {
             float one = 1;
             if (!scriptConsumesUpdate(inner, &one)) inner->update(1);
             ++_total;
             inner->stop();
+            if (_total == _times) {
+                // The threshold product can round below 1: never begin a repetition
+                // past the count.
+                lastCompleted = true;
+                break;
+            }
             inner->startWithTarget(_target);
             _nextDt = share * static_cast<float>(_total + 1);
         }
         // Guards against a float error that would leave the last repetition uncounted.
         if (t >= 1.0f && _total < _times) ++_total;
-        if (_actionInstant) return;
+        if (_actionInstant || lastCompleted) return;
         if (_total == _times) {
             float one = 1;
             if (!scriptConsumesUpdate(inner, &one)) inner->update(1);
