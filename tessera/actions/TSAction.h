@@ -16,7 +16,7 @@ class ActionInterval;
 // runs an action (the action manager, a composite) retains the action.
 class Action : public Ref, public Clonable {
 public:
-    static const int INVALID_TAG = -1;
+    static constexpr int INVALID_TAG = -1;
 
     ~Action() override;
 
