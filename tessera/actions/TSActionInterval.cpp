@@ -374,7 +374,7 @@ void Repeat::update(float t) {
             inner->stop();
         } else {
             // Progress within the current repetition, in the inner action's own units.
-            const float innerT = (t - (_nextDt - share)) / share;
+            const float innerT = share > 0 ? (t - (_nextDt - share)) / share : t;
             float offered = innerT;
             if (!scriptConsumesUpdate(inner, &offered)) inner->update(innerT);
         }
