@@ -122,6 +122,14 @@ TEST_F(ActionTest, SpeedScalesTheInnerStep) {
     for (int i = 0; i < 30; ++i) fast->step(1.0f / 60);
     EXPECT_NEAR(inner->getElapsed(), 1, 1e-5f);
 
+    auto* exact = Speed::create(ProbeInterval::create(1, &log, "e"), 2);
+    exact->startWithTarget(node);
+    exact->step(0.25f);
+    exact->step(0.25f);
+    EXPECT_FALSE(exact->isDone());
+    exact->step(0.25f);  // 0.5 s after the first step
+    EXPECT_TRUE(exact->isDone());
+
     auto* still = Speed::create(ProbeInterval::create(1, &log, "s"), 0);
     still->startWithTarget(node);
     runFrames(still, 100);
