@@ -10,6 +10,7 @@
 #include "tessera/core/deprecated/TSDouble.h"
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
@@ -121,7 +122,7 @@ bool LuaStack::init() {
 
     // The always-present registrations, in this order. Modules not built yet keep
     // their place as comments so they slot in where they belong.
-    // register_all_tessera (module "ts")
+    register_all_tessera(_state);
     // register_gl_bindings
     // hand-written "ts" additions (nodes, scheduler, actions, menus, input, drawing, scenes, files ...)
     // "utils" table of "ts" (captureScreen, findChildren) and the math helpers
