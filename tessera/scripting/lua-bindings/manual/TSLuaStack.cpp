@@ -433,7 +433,7 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
     if (plain == nullptr) {
         // A wrong key or a damaged file must not run as an empty script.
         lua_pushfstring(L, "cannot decipher script '%s': wrong key or damaged file", chunkName ? chunkName : "?");
-        return LUA_ERRSYNTAX;
+        return LUA_ERRFILE;
     }
     int result = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);
     std::free(plain);
