@@ -10,6 +10,8 @@
 
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/events/TSEvent.h"
+#include "tessera/events/TSTouch.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
@@ -44,6 +46,8 @@ inline void ensureHostTestTypes(lua_State* L) {
     ensureLuaClass(L, "ts", "Ref", "ts.Ref", "", typeid(Ref).name());
     ensureLuaClass(L, "ts", "Node", "ts.Node", "ts.Ref", typeid(Node).name());
     ensureLuaClass(L, "ts", "Scene", "ts.Scene", "ts.Node", typeid(Scene).name());
+    ensureLuaClass(L, "ts", "Touch", "ts.Touch", "ts.Ref", typeid(Touch).name());
+    ensureLuaClass(L, "ts", "Event", "ts.Event", "ts.Ref", typeid(Event).name());
 }
 
 // Installs LuaEngine::getInstance() as the script engine; tears both down after.
