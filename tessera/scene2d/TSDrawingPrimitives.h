@@ -9,6 +9,23 @@
 #include "tessera/core/math/TSVec2.h"
 
 namespace tessera {
+
+// The point lists shared by the draw node and the immediate primitives.
+namespace drawing {
+
+// segments + 1 points round the ellipse, the last equal to the first; segments > 0.
+std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments,
+                               float scaleX, float scaleY);
+// segments + 1 points, the last exactly the destination; segments > 0.
+std::vector<Vec2> quadBezierPoints(const Vec2& origin, const Vec2& control, const Vec2& destination,
+                                   unsigned int segments);
+std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, const Vec2& control2,
+                                    const Vec2& destination, unsigned int segments);
+// segments + 1 points through the control points; needs at least one control point.
+std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& config, float tension, unsigned int segments);
+
+} // namespace drawing
+
 namespace DrawPrimitives {
 
 // Releases the shared program; the next call sets it up again.
