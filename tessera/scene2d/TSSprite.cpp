@@ -566,7 +566,7 @@ void Sprite::reorderChild(Node* child, int zOrder) {
 }
 
 void Sprite::removeChild(Node* child, bool cleanup) {
-    if (child == nullptr) return;
+    if (child == nullptr || _children.getIndex(child) < 0) return;
     if (_batchNode != nullptr) {
         if (Sprite* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
     }
@@ -594,17 +594,19 @@ void Sprite::sortAllChildren() {
 // --- drawing ---------------------------------------------------------------------------------------
 
 void Sprite::updateTransform() {
-    if (isDirty()) {
-        if (!_visible || (_parent != nullptr && _parent != _batchNode &&
-                          static_cast<Sprite*>(_parent)->_shouldBeHidden)) {
+    // Only a batched sprite keeps its quad in batch space; a sprite that draws itself
+    // keeps its quad local whatever its dirty flag says.
+    if (_batchNode != nullptr && isDirty()) {
+        Sprite* parentSprite = (_parent != nullptr && _parent != _batchNode) ? dynamic_cast<Sprite*>(_parent) : nullptr;
+        if (!_visible || (parentSprite != nullptr && parentSprite->_shouldBeHidden)) {
             _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
-            if (_parent == nullptr || _parent == _batchNode) {
+            if (parentSprite == nullptr) {
                 _transformToBatch = getNodeToParentTransform();
             } else {
-                _transformToBatch = static_cast<Sprite*>(_parent)->_transformToBatch * getNodeToParentTransform();
+                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
             }
 
             const float x1 = _offsetPosition.x;

@@ -196,6 +196,44 @@ TEST_F(SpriteBatchNodeTest, HiddenParentHidesBatchedChildren) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, NestedSpriteQuadsAreInBatchSpace) {
+    Sprite* parent = sprite("P");
+    Sprite* child = sprite("c");
+    parent->addChild(child);
+    _batch->addChild(parent);
+    parent->setScale(2);
+    parent->setPosition(20, 20);  // 16 x 16 around its centre, scaled: corner at (4, 4)
+    child->setPosition(10, 0);    // corner at (2, -8) in the parent
+    frame();
+    const V3F_C4B_T2F_Quad* quads = _batch->getTextureAtlas()->getQuads();
+    const V3F_C4B_T2F_Quad& p = quads[parent->getAtlasIndex()];
+    const V3F_C4B_T2F_Quad& c = quads[child->getAtlasIndex()];
+    EXPECT_FLOAT_EQ(p.bl.vertices.x, 4);
+    EXPECT_FLOAT_EQ(p.tr.vertices.x, 36);
+    EXPECT_FLOAT_EQ(c.bl.vertices.x, 8);
+    EXPECT_FLOAT_EQ(c.bl.vertices.y, -12);
+    EXPECT_FLOAT_EQ(c.tr.vertices.x, 40);
+
+    // Moving the parent alone moves the child's quad at the next frame.
+    parent->setPosition(30, 20);
+    frame();
+    EXPECT_FLOAT_EQ(_batch->getTextureAtlas()->getQuads()[child->getAtlasIndex()].bl.vertices.x, 18);
+}
+
+TEST_F(SpriteBatchNodeTest, RemovingASpriteThatIsNotAChildChangesNothing) {
+    Sprite* a = sprite("a");
+    Sprite* b = sprite("b");
+    _batch->addChild(a);
+    _batch->addChild(b);
+    Sprite* stranger = sprite("s");
+    stranger->setAtlasIndex(0);
+    _batch->removeChild(stranger, true);
+    a->removeChild(b, true);  // b is the batch node's child, not a's
+    EXPECT_EQ(atlasOrder(), "ab");
+    EXPECT_EQ(_batch->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_EQ(b->getBatchNode(), _batch);
+}
+
 TEST_F(SpriteBatchNodeTest, EmptyBatchQueuesNothing) {
     frame();
     EXPECT_EQ(drawCalls(), 0);
