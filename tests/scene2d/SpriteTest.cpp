@@ -13,6 +13,8 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSAnimation.h"
+#include "tessera/scene2d/TSAnimationCache.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -298,6 +300,49 @@ TEST_F(SpriteTest, TransparentHalfShowsTheBackgroundWithEitherBlend) {
     runOneFrame(scene);
     expectColor(pixel(22, 24), 255, 255, 255, "opaque half");
     expectColor(pixel(42, 24), 0, 0, 255, "clear half");
+}
+
+TEST_F(SpriteTest, AnimationFrameByIndex) {
+    Texture2D* texture = solidTexture("walk", 32, 32, Color4B(255, 255, 255, 255), false);
+    Vector<SpriteFrame*> frames;
+    frames.pushBack(SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 8)));
+    frames.pushBack(SpriteFrame::createWithTexture(texture, Rect(8, 0, 8, 8)));
+    AnimationCache::getInstance()->addAnimation(Animation::createWithSpriteFrames(frames, 0.1f), "walk");
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 8, 8));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setDisplayFrameWithAnimationName("walk", 1);
+    EXPECT_TRUE(sprite->getTextureRect().equals(Rect(8, 0, 8, 8)));
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames.at(1)));
+    EXPECT_FALSE(sprite->isFrameDisplayed(frames.at(0)));
+    // Outside the frames: nothing changes.
+    sprite->setDisplayFrameWithAnimationName("walk", 2);
+    sprite->setDisplayFrameWithAnimationName("walk", -1);
+    EXPECT_TRUE(sprite->getTextureRect().equals(Rect(8, 0, 8, 8)));
+    AnimationCache::getInstance()->removeAnimation("walk");
+}
+
+TEST_F(SpriteTest, PolygonMeshDrawsOnlyItsTriangles) {
+    Director::getInstance()->setClearColor(Color4F(0, 0, 0, 1));
+    Sprite* sprite = Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    // A right triangle filling the lower-left half of a 32 x 32 box.
+    V3F_C4B_T2F verts[3] = {};
+    verts[0].vertices = Vec3(0, 0, 0);
+    verts[1].vertices = Vec3(32, 0, 0);
+    verts[2].vertices = Vec3(0, 32, 0);
+    for (V3F_C4B_T2F& v : verts) v.texCoords = Tex2F(0.5f, 0.5f);
+    unsigned short indices[3] = {0, 1, 2};
+    PolygonInfo mesh;
+    mesh.setTriangles({verts, indices, 3, 3});
+    sprite->setPolygonInfo(mesh);
+    sprite->setContentSize(Size(32, 32));
+    sprite->setColor(Color3B(0, 255, 0));
+    sprite->setPosition(32, 24);  // box from (16, 8) to (48, 40)
+    Scene* scene = Scene::create();
+    scene->addChild(sprite);
+    runOneFrame(scene);
+    expectColor(pixel(20, 12), 0, 255, 0, "inside the triangle");
+    expectColor(pixel(44, 36), 0, 0, 0, "other half of the box");
 }
 
 TEST_F(SpriteTest, Base64ImageBecomesASpriteAndBadTextGivesNull) {
