@@ -140,7 +140,14 @@ void SpriteBatchNode::appendChild(Sprite* sprite) {
     V3F_C4B_T2F_Quad quad = sprite->getQuad();
     _textureAtlas->insertQuad(&quad, index);
 
-    for (Node* child : sprite->getChildren()) appendChild(static_cast<Sprite*>(child));
+    for (Node* child : sprite->getChildren()) {
+        Sprite* childSprite = dynamic_cast<Sprite*>(child);
+        if (childSprite == nullptr) {
+            log("SpriteBatchNode: a child that is not a sprite gets no quad");
+            continue;
+        }
+        appendChild(childSprite);
+    }
 }
 
 void SpriteBatchNode::increaseAtlasCapacity() {
@@ -201,7 +208,9 @@ void SpriteBatchNode::sortAllChildren() {
     if (!_children.empty()) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;
-        for (Node* child : _children) updateAtlasIndex(static_cast<Sprite*>(child), &index);
+        for (Node* child : _children) {
+            if (Sprite* sprite = dynamic_cast<Sprite*>(child)) updateAtlasIndex(sprite, &index);
+        }
     }
     _reorderChildDirty = false;
 }
@@ -229,7 +238,7 @@ void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* curIndex) {
             takeNext(sprite);
             needsNewIndex = false;
         }
-        updateAtlasIndex(static_cast<Sprite*>(child), curIndex);
+        if (Sprite* childSprite = dynamic_cast<Sprite*>(child)) updateAtlasIndex(childSprite, curIndex);
     }
     if (needsNewIndex) takeNext(sprite);
 }
@@ -244,25 +253,35 @@ void SpriteBatchNode::swap(ssize_t oldIndex, ssize_t newIndex) {
 ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index) {
     const auto& children = parent->getChildren();
     for (Node* child : children) {
-        if (child->getLocalZOrder() < 0) index = rebuildIndexInOrder(static_cast<Sprite*>(child), index);
+        Sprite* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite != nullptr && sprite->getLocalZOrder() < 0) index = rebuildIndexInOrder(sprite, index);
     }
     if (static_cast<Node*>(parent) != static_cast<Node*>(this)) {
         parent->setAtlasIndex(index);
         ++index;
     }
     for (Node* child : children) {
-        if (child->getLocalZOrder() >= 0) index = rebuildIndexInOrder(static_cast<Sprite*>(child), index);
+        Sprite* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite != nullptr && sprite->getLocalZOrder() >= 0) index = rebuildIndexInOrder(sprite, index);
     }
     return index;
 }
 
 ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite) {
-    while (!sprite->getChildren().empty()) sprite = static_cast<Sprite*>(sprite->getChildren().back());
+    while (!sprite->getChildren().empty()) {
+        Sprite* last = dynamic_cast<Sprite*>(sprite->getChildren().back());
+        if (last == nullptr) break;
+        sprite = last;
+    }
     return sprite->getAtlasIndex();
 }
 
 ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite) {
-    while (!sprite->getChildren().empty()) sprite = static_cast<Sprite*>(sprite->getChildren().front());
+    while (!sprite->getChildren().empty()) {
+        Sprite* first = dynamic_cast<Sprite*>(sprite->getChildren().front());
+        if (first == nullptr) break;
+        sprite = first;
+    }
     return sprite->getAtlasIndex();
 }
 

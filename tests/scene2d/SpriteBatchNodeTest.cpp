@@ -234,6 +234,20 @@ TEST_F(SpriteBatchNodeTest, RemovingASpriteThatIsNotAChildChangesNothing) {
     EXPECT_EQ(b->getBatchNode(), _batch);
 }
 
+TEST_F(SpriteBatchNodeTest, NodesThatAreNotSpritesGetNoQuad) {
+    _batch->addChild(Node::create());
+    EXPECT_EQ(_batch->getChildrenCount(), 0);
+    // A sprite that already carries a plain node joins with its sprite children only.
+    Sprite* holder = sprite("h");
+    holder->addChild(Node::create(), -1);
+    holder->addChild(sprite("k"), 1);
+    _batch->addChild(holder);
+    _batch->addChild(sprite("z"));
+    frame();
+    EXPECT_EQ(atlasOrder(), "hkz");
+    EXPECT_EQ(_batch->highestAtlasIndexInChild(holder), 1);
+}
+
 TEST_F(SpriteBatchNodeTest, EmptyBatchQueuesNothing) {
     frame();
     EXPECT_EQ(drawCalls(), 0);
