@@ -784,6 +784,23 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
     tolua_pushusertype(L, object, typeName);
 }
 
+bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
+    if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;
+    *out = lua_isnil(L, index) ? nullptr : tolua_tousertype(L, index, nullptr);
+    return true;
+}
+
+void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
+        luaL_error(L, "invalid 'self' in function '%s'", functionName);
+        return nullptr;
+    }
+    void* self = tolua_tousertype(L, 1, nullptr);
+    if (!self) luaL_error(L, "invalid 'self' in function '%s'", functionName);
+    return self;
+}
+
 void* luaconv_to_object(lua_State* L, int index) {
     if (!L || lua_isnil(L, index)) return nullptr;
     return tolua_tousertype(L, index, nullptr);

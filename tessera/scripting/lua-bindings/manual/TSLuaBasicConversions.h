@@ -156,6 +156,12 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
 void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
 // The object held by a userdata slot (null for nil, or for an object that has died).
 void* luaconv_to_object(lua_State* L, int index);
+// An object argument: a userdata of luaType or a type derived from it, or nil (null).
+bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out);
+// The object a method is called on. Raises a Lua error naming functionName when
+// slot 1 is not a luaType userdata or its object has died; call it before any local
+// with a destructor exists.
+void* luaconv_self(lua_State* L, const char* luaType, const char* functionName);
 // Records a class so that pushes find its Lua type name: nativeName is the
 // compiler's type-info name of the class, className the plain name.
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName);

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+#include <tolua++.h>
+
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/scene2d/TSNode.h"
+#include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+
+using namespace tessera;
+
+namespace {
+
+// A bare Lua state with the generated classes registered.
+class BindingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(1, register_all_tessera(L));
+        ASSERT_EQ(0, lua_gettop(L));
+    }
+    void TearDown() override {
+        lua_close(L);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // Runs a chunk; returns "" or the error text.
+    std::string run(const std::string& code, const std::string& name) {
+        std::string error;
+        if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            error = lua_tostring(L, -1);
+        }
+        lua_settop(L, 0);
+        return error;
+    }
+
+    std::string runFile(const std::string& file) {
+        // The scripts sit beside the fixtures folder, which may not exist.
+        std::string dir = TESSERA_TEST_FIXTURES;
+        std::string path = dir.substr(0, dir.rfind('/')) + "/lua/" + file;
+        if (luaL_loadfile(L, path.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::string error = lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return error;
+        }
+        return "";
+    }
+
+    lua_State* L = nullptr;
+};
+
+TEST_F(BindingTest, NodeScript) { EXPECT_EQ("", runFile("bindings_node.lua")); }
+
+TEST_F(BindingTest, ClassesSitInTheRegistryUnderTheirLuaTypeNames) {
+    for (const char* type : {"ts.Ref", "ts.Node", "ts.Scene", "ts.Director", "ts.Texture2D", "ts.FileUtils",
+                             "ts.EventDispatcher", "ts.GLProgramState", "ts.Camera", "ts.Scheduler"}) {
+        luaL_getmetatable(L, type);
+        EXPECT_TRUE(lua_istable(L, -1)) << type;
+        lua_pop(L, 1);
+    }
+}
+
+TEST_F(BindingTest, NativeObjectIsPushedAsItsMostDerivedType) {
+    Node* node = Node::create();
+    luaconv_push_object(L, node, "ts.Ref");
+    lua_setglobal(L, "pushed");
+    EXPECT_EQ("", run("assert(tolua.type(pushed) == 'ts.Node')", "push"));
+}
+
+}  // namespace
