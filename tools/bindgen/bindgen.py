@@ -10,6 +10,9 @@ A file is rewritten only when its text changes, so unchanged outputs keep their
 timestamps and the build skips them.
 """
 
+import sys
+sys.dont_write_bytecode = True  # the generator runs from the source tree
+
 import argparse
 import configparser
 import os
