@@ -12,6 +12,7 @@ extern "C" {
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 using namespace tessera;
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         L = luaL_newstate();
         luaL_openlibs(L);
+        toluafix_open_tables(L);
         ASSERT_EQ(1, register_all_tessera(L));
         ASSERT_EQ(0, lua_gettop(L));
     }
@@ -72,6 +74,22 @@ TEST_F(BindingTest, NativeObjectIsPushedAsItsMostDerivedType) {
     luaconv_push_object(L, node, "ts.Ref");
     lua_setglobal(L, "pushed");
     EXPECT_EQ("", run("assert(tolua.type(pushed) == 'ts.Node')", "push"));
+}
+
+TEST_F(BindingTest, MethodOnAnObjectThatDiedRaisesAClearError) {
+    Node* node = Node::create();
+    luaconv_push_object(L, node, "ts.Node");
+    lua_setglobal(L, "gone");
+    ASSERT_EQ(0, toluafix_remove_ref_object(L, node->_luaID));
+    // Called from a Lua line, the error carries that line's position first.
+    EXPECT_EQ("[string \"dead\"]:1: invalid 'self' in function 'lua_ts_Node_getTag'", run("gone:getTag()", "dead"));
+}
+
+TEST_F(BindingTest, ObjectArgumentOfTheWrongTypeIsRejected) {
+    EXPECT_EQ("[string \"wrong\"]:1: invalid arguments in function 'lua_ts_Node_addChild'",
+              run("ts.Node:create():addChild(ts.Director:getInstance():getScheduler())", "wrong"));
+    EXPECT_EQ("", run("local n = ts.Node:create(); n:addChild(ts.Scene:create()); "
+                      "assert(#n:getChildren() == 1)", "derived"));
 }
 
 }  // namespace

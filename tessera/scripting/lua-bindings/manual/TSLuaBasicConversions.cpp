@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
-#include <unordered_map>
 
 extern "C" {
 #include <lauxlib.h>
@@ -11,6 +9,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 using namespace tessera;
 
@@ -71,12 +70,6 @@ bool isStringOrNumber(lua_State* L, int index) {
 
 int absIndex(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
-}
-
-// Native type-info name → Lua type name, and plain class name → Lua type name.
-std::unordered_map<std::string, std::string>& typeNamesByNative() {
-    static std::unordered_map<std::string, std::string> names;
-    return names;
 }
 
 }  // namespace
@@ -768,8 +761,7 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values) {
 
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName) {
     if (!nativeName || !className || !luaTypeName) return;
-    typeNamesByNative()[nativeName] = luaTypeName;
-    (void)className;
+    recordLuaTypeName(nativeName, className, luaTypeName);
 }
 
 void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
@@ -778,10 +770,7 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
         lua_pushnil(L);
         return;
     }
-    const char* typeName = fallbackType;
-    auto found = typeNamesByNative().find(typeid(*object).name());
-    if (found != typeNamesByNative().end()) typeName = found->second.c_str();
-    tolua_pushusertype(L, object, typeName);
+    toluafix_push_ref_object(L, static_cast<int>(object->_ID), &object->_luaID, object, fallbackType);
 }
 
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
