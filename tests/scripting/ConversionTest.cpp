@@ -388,3 +388,49 @@ TEST_F(ConversionTest, ReadersLeaveTheStackAsTheyFoundIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shape of the label's font configuration, whose glyph text is a bare pointer.
+struct FontConfigRecord {
+    std::string fontFilePath;
+    float fontSize = 12;
+    int glyphs = 0;
+    const char* customGlyphs = nullptr;
+    bool distanceFieldEnabled = false;
+    int outlineSize = 0;
+};
+
+TEST_F(ConversionTest, TTFConfigGlyphTextOutlivesTheLuaString) {
+    FontConfigRecord config;
+    ASSERT_TRUE(luaconv_read_ttfconfig(L, eval("{fontFilePath = 'a.ttf', fontSize = 18.9, glyphs = 3,"
+                                               " customGlyphs = ('xyz'):rep(2) .. 'q',"
+                                               " distanceFieldEnabled = 1, outlineSize = 2}"), &config));
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_close(L);
+    L = luaL_newstate();
+    EXPECT_STREQ("xyzxyzq", config.customGlyphs);
+    EXPECT_EQ("a.ttf", config.fontFilePath);
+    EXPECT_EQ(18.0f, config.fontSize);
+    EXPECT_EQ(3, config.glyphs);
+    EXPECT_FALSE(config.distanceFieldEnabled);  // only the boolean true counts
+    EXPECT_EQ(2, config.outlineSize);
+}
+
+TEST_F(ConversionTest, TTFConfigDefaultsAndPush) {
+    FontConfigRecord config;
+    ASSERT_TRUE(luaconv_read_ttfconfig(L, eval("{customGlyphs = 5, distanceFieldEnabled = true}"), &config));
+    EXPECT_EQ("", config.fontFilePath);
+    EXPECT_EQ(0.0f, config.fontSize);
+    EXPECT_EQ(1, config.glyphs);
+    EXPECT_STREQ("", config.customGlyphs);
+    EXPECT_TRUE(config.distanceFieldEnabled);
+    EXPECT_FALSE(luaconv_read_ttfconfig(L, eval("'a.ttf'"), &config));
+
+    config.customGlyphs = nullptr;
+    luaconv_push_ttfconfig(L, config);
+    EXPECT_TRUE(luaCheck("c", "c.customGlyphs == '' and c.glyphs == 1 and c.distanceFieldEnabled == true"));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 extern "C" {
 #include <lauxlib.h>
@@ -497,6 +498,34 @@ void luaconv_push_fontdefinition(lua_State* L, const FontDefinition& font) {
     lua_setfield(L, -2, "strokeColor");
     setNumberField(L, "strokeSize", font._stroke._strokeSize);
 }
+
+const char* luaconv_keep_text(const std::string& text) {
+    // Node-based set: element addresses stay put as it grows.
+    static std::unordered_set<std::string> kept;
+    return kept.insert(text).first->c_str();
+}
+
+namespace tessera {
+namespace luaconv_detail {
+
+bool tableField(lua_State* L, int index, const char* name) {
+    lua_getfield(L, index, name);
+    return !lua_isnil(L, -1);
+}
+
+std::string popText(lua_State* L) {
+    std::string text;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        text.assign(bytes, length);
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
+}  // namespace luaconv_detail
+}  // namespace tessera
 
 // ---- containers ----
 
