@@ -60,6 +60,7 @@ protected:
 
 TEST_F(BindingTest, NodeScript) { EXPECT_EQ("", runFile("bindings_node.lua")); }
 TEST_F(BindingTest, ValuesScript) { EXPECT_EQ("", runFile("bindings_values.lua")); }
+TEST_F(BindingTest, DerivedClassesScript) { EXPECT_EQ("", runFile("bindings_derived.lua")); }
 
 TEST_F(BindingTest, ClassesSitInTheRegistryUnderTheirLuaTypeNames) {
     for (const char* type : {"ts.Ref", "ts.Node", "ts.Scene", "ts.Director", "ts.Texture2D", "ts.FileUtils",

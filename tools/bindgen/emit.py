@@ -51,6 +51,9 @@ class Emitter:
         fname = self.fname(info, name)
         usable = []
         for m in methods:
+            if m.cursor.type.is_function_variadic():
+                report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
+                continue
             convs = [self.types.arg(a.type) for a in m.args]
             push = self.types.result(m.result)
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
