@@ -64,6 +64,10 @@ class Method:
             if not has_default(a):
                 self.required = i + 1
         self.result = cursor.result_type
+        self.owner = None  # qualified name of the base that declares it, when inherited
+
+    def signature(self):
+        return tuple(a.type.get_canonical().spelling for a in self.args) + (self.cursor.is_const_method(),)
 
 
 def has_default(param):
@@ -116,15 +120,41 @@ class ClassInfo:
                 self.methods[c.spelling] = []
                 self.order.append(c.spelling)
             # An override re-declares the base's method; keep one entry per signature.
-            sig = tuple(a.type.spelling for a in c.get_arguments()) + (c.is_const_method(),)
-            if any(tuple(a.type.spelling for a in m.args) + (m.cursor.is_const_method(),) == sig
-                   for m in self.methods[c.spelling]):
+            method = Method(c)
+            if any(m.signature() == method.signature() for m in self.methods[c.spelling]):
                 continue
-            self.methods[c.spelling].append(Method(c))
+            self.methods[c.spelling].append(method)
+        self.add_inherited_overloads(cursor)
         if not explicit_ctor:
             self.default_ctor = "public"
         if private_dtor:
             self.default_ctor = None
+
+
+    def add_inherited_overloads(self, cursor):
+        """A class that redeclares some overloads of a base's method hides the others
+        in C++ (or brings them back with a using-declaration); a script expects every
+        overload, so the base's other member overloads join the wrapper, called
+        through the base."""
+        for base in cursor.get_children():
+            if base.kind != ci.CursorKind.CXX_BASE_SPECIFIER or \
+                    base.access_specifier != ci.AccessSpecifier.PUBLIC:
+                continue
+            decl = base.type.get_declaration()
+            decl = decl.get_definition() or decl
+            if decl is None or decl.kind == ci.CursorKind.NO_DECL_FOUND:
+                continue
+            for c in decl.get_children():
+                if c.kind != ci.CursorKind.CXX_METHOD or c.spelling not in self.methods:
+                    continue
+                if c.access_specifier != ci.AccessSpecifier.PUBLIC or c.is_static_method() or is_deleted(c):
+                    continue
+                method = Method(c)
+                if any(m.signature() == method.signature() for m in self.methods[c.spelling]):
+                    continue
+                method.owner = qualified_name(decl)
+                self.methods[c.spelling].append(method)
+            self.add_inherited_overloads(decl)
 
 
 def find_classes(tu, wanted, prefix):

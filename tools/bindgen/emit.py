@@ -35,7 +35,12 @@ class Emitter:
             out.append("        ok = ok && " + convs[i].read % {"L": "L", "i": str(i + 2), "v": v,
                                                                    "f": '"%s"' % fname} + ";")
         out.append("        if (ok) {")
-        target = ("%s::%s" % (info.native, m.name)) if m.is_static else ("self->%s" % m.name)
+        if m.is_static:
+            target = "%s::%s" % (info.native, m.name)
+        elif m.owner:
+            target = "static_cast<%s*>(self)->%s" % (m.owner, m.name)
+        else:
+            target = "self->%s" % m.name
         call = "%s(%s)" % (target, ", ".join(names))
         if push == "":
             out.append("            %s;" % call)

@@ -18,6 +18,13 @@ node:addChild(sprite)
 assert(tolua.type(node:getChildren()[1]) == "ts.Sprite", "a Node* result holding a sprite")
 assert(node:getChildren()[1] == sprite)
 
+-- Overloads that the sprite does not redeclare still reach the node's.
+local kid = ts.Sprite:create()
+sprite:addChild(kid, 1, "kid")
+assert(sprite:getChildByName("kid") == kid)
+sprite:setPosition(4, 5)
+assert(sprite:getPosition().x == 4)
+
 local move = ts.MoveBy:create(1, {x = 1, y = 2})
 assert(tolua.type(move) == "ts.MoveBy")
 assert(tolua.type(move:clone()) == "ts.MoveBy", "clone is declared to return a base")
