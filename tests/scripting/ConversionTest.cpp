@@ -8,6 +8,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <tolua++.h>
+
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 
 using namespace tessera;
@@ -363,6 +365,45 @@ TEST_F(ConversionTest, ArgumentsBecomeOneValueVector) {
     EXPECT_EQ(3.0, args[0].asDouble());
     EXPECT_EQ("x", args[1].asString());
     EXPECT_EQ(Value::Type::MAP, args[2].getType());
+}
+
+TEST_F(ConversionTest, UserTypeTestFollowsTheClassChain) {
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_usertype(L, "t.Base");
+    tolua_usertype(L, "t.Derived");
+    tolua_usertype(L, "t.Other");
+    tolua_cclass(L, "Base", "t.Base", "", nullptr);
+    tolua_cclass(L, "Derived", "t.Derived", "t.Base", nullptr);
+    tolua_cclass(L, "Other", "t.Other", "", nullptr);
+    tolua_endmodule(L);
+    lua_settop(L, 0);
+
+    int object = 0;
+    tolua_pushusertype(L, &object, "t.Derived");
+    EXPECT_TRUE(luaconv_is_usertype(L, -1, "t.Base", false));
+    EXPECT_TRUE(luaconv_is_usertype(L, 1, "t.Derived", false));
+    EXPECT_FALSE(luaconv_is_usertype(L, -1, "t.Other", false));
+    lua_pushnil(L);
+    EXPECT_TRUE(luaconv_is_usertype(L, -1, "t.Other", false));
+    EXPECT_FALSE(luaconv_is_usertype(L, 5, "t.Other", false));
+    EXPECT_TRUE(luaconv_is_usertype(L, 5, "t.Other", true));
+    lua_pushnumber(L, 1);
+    EXPECT_FALSE(luaconv_is_usertype(L, -1, "t.Base", true));
+
+    lua_settop(L, 0);
+    tolua_pushusertype(L, &object, "t.Derived");
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 2);
+    std::vector<void*> objects;
+    ASSERT_TRUE(luaconv_read_object_array(L, -1, "t.Base", &objects));
+    EXPECT_EQ((std::vector<void*>{&object, &object}), objects);
+    EXPECT_FALSE(luaconv_read_object_array(L, -1, "t.Other", &objects));
+    EXPECT_EQ(2, lua_gettop(L));
 }
 
 TEST_F(ConversionTest, WritersWithoutAStatePushNothing) {

@@ -111,6 +111,22 @@ class TypeMap:
                 return "string_map"
         return None
 
+    def object_list(self, canon):
+        """(container type, element class) of a Vector or std::vector of pointers to a
+        bound reference-counted class, else None."""
+        name = decl_name(canon)
+        if name not in (self.prefix + "::Vector", "std::vector") or canon.get_num_template_arguments() < 1:
+            return None
+        elem = canon.get_template_argument_type(0)
+        if elem.kind != TK.POINTER:
+            return None
+        info = self.bound_class(elem.get_pointee())
+        if info is None or not info.is_ref:
+            return None
+        self.use(elem.get_pointee())
+        container = "%s<%s*>" % (self.prefix + "::Vector" if name != "std::vector" else "std::vector", info.native)
+        return container, info
+
     def bound_class(self, t):
         """The bound class info of a record type, or None."""
         return self.by_native.get(decl_name(t.get_canonical()))
@@ -163,6 +179,14 @@ class TypeMap:
                            % info.full_lua, "%s")
             return None
         if canon.kind == TK.RECORD:
+            objects = self.object_list(canon)
+            if objects is not None:
+                container, info = objects
+                fill = "pushBack" if container.startswith(self.prefix) else "push_back"
+                return Arg("std::vector<void*> %s",
+                           "luaconv_read_object_array(%%(L)s, %%(i)s, \"%s\", &%%(v)s)" % info.full_lua,
+                           "[&] { %s c_; for (void* p_ : %%s) c_.%s(static_cast<%s*>(p_)); return c_; }()"
+                           % (container, fill, info.native))
             kind = self.container(base)
             if kind == "string":
                 return Arg("std::string %s", "luaconv_read_string(%(L)s, %(i)s, &%(v)s, %(f)s)", "%s")
@@ -216,7 +240,8 @@ class TypeMap:
                         "float_vector"):
                 return "luaconv_push_%s(L, %%s);" % kind
             name = decl_name(canon)
-            if name == self.prefix + "::Vector" and canon.get_num_template_arguments() == 1:
+            if name in (self.prefix + "::Vector", "std::vector") and canon.get_num_template_arguments() >= 1 \
+                    and canon.get_template_argument_type(0).kind == TK.POINTER:
                 elem = canon.get_template_argument_type(0)
                 if elem.kind == TK.POINTER:
                     lua = self.ref_lua_name(elem.get_pointee())

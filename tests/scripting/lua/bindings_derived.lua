@@ -1,7 +1,7 @@
 -- Classes of the sprite, layer and action families: most-derived pushes through
 -- base-typed results, and overloads of their creation functions. Runs once those
 -- classes are part of the build.
-if not (ts.Sprite and ts.LayerColor and ts.MoveBy and ts.Sequence) then
+if not (ts.Sprite and ts.LayerColor and ts.LayerMultiplex and ts.MoveBy and ts.Sequence) then
     return
 end
 
@@ -39,3 +39,9 @@ assert(tolua.type(ts.LayerColor:create()) == "ts.LayerColor")
 expectError("invalid arguments in function 'lua_ts_LayerColor_create'", ts.LayerColor.create, ts.LayerColor, 5)
 expectError("ts.LayerColor:create has wrong number of arguments: 2, was expecting 0 \n",
             ts.LayerColor.create, ts.LayerColor, {}, 1)
+
+-- An array of objects for a Vector argument; an element of another type is refused.
+local multiplex = ts.LayerMultiplex:create({ts.Layer:create(), ts.LayerColor:create()})
+assert(tolua.type(multiplex) == "ts.LayerMultiplex")
+expectError("invalid arguments in function 'lua_ts_LayerMultiplex_create'",
+            ts.LayerMultiplex.create, ts.LayerMultiplex, {ts.Layer:create(), ts.Node:create()})

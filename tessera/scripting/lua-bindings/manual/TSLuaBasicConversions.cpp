@@ -96,7 +96,7 @@ bool luaconv_is_usertype(lua_State* L, int index, const char* typeName, bool all
     if (allowAbsent && lua_gettop(L) < std::abs(index)) return true;
     if (lua_isnil(L, index)) return true;
     tolua_Error err;
-    return tolua_isusertype(L, index, typeName, 0, &err) != 0;
+    return tolua_isusertype(L, absIndex(L, index), typeName, 0, &err) != 0;
 }
 
 // ---- scalars ----
@@ -805,6 +805,25 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
     if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;
     *out = lua_isnil(L, index) ? nullptr : tolua_tousertype(L, index, nullptr);
+    return true;
+}
+
+bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out) {
+    if (!L || !out || !luaType || !luaconv_is_table(L, index)) return false;
+    index = absIndex(L, index);
+    std::vector<void*> objects;
+    int n = static_cast<int>(lua_objlen(L, index));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, index, i);
+        tolua_Error err;
+        // tolua++'s tests push while they look, so they want absolute indices.
+        int at = lua_gettop(L);
+        void* object = tolua_isusertype(L, at, luaType, 0, &err) ? tolua_tousertype(L, at, nullptr) : nullptr;
+        lua_pop(L, 1);
+        if (!object) return false;
+        objects.push_back(object);
+    }
+    *out = std::move(objects);
     return true;
 }
 

@@ -171,6 +171,9 @@ void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbac
 void* luaconv_to_object(lua_State* L, int index);
 // An object argument: a userdata of luaType or a type derived from it, or nil (null).
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out);
+// An array of object arguments: every element a userdata of luaType or a type
+// derived from it (nil elements are refused).
+bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out);
 // The object a method is called on. Raises a Lua error naming functionName when
 // slot 1 is not a luaType userdata or its object has died; call it before any local
 // with a destructor exists.
