@@ -18,7 +18,8 @@ using namespace tessera;
 
 namespace {
 
-// A bare Lua state with the generated classes registered.
+// A bare Lua state with the generated classes registered. The scripts
+// tests/scripting/lua/bindings_*.lua run through the engine's script runner.
 class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,24 +44,9 @@ protected:
         return error;
     }
 
-    std::string runFile(const std::string& file) {
-        // The scripts sit beside the fixtures folder, which may not exist.
-        std::string dir = TESSERA_TEST_FIXTURES;
-        std::string path = dir.substr(0, dir.rfind('/')) + "/lua/" + file;
-        if (luaL_loadfile(L, path.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            std::string error = lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return error;
-        }
-        return "";
-    }
-
     lua_State* L = nullptr;
 };
 
-TEST_F(BindingTest, NodeScript) { EXPECT_EQ("", runFile("bindings_node.lua")); }
-TEST_F(BindingTest, ValuesScript) { EXPECT_EQ("", runFile("bindings_values.lua")); }
-TEST_F(BindingTest, DerivedClassesScript) { EXPECT_EQ("", runFile("bindings_derived.lua")); }
 
 TEST_F(BindingTest, ClassesSitInTheRegistryUnderTheirLuaTypeNames) {
     for (const char* type : {"ts.Ref", "ts.Node", "ts.Scene", "ts.Director", "ts.Texture2D", "ts.FileUtils",

@@ -1,36 +1,38 @@
 -- Generated class bindings seen from a script: overloads, defaults, errors,
 -- construction and most-derived pushes.
+local t = require("testlib")
 
+-- The exact error text of a call.
 local function expectError(expected, f, ...)
     local ok, err = pcall(f, ...)
-    assert(not ok, "call succeeded, expected: " .. expected)
-    assert(err == expected, "got error: " .. tostring(err) .. "\nexpected: " .. expected)
+    t.ok(not ok, "call succeeded, expected: " .. expected)
+    t.eq(err, expected, "error text")
 end
 
 local node = ts.Node:create()
-assert(tolua.type(node) == "ts.Node")
+t.ok(tolua.type(node) == "ts.Node")
 
 -- Overloads by count: (x, y) and (point).
-assert(node:setPosition(3, 4) == node, "a method without a result returns its object")
+t.ok(node:setPosition(3, 4) == node, "a method without a result returns its object")
 local p = node:getPosition()
-assert(p.x == 3 and p.y == 4)
+t.ok(p.x == 3 and p.y == 4)
 node:setPosition({x = 5, y = 6})
-assert(node:getPositionX() == 5 and node:getPositionY() == 6)
+t.ok(node:getPositionX() == 5 and node:getPositionY() == 6)
 
 -- Overloads by type: the third argument of addChild is a tag or a name.
 local child = ts.Node:create()
 node:addChild(child, 2, 7)
-assert(child:getTag() == 7 and child:getLocalZOrder() == 2)
+t.ok(child:getTag() == 7 and child:getLocalZOrder() == 2)
 local named = ts.Node:create()
 node:addChild(named, 1, "named")
-assert(node:getChildByName("named") == named)
-assert(named:getParent() == node)
+t.ok(node:getChildByName("named") == named)
+t.ok(named:getParent() == node)
 
 -- Default arguments: removeChild(child[, cleanup = true]).
 node:removeChild(child)
-assert(child:getParent() == nil)
+t.ok(child:getParent() == nil)
 node:removeChild(named, false)
-assert(#node:getChildren() == 0)
+t.ok(#node:getChildren() == 0)
 
 -- Wrong counts and wrong types, with the exact texts.
 expectError("ts.Node:setPosition has wrong number of arguments: 3, was expecting 1 \n",
@@ -43,24 +45,26 @@ expectError("invalid arguments in function 'lua_ts_Node_addChild'", node.addChil
 
 -- Script construction: `new` on concrete reference-counted classes, no arguments.
 local fresh = ts.Node:new()
-assert(tolua.type(fresh) == "ts.Node")
+t.ok(tolua.type(fresh) == "ts.Node")
 expectError("ts.Node:Node has wrong number of arguments: 1, was expecting 0 \n", ts.Node.new, ts.Node, 1)
 local scene = ts.Scene:new()
-assert(tolua.type(scene) == "ts.Scene")
-assert(ts.EventListener.new == nil, "an abstract class has no new")
-assert(ts.GLProgramCache.new == nil and ts.Director.new == nil, "a singleton has no new")
+t.ok(tolua.type(scene) == "ts.Scene")
+t.ok(ts.EventListener.new == nil, "an abstract class has no new")
+t.ok(ts.GLProgramCache.new == nil and ts.Director.new == nil, "a singleton has no new")
 
 -- Results are pushed as their most derived registered type.
 node:addChild(ts.Scene:create())
-assert(tolua.type(node:getChildren()[1]) == "ts.Scene")
+t.ok(tolua.type(node:getChildren()[1]) == "ts.Scene")
 local holder = ts.Scene:create()
 holder:addChild(named)
-assert(tolua.type(named:getParent()) == "ts.Scene")
+t.ok(tolua.type(named:getParent()) == "ts.Scene")
 
 -- The same object is the same userdata every time it is pushed.
-assert(named:getParent() == holder)
+t.ok(named:getParent() == holder)
 
 -- Static functions.
 local director = ts.Director:getInstance()
-assert(tolua.type(director) == "ts.Director")
-assert(director == ts.Director:getInstance())
+t.ok(tolua.type(director) == "ts.Director")
+t.ok(director == ts.Director:getInstance())
+
+t.done()

@@ -1,9 +1,11 @@
 -- Engine records and scalars through generated methods, and the singletons.
+local t = require("testlib")
 
+-- The exact error text of a call.
 local function expectError(expected, f, ...)
     local ok, err = pcall(f, ...)
-    assert(not ok, "call succeeded, expected: " .. expected)
-    assert(err == expected, "got error: " .. tostring(err) .. "\nexpected: " .. expected)
+    t.ok(not ok, "call succeeded, expected: " .. expected)
+    t.eq(err, expected, "error text")
 end
 
 local node = ts.Node:create()
@@ -11,26 +13,26 @@ local node = ts.Node:create()
 -- Records go in as tables with their field names and come back the same way.
 node:setContentSize({width = 30, height = 20})
 local size = node:getContentSize()
-assert(size.width == 30 and size.height == 20)
+t.ok(size.width == 30 and size.height == 20)
 node:setColor({r = 10, g = 20})
 local color = node:getColor()
-assert(color.r == 10 and color.g == 20 and color.b == 0, "a missing field reads as 0")
+t.ok(color.r == 10 and color.g == 20 and color.b == 0, "a missing field reads as 0")
 
 -- Strings, numbers and booleans.
 node:setName("board")
-assert(node:getName() == "board")
+t.ok(node:getName() == "board")
 node:setName(42)
-assert(node:getName() == "42", "a number passes as text")
+t.ok(node:getName() == "42", "a number passes as text")
 node:setVisible(false)
-assert(node:isVisible() == false)
+t.ok(node:isVisible() == false)
 node:setVisible(nil)
-assert(node:isVisible() == false, "nil reads as false")
+t.ok(node:isVisible() == false, "nil reads as false")
 node:setScale(2)
-assert(node:getScaleX() == 2 and node:getScaleY() == 2)
+t.ok(node:getScaleX() == 2 and node:getScaleY() == 2)
 node:setScale(3, 4)
-assert(node:getScaleX() == 3 and node:getScaleY() == 4)
+t.ok(node:getScaleX() == 3 and node:getScaleY() == 4)
 node:setLocalZOrder("5")
-assert(node:getLocalZOrder() == 5, "a numeric string passes as a number")
+t.ok(node:getLocalZOrder() == 5, "a numeric string passes as a number")
 
 -- Wrong kinds are refused with the wrapper's name.
 expectError("invalid arguments in function 'lua_ts_Node_setContentSize'", node.setContentSize, node, 5)
@@ -43,9 +45,11 @@ expectError("invalid 'self' in function 'lua_ts_Node_getName'", node.getName, {}
 
 -- Singletons and their objects, pushed under their own Lua types.
 local director = ts.Director:getInstance()
-assert(tolua.type(director:getScheduler()) == "ts.Scheduler")
-assert(tolua.type(director:getEventDispatcher()) == "ts.EventDispatcher")
-assert(tolua.type(ts.FileUtils:getInstance()) == "ts.FileUtils")
-assert(ts.FileUtils:getInstance():isAbsolutePath("/x") == true)
+t.ok(tolua.type(director:getScheduler()) == "ts.Scheduler")
+t.ok(tolua.type(director:getEventDispatcher()) == "ts.EventDispatcher")
+t.ok(tolua.type(ts.FileUtils:getInstance()) == "ts.FileUtils")
+t.ok(ts.FileUtils:getInstance():isAbsolutePath("/x") == true)
 expectError("ts.Director:getInstance has wrong number of arguments: 1, was expecting 0 \n",
             ts.Director.getInstance, ts.Director, 1)
+
+t.done()
