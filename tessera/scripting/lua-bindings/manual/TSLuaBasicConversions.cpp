@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
-#include <unordered_map>
+#include <unordered_set>
 
 extern "C" {
 #include <lauxlib.h>
@@ -11,6 +10,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 using namespace tessera;
 
@@ -73,12 +73,6 @@ int absIndex(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
 
-// Native type-info name → Lua type name, and plain class name → Lua type name.
-std::unordered_map<std::string, std::string>& typeNamesByNative() {
-    static std::unordered_map<std::string, std::string> names;
-    return names;
-}
-
 }  // namespace
 
 // ---- slot tests ----
@@ -102,7 +96,7 @@ bool luaconv_is_usertype(lua_State* L, int index, const char* typeName, bool all
     if (allowAbsent && lua_gettop(L) < std::abs(index)) return true;
     if (lua_isnil(L, index)) return true;
     tolua_Error err;
-    return tolua_isusertype(L, index, typeName, 0, &err) != 0;
+    return tolua_isusertype(L, absIndex(L, index), typeName, 0, &err) != 0;
 }
 
 // ---- scalars ----
@@ -505,6 +499,34 @@ void luaconv_push_fontdefinition(lua_State* L, const FontDefinition& font) {
     setNumberField(L, "strokeSize", font._stroke._strokeSize);
 }
 
+const char* luaconv_keep_text(const std::string& text) {
+    // Node-based set: element addresses stay put as it grows.
+    static std::unordered_set<std::string> kept;
+    return kept.insert(text).first->c_str();
+}
+
+namespace tessera {
+namespace luaconv_detail {
+
+bool tableField(lua_State* L, int index, const char* name) {
+    lua_getfield(L, index, name);
+    return !lua_isnil(L, -1);
+}
+
+std::string popText(lua_State* L) {
+    std::string text;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        text.assign(bytes, length);
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
+}  // namespace luaconv_detail
+}  // namespace tessera
+
 // ---- containers ----
 
 namespace {
@@ -768,8 +790,7 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values) {
 
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName) {
     if (!nativeName || !className || !luaTypeName) return;
-    typeNamesByNative()[nativeName] = luaTypeName;
-    (void)className;
+    recordLuaTypeName(nativeName, className, luaTypeName);
 }
 
 void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
@@ -778,10 +799,43 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
         lua_pushnil(L);
         return;
     }
-    const char* typeName = fallbackType;
-    auto found = typeNamesByNative().find(typeid(*object).name());
-    if (found != typeNamesByNative().end()) typeName = found->second.c_str();
-    tolua_pushusertype(L, object, typeName);
+    toluafix_push_ref_object(L, static_cast<int>(object->_ID), &object->_luaID, object, fallbackType);
+}
+
+bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
+    if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;
+    *out = lua_isnil(L, index) ? nullptr : tolua_tousertype(L, index, nullptr);
+    return true;
+}
+
+bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out) {
+    if (!L || !out || !luaType || !luaconv_is_table(L, index)) return false;
+    index = absIndex(L, index);
+    std::vector<void*> objects;
+    int n = static_cast<int>(lua_objlen(L, index));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, index, i);
+        tolua_Error err;
+        // tolua++'s tests push while they look, so they want absolute indices.
+        int at = lua_gettop(L);
+        void* object = tolua_isusertype(L, at, luaType, 0, &err) ? tolua_tousertype(L, at, nullptr) : nullptr;
+        lua_pop(L, 1);
+        if (!object) return false;
+        objects.push_back(object);
+    }
+    *out = std::move(objects);
+    return true;
+}
+
+void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
+        luaL_error(L, "invalid 'self' in function '%s'", functionName);
+        return nullptr;
+    }
+    void* self = tolua_tousertype(L, 1, nullptr);
+    if (!self) luaL_error(L, "invalid 'self' in function '%s'", functionName);
+    return self;
 }
 
 void* luaconv_to_object(lua_State* L, int index) {

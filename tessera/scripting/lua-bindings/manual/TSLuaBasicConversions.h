@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,18 @@ bool luaconv_read_fontdefinition(lua_State* L, int index, tessera::FontDefinitio
                                  const char* functionName = nullptr);
 void luaconv_push_fontdefinition(lua_State* L, const tessera::FontDefinition& font);
 
+// Font configuration of TrueType labels. A template over the label's record, which
+// has the fields fontFilePath, fontSize, glyphs, customGlyphs, distanceFieldEnabled
+// and outlineSize. The glyph text is copied: a record whose customGlyphs is a
+// `const char*` gets a pointer to a process-lifetime copy, never into a Lua string
+// that the collector may free while the label still reads it.
+template <typename TTFConfig>
+bool luaconv_read_ttfconfig(lua_State* L, int index, TTFConfig* out, const char* functionName = nullptr);
+template <typename TTFConfig>
+void luaconv_push_ttfconfig(lua_State* L, const TTFConfig& config);
+// A copy of `text` that lives as long as the process; equal texts share one copy.
+const char* luaconv_keep_text(const std::string& text);
+
 // ---- containers ----
 bool luaconv_read_value(lua_State* L, int index, tessera::Value* out, const char* functionName = nullptr);
 bool luaconv_read_valuevector(lua_State* L, int index, tessera::ValueVector* out,
@@ -156,6 +169,74 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
 void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
 // The object held by a userdata slot (null for nil, or for an object that has died).
 void* luaconv_to_object(lua_State* L, int index);
+// An object argument: a userdata of luaType or a type derived from it, or nil (null).
+bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out);
+// An array of object arguments: every element a userdata of luaType or a type
+// derived from it (nil elements are refused).
+bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out);
+// The object a method is called on. Raises a Lua error naming functionName when
+// slot 1 is not a luaType userdata or its object has died; call it before any local
+// with a destructor exists.
+void* luaconv_self(lua_State* L, const char* luaType, const char* functionName);
 // Records a class so that pushes find its Lua type name: nativeName is the
 // compiler's type-info name of the class, className the plain name.
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName);
+
+// ---- templates ----
+
+namespace tessera {
+namespace luaconv_detail {
+bool tableField(lua_State* L, int index, const char* name);  // pushes the field
+std::string popText(lua_State* L);                           // "" unless a string
+}  // namespace luaconv_detail
+}  // namespace tessera
+
+template <typename TTFConfig>
+bool luaconv_read_ttfconfig(lua_State* L, int index, TTFConfig* out, const char*) {
+    using namespace tessera::luaconv_detail;
+    if (!L || !out || !luaconv_is_table(L, index)) return false;
+    tableField(L, index, "fontFilePath");
+    out->fontFilePath = popText(L);
+    tableField(L, index, "fontSize");
+    out->fontSize = lua_isnumber(L, -1) ? static_cast<float>(lua_tointeger(L, -1)) : 0.0f;
+    lua_pop(L, 1);
+    tableField(L, index, "glyphs");
+    out->glyphs = static_cast<decltype(out->glyphs)>(lua_isnumber(L, -1) ? lua_tointeger(L, -1) : 1);
+    lua_pop(L, 1);
+    tableField(L, index, "customGlyphs");
+    std::string glyphs = popText(L);
+    if constexpr (std::is_same_v<std::decay_t<decltype(out->customGlyphs)>, std::string>) {
+        out->customGlyphs = glyphs;
+    } else {
+        out->customGlyphs = luaconv_keep_text(glyphs);
+    }
+    tableField(L, index, "distanceFieldEnabled");
+    out->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    tableField(L, index, "outlineSize");
+    out->outlineSize = static_cast<decltype(out->outlineSize)>(lua_isnumber(L, -1) ? lua_tointeger(L, -1) : 0);
+    lua_pop(L, 1);
+    return true;
+}
+
+template <typename TTFConfig>
+void luaconv_push_ttfconfig(lua_State* L, const TTFConfig& config) {
+    if (!L) return;
+    lua_createtable(L, 0, 6);
+    lua_pushstring(L, std::string(config.fontFilePath).c_str());
+    lua_setfield(L, -2, "fontFilePath");
+    lua_pushnumber(L, config.fontSize);
+    lua_setfield(L, -2, "fontSize");
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<int>(config.glyphs)));
+    lua_setfield(L, -2, "glyphs");
+    if constexpr (std::is_same_v<std::decay_t<decltype(config.customGlyphs)>, std::string>) {
+        lua_pushstring(L, config.customGlyphs.c_str());
+    } else {
+        lua_pushstring(L, config.customGlyphs ? config.customGlyphs : "");
+    }
+    lua_setfield(L, -2, "customGlyphs");
+    lua_pushboolean(L, config.distanceFieldEnabled ? 1 : 0);
+    lua_setfield(L, -2, "distanceFieldEnabled");
+    lua_pushnumber(L, config.outlineSize);
+    lua_setfield(L, -2, "outlineSize");
+}

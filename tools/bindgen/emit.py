@@ -1,0 +1,187 @@
+"""C++ text of the generated bindings: one wrapper per method name (overloads by
+count and type inside it), `new` on concrete reference-counted classes, and one
+registration function per class."""
+
+import os
+
+WRONG_COUNT = '"%s has wrong number of arguments: %d, was expecting %d \\n"'
+
+
+def type_text(t):
+    return t.spelling
+
+
+class Emitter:
+    def __init__(self, module, prefix, types, skip, root):
+        self.root = root
+        self.module = module
+        self.prefix = prefix
+        self.types = types
+        self.skip = skip
+
+    def fname(self, info, method):
+        return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
+
+    # One (method, argument count) pair that the wrapper tries in order.
+    def candidate(self, info, m, count, convs, push, fname):
+        out = []
+        out.append("    if (argc == %d) {" % count)
+        out.append("        bool ok = true;")
+        names = []
+        for i in range(count):
+            v = "arg%d" % i
+            names.append(convs[i].expr % v)
+            out.append("        " + (convs[i].decl % v) + ";")
+            out.append("        ok = ok && " + convs[i].read % {"L": "L", "i": str(i + 2), "v": v,
+                                                                   "f": '"%s"' % fname} + ";")
+        out.append("        if (ok) {")
+        if m.is_static:
+            target = "%s::%s" % (info.native, m.name)
+        elif m.owner:
+            target = "static_cast<%s*>(self)->%s" % (m.owner, m.name)
+        else:
+            target = "self->%s" % m.name
+        call = "%s(%s)" % (target, ", ".join(names))
+        if push == "":
+            out.append("            %s;" % call)
+            out.append("            lua_settop(L, 1);")
+        else:
+            out.append("            " + (push % call))
+        out.append("            return 1;")
+        out.append("        }")
+        out.append("    }")
+        return out
+
+    def wrapper(self, info, name, methods, report):
+        fname = self.fname(info, name)
+        usable = []
+        for m in methods:
+            if m.cursor.type.is_function_variadic():
+                report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
+                continue
+            convs = [self.types.arg(a.type) for a in m.args]
+            push = self.types.result(m.result)
+            bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
+            if push is None:
+                bad.append("result " + type_text(m.result))
+            if bad:
+                report.append("%s:%s(%s): no conversion for %s" % (
+                    info.full_lua, name, ", ".join(type_text(a.type) for a in m.args), "; ".join(bad)))
+                continue
+            usable.append((m, convs, push))
+        if not usable:
+            return None
+        statics = {m.is_static for m, _, _ in usable}
+        if len(statics) > 1:
+            report.append("%s:%s: static and member overloads mixed; static ones left out" % (info.full_lua, name))
+            usable = [u for u in usable if not u[0].is_static]
+        is_static = usable[0][0].is_static
+        lines = ["int %s(lua_State* L) {" % fname, "    const int argc = lua_gettop(L) - 1;"]
+        if not is_static:
+            lines.append("    auto* self = static_cast<%s*>(luaconv_self(L, \"%s\", \"%s\"));"
+                         % (info.native, info.full_lua, fname))
+        counts = []
+        for count in range(0, max(len(m.args) for m, _, _ in usable) + 1):
+            for m, convs, push in usable:
+                if m.required <= count <= len(m.args):
+                    lines += self.candidate(info, m, count, convs, push, fname)
+                    counts.append(count)
+        expected = len(usable[0][0].args)
+        lines.append("    switch (argc) {")
+        for c in sorted(set(counts)):
+            lines.append("    case %d:" % c)
+        lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
+        lines.append("        return 0;")
+        lines.append("    default:")
+        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (WRONG_COUNT, info.full_lua, name,
+                                                                           expected))
+        lines.append("    }")
+        lines.append("}")
+        return fname, "\n".join(lines) + "\n"
+
+    def constructor(self, info):
+        fname = "lua_%s_%s_constructor" % (self.module, info.lua_name)
+        native = info.native
+        prefix = ""
+        if info.default_ctor == "protected":
+            # Two-phase classes keep their constructor protected; a bare subclass
+            # reaches it. Pushes fall back to the class's own Lua type.
+            native = "New%s" % info.lua_name
+            prefix = "struct %s final : %s {};\n" % (native, info.native)
+        text = prefix + """int %(f)s(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return luaL_error(L, %(w)s, "%(lua)s:%(cls)s", argc, 0);
+    }
+    auto* object = new %(native)s();
+    object->autorelease();
+    luaconv_push_object(L, object, "%(lua)s");
+    return 1;
+}
+""" % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": native}
+        return fname, text
+
+    def class_file(self, infos, report):
+        self.types.headers = {info.cursor.location.file.name for info in infos}
+        body = self.class_body(infos, report)
+        headers = sorted(os.path.relpath(h, self.root) for h in self.types.headers)
+        out = ['#include <typeinfo>', '',
+               'extern "C" {', '#include <lauxlib.h>', '}', '#include <tolua++.h>', '',
+               '#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"']
+        out += ['#include "%s"' % h for h in headers]
+        return "\n".join(out) + "\n" + body
+
+    def class_body(self, infos, report):
+        out = ["", "namespace {", ""]
+        registrations = []
+        for info in infos:
+            skipped = self.skip.get(info.lua_name, set())
+            functions = []
+            # Singletons keep to getInstance: a second instance would not be the engine's.
+            singleton = "getInstance" in info.methods
+            if info.is_ref and not info.abstract and info.default_ctor and not singleton:
+                fname, text = self.constructor(info)
+                out.append(text)
+                functions.append(("new", fname))
+            for name in info.order:
+                if name in skipped or "*" in skipped:
+                    continue
+                made = self.wrapper(info, name, info.methods[name], report)
+                if made is None:
+                    continue
+                out.append(made[1])
+                functions.append((name, made[0]))
+            registrations.append((info, functions))
+        out += ["}  // namespace", ""]
+        for info, functions in registrations:
+            out.append("int lua_register_%s_%s(lua_State* L) {" % (self.module, info.lua_name))
+            out.append('    tolua_cclass(L, "%s", "%s", "%s", nullptr);' % (info.lua_name, info.full_lua, info.base))
+            out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
+            for lua, fname in functions:
+                out.append('    tolua_function(L, "%s", %s);' % (lua, fname))
+            out.append("    tolua_endmodule(L);")
+            out.append('    luaconv_register_type(typeid(%s).name(), "%s", "%s");'
+                       % (info.native, info.lua_name, info.full_lua))
+            out.append("    return 1;")
+            out.append("}")
+            out.append("")
+        return "\n".join(out)
+
+    def entry_file(self, entry, infos, headers):
+        out = ['extern "C" {', '#include <lua.h>', '}', '#include <tolua++.h>', '',
+               '#include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"', '']
+        for info in infos:
+            out.append("int lua_register_%s_%s(lua_State* L);" % (self.module, info.lua_name))
+        out += ["", "namespace %s {" % self.prefix, "",
+                "int %s(lua_State* L) {" % entry,
+                "    tolua_open(L);",
+                "    tolua_module(L, nullptr, 0);",
+                "    tolua_beginmodule(L, nullptr);",
+                '    tolua_module(L, "%s", 0);' % self.module,
+                '    tolua_beginmodule(L, "%s");' % self.module]
+        for info in infos:
+            out.append('    tolua_usertype(L, "%s");' % info.full_lua)
+        for info in infos:
+            out.append("    lua_register_%s_%s(L);" % (self.module, info.lua_name))
+        out += ["    tolua_endmodule(L);", "    tolua_endmodule(L);", "    return 1;", "}", "", "}  // namespace %s" % self.prefix, ""]
+        return "\n".join(out)
