@@ -3,13 +3,7 @@
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/scene2d/TSNode.h"
 
-// Flipping needs the sprite class; until it is part of the build, flips do nothing.
-#if __has_include("tessera/scene2d/TSSprite.h")
 #include "tessera/scene2d/TSSprite.h"
-#define TS_ACTIONS_HAVE_SPRITE 1
-#else
-#define TS_ACTIONS_HAVE_SPRITE 0
-#endif
 
 namespace tessera {
 
@@ -102,9 +96,7 @@ bool FlipX::initWithFlipX(bool x) {
 }
 
 void FlipX::update(float) {
-#if TS_ACTIONS_HAVE_SPRITE
     if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedX(_flipX);
-#endif
 }
 
 FlipX* FlipX::reverse() const { return FlipX::create(!_flipX); }
@@ -123,9 +115,7 @@ bool FlipY::initWithFlipY(bool y) {
 }
 
 void FlipY::update(float) {
-#if TS_ACTIONS_HAVE_SPRITE
     if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedY(_flipY);
-#endif
 }
 
 FlipY* FlipY::reverse() const { return FlipY::create(!_flipY); }

@@ -150,7 +150,7 @@ TEST_F(SpriteBatchNodeTest, ManySpritesDrawInOneCall) {
     scene->addChild(batch);
     runOneFrame(scene);
     // One atlas draw at most: no sprite queued a command of its own.
-    EXPECT_LE(drawCalls(), 1);
+    EXPECT_EQ(drawCalls(), 1);
     for (int i = 0; i < 3; ++i) {
         const int x = 8 + 20 * i;
         const auto topLeft = pixel(x - 5, 29);
