@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,11 +56,13 @@ public:
         _command.init(getGlobalZOrder(), transform, flags);
         _command.func = [this] {
             glGetIntegerv(GL_VIEWPORT, viewport.data());
+            projection = Director::getInstance()->getMatrix(MatrixStackType::PROJECTION);
             ++runs;
         };
         renderer->addCommand(&_command);
     }
     std::array<GLint, 4> viewport{};
+    Mat4 projection;
     int runs = 0;
 
 private:
@@ -170,6 +173,23 @@ TEST_F(RenderTextureTest, ScaledTextureIsInPixelsAndItsPassUsesThatViewport) {
     EXPECT_EQ(inside->runs, 1);
     EXPECT_EQ(inside->viewport, (std::array<GLint, 4>{0, 0, 40, 20}));
     EXPECT_EQ(after->viewport, (std::array<GLint, 4>{0, 0, kWidth, kHeight}));
+}
+
+TEST_F(RenderTextureTest, KeepMatrixLeavesTheCallersProjectionInsideThePass) {
+    for (const bool keep : {false, true}) {
+        RenderTexture* rt = RenderTexture::create(16, 16);
+        rt->setKeepMatrix(keep);
+        Probe* inside = Probe::create();
+        Probe* outside = Probe::create();
+        rt->addChild(inside);
+        rt->setAutoDraw(true);
+        Scene* scene = Scene::create();
+        scene->addChild(outside);
+        scene->addChild(rt);
+        runOneFrame(scene);
+        ASSERT_EQ(inside->runs, 1);
+        EXPECT_EQ(std::memcmp(inside->projection.m, outside->projection.m, sizeof(float) * 16) == 0, keep);
+    }
 }
 
 TEST_F(RenderTextureTest, AutoDrawShowsTheChildrenOnlyThroughTheTexture) {
