@@ -9,6 +9,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSProperties.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
@@ -45,6 +46,13 @@ GLuint parseMagFilter(const char* value) { return upper(value) == "NEAREST" ? GL
 bool isShaderKey(const char* name) {
     return std::strcmp(name, "defines") == 0 || std::strcmp(name, "vertexShader") == 0 ||
            std::strcmp(name, "fragmentShader") == 0;
+}
+
+bool isIntegerUniform(GLProgramState* state, const char* name) {
+    GLProgram* program = state->getGLProgram();
+    Uniform* uniform = program != nullptr ? program->getUniform(name) : nullptr;
+    if (uniform == nullptr) return false;
+    return uniform->type == GL_INT;
 }
 
 } // namespace
@@ -195,7 +203,12 @@ bool Material::parseShader(Pass* pass, Properties* shaderProperties) {
         if (isShaderKey(property)) continue;
         switch (shaderProperties->getType(property)) {
         case Properties::NUMBER:
-            state->setUniformFloat(property, shaderProperties->getFloat(property));
+            // An integer uniform is applied from the state's integer value, not its float.
+            if (isIntegerUniform(state, property)) {
+                state->setUniformInt(property, shaderProperties->getInt(property));
+            } else {
+                state->setUniformFloat(property, shaderProperties->getFloat(property));
+            }
             break;
         case Properties::VECTOR2: {
             Vec2 v;

@@ -8,6 +8,7 @@
 #include "tessera/renderer/TSTechnique.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
 
@@ -66,8 +67,10 @@ void Pass::setVertexAttribBinding(VertexAttribBinding* binding) {
 
 GLProgramState* Pass::getEffectiveProgramState() const {
     if (_glProgramState != nullptr) return _glProgramState;
-    // A node's own program state would serve here; nodes do not carry one yet.
-    return nullptr;
+    RenderState* technique = _parent;
+    auto* material = dynamic_cast<Material*>(technique != nullptr ? technique->getParent() : nullptr);
+    Node* target = material != nullptr ? material->getTarget() : nullptr;
+    return target != nullptr ? target->getGLProgramState() : nullptr;
 }
 
 void Pass::bind(const Mat4& modelView) { bind(modelView, true); }

@@ -47,6 +47,8 @@ protected:
     }
     void TearDown() override {
         drainPool();
+        // Cached textures are names in this test's context, which goes now.
+        tessera::Director::getInstance()->getTextureCache()->removeAllTextures();
         // Programs built from this test's context go with it.
         tessera::GLProgramCache::destroyInstance();
         RenderState::finalize();

@@ -14,6 +14,8 @@
 #include "tessera/scene2d/TSClippingRectangleNode.h"
 #include "tessera/scene2d/TSDrawNode.h"
 #include "tessera/scene2d/TSScene.h"
+#include "tessera/scene2d/TSSprite.h"
+#include "tessera/renderer/TSTexture2D.h"
 
 namespace tessera {
 namespace {
@@ -181,6 +183,46 @@ TEST_F(ClippingFrame, NestingPastTheStencilBitsDrawsTheDeepestLevelsUnclippedAnd
     EXPECT_TRUE(near(pixel(4, 4), kGreen));
     // Unclipped by the level that has no bit, and its stencil not drawn in red.
     EXPECT_TRUE(near(pixel(40, 30), kGreen));
+}
+
+// A 32 x 16 sprite: opaque on its left half, alpha 0.25 on its right half.
+Sprite* halfOpaqueSprite() {
+    std::vector<uint8_t> data(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &data[size_t(y * 32 + x) * 4];
+            p[0] = 255;
+            p[3] = x < 16 ? 255 : 64;
+        }
+    }
+    auto* texture = new Texture2D();
+    EXPECT_TRUE(texture->initWithData(data.data(), ssize_t(data.size()), Texture2D::PixelFormat::RGBA8888, 32, 16,
+                                      Size(32, 16)));
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    texture->release();
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setPosition(Vec2(8, 8));  // covers x 8..40, y 8..24
+    return sprite;
+}
+
+TEST_F(ClippingFrame, AlphaThresholdClipsOnlyWhereTheStencilIsOpaqueEnough) {
+    struct Case {
+        float threshold;
+        bool rightHalfDrawn;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{1.0f, true}, Case{0.1f, true}}) {
+        ClippingNode* clipper = ClippingNode::create(halfOpaqueSprite());
+        clipper->setAlphaThreshold(c.threshold);
+        EXPECT_EQ(clipper->getAlphaThreshold(), c.threshold);
+        clipper->addChild(fullScreen(Color4F(0, 1, 0, 1)));
+        Scene* scene = Scene::create();
+        scene->addChild(clipper);
+        runOneFrame(scene);
+
+        EXPECT_TRUE(near(pixel(12, 12), kGreen)) << c.threshold;
+        EXPECT_TRUE(near(pixel(30, 12), c.rightHalfDrawn ? kGreen : kBlack)) << c.threshold;
+        EXPECT_TRUE(near(pixel(50, 12), kBlack)) << c.threshold;
+    }
 }
 
 TEST_F(ClippingFrame, WithoutAStencilTheChildrenDrawUnclipped) {
