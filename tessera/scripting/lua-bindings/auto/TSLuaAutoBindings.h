@@ -1,0 +1,17 @@
+#pragma once
+
+// Registration of the generated class bindings. The wrappers themselves are
+// generated at build time from the engine's public headers (tools/bindgen) into
+// the build tree; this header is the fixed entry point the Lua stack calls.
+
+struct lua_State;
+
+namespace tessera {
+
+// Registers module "ts": every generated class under its Lua type name ("ts.Node",
+// "ts.Sprite" ...) with its base, methods, `new` on concrete reference-counted
+// classes, and records each class in the native-to-Lua type-name maps.
+// Leaves the Lua stack as it found it; returns 1.
+int register_all_tessera(lua_State* L);
+
+}  // namespace tessera

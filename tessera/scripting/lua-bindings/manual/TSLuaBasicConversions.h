@@ -1,0 +1,161 @@
+#pragma once
+
+// Conversions between Lua values and the engine's value types.
+//
+// Readers `luaconv_read_<type>(L, index, out[, functionName])` return false when
+// L or out is null or when the slot fails the test for its kind; `out` is then
+// left as it was. They never raise a Lua error: the calling binding reports its
+// own invalid-arguments message. Table readers want an absolute (positive) index,
+// because they push field keys before reading. `functionName` is only for messages
+// and may be null.
+//
+// Writers `luaconv_push_<type>(L, value)` push exactly one new value; with a null
+// state they push nothing.
+//
+// Reference-counted engine objects are not converted here: they travel as tracked
+// userdata (luaconv_push_object).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tessera/core/TSGeometry.h"
+#include "tessera/core/TSTypes.h"
+#include "tessera/core/TSValue.h"
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/core/math/TSMat4.h"
+#include "tessera/core/math/TSQuaternion.h"
+#include "tessera/core/math/TSVec2.h"
+#include "tessera/core/math/TSVec3.h"
+#include "tessera/core/math/TSVec4.h"
+#include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSVertexAttribBinding.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace tessera {
+class Ref;
+}
+
+// ---- slot tests (tolua++'s rules) ----
+// A number: lua_isnumber (numbers and numeric strings).
+bool luaconv_is_number(lua_State* L, int index);
+// A boolean or nil.
+bool luaconv_is_boolean(lua_State* L, int index);
+// A string, a number or nil.
+bool luaconv_is_string(lua_State* L, int index);
+bool luaconv_is_table(lua_State* L, int index);
+// True when allowAbsent is set and the stack has fewer than |index| values, when the
+// slot holds nil, or when it holds a userdata of typeName or of a type derived from it.
+bool luaconv_is_usertype(lua_State* L, int index, const char* typeName, bool allowAbsent);
+
+// ---- scalars ----
+bool luaconv_read_int32(lua_State* L, int index, int32_t* out, const char* functionName = nullptr);
+bool luaconv_read_uint32(lua_State* L, int index, uint32_t* out, const char* functionName = nullptr);
+bool luaconv_read_uint16(lua_State* L, int index, uint16_t* out, const char* functionName = nullptr);
+bool luaconv_read_int16(lua_State* L, int index, int16_t* out, const char* functionName = nullptr);
+bool luaconv_read_long(lua_State* L, int index, long* out, const char* functionName = nullptr);
+bool luaconv_read_ulong(lua_State* L, int index, unsigned long* out, const char* functionName = nullptr);
+bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr);
+bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr);
+bool luaconv_read_bool(lua_State* L, int index, bool* out, const char* functionName = nullptr);
+// Copies the text: nothing points into the Lua string afterwards.
+bool luaconv_read_string(lua_State* L, int index, std::string* out, const char* functionName = nullptr);
+
+// ---- vectors and sizes ----
+bool luaconv_read_vec2(lua_State* L, int index, tessera::Vec2* out, const char* functionName = nullptr);
+bool luaconv_read_vec3(lua_State* L, int index, tessera::Vec3* out, const char* functionName = nullptr);
+bool luaconv_read_vec4(lua_State* L, int index, tessera::Vec4* out, const char* functionName = nullptr);
+bool luaconv_read_quaternion(lua_State* L, int index, tessera::Quaternion* out, const char* functionName = nullptr);
+bool luaconv_read_size(lua_State* L, int index, tessera::Size* out, const char* functionName = nullptr);
+bool luaconv_read_rect(lua_State* L, int index, tessera::Rect* out, const char* functionName = nullptr);
+void luaconv_push_vec2(lua_State* L, const tessera::Vec2& v);
+void luaconv_push_vec3(lua_State* L, const tessera::Vec3& v);
+void luaconv_push_vec4(lua_State* L, const tessera::Vec4& v);
+void luaconv_push_quaternion(lua_State* L, const tessera::Quaternion& q);
+void luaconv_push_size(lua_State* L, const tessera::Size& s);
+void luaconv_push_rect(lua_State* L, const tessera::Rect& r);
+
+// Array of Vec2 tables. On success with n > 0, *out is a new[] array of *count
+// points that the caller owns (delete[]); an empty table succeeds and leaves both
+// outputs untouched.
+bool luaconv_read_vec2_array(lua_State* L, int index, tessera::Vec2** out, int* count,
+                             const char* functionName = nullptr);
+void luaconv_push_vec2_array(lua_State* L, const tessera::Vec2* points, int count);
+
+// ---- colours ----
+bool luaconv_read_color3b(lua_State* L, int index, tessera::Color3B* out, const char* functionName = nullptr);
+// A missing `a` reads as 255.
+bool luaconv_read_color4b(lua_State* L, int index, tessera::Color4B* out, const char* functionName = nullptr);
+bool luaconv_read_color4f(lua_State* L, int index, tessera::Color4F* out, const char* functionName = nullptr);
+void luaconv_push_color3b(lua_State* L, const tessera::Color3B& c);
+void luaconv_push_color4b(lua_State* L, const tessera::Color4B& c);
+void luaconv_push_color4f(lua_State* L, const tessera::Color4F& c);
+
+// ---- render records ----
+bool luaconv_read_blendfunc(lua_State* L, int index, tessera::BlendFunc* out, const char* functionName = nullptr);
+bool luaconv_read_texparams(lua_State* L, int index, tessera::Texture2D::TexParams* out,
+                            const char* functionName = nullptr);
+// All six fields must be present; a nil field fails after filling the ones before it.
+bool luaconv_read_affinetransform(lua_State* L, int index, tessera::AffineTransform* out,
+                                  const char* functionName = nullptr);
+// Exactly 16 elements, in storage order; a non-number element reads as 0.
+bool luaconv_read_mat4(lua_State* L, int index, tessera::Mat4* out, const char* functionName = nullptr);
+void luaconv_push_blendfunc(lua_State* L, const tessera::BlendFunc& f);
+void luaconv_push_affinetransform(lua_State* L, const tessera::AffineTransform& t);
+void luaconv_push_mat4(lua_State* L, const tessera::Mat4& m);
+void luaconv_push_uniform(lua_State* L, const tessera::Uniform& u);
+void luaconv_push_vertexattrib(lua_State* L, const tessera::VertexAttrib& a);
+void luaconv_push_meshvertexattrib(lua_State* L, const tessera::MeshVertexAttrib& a);
+
+// ---- text records ----
+// Indexes the slot as a table (a non-table raises Lua's own indexing error); true
+// whenever L and out are non-null. Missing fields take the defaults of a script font.
+bool luaconv_read_fontdefinition(lua_State* L, int index, tessera::FontDefinition* out,
+                                 const char* functionName = nullptr);
+void luaconv_push_fontdefinition(lua_State* L, const tessera::FontDefinition& font);
+
+// ---- containers ----
+bool luaconv_read_value(lua_State* L, int index, tessera::Value* out, const char* functionName = nullptr);
+bool luaconv_read_valuevector(lua_State* L, int index, tessera::ValueVector* out,
+                              const char* functionName = nullptr);
+bool luaconv_read_valuemap(lua_State* L, int index, tessera::ValueMap* out, const char* functionName = nullptr);
+bool luaconv_read_valuemapintkey(lua_State* L, int index, tessera::ValueMapIntKey* out,
+                                 const char* functionName = nullptr);
+// The call's arguments 1 .. argc (stack slots 2 .. argc + 1) as one ValueVector.
+bool luaconv_read_args_valuevector(lua_State* L, int argc, tessera::ValueVector* out,
+                                   const char* functionName = nullptr);
+bool luaconv_read_vec3_vector(lua_State* L, int index, std::vector<tessera::Vec3>* out,
+                              const char* functionName = nullptr);
+bool luaconv_read_string_vector(lua_State* L, int index, std::vector<std::string>* out,
+                                const char* functionName = nullptr);
+bool luaconv_read_int_vector(lua_State* L, int index, std::vector<int>* out, const char* functionName = nullptr);
+bool luaconv_read_float_vector(lua_State* L, int index, std::vector<float>* out,
+                               const char* functionName = nullptr);
+bool luaconv_read_string_map(lua_State* L, int index, std::map<std::string, std::string>* out,
+                             const char* functionName = nullptr);
+// A value of type none or byte pushes nothing; inside containers such elements are
+// left out (arrays close up, maps drop the key).
+void luaconv_push_value(lua_State* L, const tessera::Value& value);
+void luaconv_push_valuevector(lua_State* L, const tessera::ValueVector& values);
+void luaconv_push_valuemap(lua_State* L, const tessera::ValueMap& values);
+// Keys become the decimal texts of the integers.
+void luaconv_push_valuemapintkey(lua_State* L, const tessera::ValueMapIntKey& values);
+void luaconv_push_vec3_vector(lua_State* L, const std::vector<tessera::Vec3>& values);
+void luaconv_push_string_vector(lua_State* L, const std::vector<std::string>& values);
+void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
+
+// ---- engine objects ----
+// Pushes a reference-counted object as tracked userdata under the Lua type name of
+// its most derived registered class (fallbackType when none is registered); nil for
+// null.
+void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
+// The object held by a userdata slot (null for nil, or for an object that has died).
+void* luaconv_to_object(lua_State* L, int index);
+// Records a class so that pushes find its Lua type name: nativeName is the
+// compiler's type-info name of the class, className the plain name.
+void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName);

@@ -1,0 +1,113 @@
+#pragma once
+// Owner of the program's one Lua state: every call from native code into Lua goes
+// through here, as a protected call whose message handler is the script's
+// "__G__TRACKBACK__" when it defines one.
+
+#include <functional>
+
+extern "C" {
+#include <lua.h>
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaVariant.h"
+
+namespace tessera {
+
+class __Array;
+
+class LuaStack : public Ref {
+public:
+    // Opens the state and registers the always-present bindings; autoreleased, the
+    // caller retains. Null on failure.
+    static LuaStack* create();
+    bool init();
+    ~LuaStack() override;
+
+    lua_State* getLuaState() const { return _state; }
+
+    // package.path becomes "<old>;<path>/?.lua".
+    virtual void addSearchPath(const char* path);
+    // Inserts `loader` at package.loaders[2]; null is ignored.
+    virtual void addLoader(lua_CFunction loader);
+    // Clears package.loaded[name] and requires it again; 1 for a null or empty name.
+    virtual int reloadModule(const char* name);
+
+    virtual void removeScriptObject(Ref* object);
+    virtual void removeScriptHandler(int handler);
+    // Stores the handler's function again under a new id; -1 when it holds none.
+    virtual int duplicateScriptHandler(int handler);
+
+    virtual int executeString(const char* code);
+    // "m.lua" before "m.luac" when run by name; the full path is the chunk name.
+    virtual int executeScriptFile(const char* path);
+    virtual int executeGlobalFunction(const char* name);
+
+    virtual void clearStack();
+    virtual void pushInt(int value);
+    virtual void pushFloat(float value);
+    virtual void pushLong(long value);
+    virtual void pushBoolean(bool value);
+    virtual void pushString(const char* value);
+    virtual void pushString(const char* value, int length);
+    virtual void pushNil();
+    // Pushes a tracked userdata of the object's most derived registered type,
+    // `typeName` when the object's class is not registered.
+    virtual void pushObject(Ref* object, const char* typeName);
+    virtual void pushVariant(const LuaVariant& value);
+    virtual void pushVariantDict(const LuaVariantDict& dict);
+    virtual void pushVariantArray(const LuaVariantArray& array);
+    // Pushes the handler's function; false (and nothing left pushed) when it is none.
+    virtual bool pushHandlerFunction(int handler);
+
+    // The function lies below the top numArgs values. Result: the returned number
+    // (truncated), 0/1 for a boolean, 0 otherwise and on error.
+    virtual int executeFunction(int numArgs);
+    // Calls the handler with the numArgs values on the stack, then empties the stack.
+    virtual int executeHandler(int handler, int numArgs);
+    // Results are appended to `results` last first, as __Bool, __Double, __String or the
+    // object a userdata holds. 1 on success (or no function), 0 on error or numResults <= 0.
+    virtual int executeHandlerCollectResults(int handler, int numArgs, int numResults,
+                                             __Array& results);
+    // `reader` reads and pops the results. 1 on success or no function, 0 on error.
+    virtual int executeHandlerWithResults(int handler, int numArgs, int numResults,
+                                          const std::function<void(lua_State*, int)>& reader);
+
+    // While a protected call runs, raises "ASSERT FAILED ON LUA EXECUTE: <message>" as a
+    // Lua error (does not return); outside script calls returns false.
+    virtual bool handleAssert(const char* message);
+
+    // Enables the script cipher when key and sign are both non-empty; buffers are copied.
+    virtual void setCipherKeyAndSign(const char* key, int keyLength, const char* sign, int signLength);
+    virtual void clearCipherKeyAndSign();
+
+    // Compiles a script buffer, deciphering it first when it carries the sign.
+    // 0 with the function pushed, else a Lua error code with its message pushed.
+    int loadChunk(lua_State* L, const char* bytes, int size, const char* chunkName);
+
+    bool isCipherEnabled() const { return _cipherEnabled; }
+    int getCallDepth() const { return _callDepth; }
+
+protected:
+    LuaStack() = default;
+
+private:
+    // Pushes "__G__TRACKBACK__" below the function at -(numArgs+1) when it is a
+    // function; returns its absolute index, or 0 when there is none.
+    int insertTraceback(int numArgs);
+
+    lua_State* _state = nullptr;
+    int _callDepth = 0;
+    bool _cipherEnabled = false;
+    unsigned char* _cipherKey = nullptr;  // malloc'd
+    int _cipherKeyLength = 0;
+    unsigned char* _cipherSign = nullptr;  // malloc'd
+    int _cipherSignLength = 0;
+};
+
+// Opens the optional binding modules in launch order; returns 1.
+int register_script_modules(lua_State* L);
+
+} // namespace tessera
