@@ -69,12 +69,14 @@ int luahost_script_loader(lua_State* L) {
         return 0;
     }
     LuaStack* stack = stackOfState(L);
-    if (stack != nullptr) {
-        stack->loadChunk(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str());
-    } else {
-        luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), found.c_str());
-    }
+    int status = stack != nullptr
+                     ? stack->loadChunk(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str())
+                     : luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes), static_cast<size_t>(size),
+                                       found.c_str());
     std::free(bytes);
+    // A script that does not decipher must stop the require here: handing the message
+    // back would let the plain file loader try the same bytes and report nonsense.
+    if (status == LUA_ERRFILE) return lua_error(L);
     return 1;
 }
 

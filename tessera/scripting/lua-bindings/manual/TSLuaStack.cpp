@@ -10,6 +10,7 @@
 #include "tessera/core/deprecated/TSDouble.h"
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
@@ -121,7 +122,7 @@ bool LuaStack::init() {
 
     // The always-present registrations, in this order. Modules not built yet keep
     // their place as comments so they slot in where they belong.
-    // register_all_tessera (module "ts")
+    register_all_tessera(_state);
     // register_gl_bindings
     // hand-written "ts" additions (nodes, scheduler, actions, menus, input, drawing, scenes, files ...)
     // "utils" table of "ts" (captureScreen, findChildren) and the math helpers
@@ -432,7 +433,7 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
     if (plain == nullptr) {
         // A wrong key or a damaged file must not run as an empty script.
         lua_pushfstring(L, "cannot decipher script '%s': wrong key or damaged file", chunkName ? chunkName : "?");
-        return LUA_ERRSYNTAX;
+        return LUA_ERRFILE;
     }
     int result = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);
     std::free(plain);

@@ -84,7 +84,8 @@ public:
     virtual void clearCipherKeyAndSign();
 
     // Compiles a script buffer, deciphering it first when it carries the sign.
-    // 0 with the function pushed, else a Lua error code with its message pushed.
+    // 0 with the function pushed, else a Lua error code with its message pushed;
+    // LUA_ERRFILE when a signed script does not decipher.
     int loadChunk(lua_State* L, const char* bytes, int size, const char* chunkName);
 
     bool isCipherEnabled() const { return _cipherEnabled; }

@@ -48,6 +48,13 @@ void pushRegistryTable(lua_State* L, const char* name) {
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
 }
+bool isDeclaredType(lua_State* L, const char* typeName) {
+    if (typeName == nullptr) return false;
+    luaL_getmetatable(L, typeName);
+    bool declared = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return declared;
+}
 } // namespace
 
 void toluafix_open_tables(lua_State* L) {
@@ -63,7 +70,9 @@ int toluafix_push_ref_object(lua_State* L, int refid, int* luaId, void* object, 
         return -1;
     }
     const char* typeName = tessera::luaTypeNameOf(static_cast<tessera::Ref*>(object), fallbackType);
-    if (typeName == nullptr) {
+    // tolua++ cannot push a type nobody declared; fall back, else give nil.
+    if (!isDeclaredType(L, typeName)) typeName = fallbackType;
+    if (!isDeclaredType(L, typeName)) {
         lua_pushnil(L);
         return -1;
     }
@@ -82,13 +91,7 @@ int toluafix_push_ref_object(lua_State* L, int refid, int* luaId, void* object, 
         lua_pop(L, 1);
     }
 
-    int top = lua_gettop(L);
     tolua_pushusertype(L, object, typeName);
-    if (lua_gettop(L) == top) {
-        // The type was never registered: tolua++ pushes nothing then.
-        lua_pushnil(L);
-        return -1;
-    }
     // Root the userdata so it lives as long as the object, whatever scripts keep.
     if (lua_isuserdata(L, -1)) {
         pushRegistryTable(L, TOLUA_VALUE_ROOT);

@@ -1,0 +1,38 @@
+-- Tiny assertion helper for the script tests. Failures are collected in
+-- __test_failures; a script ends with t.done() so that the runner can tell a
+-- finished script from one an error cut short.
+local M = {}
+
+__test_failures = __test_failures or {}
+
+local function fail(message)
+    local info = debug.getinfo(3, "Sl")
+    __test_failures[#__test_failures + 1] =
+        string.format("%s:%d: %s", info.short_src, info.currentline or 0, message)
+end
+
+function M.eq(actual, expected, what)
+    if actual ~= expected then
+        fail(string.format("%s: expected %s, got %s", what or "value", tostring(expected), tostring(actual)))
+    end
+end
+
+function M.ok(condition, what)
+    if not condition then fail(what or "condition is false") end
+end
+
+-- `fn` must raise an error whose text contains `text` (plain find).
+function M.raises(fn, text, what)
+    local ok, err = pcall(fn)
+    if ok then
+        fail((what or "call") .. " did not raise")
+    elseif text and not string.find(tostring(err), text, 1, true) then
+        fail(string.format("%s raised %q, wanted text %q", what or "call", tostring(err), text))
+    end
+end
+
+function M.done()
+    __test_done = true
+end
+
+return M
