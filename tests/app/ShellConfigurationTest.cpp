@@ -32,7 +32,7 @@ protected:
         return ShellConfiguration::getInstance()->isLandscape();
     }
 
-    testing::TempDir _dir{"shellconfig"};
+    tessera::testing::TempDir _dir{"shellconfig"};
     std::vector<std::string> _saved;
 };
 
@@ -58,9 +58,9 @@ TEST_F(ShellConfigurationTest, OrientationFromInitCfg) {
 }
 
 TEST_F(ShellConfigurationTest, MalformedFileIsLoggedAndKeepsLandscape) {
-    testing::LogCapture log;
+    tessera::testing::LogCapture capture;
     EXPECT_TRUE(landscapeWith(R"({"init_cfg":{"isLandscape":false})"));
-    EXPECT_TRUE(log.contains("read json file " + _dir.path() + "/config.json failed because of"));
+    EXPECT_TRUE(capture.contains("read json file " + _dir.path() + "/config.json failed because of"));
 }
 
 TEST_F(ShellConfigurationTest, ReadOnceUntilDestroyed) {
