@@ -1,12 +1,17 @@
 // tessera-player: the application shell on the host.
-//   --bundle DIR        resources and scripts (default: the repository's samples/bundle)
+//   --bundle DIR        resources and scripts (default: the nearest samples/bundle above the
+//                       program: the build's assembled bundle with the enciphered scripts)
 //   --frames N          run N frames with a fixed 1/60 s step, as fast as possible, then exit
 //   --screenshot FILE   write the last frame as PNG
 //   --window            draw in an X11 window (default: headless)
-//   --size WxH          frame size in pixels (default 480x320)
+//   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
+//                       for portrait)
+//   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
+//   --cpp-scene         show the sample scene built in C++ instead of running the scripts
 // Exits non-zero when the launch fails.
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +19,8 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "PlayerScene.h"
+#include "ShellConfiguration.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSEventDispatcher.h"
@@ -28,6 +35,7 @@
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSGLMacros.h"
+#include "tessera/scene2d/TSScene.h"
 
 using namespace tessera;
 
@@ -38,13 +46,20 @@ struct Options {
     long frames = 0;  // 0: until the window closes
     std::string screenshot;
     bool window = false;
-    int width = 480;
-    int height = 320;
+    int width = 0;  // 0: from the orientation
+    int height = 0;
+    bool cppScene = false;
+    struct Tap {
+        float x = 0, y = 0;
+        long frame = 0;
+    };
+    std::vector<Tap> taps;
 };
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n");
+                 "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
+                 "                      [--tap X,Y@N] [--cpp-scene]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -61,6 +76,17 @@ bool parseOptions(int argc, char** argv, Options* o) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--window") {
             o->window = true;
+        } else if (arg == "--cpp-scene") {
+            o->cppScene = true;
+        } else if (arg == "--tap" && hasValue) {
+            Options::Tap tap;
+            char extra = 0;
+            if (std::sscanf(argv[++i], "%f,%f@%ld%c", &tap.x, &tap.y, &tap.frame, &extra) != 3 || tap.frame <= 0 ||
+                !std::isfinite(tap.x) || !std::isfinite(tap.y)) {
+                std::fprintf(stderr, "tessera-player: --tap needs X,Y@N with a positive frame N\n");
+                return false;
+            }
+            o->taps.push_back(tap);
         } else if (arg == "--bundle" && hasValue) {
             o->bundle = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -120,6 +146,30 @@ bool writeScreenshot(const std::string& path, const std::vector<unsigned char>& 
     return ok;
 }
 
+// The C++ sample scene in place of the scripts.
+class CppSceneDelegate : public AppDelegate {
+public:
+    bool didFinishLaunching() override {
+        Director* director = Director::getInstance();
+        director->getOpenGLView()->setDesignResolutionSize(player::kDesignWidth, player::kDesignHeight,
+                                                           ResolutionPolicy::SHOW_ALL);
+        director->setAnimationInterval(1.0f / 60);
+        Scene* scene = player::createPlayerScene();
+        if (scene == nullptr) return false;
+        director->runWithScene(scene);
+        return true;
+    }
+};
+
+void tap(float x, float y) {
+    host::HostTouch touch;
+    touch.id = 1;
+    touch.x = x;
+    touch.y = y;
+    host::injectTouches(host::TouchPhase::BEGAN, {touch});
+    host::injectTouches(host::TouchPhase::ENDED, {touch});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +191,17 @@ int main(int argc, char** argv) {
         runLoop->setDeterministic(true);
         Director::setWallClock(&displayClock);
     }
+    if (options.width == 0) {
+        const bool landscape = ShellConfiguration::getInstance()->isLandscape();
+        options.width = landscape ? 480 : 320;
+        options.height = landscape ? 320 : 480;
+    }
     host::deviceSettings().screenScale = 1.0f;
     host::deviceSettings().screenWidth = float(options.width);
     host::deviceSettings().screenHeight = float(options.height);
 
-    player::AppDelegate app;
-    app.initGLContextAttrs();
+    std::unique_ptr<AppDelegate> app(options.cppScene ? new CppSceneDelegate() : new AppDelegate());
+    app->initGLContextAttrs();
     GLViewImpl* view = GLViewImpl::createWithRect("Tessera", Rect(0, 0, float(options.width), float(options.height)));
     if (view == nullptr) {
         std::fprintf(stderr, "tessera-player: no GL surface\n");
@@ -158,9 +213,9 @@ int main(int argc, char** argv) {
     director->getEventDispatcher()->setEnabled(true);
     host::setAppStateHandler([&app](bool foreground) {
         if (foreground) {
-            app.willEnterForeground();
+            app->willEnterForeground();
         } else {
-            app.didEnterBackground();
+            app->didEnterBackground();
         }
     });
 
@@ -176,8 +231,8 @@ int main(int argc, char** argv) {
     });
     director->getEventDispatcher()->addEventListenerWithFixedPriority(capture, 1);
 
-    app.run();
-    if (!app.launched()) {
+    app->run();
+    if (TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr) {
         std::fprintf(stderr, "tessera-player: the launch failed\n");
         return 1;
     }
@@ -187,6 +242,9 @@ int main(int argc, char** argv) {
         view->pollEvents();
         if (view->windowShouldClose()) break;
         const unsigned int framesBefore = director->getTotalFrames();
+        for (const Options::Tap& t : options.taps) {
+            if (t.frame == long(framesBefore)) tap(t.x, t.y);
+        }
         const uint64_t presentsBefore = eagl->getPresentCount();
         runLoop->runOneRefresh();
         // Show a frame the director drew but did not present.

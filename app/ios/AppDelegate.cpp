@@ -1,0 +1,61 @@
+#include "AppDelegate.h"
+
+#include <cstring>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/platform/TSGLView.h"
+#include "tessera/platform/TSImage.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
+
+// The script cipher is a setting of the build (TESSERA_SCRIPT_CIPHER_KEY and
+// TESSERA_SCRIPT_CIPHER_SIGN in CMake), never a literal here.
+#ifndef TESSERA_SCRIPT_CIPHER_KEY
+#error "TESSERA_SCRIPT_CIPHER_KEY must come from the build"
+#endif
+#ifndef TESSERA_SCRIPT_CIPHER_SIGN
+#error "TESSERA_SCRIPT_CIPHER_SIGN must come from the build"
+#endif
+
+using namespace tessera;
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::initGLContextAttrs() {
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::didFinishLaunching() {
+    Director::getInstance()->setAnimationInterval(1.0f / 60);
+    Image::setPVRImagesHavePremultipliedAlpha(true);
+
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    register_script_modules(stack->getLuaState());
+
+    static const char kKey[] = TESSERA_SCRIPT_CIPHER_KEY;
+    static const char kSign[] = TESSERA_SCRIPT_CIPHER_SIGN;
+    stack->setCipherKeyAndSign(kKey, int(std::strlen(kKey)), kSign, int(std::strlen(kSign)));
+
+    // A statement: it returns no value, so the result is 0 even when the entry script
+    // raises an error, and the main loop starts either way.
+    return engine->executeString("require('src_et/main')") == 0;
+}
+
+void AppDelegate::didEnterBackground() {
+    Director* director = Director::getInstance();
+    director->stopAnimation();
+    director->getEventDispatcher()->dispatchCustomEvent("APP_ENTER_BACKGROUND_EVENT");
+}
+
+void AppDelegate::willEnterForeground() {
+    Director* director = Director::getInstance();
+    director->startAnimation();
+    director->getEventDispatcher()->dispatchCustomEvent("APP_ENTER_FOREGROUND_EVENT");
+}
