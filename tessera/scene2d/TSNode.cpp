@@ -13,6 +13,7 @@
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/scene2d/TSComponent.h"
+#include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSScene.h"
 
 namespace tessera {
