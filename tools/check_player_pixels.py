@@ -70,6 +70,12 @@ SCENE = [
     (240, 150, (0x20, 0x50, 0xE0), "blue tile"),
     (360, 150, (0xF0, 0xD0, 0x20), "yellow diamond"),
     (240, 265, (0x30, 0xBF, 0x4F), "green triangle"),
+    # Sheet sprites through the batch node: the bar is stored turned in the sheet and
+    # must come out upright; the disc's transparent corner shows the background.
+    (212, 50, (0xC0, 0x40, 0xC0), "sheet bar, magenta left half"),
+    (268, 50, (0xFF, 0xFF, 0xFF), "sheet bar, white right half"),
+    (240, 15, (0x22, 0x34, 0x64), "background above the bar"),
+    (79, 109, (0x30, 0x4B, 0x80), "background in the disc's corner"),
     (5, 2, (0x20, 0x30, 0x60), "background top"),
     (5, 317, (0x50, 0x80, 0xC0), "background bottom"),
 ]

@@ -1,6 +1,6 @@
 #pragma once
-// The player's scene until sprites exist: a node that draws the bundle's textures and
-// a coloured shape straight from its draw.
+// The sample bundle's scene: a background, sprites of a sprite sheet drawn through one
+// batch node (one of them turning), and a coloured polygon.
 
 #include <string>
 
@@ -14,7 +14,7 @@ namespace player {
 constexpr float kDesignWidth = 480.0f;
 constexpr float kDesignHeight = 320.0f;
 
-// Null when a texture of the bundle cannot be loaded (logged).
+// Null when an image or the sprite sheet of the bundle cannot be loaded (logged).
 tessera::Scene* createPlayerScene();
 
 } // namespace player
