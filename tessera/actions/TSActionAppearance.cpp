@@ -1,11 +1,18 @@
 #include "tessera/actions/TSActionAppearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
 
+#include "tessera/core/TSDirector.h"
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/events/TSEventCustom.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSAnimation.h"
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSSprite.h"
+#include "tessera/scene2d/TSSpriteFrame.h"
 
 namespace tessera {
 
@@ -227,6 +234,143 @@ void TintBy::update(float time) {
     if (_target == nullptr) return;
     _target->setColor(Color3B(lerpByte(_fromR, _deltaR, time), lerpByte(_fromG, _deltaG, time),
                               lerpByte(_fromB, _deltaB, time)));
+}
+
+// --- Animate --------------------------------------------------------------------------------------
+
+namespace {
+const char* const kAnimationFrameDisplayed = "TSAnimationFrameDisplayedNotification";
+
+// Frames can only be shown on a sprite; any other target gets no frames.
+Sprite* spriteOf(Node* target) { return dynamic_cast<Sprite*>(target); }
+}  // namespace
+
+Animate::Animate()
+    : _splitTimes(new std::vector<float>()),
+      _nextFrame(0),
+      _origFrame(nullptr),
+      _currFrameIndex(0),
+      _executedLoops(0),
+      _animation(nullptr),
+      _frameDisplayedEvent(nullptr) {}
+
+Animate::~Animate() {
+    TS_SAFE_RELEASE(_animation);
+    TS_SAFE_RELEASE(_origFrame);
+    delete _splitTimes;
+    TS_SAFE_RELEASE(_frameDisplayedEvent);  // an event is a Ref; this action holds the only reference
+}
+
+Animate* Animate::create(Animation* animation) {
+    Animate* animate = new (std::nothrow) Animate();
+    if (animate) animate->initWithAnimation(animation);
+    return autoreleased(animate);
+}
+
+bool Animate::initWithAnimation(Animation* animation) {
+    if (animation == nullptr) {
+        log("Animate: no animation to play");
+        return false;
+    }
+    float singleDuration = animation->getDuration();
+    ActionInterval::initWithDuration(singleDuration * static_cast<float>(animation->getLoops()));
+    _nextFrame = 0;
+    setAnimation(animation);
+    TS_SAFE_RELEASE_NULL(_origFrame);
+    _executedLoops = 0;
+
+    // Each frame starts at the share of the delay units before it.
+    const auto& frames = animation->getFrames();
+    _splitTimes->clear();
+    _splitTimes->reserve(frames.size());
+    float accumUnitsOfTime = 0.0f;
+    float newUnitOfTimeValue = singleDuration / animation->getTotalDelayUnits();
+    for (AnimationFrame* frame : frames) {
+        _splitTimes->push_back((newUnitOfTimeValue * accumUnitsOfTime) / singleDuration);
+        accumUnitsOfTime += frame->getDelayUnits();
+    }
+    return true;
+}
+
+void Animate::setAnimation(Animation* animation) {
+    if (_animation == animation) return;
+    TS_SAFE_RETAIN(animation);
+    TS_SAFE_RELEASE(_animation);
+    _animation = animation;
+}
+
+Animate* Animate::clone() const {
+    return _animation ? Animate::create(_animation->clone()) : nullptr;
+}
+
+Animate* Animate::reverse() const {
+    if (_animation == nullptr) return nullptr;
+    const auto& frames = _animation->getFrames();
+    Vector<AnimationFrame*> reversed(frames.size());
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (*it == nullptr) break;
+        reversed.pushBack((*it)->clone());
+    }
+    Animation* animation =
+        Animation::create(reversed, _animation->getDelayPerUnit(), _animation->getLoops());
+    animation->setRestoreOriginalFrame(_animation->getRestoreOriginalFrame());
+    return Animate::create(animation);
+}
+
+void Animate::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    TS_SAFE_RELEASE_NULL(_origFrame);
+    Sprite* sprite = spriteOf(target);
+    if (_animation && _animation->getRestoreOriginalFrame() && sprite) {
+        _origFrame = sprite->getSpriteFrame();
+        TS_SAFE_RETAIN(_origFrame);
+    }
+    _nextFrame = 0;
+    _executedLoops = 0;
+}
+
+void Animate::stop() {
+    Sprite* sprite = spriteOf(_target);
+    if (_animation && _animation->getRestoreOriginalFrame() && sprite) {
+        sprite->setSpriteFrame(_origFrame);
+    }
+    ActionInterval::stop();
+}
+
+void Animate::update(float time) {
+    if (_animation == nullptr) return;
+    // At t = 1 the loop bookkeeping is skipped, so the last update shows the last frame.
+    if (time < 1.0f) {
+        time *= static_cast<float>(_animation->getLoops());
+        unsigned int loopNumber = static_cast<unsigned int>(time);
+        if (loopNumber > _executedLoops) {
+            _nextFrame = 0;
+            _executedLoops++;
+        }
+        time = std::fmod(time, 1.0f);
+    }
+
+    const auto& frames = _animation->getFrames();
+    // The split times were taken at init: frames added to the animation since have no start.
+    const int numberOfFrames =
+        static_cast<int>(std::min(static_cast<size_t>(frames.size()), _splitTimes->size()));
+    Sprite* sprite = spriteOf(_target);
+    for (int i = _nextFrame; i < numberOfFrames; ++i) {
+        if ((*_splitTimes)[i] > time) break;
+        _currFrameIndex = i;
+        AnimationFrame* frame = frames.at(i);
+        if (sprite) sprite->setSpriteFrame(frame->getSpriteFrame());
+        if (!frame->getUserInfo().empty()) {
+            if (_frameDisplayedEvent == nullptr) {
+                _frameDisplayedEvent = new EventCustom(kAnimationFrameDisplayed);
+            }
+            _frameDisplayedEventInfo.target = _target;
+            _frameDisplayedEventInfo.userInfo = &frame->getUserInfo();
+            _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
+            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+        }
+        _nextFrame = i + 1;
+    }
 }
 
 // --- ActionFloat ----------------------------------------------------------------------------------
