@@ -1,10 +1,8 @@
 #include "tessera/scene2d/TSComponent.h"
 
 #include <new>
-#include <vector>
 
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
 
@@ -57,76 +55,5 @@ void Component::onExit() { sendComponentEvent(this, _scriptType, kComponentOnExi
 void Component::onAdd() { sendComponentEvent(this, _scriptType, kComponentOnAdd); }
 
 void Component::onRemove() { sendComponentEvent(this, _scriptType, kComponentOnRemove); }
-
-ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {}
-
-ComponentContainer::~ComponentContainer() {}
-
-Component* ComponentContainer::get(const std::string& name) const {
-    auto it = _componentMap.find(name);
-    return it == _componentMap.end() ? nullptr : it->second;
-}
-
-bool ComponentContainer::add(Component* component) {
-    if (component == nullptr) return false;
-    if (_componentMap.count(component->getName()) != 0) return false;
-    _componentMap[component->getName()] = component;
-    component->retain();
-    component->setOwner(_owner);
-    component->onAdd();
-    return true;
-}
-
-bool ComponentContainer::remove(const std::string& name) {
-    auto it = _componentMap.find(name);
-    if (it == _componentMap.end()) return false;
-    Component* component = it->second;
-    _componentMap.erase(it);
-    component->onRemove();
-    component->setOwner(nullptr);
-    component->release();
-    return true;
-}
-
-bool ComponentContainer::remove(Component* component) {
-    return component != nullptr && remove(component->getName());
-}
-
-void ComponentContainer::removeAll() {
-    if (_componentMap.empty()) return;
-    for (auto& entry : _componentMap) {
-        entry.second->onRemove();
-        entry.second->setOwner(nullptr);
-        entry.second->release();
-    }
-    _componentMap.clear();
-    _owner->unscheduleUpdate();
-}
-
-void ComponentContainer::visit(float delta) {
-    if (_componentMap.empty()) return;
-    TS_SAFE_RETAIN(_owner);
-    // A component may add or remove components while it updates: walk a retained
-    // snapshot so that the table can change under the walk.
-    std::vector<Component*> components;
-    components.reserve(_componentMap.size());
-    for (auto& entry : _componentMap) {
-        entry.second->retain();
-        components.push_back(entry.second);
-    }
-    for (Component* component : components) {
-        component->update(delta);
-        component->release();
-    }
-    TS_SAFE_RELEASE(_owner);
-}
-
-void ComponentContainer::onEnter() {
-    for (auto& entry : _componentMap) entry.second->onEnter();
-}
-
-void ComponentContainer::onExit() {
-    for (auto& entry : _componentMap) entry.second->onExit();
-}
 
 } // namespace tessera

@@ -14,6 +14,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/scene2d/TSComponent.h"
+#include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSScene.h"
 
 namespace tessera {

@@ -15,6 +15,7 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSComponent.h"
+#include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {

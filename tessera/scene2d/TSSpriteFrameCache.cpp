@@ -61,12 +61,14 @@ void setPolygonMesh(SpriteFrame* frame, const ValueMap& frameDict, const Size& s
     }
     std::vector<unsigned short> indices(triangles.begin(), triangles.end());
 
-    // Points at the local arrays; the frame's copy owns its own.
+    // A view of the local arrays; the frame's copy owns its own.
+    TrianglesCommand::Triangles triangleView;
+    triangleView.verts = verts.data();
+    triangleView.indices = indices.data();
+    triangleView.vertCount = static_cast<ssize_t>(vertexCount);
+    triangleView.indexCount = static_cast<ssize_t>(indices.size());
     PolygonInfo info;
-    info.triangles.verts = verts.data();
-    info.triangles.indices = indices.data();
-    info.triangles.vertCount = static_cast<int64_t>(vertexCount);
-    info.triangles.indexCount = static_cast<int64_t>(indices.size());
+    info.setTriangles(triangleView);
     info.rect = Rect(0, 0, spriteSize.width, spriteSize.height);
     frame->setPolygonInfo(info);
 }

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/RecordingScriptEngine.h"
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/scene2d/TSCamera.h"
+#include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSProtectedNode.h"
+
+namespace tessera {
+namespace {
+
+using Log = std::vector<std::string>;
+Log* g_log = nullptr;
+
+void record(const std::string& entry) {
+    if (g_log != nullptr) g_log->push_back(entry);
+}
+
+// Logs its draw and its life-cycle calls under its name.
+class LoggingNode : public Node {
+public:
+    static LoggingNode* create(const std::string& name, int z = 0) {
+        auto* node = new LoggingNode();
+        node->init();
+        node->setName(name);
+        node->setLocalZOrder(z);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override { record(getName() + " draw"); }
+    void onEnter() override {
+        record(getName() + " enter");
+        Node::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        record(getName() + " finish");
+        Node::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        record(getName() + " exitStart");
+        Node::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        record(getName() + " exit");
+        Node::onExit();
+    }
+    void cleanup() override {
+        record(getName() + " cleanup");
+        Node::cleanup();
+    }
+};
+
+class LoggingProtectedNode : public ProtectedNode {
+public:
+    static LoggingProtectedNode* create(const std::string& name) {
+        auto* node = new LoggingProtectedNode();
+        node->init();
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override { record(getName() + " draw"); }
+};
+
+// A type-2 engine that takes every node event over.
+class HandlingEngine : public testing::RecordingScriptEngine {
+public:
+    HandlingEngine() : RecordingScriptEngine(kScriptTypeOwnsObjects) {}
+    int sendEvent(ScriptEvent* event) override { return event->type == kNodeEvent ? 1 : 0; }
+};
+
+class ProtectedNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_log = &log; }
+    void TearDown() override {
+        pool.clear();
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        Camera::setVisitingCamera(nullptr);
+        g_log = nullptr;
+    }
+    static Renderer* renderer() { return Director::getInstance()->getRenderer(); }
+
+    AutoreleasePool pool;
+    Log log;
+};
+
+TEST_F(ProtectedNodeTest, DrawsNegativeChildrenOfBothListsBeforeItselfThenProtectedThenOrdinary) {
+    LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
+    widget->addChild(LoggingNode::create("c0"), 0);
+    widget->addChild(LoggingNode::create("c-1"), -1);
+    widget->addProtectedChild(LoggingNode::create("p1"), 1);
+    widget->addProtectedChild(LoggingNode::create("p0"), 0);
+    widget->addProtectedChild(LoggingNode::create("p-1"), -1);
+    widget->visit(renderer(), Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, (Log{"c-1 draw", "p-1 draw", "W draw", "p0 draw", "p1 draw", "c0 draw"}));
+}
+
+TEST_F(ProtectedNodeTest, ReorderingMovesAProtectedChildAndEqualZKeepsArrivalOrder) {
+    LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
+    LoggingNode* a = LoggingNode::create("a");
+    widget->addProtectedChild(a, 1);
+    widget->addProtectedChild(LoggingNode::create("b"), 1);
+    widget->reorderProtectedChild(a, 1);  // same z, later arrival: now after b
+    widget->addProtectedChild(LoggingNode::create("c"), -5);
+    widget->visit(renderer(), Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, (Log{"c draw", "W draw", "b draw", "a draw"}));
+}
+
+TEST_F(ProtectedNodeTest, InvisibleNodeVisitsNeitherList) {
+    LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
+    widget->addChild(LoggingNode::create("c"));
+    widget->addProtectedChild(LoggingNode::create("p"));
+    widget->setVisible(false);
+    widget->visit(renderer(), Mat4::IDENTITY, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ProtectedNodeTest, ProtectedChildrenAreHiddenFromTheOrdinaryChildOperations) {
+    ProtectedNode* widget = ProtectedNode::create();
+    LoggingNode* part = LoggingNode::create("part");
+    widget->addProtectedChild(part, 0, 7);
+    EXPECT_EQ(part->getParent(), widget);
+    EXPECT_EQ(part->getTag(), 7);
+    EXPECT_TRUE(widget->getChildren().empty());
+    EXPECT_EQ(widget->getChildByTag(7), nullptr);
+    EXPECT_EQ(widget->getChildByName("part"), nullptr);
+    widget->removeAllChildren();
+    EXPECT_EQ(widget->getProtectedChildByTag(7), part);
+    EXPECT_EQ(widget->getProtectedChildByTag(8), nullptr);
+}
+
+TEST_F(ProtectedNodeTest, OneArgumentAddKeepsTheChildsOwnZOrderAndTag) {
+    ProtectedNode* widget = ProtectedNode::create();
+    LoggingNode* part = LoggingNode::create("part", 3);
+    part->setTag(11);
+    widget->addProtectedChild(part);
+    EXPECT_EQ(part->getLocalZOrder(), 3);
+    EXPECT_EQ(widget->getProtectedChildByTag(11), part);
+}
+
+TEST_F(ProtectedNodeTest, OpacityAndColourReachProtectedChildrenWhateverTheCascadeFlags) {
+    ProtectedNode* widget = ProtectedNode::create();
+    Node* ordinary = Node::create();
+    Node* part = Node::create();
+    widget->addChild(ordinary);
+    widget->addProtectedChild(part);
+    ASSERT_FALSE(widget->isCascadeOpacityEnabled());
+    ASSERT_FALSE(widget->isCascadeColorEnabled());
+
+    widget->setOpacity(128);
+    EXPECT_EQ(part->getDisplayedOpacity(), 128);
+    EXPECT_EQ(ordinary->getDisplayedOpacity(), 255);
+
+    widget->setColor(Color3B(255, 0, 100));
+    EXPECT_EQ(part->getDisplayedColor(), Color3B(255, 0, 100));
+    EXPECT_EQ(ordinary->getDisplayedColor(), Color3B::WHITE);
+
+    widget->setCascadeOpacityEnabled(true);
+    EXPECT_EQ(ordinary->getDisplayedOpacity(), 128);
+    widget->setCascadeOpacityEnabled(false);  // back to full for both lists
+    EXPECT_EQ(ordinary->getDisplayedOpacity(), 255);
+    EXPECT_EQ(part->getDisplayedOpacity(), 255);
+
+    widget->setCascadeColorEnabled(true);
+    widget->setCascadeColorEnabled(false);
+    EXPECT_EQ(part->getDisplayedColor(), Color3B::WHITE);
+}
+
+TEST_F(ProtectedNodeTest, AddingToARunningNodeEntersTheChildAndFinishesItOnlyAfterTheTransition) {
+    ProtectedNode* widget = ProtectedNode::create();
+    widget->onEnter();  // running, transition not finished
+    widget->addProtectedChild(LoggingNode::create("a"));
+    EXPECT_EQ(log, (Log{"a enter"}));
+
+    log.clear();
+    widget->onEnterTransitionDidFinish();
+    widget->addProtectedChild(LoggingNode::create("b"));
+    EXPECT_EQ(log, (Log{"a finish", "b enter", "b finish"}));
+
+    log.clear();
+    widget->onExitTransitionDidStart();
+    widget->onExit();
+    widget->cleanup();
+    EXPECT_EQ(log, (Log{"a exitStart", "b exitStart", "a exit", "b exit", "a cleanup", "b cleanup"}));
+}
+
+TEST_F(ProtectedNodeTest, RemovingExitsARunningChildAndCutsItLoose) {
+    ProtectedNode* widget = ProtectedNode::create();
+    LoggingNode* part = LoggingNode::create("part");
+    part->retain();
+    widget->addProtectedChild(part, 0, 3);
+    widget->onEnter();
+    log.clear();
+
+    widget->removeProtectedChildByTag(3, true);
+    EXPECT_EQ(log, (Log{"part exitStart", "part exit", "part cleanup"}));
+    EXPECT_EQ(part->getParent(), nullptr);
+    EXPECT_EQ(widget->getProtectedChildByTag(3), nullptr);
+    EXPECT_EQ(part->getReferenceCount(), 2u);  // ours and the pool's
+
+    // Not a protected child (any more): nothing happens.
+    log.clear();
+    widget->removeProtectedChild(part, true);
+    Node* ordinary = Node::create();
+    widget->addChild(ordinary);
+    widget->removeProtectedChild(ordinary, true);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(ordinary->getParent(), widget);
+    part->release();
+}
+
+TEST_F(ProtectedNodeTest, RemoveAllWithoutCleanupExitsEachChildWithoutCleaningItUp) {
+    ProtectedNode* widget = ProtectedNode::create();
+    widget->addProtectedChild(LoggingNode::create("a"));
+    widget->addProtectedChild(LoggingNode::create("b"));
+    widget->onEnter();
+    log.clear();
+    widget->removeAllProtectedChildrenWithCleanup(false);
+    EXPECT_EQ(log, (Log{"a exitStart", "a exit", "b exitStart", "b exit"}));
+    EXPECT_EQ(widget->getProtectedChildByTag(Node::INVALID_TAG), nullptr);
+}
+
+TEST_F(ProtectedNodeTest, CameraMaskReachesProtectedChildrenOnlyWhenAskedForChildren) {
+    ProtectedNode* widget = ProtectedNode::create();
+    Node* part = Node::create();
+    widget->addProtectedChild(part);
+    widget->setCameraMask(4, false);
+    EXPECT_EQ(part->getCameraMask(), 1);
+    widget->setCameraMask(8, true);
+    EXPECT_EQ(part->getCameraMask(), 8);
+}
+
+TEST_F(ProtectedNodeTest, NullChildAndChildWithAParentAreRefused) {
+    ProtectedNode* widget = ProtectedNode::create();
+    widget->addProtectedChild(nullptr, 0, 1);
+    Node* owned = Node::create();
+    Node::create()->addChild(owned);
+    owned->setTag(5);
+    widget->addProtectedChild(owned);
+    EXPECT_EQ(widget->getProtectedChildByTag(5), nullptr);
+    EXPECT_NE(owned->getParent(), widget);
+}
+
+TEST_F(ProtectedNodeTest, DestroyedNodeLeavesNoParentBehind) {
+    LoggingNode* part = LoggingNode::create("part");
+    part->retain();
+    {
+        ProtectedNode* widget = ProtectedNode::create();
+        widget->addProtectedChild(part);
+        pool.clear();  // the widget goes
+    }
+    EXPECT_EQ(part->getParent(), nullptr);
+    EXPECT_EQ(part->getReferenceCount(), 1u);
+    part->release();
+}
+
+TEST_F(ProtectedNodeTest, ScriptEngineOfTypeTwoCanTakeTheLifeCycleOver) {
+    ScriptEngineManager::getInstance()->setScriptEngine(new HandlingEngine());
+    ProtectedNode* widget = ProtectedNode::create();
+    widget->addProtectedChild(LoggingNode::create("part"));
+    widget->onEnter();
+    widget->cleanup();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(widget->isRunning());
+}
+
+} // namespace
+} // namespace tessera
