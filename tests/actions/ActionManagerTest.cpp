@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessera/actions/TSAction.h"
+#include "tessera/actions/TSActionInstant.h"
+#include "tessera/actions/TSActionInterval.h"
+#include "tessera/actions/TSActionManager.h"
+#include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/scene2d/TSNode.h"
+
+using namespace tessera;
+
+namespace {
+
+// Never finishes on its own; counts its steps and runs a hook inside each.
+class HookAction : public Action {
+public:
+    static HookAction* create(std::vector<std::string>* log, const std::string& name,
+                              std::function<void(HookAction*)> hook = nullptr) {
+        auto* ret = new HookAction();
+        ret->_log = log;
+        ret->_name = name;
+        ret->_hook = std::move(hook);
+        ret->autorelease();
+        return ret;
+    }
+    bool isDone() const override { return done; }
+    void step(float) override {
+        ++steps;
+        if (_log) _log->push_back(_name);
+        if (_hook) _hook(this);
+    }
+    void stop() override {
+        if (_log) _log->push_back(_name + ".stop");
+        Action::stop();
+    }
+
+    int steps = 0;
+    bool done = false;
+
+private:
+    std::vector<std::string>* _log = nullptr;
+    std::string _name;
+    std::function<void(HookAction*)> _hook;
+};
+
+class ActionManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager = new ActionManager();
+        node = Node::create();
+    }
+    void TearDown() override {
+        manager->release();
+        pool.clear();
+    }
+    void tick() { manager->update(1.0f / 60); }
+
+    AutoreleasePool pool;
+    ActionManager* manager = nullptr;
+    Node* node = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(ActionManagerTest, AnExistingEntryKeepsItsPausedFlag) {
+    auto* a = HookAction::create(&log, "a");
+    auto* b = HookAction::create(&log, "b");
+    manager->addAction(a, node, false);
+    manager->addAction(b, node, true);  // ignored: the entry exists and runs
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+
+    Node* other = Node::create();
+    auto* c = HookAction::create(&log, "c");
+    manager->addAction(c, other, true);
+    tick();
+    EXPECT_EQ(c->steps, 0);
+    manager->resumeTarget(other);
+    tick();
+    EXPECT_EQ(c->steps, 1);
+}
+
+TEST_F(ActionManagerTest, AnActionAddedTwiceStepsTwiceAndCountsTwice) {
+    auto* a = HookAction::create(nullptr, "a");
+    manager->addAction(a, node, false);
+    manager->addAction(a, node, false);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 2);
+    tick();
+    EXPECT_EQ(a->steps, 2);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(Node::create()), 0);
+}
+
+TEST_F(ActionManagerTest, TheManagerRetainsTargetsAndActionsWhileTheyRun) {
+    const unsigned int nodeRefs = node->getReferenceCount();
+    auto* a = HookAction::create(&log, "a");
+    const unsigned int actionRefs = a->getReferenceCount();
+    manager->addAction(a, node, false);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1);
+    EXPECT_EQ(a->getReferenceCount(), actionRefs + 1);
+    EXPECT_EQ(a->getTarget(), node);
+    a->done = true;
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a.stop"}));  // stopped before it is released
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs);
+    EXPECT_EQ(a->getReferenceCount(), actionRefs);
+}
+
+TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNext) {
+    HookAction* first = HookAction::create(&log, "1");
+    manager->addAction(first, node, false);
+    manager->addAction(HookAction::create(&log, "2"), node, false);
+    manager->addAction(HookAction::create(&log, "3", [&](HookAction*) { manager->removeAction(first); }),
+                       node, false);
+    manager->addAction(HookAction::create(&log, "4"), node, false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"1", "2", "3", "4"}));
+    log.clear();
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"2", "3", "4"}));
+}
+
+TEST_F(ActionManagerTest, AnActionThatRemovesItselfSurvivesItsStep) {
+    auto* self = HookAction::create(&log, "self", [&](HookAction* me) {
+        manager->removeAction(me);
+        EXPECT_GT(me->getReferenceCount(), 0u);
+        me->done = true;  // must not be stopped or released a second time
+    });
+    const unsigned int refs = self->getReferenceCount();
+    manager->addAction(self, node, false);
+    manager->addAction(HookAction::create(&log, "next"), node, false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "next"}));
+    EXPECT_EQ(self->getReferenceCount(), refs);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+}
+
+TEST_F(ActionManagerTest, StoppingAllOfItsOwnNodeDeletesTheEntryAfterThePass) {
+    const unsigned int nodeRefs = node->getReferenceCount();
+    manager->addAction(HookAction::create(&log, "a"), node, false);
+    manager->addAction(CallFunc::create([&] { manager->removeAllActionsFromTarget(node); }), node, false);
+    manager->addAction(HookAction::create(&log, "c"), node, false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs);  // the entry is gone
+}
+
+TEST_F(ActionManagerTest, AnActionRunDuringTheWipeStartsInTheNextFrame) {
+    HookAction* fresh = HookAction::create(&log, "fresh");
+    manager->addAction(HookAction::create(&log, "a"), node, false);
+    manager->addAction(CallFunc::create([&] {
+                           manager->removeAllActionsFromTarget(node);
+                           manager->addAction(fresh, node, false);
+                       }),
+                       node, false);
+    tick();
+    EXPECT_EQ(fresh->steps, 0);  // landed behind the action index
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+    tick();
+    EXPECT_EQ(fresh->steps, 1);
+}
+
+TEST_F(ActionManagerTest, ActionsAddedDuringThePassStepInTheSameFrame) {
+    Node* other = Node::create();
+    HookAction* sameNode = HookAction::create(&log, "same");
+    HookAction* otherNode = HookAction::create(&log, "other");
+    bool added = false;
+    manager->addAction(HookAction::create(&log, "adder",
+                                          [&](HookAction*) {
+                                              if (added) return;
+                                              added = true;
+                                              manager->addAction(sameNode, node, false);
+                                              manager->addAction(otherNode, other, false);
+                                          }),
+                       node, false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"adder", "same", "other"}));
+}
+
+TEST_F(ActionManagerTest, RemovingAnotherNodesActionsDuringThePassIsSafe) {
+    Node* other = Node::create();
+    manager->addAction(HookAction::create(&log, "killer",
+                                          [&](HookAction*) { manager->removeAllActionsFromTarget(other); }),
+                       node, false);
+    manager->addAction(HookAction::create(&log, "victim"), other, false);
+    Node* third = Node::create();
+    manager->addAction(HookAction::create(&log, "third"), third, false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"killer", "third"}));
+}
+
+TEST_F(ActionManagerTest, RemovalByTagAndFlags) {
+    Node* other = Node::create();
+    auto make = [&](const char* name, int tag, unsigned int flags) {
+        HookAction* action = HookAction::create(&log, name);
+        action->setTag(tag);
+        action->setFlags(flags);
+        manager->addAction(action, node, false);
+        return action;
+    };
+    make("t7a", 7, 0);
+    make("t7b", 7, 0);
+    make("f1", 0, 1u);
+    make("f2", 0, 2u);
+    make("f4", 0, 4u);
+    make("f8", 0, 8u);
+    // Registered under this node, but started last on another one.
+    HookAction* foreign = make("foreign", 7, 6u);
+    foreign->startWithTarget(other);
+
+    manager->removeActionByTag(7, node);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 6);
+    EXPECT_EQ(manager->getActionByTag(7, node)->getOriginalTarget(), node);
+    manager->removeAllActionsByTag(7, node);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 5);
+    EXPECT_EQ(manager->getActionByTag(7, node), foreign);  // still found by tag
+
+    manager->removeActionsByFlags(0, node);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 5);
+    manager->removeActionsByFlags(6, node);
+    log.clear();
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"f1", "f8", "foreign"}));
+    EXPECT_EQ(manager->getActionByTag(99, node), nullptr);
+}
+
+TEST_F(ActionManagerTest, RemovingTheLastTaggedActionDropsTheEntry) {
+    const unsigned int nodeRefs = node->getReferenceCount();
+    for (int i = 0; i < 2; ++i) {
+        HookAction* action = HookAction::create(nullptr, "x");
+        action->setTag(3);
+        manager->addAction(action, node, false);
+    }
+    manager->removeAllActionsByTag(3, node);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs);
+    manager->removeAllActionsByTag(3, node);  // no entry any more: nothing
+    manager->removeAction(nullptr);
+    manager->removeAllActionsFromTarget(nullptr);
+}
+
+TEST_F(ActionManagerTest, PauseAllThenResumeExactlyThoseThatRan) {
+    Node* running = Node::create();
+    Node* paused = Node::create();
+    HookAction* a = HookAction::create(nullptr, "a");
+    HookAction* b = HookAction::create(nullptr, "b");
+    HookAction* c = HookAction::create(nullptr, "c");
+    manager->addAction(a, node, false);
+    manager->addAction(b, running, false);
+    manager->addAction(c, paused, true);
+    Vector<Node*> resumed = manager->pauseAllRunningActions();
+    ASSERT_EQ(resumed.size(), 2);
+    EXPECT_EQ(resumed.at(0), node);
+    EXPECT_EQ(resumed.at(1), running);
+    tick();
+    EXPECT_EQ(a->steps + b->steps + c->steps, 0);
+    manager->resumeTargets(resumed);
+    tick();
+    EXPECT_EQ(a->steps, 1);
+    EXPECT_EQ(b->steps, 1);
+    EXPECT_EQ(c->steps, 0);
+}
+
+TEST_F(ActionManagerTest, PausedFramesAreNotCounted) {
+    auto* move = MoveBy::create(1, Vec2(60, 0));
+    manager->addAction(move, node, false);
+    for (int i = 0; i < 31; ++i) tick();
+    manager->pauseTarget(node);
+    for (int i = 0; i < 100; ++i) tick();
+    EXPECT_NEAR(node->getPosition().x, 30, 1e-3f);
+    manager->resumeTarget(node);
+    for (int i = 0; i < 31; ++i) tick();  // one more for the float sum of the frame times
+    EXPECT_NEAR(node->getPosition().x, 60, 1e-3f);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+}
+
+TEST_F(ActionManagerTest, ConcurrentMovesAddUpAndAbsoluteOnesOverwrite) {
+    struct Case {
+        const char* name;
+        std::function<FiniteTimeAction*()> first;
+        std::function<FiniteTimeAction*()> second;
+        Vec2 end;
+    };
+    const Case cases[] = {
+        {"two relative", [] { return MoveBy::create(1, Vec2(100, 0)); },
+         [] { return MoveBy::create(1, Vec2(0, 50)); }, Vec2(100, 50)},
+        {"absolute and relative", [] { return MoveTo::create(1, Vec2(200, 0)); },
+         [] { return MoveBy::create(1, Vec2(0, 30)); }, Vec2(200, 30)},
+        {"relative jump and move", [] { return JumpBy::create(1, Vec2(40, 0), 25, 3); },
+         [] { return MoveBy::create(0.5f, Vec2(0, 10)); }, Vec2(40, 10)},
+        {"two absolute scales", [] { return ScaleTo::create(1, 3); },
+         [] { return ScaleTo::create(0.5f, 2); }, Vec2(3, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* target = Node::create();
+        manager->addAction(c.first(), target, false);
+        manager->addAction(c.second(), target, false);
+        for (int i = 0; i < 200; ++i) tick();
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(target), 0);
+        if (std::string(c.name) == "two absolute scales") {
+            EXPECT_NEAR(target->getScaleX(), c.end.x, 1e-4f);
+        } else {
+            EXPECT_NEAR(target->getPosition().x, c.end.x, 1e-3f);
+            EXPECT_NEAR(target->getPosition().y, c.end.y, 1e-3f);
+        }
+    }
+}
+
+TEST_F(ActionManagerTest, NodeCallsGoThroughTheDirectorsManager) {
+    ActionManager* shared = Director::getInstance()->getActionManager();
+    Node* parent = Node::create();
+    parent->onEnter();
+    Node* child = Node::create();
+    parent->addChild(child);
+    auto* move = MoveBy::create(0.5f, Vec2(10, 0));
+    move->setTag(4);
+    child->runAction(move);
+    child->runAction(RotateBy::create(0.5f, 90));
+    EXPECT_EQ(child->getNumberOfRunningActions(), 2);
+    EXPECT_EQ(child->getActionByTag(4), move);
+    shared->update(1.0f / 60);
+    child->stopActionByTag(4);
+    EXPECT_EQ(child->getNumberOfRunningActions(), 1);
+    child->stopAllActions();
+    EXPECT_EQ(shared->getNumberOfRunningActionsInTarget(child), 0);
+    parent->onExit();
+}
+
+}  // namespace
