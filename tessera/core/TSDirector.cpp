@@ -28,7 +28,9 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSAnimationCache.h"
 #include "tessera/scene2d/TSScene.h"
+#include "tessera/scene2d/TSSpriteFrameCache.h"
 
 namespace tessera {
 
@@ -482,8 +484,10 @@ void Director::reset() {
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
-    // Shared caches and singletons. Font, primitive, animation and sprite-frame caches
-    // join this list when they exist.
+    // Shared caches and singletons. Font and primitive caches join this list when they
+    // exist. Animations hold sprite frames, which hold textures: drop them in that order.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -519,6 +523,8 @@ void Director::restartDirector() {
 }
 
 void Director::purgeCachedData() {
+    // Frames first: a frame held only by its cache keeps its texture in use.
+    SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     if (s_sharedDirector != nullptr && s_sharedDirector->getOpenGLView() != nullptr && _textureCache != nullptr) {
         _textureCache->removeUnusedTextures();
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());

@@ -10,6 +10,7 @@
 namespace tessera {
 
 class Node;
+class Sprite;
 
 // Smallest power of two >= x for 1 <= x <= 2^30; 0 gives 0. Larger values wrap.
 int tsNextPOT(int x);
@@ -38,6 +39,10 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
 // Every node that `node.enumerateChildren(name, ...)` finds, in visiting order. The
 // vector does not retain them.
 std::vector<Node*> findChildren(const Node& node, const std::string& name);
+
+// A sprite over a new texture (nearest-neighbour sampling) decoded from Base64 image
+// bytes, autoreleased; nothing is cached. Null when the text or the image does not decode.
+Sprite* createSpriteFromBase64(const char* base64String);
 
 // The engine's text to number rule: at most the first 255 characters and at most 7
 // digits after the first decimal point count, then the C library's atof. Null gives 0.

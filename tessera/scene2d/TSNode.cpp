@@ -12,6 +12,7 @@
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/events/TSEventDispatcher.h"
+#include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSScene.h"
 
@@ -52,6 +53,7 @@ Node::Node()
       _hashOfName(0),
       _userData(nullptr),
       _userObject(nullptr),
+      _glProgramState(nullptr),
       _orderOfArrival(0),
       _scheduler(nullptr),
       _actionManager(nullptr),
@@ -92,6 +94,7 @@ Node::~Node() {
         _updateScriptHandler = 0;
     }
     TS_SAFE_RELEASE_NULL(_userObject);
+    TS_SAFE_RELEASE_NULL(_glProgramState);
 
     for (Node* child : _children) child->_parent = nullptr;
 
@@ -147,6 +150,30 @@ void Node::setUserObject(Ref* userObject) {
     TS_SAFE_RETAIN(userObject);
     TS_SAFE_RELEASE(_userObject);
     _userObject = userObject;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == _glProgramState) return;
+    TS_SAFE_RELEASE(_glProgramState);
+    _glProgramState = glProgramState;
+    if (_glProgramState != nullptr) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
+
+void Node::setGLProgram(GLProgram* glProgram) {
+    if (_glProgramState != nullptr && _glProgramState->getGLProgram() == glProgram) return;
+    TS_SAFE_RELEASE_NULL(_glProgramState);
+    _glProgramState = GLProgramState::getOrCreateWithGLProgram(glProgram);
+    if (_glProgramState != nullptr) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
 }
 
 // --- placement -------------------------------------------------------------------------

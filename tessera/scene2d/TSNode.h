@@ -22,6 +22,8 @@ class Component;
 class ComponentContainer;
 class Director;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -154,6 +156,9 @@ public:
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
 
+    // The shader program and its uniform values; the state is retained.
+    virtual void setGLProgram(GLProgram* glProgram);
+    virtual void setGLProgramState(GLProgramState* glProgramState);
     virtual bool isRunning() const { return _running; }
 
     virtual void onEnter();
@@ -255,6 +260,8 @@ public:
     int getOrderOfArrival() const { return _orderOfArrival; }
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
     unsigned short getCameraMask() const { return _cameraMask; }
+    GLProgram* getGLProgram() const;
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
 
     // Life-cycle callbacks; an empty function clears one.
     void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
@@ -370,6 +377,7 @@ protected:
     size_t _hashOfName;
     void* _userData;   // not owned
     Ref* _userObject;  // retained
+    GLProgramState* _glProgramState;  // retained; null until a program is set
 
     int _orderOfArrival;
 

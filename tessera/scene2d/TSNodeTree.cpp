@@ -30,7 +30,9 @@ bool nodeComparisonLess(Node* n1, Node* n2) {
 void Node::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
 
 void Node::addChild(Node* child, int localZOrder) {
-    addChildHelper(child, localZOrder, INVALID_TAG, child ? child->getName() : std::string(), false);
+    // Through the virtual overload, so that subclasses see every insertion.
+    const std::string name = child ? child->getName() : std::string();
+    addChild(child, localZOrder, name);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {

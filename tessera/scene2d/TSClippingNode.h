@@ -1,0 +1,104 @@
+#pragma once
+// Stencil clipping: a ClippingNode draws its children only where its stencil node drew
+// (or, inverted, where it did not). Each open clipping level owns one stencil bit.
+
+#include "tessera/renderer/TSCustomCommand.h"
+#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/renderer/TSGroupCommand.h"
+#include "tessera/scene2d/TSNode.h"
+
+namespace tessera {
+
+// The stencil logic of one clipping level: save the GL state, write this level's bit,
+// test against this and every enclosing level's bits, restore. The three stages run from
+// three custom commands, in order, during the renderer's pass.
+class StencilStateManager {
+public:
+    StencilStateManager();
+
+    void beginStencilMask();
+    void beginStencilTest();
+    void restoreStencilState();
+
+    float getAlphaThreshold() const { return _alphaThreshold; }
+    void setAlphaThreshold(float alphaThreshold) { _alphaThreshold = alphaThreshold; }
+    bool isInverted() const { return _inverted; }
+    void setInverted(bool inverted) { _inverted = inverted; }
+
+    // A quad over the whole viewport with the identity matrices.
+    void drawFullViewportQuad();
+
+    // Levels open now, minus one (-1 when none).
+    static int getCurrentLayer() { return s_layer; }
+    // Stencil bits of the surface, read by the first manager made (0 until then).
+    static int getStencilBits() { return s_stencilBits; }
+
+private:
+    StencilStateManager(const StencilStateManager&) = delete;
+    StencilStateManager& operator=(const StencilStateManager&) = delete;
+
+    float _alphaThreshold;
+    bool _inverted;
+
+    GLboolean _currentStencilEnabled;
+    GLuint _currentStencilWriteMask;
+    GLenum _currentStencilFunc;
+    GLint _currentStencilRef;
+    GLuint _currentStencilValueMask;
+    GLenum _currentStencilFail;
+    GLenum _currentStencilPassDepthFail;
+    GLenum _currentStencilPassDepthPass;
+    GLboolean _currentDepthWriteMask;
+
+    GLint _mask_layer_le;
+    // This level found no free stencil bit: its stages leave GL alone and the subtree
+    // is drawn unclipped.
+    bool _overflow;
+
+    static GLint s_layer;
+    static GLint s_stencilBits;
+};
+
+class ClippingNode : public Node {
+public:
+    static ClippingNode* create();
+    static ClippingNode* create(Node* stencil);
+
+    ~ClippingNode() override;
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void onExitTransitionDidStart() override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
+    bool init() override;
+
+    virtual bool hasContent() const;
+    virtual bool init(Node* stencil);
+
+    Node* getStencil() const { return _stencil; }
+    void setStencil(Node* stencil);
+
+    float getAlphaThreshold() const;
+    void setAlphaThreshold(float alphaThreshold);
+    bool isInverted() const;
+    void setInverted(bool inverted);
+
+protected:
+    ClippingNode();
+
+    Node* _stencil;  // retained; visited only by this node, not a child
+    StencilStateManager* _stencilStateManager;  // owned
+
+    GroupCommand _groupCommand;
+    CustomCommand _beforeVisitCmd;
+    CustomCommand _afterDrawStencilCmd;
+    CustomCommand _afterVisitCmd;
+
+private:
+    ClippingNode(const ClippingNode&) = delete;
+    ClippingNode& operator=(const ClippingNode&) = delete;
+};
+
+} // namespace tessera

@@ -1,0 +1,333 @@
+#include "tessera/scene2d/TSSpriteBatchNode.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSSprite.h"
+
+namespace tessera {
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
+    SpriteBatchNode* node = new (std::nothrow) SpriteBatchNode();
+    if (node == nullptr) return nullptr;
+    node->initWithFile(fileImage, capacity);
+    node->autorelease();
+    return node;
+}
+
+SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {
+    SpriteBatchNode* node = new (std::nothrow) SpriteBatchNode();
+    if (node == nullptr) return nullptr;
+    node->initWithTexture(texture, capacity);
+    node->autorelease();
+    return node;
+}
+
+SpriteBatchNode::SpriteBatchNode()
+    : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+
+SpriteBatchNode::~SpriteBatchNode() {
+    // Children outlive us only when someone else holds them; they must not reach back.
+    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
+    TS_SAFE_RELEASE(_textureAtlas);
+}
+
+bool SpriteBatchNode::init() {
+    Texture2D* texture = new (std::nothrow) Texture2D();
+    if (texture != nullptr) texture->autorelease();
+    return initWithTexture(texture, 0);
+}
+
+bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
+    return initWithTexture(Director::getInstance()->getTextureCache()->addImage(fileImage), capacity);
+}
+
+bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
+    if (texture == nullptr) {
+        // An image that did not load: an empty node over the white stand-in rather
+        // than a node with no atlas at all.
+        Sprite* probe = Sprite::create();
+        texture = probe != nullptr ? probe->getTexture() : nullptr;
+    }
+    _blendFunc = (texture != nullptr && texture->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                          : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (capacity <= 0) capacity = DEFAULT_CAPACITY;
+    TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
+    if (atlas != nullptr && !atlas->initWithTexture(texture, capacity)) {
+        log("SpriteBatchNode: cannot make a texture atlas of %zd quads", capacity);
+    }
+    TS_SAFE_RELEASE(_textureAtlas);
+    _textureAtlas = atlas;
+    updateBlendFunc();
+    _children.reserve(capacity);
+    _descendants.reserve(static_cast<size_t>(capacity));
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    return true;
+}
+
+void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
+    if (textureAtlas == _textureAtlas) return;
+    TS_SAFE_RETAIN(textureAtlas);
+    TS_SAFE_RELEASE(_textureAtlas);
+    _textureAtlas = textureAtlas;
+}
+
+Texture2D* SpriteBatchNode::getTexture() const {
+    return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
+}
+
+void SpriteBatchNode::setTexture(Texture2D* texture) {
+    if (_textureAtlas == nullptr) return;
+    _textureAtlas->setTexture(texture);
+    updateBlendFunc();
+}
+
+void SpriteBatchNode::updateBlendFunc() {
+    Texture2D* texture = getTexture();
+    if (texture != nullptr && texture->hasPremultipliedAlpha()) {
+        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+        setOpacityModifyRGB(true);
+    } else {
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        setOpacityModifyRGB(false);
+    }
+}
+
+std::string SpriteBatchNode::getDescription() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<SpriteBatchNode | tag = %d>", _tag);
+    return text;
+}
+
+// --- children --------------------------------------------------------------------------------------
+
+void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
+    Sprite* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite == nullptr) {
+        log("SpriteBatchNode: children must be sprites");
+        return;
+    }
+    Node::addChild(child, zOrder, tag);
+    appendChild(sprite);
+}
+
+void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name) {
+    Sprite* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite == nullptr) {
+        log("SpriteBatchNode: children must be sprites");
+        return;
+    }
+    Node::addChild(child, zOrder, name);
+    appendChild(sprite);
+}
+
+void SpriteBatchNode::appendChild(Sprite* sprite) {
+    _reorderChildDirty = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    if (_textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) increaseAtlasCapacity();
+
+    _descendants.push_back(sprite);
+    const ssize_t index = static_cast<ssize_t>(_descendants.size()) - 1;
+    sprite->setAtlasIndex(index);
+    V3F_C4B_T2F_Quad quad = sprite->getQuad();
+    _textureAtlas->insertQuad(&quad, index);
+
+    for (Node* child : sprite->getChildren()) appendChild(static_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::increaseAtlasCapacity() {
+    const ssize_t quantity = (_textureAtlas->getCapacity() + 1) * 4 / 3;
+    if (!_textureAtlas->resizeCapacity(quantity)) {
+        log("SpriteBatchNode: cannot grow the texture atlas to %zd quads", quantity);
+    }
+}
+
+void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
+    _textureAtlas->removeQuadAtIndex(sprite->getAtlasIndex());
+    sprite->setBatchNode(nullptr);
+
+    auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
+    if (it != _descendants.end()) {
+        for (auto next = it + 1; next != _descendants.end(); ++next) {
+            (*next)->setAtlasIndex((*next)->getAtlasIndex() - 1);
+        }
+        _descendants.erase(it);
+    }
+    for (Node* child : sprite->getChildren()) {
+        if (Sprite* childSprite = dynamic_cast<Sprite*>(child)) removeSpriteFromAtlas(childSprite);
+    }
+}
+
+void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
+    Sprite* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite == nullptr) return;
+    if (_children.getIndex(child) < 0) return;  // not ours: nothing to take out of the atlas
+    removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
+}
+
+void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup) {
+    if (index < 0 || index >= _children.size()) return;
+    removeChild(_children.at(index), doCleanup);
+}
+
+void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
+    Node::removeAllChildrenWithCleanup(cleanup);
+    _descendants.clear();
+    _textureAtlas->removeAllQuads();
+}
+
+// --- ordering --------------------------------------------------------------------------------------
+
+void SpriteBatchNode::reorderChild(Node* child, int zOrder) {
+    if (child == nullptr || zOrder == child->getLocalZOrder()) return;
+    Node::reorderChild(child, zOrder);
+}
+
+void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder; }
+
+void SpriteBatchNode::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    if (!_children.empty()) {
+        for (Node* child : _children) child->sortAllChildren();
+        ssize_t index = 0;
+        for (Node* child : _children) updateAtlasIndex(static_cast<Sprite*>(child), &index);
+    }
+    _reorderChildDirty = false;
+}
+
+void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* curIndex) {
+    auto takeNext = [&](Sprite* s) {
+        const ssize_t oldIndex = s->getAtlasIndex();
+        s->setAtlasIndex(*curIndex);
+        if (oldIndex != *curIndex) swap(oldIndex, *curIndex);
+        ++*curIndex;
+    };
+
+    const auto& children = sprite->getChildren();
+    if (children.empty()) {
+        takeNext(sprite);
+        return;
+    }
+    bool needsNewIndex = true;
+    if (children.front()->getLocalZOrder() >= 0) {
+        takeNext(sprite);
+        needsNewIndex = false;
+    }
+    for (Node* child : children) {
+        if (needsNewIndex && child->getLocalZOrder() >= 0) {
+            takeNext(sprite);
+            needsNewIndex = false;
+        }
+        updateAtlasIndex(static_cast<Sprite*>(child), curIndex);
+    }
+    if (needsNewIndex) takeNext(sprite);
+}
+
+void SpriteBatchNode::swap(ssize_t oldIndex, ssize_t newIndex) {
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();  // marks the atlas dirty
+    std::swap(quads[oldIndex], quads[newIndex]);
+    _descendants[static_cast<size_t>(newIndex)]->setAtlasIndex(oldIndex);
+    std::swap(_descendants[static_cast<size_t>(oldIndex)], _descendants[static_cast<size_t>(newIndex)]);
+}
+
+ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index) {
+    const auto& children = parent->getChildren();
+    for (Node* child : children) {
+        if (child->getLocalZOrder() < 0) index = rebuildIndexInOrder(static_cast<Sprite*>(child), index);
+    }
+    if (static_cast<Node*>(parent) != static_cast<Node*>(this)) {
+        parent->setAtlasIndex(index);
+        ++index;
+    }
+    for (Node* child : children) {
+        if (child->getLocalZOrder() >= 0) index = rebuildIndexInOrder(static_cast<Sprite*>(child), index);
+    }
+    return index;
+}
+
+ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite) {
+    while (!sprite->getChildren().empty()) sprite = static_cast<Sprite*>(sprite->getChildren().back());
+    return sprite->getAtlasIndex();
+}
+
+ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite) {
+    while (!sprite->getChildren().empty()) sprite = static_cast<Sprite*>(sprite->getChildren().front());
+    return sprite->getAtlasIndex();
+}
+
+ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
+    Node* parent = sprite->getParent();
+    const auto& siblings = parent->getChildren();
+    const ssize_t position = siblings.getIndex(sprite);
+    Sprite* previous = position > 0 ? static_cast<Sprite*>(siblings.at(position - 1)) : nullptr;
+
+    if (parent == this) {
+        return position <= 0 ? 0 : highestAtlasIndexInChild(previous) + 1;
+    }
+    Sprite* parentSprite = static_cast<Sprite*>(parent);
+    if (position <= 0) {
+        return z < 0 ? parentSprite->getAtlasIndex() : parentSprite->getAtlasIndex() + 1;
+    }
+    if ((previous->getLocalZOrder() < 0) == (z < 0)) {
+        return highestAtlasIndexInChild(previous) + 1;
+    }
+    return parentSprite->getAtlasIndex() + 1;
+}
+
+void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
+    while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads()) {
+        const ssize_t before = _textureAtlas->getCapacity();
+        increaseAtlasCapacity();
+        if (_textureAtlas->getCapacity() <= before) return;  // out of memory: no quad
+    }
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    V3F_C4B_T2F_Quad quad = sprite->getQuad();
+    _textureAtlas->insertQuad(&quad, index);
+    sprite->setDirty(true);
+    sprite->updateTransform();
+}
+
+SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int tag) {
+    child->setAtlasIndex(z);
+    auto it = std::find_if(_descendants.begin(), _descendants.end(),
+                           [z](Sprite* s) { return s->getAtlasIndex() >= z; });
+    _descendants.insert(it, child);
+    Node::addChild(child, z, tag);
+    reorderBatch(false);
+    return this;
+}
+
+// --- frame -----------------------------------------------------------------------------------------
+
+void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    sortAllChildren();
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (isVisitableByVisitingCamera()) {
+        _director->pushMatrix(MatrixStackType::MODELVIEW);
+        _director->loadMatrix(MatrixStackType::MODELVIEW, _modelViewTransform);
+        draw(renderer, _modelViewTransform, flags);
+        _director->popMatrix(MatrixStackType::MODELVIEW);
+    }
+}
+
+void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0) return;
+    for (Node* child : _children) child->updateTransform();
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
+    renderer->addCommand(&_batchCommand);
+}
+
+} // namespace tessera
