@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessera/core/TSProtocols.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/core/TSVector.h"
 #include "tessera/core/math/TSVec2.h"
@@ -93,7 +94,7 @@ private:
 
 // A rectangle of one colour (or four corner colours for the gradient) drawn with the
 // position-colour program; corners are transformed on the CPU each frame.
-class LayerColor : public Layer {
+class LayerColor : public Layer, public BlendProtocol {
 public:
     static LayerColor* create();
     static LayerColor* create(const Color4B& color);
@@ -104,8 +105,8 @@ public:
     void setContentSize(const Size& size) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    virtual const BlendFunc& getBlendFunc() const { return _blendFunc; }
-    virtual void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const override { return _blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
 
     bool initWithColor(const Color4B& color, float width, float height);
     bool initWithColor(const Color4B& color);

@@ -258,6 +258,12 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rowsValues) {
             ++row;
         }
     }
+    // A last row the items do not fill still counts as a row, so that the second pass
+    // starts its first row afresh.
+    if (columnsOccupied > 0) {
+        height += static_cast<int>(rowHeight) + 5;
+        columnsOccupied = 0;
+    }
 
     const Size winSize = Director::getInstance()->getWinSize();
     row = 0;
@@ -318,6 +324,13 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columnsValues) {
             columnHeight = -5;
             ++column;
         }
+    }
+    // Likewise a last column the items do not fill.
+    if (rowsOccupied > 0) {
+        columnWidths.push_back(static_cast<int>(columnWidth));
+        columnHeights.push_back(columnHeight);
+        width += static_cast<int>(columnWidth) + 10;
+        rowsOccupied = 0;
     }
 
     const Size winSize = Director::getInstance()->getWinSize();

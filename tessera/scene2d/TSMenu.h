@@ -55,8 +55,9 @@ public:
     void alignItemsVerticallyWithPadding(float padding);
     void alignItemsHorizontally();
     void alignItemsHorizontallyWithPadding(float padding);
-    // Counts of items per row (top to bottom) or per column (left to right). Counts that
-    // run out before the items, or a count below 1, leave the remaining items where they are.
+    // Counts of items per row (top to bottom) or per column (left to right). Items past
+    // the counts stay where they are, a last row or column may be short, and a count
+    // below 1 leaves every item in place.
     void alignItemsInColumnsWithArray(const ValueVector& rows);
     void alignItemsInRowsWithArray(const ValueVector& columns);
 

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSLabel.h"
+#include "tessera/text/TSLabelAtlas.h"
 
 namespace tessera {
 
@@ -22,48 +24,6 @@ std::string describe(const char* format, ...) {
     va_end(args);
     return text;
 }
-
-// Scales the target to a given scale over a duration; stands in for the scale action of
-// the action library here.
-class ZoomTo : public Action {
-public:
-    static ZoomTo* create(float duration, float scale) {
-        auto* action = new (std::nothrow) ZoomTo(duration, scale);
-        if (action != nullptr) action->autorelease();
-        return action;
-    }
-
-    bool isDone() const override { return _elapsed >= _duration; }
-    void startWithTarget(Node* target) override {
-        Action::startWithTarget(target);
-        _startX = target->getScaleX();
-        _startY = target->getScaleY();
-        _elapsed = 0.0f;
-        _firstTick = true;
-    }
-    void step(float dt) override {
-        if (_firstTick) {
-            _firstTick = false;
-        } else {
-            _elapsed += dt;
-        }
-        update(std::min(1.0f, std::max(0.0f, _elapsed / std::max(_duration, 1e-6f))));
-    }
-    void update(float t) override {
-        if (_target == nullptr) return;
-        _target->setScale(_startX + (_end - _startX) * t, _startY + (_end - _startY) * t);
-    }
-
-private:
-    ZoomTo(float duration, float scale) : _duration(duration), _end(scale) {}
-
-    float _duration;  // seconds
-    float _end;
-    float _startX = 1.0f;
-    float _startY = 1.0f;
-    float _elapsed = 0.0f;
-    bool _firstTick = true;
-};
 
 const float kZoomDuration = 0.1f;  // seconds
 const float kZoomFactor = 1.2f;
@@ -191,7 +151,7 @@ void MenuItemLabel::selected() {
     } else {
         _originalScale = getScale();
     }
-    if (Action* zoomIn = ZoomTo::create(kZoomDuration, _originalScale * kZoomFactor)) {
+    if (Action* zoomIn = ScaleTo::create(kZoomDuration, _originalScale * kZoomFactor)) {
         zoomIn->setTag(kZoomActionTag);
         runAction(zoomIn);
     }
@@ -201,7 +161,7 @@ void MenuItemLabel::unselected() {
     if (!_enabled) return;
     MenuItem::unselected();
     stopActionByTag(kZoomActionTag);
-    if (Action* zoomOut = ZoomTo::create(kZoomDuration, _originalScale)) {
+    if (Action* zoomOut = ScaleTo::create(kZoomDuration, _originalScale)) {
         zoomOut->setTag(kZoomActionTag);
         runAction(zoomOut);
     }
@@ -217,6 +177,34 @@ void MenuItemLabel::setEnabled(bool enabled) {
         }
     }
     MenuItem::setEnabled(enabled);
+}
+
+// --- MenuItemAtlasFont ---------------------------------------------------------------
+
+MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std::string& charMapFile,
+                                             int itemWidth, int itemHeight, char startCharMap) {
+    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, ccMenuCallback());
+}
+
+MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std::string& charMapFile,
+                                             int itemWidth, int itemHeight, char startCharMap,
+                                             const ccMenuCallback& callback) {
+    auto* item = new (std::nothrow) MenuItemAtlasFont();
+    if (item == nullptr) return nullptr;
+    item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, callback);
+    item->autorelease();
+    return item;
+}
+
+bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,
+                                       int itemHeight, char startCharMap, const ccMenuCallback& callback) {
+    LabelAtlas* label = LabelAtlas::create();
+    if (label != nullptr &&
+        !label->initWithString(value, charMapFile, itemWidth, itemHeight, static_cast<unsigned char>(startCharMap))) {
+        log("MenuItemAtlasFont: cannot load the character map %s", charMapFile.c_str());
+    }
+    initWithLabel(label, callback);
+    return true;
 }
 
 // --- MenuItemFont --------------------------------------------------------------------
@@ -376,6 +364,59 @@ void MenuItemSprite::updateImagesVisibility() {
         if (_selectedImage != nullptr) _selectedImage->setVisible(false);
         if (_disabledImage != nullptr) _disabledImage->setVisible(false);
     }
+}
+
+// --- MenuItemImage -------------------------------------------------------------------
+
+MenuItemImage* MenuItemImage::create() {
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item == nullptr) return nullptr;
+    item->init();
+    item->autorelease();
+    return item;
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage) {
+    return create(normalImage, selectedImage, "", ccMenuCallback());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const std::string& disabledImage) {
+    return create(normalImage, selectedImage, disabledImage, ccMenuCallback());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const ccMenuCallback& callback) {
+    return create(normalImage, selectedImage, "", callback);
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const std::string& disabledImage, const ccMenuCallback& callback) {
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item == nullptr) return nullptr;
+    item->initWithNormalImage(normalImage, selectedImage, disabledImage, callback);
+    item->autorelease();
+    return item;
+}
+
+bool MenuItemImage::init() { return initWithNormalImage("", "", "", ccMenuCallback()); }
+
+bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
+                                        const std::string& disabledImage, const ccMenuCallback& callback) {
+    Node* normal = normalImage.empty() ? nullptr : Sprite::create(normalImage);
+    Node* selected = selectedImage.empty() ? nullptr : Sprite::create(selectedImage);
+    Node* disabled = disabledImage.empty() ? nullptr : Sprite::create(disabledImage);
+    return initWithNormalSprite(normal, selected, disabled, callback);
+}
+
+void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame) { setNormalImage(Sprite::createWithSpriteFrame(frame)); }
+
+void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame) {
+    setSelectedImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
+    setDisabledImage(Sprite::createWithSpriteFrame(frame));
 }
 
 // --- MenuItemToggle ------------------------------------------------------------------

@@ -79,6 +79,22 @@ protected:
     Node* _label;  // a child
 };
 
+// An item on a character-map label.
+class MenuItemAtlasFont : public MenuItemLabel {
+public:
+    static MenuItemAtlasFont* create(const std::string& value, const std::string& charMapFile, int itemWidth,
+                                     int itemHeight, char startCharMap);
+    static MenuItemAtlasFont* create(const std::string& value, const std::string& charMapFile, int itemWidth,
+                                     int itemHeight, char startCharMap, const ccMenuCallback& callback);
+
+    bool initWithString(const std::string& value, const std::string& charMapFile, int itemWidth, int itemHeight,
+                        char startCharMap, const ccMenuCallback& callback);
+
+protected:
+    MenuItemAtlasFont() = default;
+    ~MenuItemAtlasFont() override = default;
+};
+
 // An item on a system-font label; new items take the process-wide font defaults.
 class MenuItemFont : public MenuItemLabel {
 public:
@@ -142,6 +158,31 @@ protected:
 
 private:
     void replaceImage(Node*& slot, Node* image);
+};
+
+// A sprite item whose images come from files (an empty name for none) or sprite frames.
+class MenuItemImage : public MenuItemSprite {
+public:
+    static MenuItemImage* create();
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage);
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
+                                 const std::string& disabledImage);
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
+                                 const ccMenuCallback& callback);
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
+                                 const std::string& disabledImage, const ccMenuCallback& callback);
+
+    bool init() override;
+    bool initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
+                             const std::string& disabledImage, const ccMenuCallback& callback);
+
+    void setNormalSpriteFrame(SpriteFrame* frame);
+    void setSelectedSpriteFrame(SpriteFrame* frame);
+    void setDisabledSpriteFrame(SpriteFrame* frame);
+
+protected:
+    MenuItemImage() = default;
+    ~MenuItemImage() override = default;
 };
 
 // A toggle: each activation shows the next of its sub-items.
