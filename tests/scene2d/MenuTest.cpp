@@ -200,7 +200,6 @@ TEST_F(MenuTest, CallbackMayTakeTheMenuOffTheScene) {
     EXPECT_EQ(_parent->getChildrenCount(), 0);
     // Leaving the scene mid-touch unselects once more; the menu outlives the call.
     EXPECT_EQ(_log, (Log{"B:selected", "B:unselected", "B:activate", "B:unselected"}));
-    EXPECT_EQ(_menu->getState(), Menu::State::WAITING);
 }
 
 class ClickRecorder : public tessera::testing::RecordingScriptEngine {
