@@ -62,7 +62,6 @@ end, MENU_ITEM_TAP)
 local menu = ts.Menu:create()
 menu:addChild(item)
 menu:setPosition(440, 280)
-menu:setScale(0.5)
 scene:addChild(menu)
 
 -- Touches anywhere else move the disc.
