@@ -111,9 +111,9 @@ TEST_F(AnimationTest, FrameOfAWholeImageOrNoneWhenTheImageDoesNotLoad) {
 TEST_F(AnimationTest, CacheStoresReplacesAndRemovesByName) {
     AnimationCache* cache = AnimationCache::getInstance();
     Animation* first = Animation::create();
-    Animation* second = Animation::create();
     cache->addAnimation(first, "run");
     PoolManager::getInstance()->getCurrentPool()->clear();  // only the cache holds `first` now
+    Animation* second = Animation::create();
     first->retain();
     cache->addAnimation(second, "run");
     EXPECT_EQ(first->getReferenceCount(), 1u);
