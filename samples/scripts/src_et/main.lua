@@ -52,6 +52,16 @@ big:setPosition(330, 40)
 window:addChild(big)
 scene:addChild(window)
 
+-- Touches move the disc; the menu, added later, sees touches first and keeps its own.
+local touches = ts.Layer:create()
+touches:setTouchMode(ONE_BY_ONE)
+handlers:registerScriptHandler(touches, function(event, x, y)
+    if event == "began" then return true end
+    if event == "ended" then disc:setPosition(x, y) end
+end, LAYER_TOUCH)
+touches:setTouchEnabled(true)
+scene:addChild(touches)
+
 -- A menu button that turns the background to its other colours.
 local item = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
 local dark = true
@@ -63,16 +73,6 @@ local menu = ts.Menu:create()
 menu:addChild(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
-
--- Touches anywhere else move the disc.
-local touches = ts.Layer:create()
-touches:setTouchMode(ONE_BY_ONE)
-handlers:registerScriptHandler(touches, function(event, x, y)
-    if event == "began" then return true end
-    if event == "ended" then disc:setPosition(x, y) end
-end, LAYER_TOUCH)
-touches:setTouchEnabled(true)
-scene:addChild(touches)
 
 handlers:registerScriptHandler(scene, function(event)
     if event == "enter" then release_print("sample scene entered") end
