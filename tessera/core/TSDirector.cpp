@@ -29,6 +29,7 @@
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSAnimationCache.h"
+#include "tessera/scene2d/TSDrawingPrimitives.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
 
@@ -484,8 +485,9 @@ void Director::reset() {
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
-    // Shared caches and singletons. Font and primitive caches join this list when they
-    // exist. Animations hold sprite frames, which hold textures: drop them in that order.
+    // Shared caches and singletons. Font caches join this list when they exist.
+    // Animations hold sprite frames, which hold textures: drop them in that order.
+    DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
