@@ -43,9 +43,9 @@ MenuItem::MenuItem() : _selected(false), _enabled(false) {}
 
 MenuItem::~MenuItem() = default;
 
-MenuItem* MenuItem::create() { return MenuItem::create(ccMenuCallback()); }
+MenuItem* MenuItem::create() { return MenuItem::create(MenuItemCallback()); }
 
-MenuItem* MenuItem::create(const ccMenuCallback& callback) {
+MenuItem* MenuItem::create(const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItem();
     if (item == nullptr) return nullptr;
     item->initWithCallback(callback);
@@ -53,7 +53,7 @@ MenuItem* MenuItem::create(const ccMenuCallback& callback) {
     return item;
 }
 
-bool MenuItem::initWithCallback(const ccMenuCallback& callback) {
+bool MenuItem::initWithCallback(const MenuItemCallback& callback) {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _callback = callback;
     _enabled = true;
@@ -93,9 +93,9 @@ MenuItemLabel::MenuItemLabel()
 
 MenuItemLabel::~MenuItemLabel() = default;
 
-MenuItemLabel* MenuItemLabel::create(Node* label) { return create(label, ccMenuCallback()); }
+MenuItemLabel* MenuItemLabel::create(Node* label) { return create(label, MenuItemCallback()); }
 
-MenuItemLabel* MenuItemLabel::create(Node* label, const ccMenuCallback& callback) {
+MenuItemLabel* MenuItemLabel::create(Node* label, const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItemLabel();
     if (item == nullptr) return nullptr;
     item->initWithLabel(label, callback);
@@ -103,7 +103,7 @@ MenuItemLabel* MenuItemLabel::create(Node* label, const ccMenuCallback& callback
     return item;
 }
 
-bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback) {
+bool MenuItemLabel::initWithLabel(Node* label, const MenuItemCallback& callback) {
     initWithCallback(callback);
     _originalScale = 1.0f;
     _colorBackup = Color3B::WHITE;
@@ -183,12 +183,12 @@ void MenuItemLabel::setEnabled(bool enabled) {
 
 MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std::string& charMapFile,
                                              int itemWidth, int itemHeight, char startCharMap) {
-    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, ccMenuCallback());
+    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, MenuItemCallback());
 }
 
 MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std::string& charMapFile,
                                              int itemWidth, int itemHeight, char startCharMap,
-                                             const ccMenuCallback& callback) {
+                                             const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItemAtlasFont();
     if (item == nullptr) return nullptr;
     item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, callback);
@@ -197,7 +197,7 @@ MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std
 }
 
 bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,
-                                       int itemHeight, char startCharMap, const ccMenuCallback& callback) {
+                                       int itemHeight, char startCharMap, const MenuItemCallback& callback) {
     LabelAtlas* label = LabelAtlas::create();
     if (label != nullptr &&
         !label->initWithString(value, charMapFile, itemWidth, itemHeight, static_cast<unsigned char>(startCharMap))) {
@@ -218,11 +218,11 @@ int MenuItemFont::getFontSize() { return s_fontSize; }
 void MenuItemFont::setFontName(const std::string& name) { defaultFontName() = name; }
 const std::string& MenuItemFont::getFontName() { return defaultFontName(); }
 
-MenuItemFont* MenuItemFont::create() { return create("", ccMenuCallback()); }
+MenuItemFont* MenuItemFont::create() { return create("", MenuItemCallback()); }
 
-MenuItemFont* MenuItemFont::create(const std::string& value) { return create(value, ccMenuCallback()); }
+MenuItemFont* MenuItemFont::create(const std::string& value) { return create(value, MenuItemCallback()); }
 
-MenuItemFont* MenuItemFont::create(const std::string& value, const ccMenuCallback& callback) {
+MenuItemFont* MenuItemFont::create(const std::string& value, const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItemFont();
     if (item == nullptr) return nullptr;
     item->initWithString(value, callback);
@@ -230,7 +230,7 @@ MenuItemFont* MenuItemFont::create(const std::string& value, const ccMenuCallbac
     return item;
 }
 
-bool MenuItemFont::initWithString(const std::string& value, const ccMenuCallback& callback) {
+bool MenuItemFont::initWithString(const std::string& value, const MenuItemCallback& callback) {
     _fontName = defaultFontName();
     _fontSize = s_fontSize;
     Label* label = Label::createWithSystemFont(value, _fontName, static_cast<float>(_fontSize), Size(0, 0),
@@ -268,15 +268,15 @@ MenuItemSprite::MenuItemSprite() : _normalImage(nullptr), _selectedImage(nullptr
 MenuItemSprite::~MenuItemSprite() = default;
 
 MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite) {
-    return create(normalSprite, selectedSprite, disabledSprite, ccMenuCallback());
+    return create(normalSprite, selectedSprite, disabledSprite, MenuItemCallback());
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, const ccMenuCallback& callback) {
+MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, const MenuItemCallback& callback) {
     return create(normalSprite, selectedSprite, nullptr, callback);
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                       const ccMenuCallback& callback) {
+                                       const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItemSprite();
     if (item == nullptr) return nullptr;
     item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, callback);
@@ -285,7 +285,7 @@ MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite,
 }
 
 bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                          const ccMenuCallback& callback) {
+                                          const MenuItemCallback& callback) {
     initWithCallback(callback);
     setNormalImage(normalSprite);
     setSelectedImage(selectedSprite);
@@ -377,21 +377,21 @@ MenuItemImage* MenuItemImage::create() {
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage) {
-    return create(normalImage, selectedImage, "", ccMenuCallback());
+    return create(normalImage, selectedImage, "", MenuItemCallback());
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
                                      const std::string& disabledImage) {
-    return create(normalImage, selectedImage, disabledImage, ccMenuCallback());
+    return create(normalImage, selectedImage, disabledImage, MenuItemCallback());
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
-                                     const ccMenuCallback& callback) {
+                                     const MenuItemCallback& callback) {
     return create(normalImage, selectedImage, "", callback);
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
-                                     const std::string& disabledImage, const ccMenuCallback& callback) {
+                                     const std::string& disabledImage, const MenuItemCallback& callback) {
     auto* item = new (std::nothrow) MenuItemImage();
     if (item == nullptr) return nullptr;
     item->initWithNormalImage(normalImage, selectedImage, disabledImage, callback);
@@ -399,10 +399,10 @@ MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::
     return item;
 }
 
-bool MenuItemImage::init() { return initWithNormalImage("", "", "", ccMenuCallback()); }
+bool MenuItemImage::init() { return initWithNormalImage("", "", "", MenuItemCallback()); }
 
 bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
-                                        const std::string& disabledImage, const ccMenuCallback& callback) {
+                                        const std::string& disabledImage, const MenuItemCallback& callback) {
     Node* normal = normalImage.empty() ? nullptr : Sprite::create(normalImage);
     Node* selected = selectedImage.empty() ? nullptr : Sprite::create(selectedImage);
     Node* disabled = disabledImage.empty() ? nullptr : Sprite::create(disabledImage);
@@ -437,7 +437,7 @@ MenuItemToggle* MenuItemToggle::create(MenuItem* item) {
     return toggle;
 }
 
-MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callback,
+MenuItemToggle* MenuItemToggle::createWithCallback(const MenuItemCallback& callback,
                                                    const Vector<MenuItem*>& items) {
     auto* toggle = new (std::nothrow) MenuItemToggle();
     if (toggle == nullptr) return nullptr;
@@ -449,10 +449,10 @@ MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callbac
 bool MenuItemToggle::initWithItem(MenuItem* item) {
     Vector<MenuItem*> items;
     if (item != nullptr) items.pushBack(item);
-    return initWithCallback(ccMenuCallback(), items);
+    return initWithCallback(MenuItemCallback(), items);
 }
 
-bool MenuItemToggle::initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items) {
+bool MenuItemToggle::initWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items) {
     MenuItem::initWithCallback(callback);
     _subItems = items;
     _selectedIndex = 0xFFFFFFFFu;

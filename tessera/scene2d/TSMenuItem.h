@@ -12,12 +12,12 @@ namespace tessera {
 
 class SpriteFrame;
 
-using ccMenuCallback = std::function<void(Ref*)>;
+using MenuItemCallback = std::function<void(Ref*)>;
 
 class MenuItem : public Node {
 public:
     static MenuItem* create();
-    static MenuItem* create(const ccMenuCallback& callback);
+    static MenuItem* create(const MenuItemCallback& callback);
 
     std::string getDescription() const override;
 
@@ -30,11 +30,11 @@ public:
     virtual void setEnabled(bool enabled) { _enabled = enabled; }
     virtual bool isSelected() const { return _selected; }
 
-    void setCallback(const ccMenuCallback& callback) { _callback = callback; }
+    void setCallback(const MenuItemCallback& callback) { _callback = callback; }
     // In the parent's space.
     Rect rect() const;
 
-    bool initWithCallback(const ccMenuCallback& callback);
+    bool initWithCallback(const MenuItemCallback& callback);
 
 protected:
     MenuItem();
@@ -42,7 +42,7 @@ protected:
 
     bool _selected;
     bool _enabled;
-    ccMenuCallback _callback;
+    MenuItemCallback _callback;
 };
 
 // An item around any node that shows text; it zooms while selected and greys out while
@@ -53,14 +53,14 @@ public:
     static const int kZoomActionTag;
 
     static MenuItemLabel* create(Node* label);
-    static MenuItemLabel* create(Node* label, const ccMenuCallback& callback);
+    static MenuItemLabel* create(Node* label, const MenuItemCallback& callback);
 
     void activate() override;
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
 
-    bool initWithLabel(Node* label, const ccMenuCallback& callback);
+    bool initWithLabel(Node* label, const MenuItemCallback& callback);
 
     // Logs and does nothing when the label is not a label kind.
     void setString(const std::string& text);
@@ -85,10 +85,10 @@ public:
     static MenuItemAtlasFont* create(const std::string& value, const std::string& charMapFile, int itemWidth,
                                      int itemHeight, char startCharMap);
     static MenuItemAtlasFont* create(const std::string& value, const std::string& charMapFile, int itemWidth,
-                                     int itemHeight, char startCharMap, const ccMenuCallback& callback);
+                                     int itemHeight, char startCharMap, const MenuItemCallback& callback);
 
     bool initWithString(const std::string& value, const std::string& charMapFile, int itemWidth, int itemHeight,
-                        char startCharMap, const ccMenuCallback& callback);
+                        char startCharMap, const MenuItemCallback& callback);
 
 protected:
     MenuItemAtlasFont() = default;
@@ -100,14 +100,14 @@ class MenuItemFont : public MenuItemLabel {
 public:
     static MenuItemFont* create();
     static MenuItemFont* create(const std::string& value);
-    static MenuItemFont* create(const std::string& value, const ccMenuCallback& callback);
+    static MenuItemFont* create(const std::string& value, const MenuItemCallback& callback);
 
     static void setFontSize(int size);
     static int getFontSize();
     static void setFontName(const std::string& name);
     static const std::string& getFontName();
 
-    bool initWithString(const std::string& value, const ccMenuCallback& callback);
+    bool initWithString(const std::string& value, const MenuItemCallback& callback);
 
     // Logs and does nothing when the label was replaced by a node that is not a Label.
     void setFontSizeObj(int size);
@@ -127,16 +127,16 @@ protected:
 class MenuItemSprite : public MenuItem {
 public:
     static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite = nullptr);
-    static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, const ccMenuCallback& callback);
+    static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, const MenuItemCallback& callback);
     static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                                  const ccMenuCallback& callback);
+                                  const MenuItemCallback& callback);
 
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
 
     bool initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
-                              const ccMenuCallback& callback);
+                              const MenuItemCallback& callback);
 
     Node* getNormalImage() const { return _normalImage; }
     void setNormalImage(Node* image);
@@ -168,13 +168,13 @@ public:
     static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
                                  const std::string& disabledImage);
     static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
-                                 const ccMenuCallback& callback);
+                                 const MenuItemCallback& callback);
     static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
-                                 const std::string& disabledImage, const ccMenuCallback& callback);
+                                 const std::string& disabledImage, const MenuItemCallback& callback);
 
     bool init() override;
     bool initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
-                             const std::string& disabledImage, const ccMenuCallback& callback);
+                             const std::string& disabledImage, const MenuItemCallback& callback);
 
     void setNormalSpriteFrame(SpriteFrame* frame);
     void setSelectedSpriteFrame(SpriteFrame* frame);
@@ -190,7 +190,7 @@ class MenuItemToggle : public MenuItem {
 public:
     static MenuItemToggle* create();
     static MenuItemToggle* create(MenuItem* item);
-    static MenuItemToggle* createWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
+    static MenuItemToggle* createWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items);
 
     void activate() override;
     void selected() override;
@@ -198,7 +198,7 @@ public:
     void setEnabled(bool enabled) override;
 
     bool initWithItem(MenuItem* item);
-    bool initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
+    bool initWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items);
 
     void addSubItem(MenuItem* item);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
