@@ -230,9 +230,9 @@ void Layer::setKeyboardEnabled(bool enabled) {
 
 // --- LayerColor ----------------------------------------------------------------------
 
-LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED), _glProgramState(nullptr) {}
+LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
-LayerColor::~LayerColor() { TS_SAFE_RELEASE(_glProgramState); }
+LayerColor::~LayerColor() = default;
 
 LayerColor* LayerColor::create() { return createAndInit(new (std::nothrow) LayerColor()); }
 
@@ -272,10 +272,7 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
     for (Vec2& v : _squareVertices) v = Vec2(0, 0);
     updateColor();
     setContentSize(Size(width, height));
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName("ShaderPositionColor_noMVP");
-    TS_SAFE_RETAIN(state);
-    TS_SAFE_RELEASE(_glProgramState);
-    _glProgramState = state;
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName("ShaderPositionColor_noMVP"));
     return true;
 }
 
@@ -317,8 +314,8 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 }
 
 void LayerColor::onDraw(const Mat4& transform, uint32_t) {
-    if (_glProgramState == nullptr) return;
-    GLProgram* program = _glProgramState->getGLProgram();
+    if (getGLProgramState() == nullptr) return;
+    GLProgram* program = getGLProgramState()->getGLProgram();
     if (program == nullptr) return;
     program->use();
     program->setUniformsForBuiltins(transform);

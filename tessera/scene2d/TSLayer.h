@@ -131,7 +131,6 @@ protected:
     Color4F _squareColors[4];
     CustomCommand _customCommand;
     Vec3 _noMVPVertices[4];
-    GLProgramState* _glProgramState;  // retained
 };
 
 // Colours run from the start colour (against the vector) to the end colour (along it).
