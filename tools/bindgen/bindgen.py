@@ -258,6 +258,14 @@ def main():
     for i in infos:
         i.is_ref = derives_from(i.cursor, ref_native)
         i.base = lua_base(i, by_native)
+    # tolua++ copies a base's ancestry when a class is declared, so every base must
+    # be declared before the classes that derive from it, whatever the listed order.
+    by_full = {i.full_lua: i for i in infos}
+
+    def depth(info):
+        base = by_full.get(info.base)
+        return 0 if base is None or base is info else 1 + depth(base)
+    infos.sort(key=depth)
 
     types = TypeMap(prefix, module, by_native, ref_native)
     from emit import Emitter
