@@ -37,6 +37,9 @@ function(tessera_add_tests name)
   add_executable(tessera_${name}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/KeepGLDriverLoaded.cpp)
   target_include_directories(tessera_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(tessera_${name}_tests PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ${CMAKE_DL_LIBS})
+  # GoogleTest and gmock headers dominate a test file's compile time: parse them once.
+  target_precompile_headers(tessera_${name}_tests PRIVATE <gmock/gmock.h> <gtest/gtest.h>
+    <functional> <memory> <string> <vector>)
   target_compile_definitions(tessera_${name}_tests PRIVATE
     TESSERA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/${name}/fixtures")
   add_test(NAME ${name} COMMAND tessera_${name}_tests)
