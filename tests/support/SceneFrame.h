@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tessera/actions/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSGeometry.h"
@@ -38,6 +39,9 @@ protected:
 
     void TearDown() override {
         Director* director = Director::getInstance();
+        // Actions left running by earlier tests hold their nodes, and those nodes hold the
+        // manager: drop them so the purge frees everything.
+        director->getActionManager()->removeAllActions();
         director->end();
         director->mainLoop();  // the purge runs at the next pass and ends the view
         _view = nullptr;
