@@ -26,28 +26,6 @@ std::string describe(const char* format, ...) {
     return text;
 }
 
-// Casts the screen point through the camera, brings the ray into the node's space and
-// tests where it meets the node's z = 0 plane against the rectangle.
-bool screenPointInRect(const Vec2& point, const Camera* camera, const Mat4& worldToLocal, const Rect& rect) {
-    if (camera == nullptr || rect.size.width <= 0 || rect.size.height <= 0) return false;
-    Vec3 nearPoint = camera->unprojectGL(Vec3(point.x, point.y, -1.0f));
-    Vec3 farPoint = camera->unprojectGL(Vec3(point.x, point.y, 1.0f));
-    worldToLocal.transformPoint(&nearPoint);
-    worldToLocal.transformPoint(&farPoint);
-    const Vec3 direction = farPoint - nearPoint;
-
-    const Vec3 a(rect.origin.x, rect.origin.y, 0);
-    const Vec3 b(rect.origin.x + rect.size.width, rect.origin.y, 0);
-    const Vec3 c(rect.origin.x, rect.origin.y + rect.size.height, 0);
-    Vec3 normal;
-    Vec3::cross(b - a, c - a, &normal);
-    const float d = normal.dot(direction);
-    if (d == 0.0f) return false;  // the ray runs parallel to the rectangle
-    const float t = (normal.dot(a) - normal.dot(nearPoint)) / d;
-    const Vec3 hit = nearPoint + direction * t;
-    return rect.containsPoint(Vec2(hit.x, hit.y));
-}
-
 // Row heights and column widths are whole points: a larger size replaces the running
 // value (a NaN never does) and is then cut to an unsigned integer.
 unsigned int maxSize(unsigned int current, float candidate) {
@@ -200,7 +178,7 @@ MenuItem* Menu::getItemForTouch(Touch* touch, const Camera* camera) {
         auto* item = dynamic_cast<MenuItem*>(*it);
         if (item == nullptr || !item->isVisible() || !item->isEnabled()) continue;
         const Size& size = item->getContentSize();
-        if (screenPointInRect(location, camera, item->getWorldToNodeTransform(),
+        if (isScreenPointInRect(location, camera, item->getWorldToNodeTransform(),
                               Rect(0, 0, size.width, size.height))) {
             return item;
         }

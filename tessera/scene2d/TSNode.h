@@ -18,6 +18,7 @@ namespace tessera {
 
 class Action;
 class ActionManager;
+class Camera;
 class Component;
 class ComponentContainer;
 class Director;
@@ -422,5 +423,11 @@ private:
 
 // The child order: local z-order, then order of arrival.
 bool nodeComparisonLess(Node* n1, Node* n2);
+
+// Hit test of widgets and menus: whether the ray through a screen point (GL
+// coordinates) seen by `camera` meets `rect` in the local space that `worldToLocal`
+// leads to. `hitPoint`, when given, receives where the ray meets the rectangle's plane.
+bool isScreenPointInRect(const Vec2& point, const Camera* camera, const Mat4& worldToLocal, const Rect& rect,
+                         Vec3* hitPoint = nullptr);
 
 } // namespace tessera
