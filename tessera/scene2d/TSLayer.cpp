@@ -22,16 +22,6 @@ namespace tessera {
 
 namespace {
 
-// One printf-style description line.
-std::string describe(const char* format, ...) {
-    char text[96];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
-
 // Touch phases as the script side numbers them.
 enum { kPhaseBegan = 0, kPhaseMoved = 1, kPhaseEnded = 2, kPhaseCancelled = 3 };
 
@@ -71,7 +61,7 @@ bool Layer::init() {
     return true;
 }
 
-std::string Layer::getDescription() const { return describe("<Layer | Tag = %d>", _tag); }
+std::string Layer::getDescription() const { return "<Layer | Tag = " + std::to_string(_tag) + ">"; }
 
 int Layer::sendTouchScriptEvent(int type, int phase, void* touchOrTouches, Event* event) {
     ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine();
@@ -277,7 +267,7 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
 }
 
 std::string LayerColor::getDescription() const {
-    return describe("<LayerColor | Tag = %d>", _tag);
+    return "<LayerColor | Tag = " + std::to_string(_tag) + ">";
 }
 
 void LayerColor::setContentSize(const Size& size) {
@@ -380,7 +370,7 @@ bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end, cons
 }
 
 std::string LayerGradient::getDescription() const {
-    return describe("<LayerGradient | Tag = %d>", _tag);
+    return "<LayerGradient | Tag = " + std::to_string(_tag) + ">";
 }
 
 void LayerGradient::updateColor() {
@@ -485,8 +475,8 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers) {
 }
 
 std::string LayerMultiplex::getDescription() const {
-    return describe("<LayerMultiplex | Tag = %d, Layers = %d", _tag,
-                               static_cast<int>(_children.size()));
+    return "<LayerMultiplex | Tag = " + std::to_string(_tag) +
+           ", Layers = " + std::to_string(_children.size());
 }
 
 void LayerMultiplex::addLayer(Layer* layer) {

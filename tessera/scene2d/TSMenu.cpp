@@ -16,16 +16,6 @@ namespace tessera {
 
 namespace {
 
-// One printf-style description line.
-std::string describe(const char* format, ...) {
-    char text[96];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
-
 // Row heights and column widths are whole points: a larger size replaces the running
 // value (a NaN never does) and is then cut to an unsigned integer.
 unsigned int maxSize(unsigned int current, float candidate) {
@@ -106,7 +96,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items) {
     return true;
 }
 
-std::string Menu::getDescription() const { return describe("<Menu | Tag = %d>", _tag); }
+std::string Menu::getDescription() const { return "<Menu | Tag = " + std::to_string(_tag) + ">"; }
 
 void Menu::addChild(Node* child) { Layer::addChild(child); }
 void Menu::addChild(Node* child, int zOrder) { Layer::addChild(child, zOrder); }

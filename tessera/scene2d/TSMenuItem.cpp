@@ -15,16 +15,6 @@ namespace tessera {
 
 namespace {
 
-// One printf-style description line.
-std::string describe(const char* format, ...) {
-    char text[96];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
-
 const float kZoomDuration = 0.1f;  // seconds
 const float kZoomFactor = 1.2f;
 
@@ -61,7 +51,7 @@ bool MenuItem::initWithCallback(const MenuItemCallback& callback) {
     return true;
 }
 
-std::string MenuItem::getDescription() const { return describe("<MenuItem | tag = %d>", _tag); }
+std::string MenuItem::getDescription() const { return "<MenuItem | tag = " + std::to_string(_tag) + ">"; }
 
 void MenuItem::activate() {
     if (!_enabled) return;
