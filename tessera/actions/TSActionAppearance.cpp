@@ -17,13 +17,6 @@
 namespace tessera {
 
 namespace {
-// Every create returns the autoreleased action, also when its initialiser said no.
-template <typename T>
-T* autoreleased(T* action) {
-    if (action) action->autorelease();
-    return action;
-}
-
 // from + (to − from)·t, truncated toward zero; the low 8 bits are the byte.
 uint8_t lerpByte(int from, int delta, float t) {
     float value = static_cast<float>(from) + static_cast<float>(delta) * t;

@@ -7,16 +7,6 @@
 
 namespace tessera {
 
-namespace {
-
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-
-} // namespace
-
 // ActionInstant
 
 bool ActionInstant::isDone() const { return true; }

@@ -44,4 +44,11 @@ public:
 // The number of Ref objects ever constructed (the last id handed out).
 unsigned int getRefObjectCounter();
 
+// For creators: autoreleases a fresh object (null stays null) and hands it back.
+template <class T>
+T* autoreleased(T* object) {
+    if (object != nullptr) object->autorelease();
+    return object;
+}
+
 } // namespace tessera

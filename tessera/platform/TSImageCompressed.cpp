@@ -5,6 +5,7 @@
 
 #include "tessera/core/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/TSBlockDecode.h"
 #include "tessera/platform/TSATITC.h"
 #include "tessera/platform/TSETC1.h"
 #include "tessera/platform/TSImage.h"
@@ -14,13 +15,10 @@ namespace tessera {
 
 namespace {
 
+using blockdecode::readLE32;
+
 constexpr int kDDSHeaderSize = 128;
 constexpr int kKTXHeaderSize = 64;
-
-uint32_t readLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 enum class BlockKind { NONE, DXT1, DXT3, DXT5, ATC_RGB, ATC_EXPLICIT, ATC_INTERPOLATED };
 

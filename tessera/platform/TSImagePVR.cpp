@@ -6,6 +6,7 @@
 
 #include "tessera/core/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/TSBlockDecode.h"
 #include "tessera/platform/TSETC1.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/TSPVRTC.h"
@@ -13,6 +14,8 @@
 namespace tessera {
 
 namespace {
+
+using blockdecode::readLE32;
 
 constexpr int kPVRHeaderSize = 52;
 
@@ -37,11 +40,6 @@ const std::map<uint64_t, PixelFormat> kPVRv3Formats = {
     {1ULL, PixelFormat::PVRTC2A},                   {2ULL, PixelFormat::PVRTC4},
     {3ULL, PixelFormat::PVRTC4A},                   {6ULL, PixelFormat::ETC},
 };
-
-uint32_t readLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool isPVRTC(PixelFormat format) {
     return format == PixelFormat::PVRTC2 || format == PixelFormat::PVRTC2A || format == PixelFormat::PVRTC4 ||

@@ -15,12 +15,6 @@ constexpr float kDegreesPerRadian = 57.29578f;
 // The node's -Z axis: the negated third column of a column-major matrix.
 Vec3 minusZAxis(const Mat4& m) { return Vec3(-m.m[8], -m.m[9], -m.m[10]); }
 
-template <class T>
-T* autoreleased(T* object) {
-    if (object != nullptr) object->autorelease();
-    return object;
-}
-
 } // namespace
 
 // --- BaseLight -----------------------------------------------------------------------
