@@ -25,9 +25,9 @@ Captured capture(const std::function<void()>& emit) {
     Captured c;
     s_sunk = &c.sunk;
     setLogSink(recordSink);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     emit();
-    c.out = testing::internal::GetCapturedStdout();
+    c.out = ::testing::internal::GetCapturedStdout();
     setLogSink(nullptr);
     s_sunk = nullptr;
     return c;

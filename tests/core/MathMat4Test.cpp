@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "support/TestConstants.h"
 #include "tessera/core/math/TSMat4.h"
 #include "tessera/core/math/TSMathUtil.h"
 #include "tessera/core/math/TSQuaternion.h"
@@ -20,7 +21,7 @@ using tessera::Vec3;
 using tessera::Vec4;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using tessera::testing::kPi;
 
 glm::mat4 toGlm(const Mat4& m) {
     return glm::make_mat4(m.m);

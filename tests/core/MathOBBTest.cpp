@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/TestConstants.h"
 #include "tessera/core/math/TSAABB.h"
 #include "tessera/core/math/TSOBB.h"
 #include "tessera/core/math/TSQuaternion.h"
@@ -15,7 +16,7 @@ using tessera::Quaternion;
 using tessera::Vec3;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using tessera::testing::kPi;
 
 ::testing::AssertionResult vecNear(const Vec3& a, const Vec3& b, float tol = 1e-5f) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol) {

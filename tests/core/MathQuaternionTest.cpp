@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "support/TestConstants.h"
 #include "tessera/core/math/TSMat4.h"
 #include "tessera/core/math/TSQuaternion.h"
 
@@ -14,7 +15,7 @@ using tessera::Quaternion;
 using tessera::Vec3;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using tessera::testing::kPi;
 
 ::testing::AssertionResult quatNear(const Quaternion& q, float x, float y, float z, float w, float tol = 1e-6f) {
     if (std::fabs(q.x - x) <= tol && std::fabs(q.y - y) <= tol && std::fabs(q.z - z) <= tol &&

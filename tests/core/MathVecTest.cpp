@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/TestConstants.h"
 #include "tessera/core/math/TSVec2.h"
 #include "tessera/core/math/TSVec3.h"
 #include "tessera/core/math/TSVec4.h"
@@ -12,7 +13,7 @@ using tessera::Vec3;
 using tessera::Vec4;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using tessera::testing::kPi;
 
 bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof(float)) == 0;

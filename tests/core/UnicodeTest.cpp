@@ -30,7 +30,7 @@ TEST(Unicode, CharacterCount) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(c.text), c.count)
-            << testing::PrintToString(c.text);
+            << ::testing::PrintToString(c.text);
     }
 }
 
@@ -50,8 +50,8 @@ TEST(Unicode, UTF8ToUTF16Converts) {
     };
     for (const Case& c : cases) {
         std::u16string out = u"stale";
-        EXPECT_TRUE(StringUtils::UTF8ToUTF16(c.text, out)) << testing::PrintToString(c.text);
-        EXPECT_EQ(out, c.expected) << testing::PrintToString(c.text);
+        EXPECT_TRUE(StringUtils::UTF8ToUTF16(c.text, out)) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(out, c.expected) << ::testing::PrintToString(c.text);
     }
 }
 
@@ -68,7 +68,7 @@ TEST(Unicode, UTF8ToUTF16RejectsIllFormedTextAndKeepsOutput) {
     };
     for (const std::string& text : bad) {
         std::u16string out = u"kept";
-        EXPECT_FALSE(StringUtils::UTF8ToUTF16(text, out)) << testing::PrintToString(text);
+        EXPECT_FALSE(StringUtils::UTF8ToUTF16(text, out)) << ::testing::PrintToString(text);
         EXPECT_EQ(out, u"kept");
     }
 }

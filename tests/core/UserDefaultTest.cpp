@@ -19,9 +19,13 @@
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostUserDefaults.h"
 
+#include "support/TempDir.h"
+
 using tessera::Data;
 using tessera::HostUserDefaults;
 using tessera::UserDefault;
+using tessera::testing::fileExists;
+using tessera::testing::readAll;
 
 namespace {
 
@@ -35,18 +39,6 @@ void removeTree(const std::string& dir) {
     if (dir.empty()) return;
     std::string cmd = "rm -rf '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -138,7 +130,7 @@ TEST_F(HostUserDefaultsTest, DamagedFileIsSetAsideAndNotOverwritten) {
     _store->setInteger("score", 5);
     ASSERT_TRUE(_store->synchronize());
     const std::string path = _store->getFilePath();
-    std::string bytes = readFile(path);
+    std::string bytes = readAll(path);
     ASSERT_GT(bytes.size(), 20u);
 
     const std::string cases[] = {
@@ -151,7 +143,7 @@ TEST_F(HostUserDefaultsTest, DamagedFileIsSetAsideAndNotOverwritten) {
         writeFile(path, damaged);
         _store = reopen(_dir + "/prefs");
         EXPECT_FALSE(_store->hasKey("score"));
-        EXPECT_EQ(readFile(path + ".damaged"), damaged);
+        EXPECT_EQ(readAll(path + ".damaged"), damaged);
         EXPECT_FALSE(fileExists(path));
         // The store still works and writes a fresh file.
         _store->setInteger("after", 1);
@@ -290,7 +282,7 @@ protected:
         HostUserDefaults::getInstance()->setDirectory(_storeDir);
         _ud = UserDefault::getInstance();
         ASSERT_EQ(UserDefault::getXMLFilePath(), cachesDir() + "/UserDefault.xml");
-        installLegacy(readFile(TESSERA_TEST_FIXTURES "/userdefault/UserDefault.xml"));
+        installLegacy(readAll(TESSERA_TEST_FIXTURES "/userdefault/UserDefault.xml"));
     }
     void TearDown() override {
         UserDefault::destroyInstance();
@@ -383,7 +375,7 @@ TEST_F(UserDefaultTest, UnreadableLegacyFileFallsThroughToTheStore) {
         _ud->setIntegerForKey("score", 7);
         EXPECT_EQ(_ud->getIntegerForKey("score", 0), 7);
         EXPECT_TRUE(UserDefault::isXMLFileExist());  // left alone, nothing lost
-        EXPECT_EQ(readFile(UserDefault::getXMLFilePath()), text);
+        EXPECT_EQ(readAll(UserDefault::getXMLFilePath()), text);
     }
 }
 

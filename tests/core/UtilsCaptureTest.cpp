@@ -11,6 +11,7 @@
 
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
@@ -22,6 +23,7 @@
 #include "tessera/renderer/TSRenderer.h"
 
 using namespace tessera;
+using tessera::testing::fileExists;
 using tessera::testing::rgba;
 
 namespace {
@@ -31,11 +33,6 @@ struct CaptureResult {
     bool succeed = false;
     std::string path;
 };
-
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 // A view that only reports the test context's frame size.
 class FrameOnlyView : public GLView {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/scene2d/TSNode.h"
@@ -17,11 +18,6 @@
 using namespace tessera;
 
 namespace {
-
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Decoded {
     int count = 0;
@@ -134,8 +130,10 @@ TEST(UtilsTest, Base64SingleCharacterBeforePaddingIsAnError) {
 
 // Every byte value, as the coreutils tool wraps it at 76 characters.
 TEST(UtilsTest, Base64DecodesAFileMadeByTheBase64Tool) {
-    const std::vector<unsigned char> raw = readFile(TESSERA_TEST_FIXTURES "/base64/bytes.bin");
-    const std::vector<unsigned char> text = readFile(TESSERA_TEST_FIXTURES "/base64/bytes.b64");
+    const std::string rawFile = tessera::testing::readAll(TESSERA_TEST_FIXTURES "/base64/bytes.bin");
+    const std::string textFile = tessera::testing::readAll(TESSERA_TEST_FIXTURES "/base64/bytes.b64");
+    const std::vector<unsigned char> raw(rawFile.begin(), rawFile.end());
+    const std::vector<unsigned char> text(textFile.begin(), textFile.end());
     ASSERT_EQ(512u, raw.size());
     unsigned char* out = nullptr;
     const int count = base64Decode(text.data(), static_cast<unsigned int>(text.size()), &out);

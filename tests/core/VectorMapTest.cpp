@@ -141,7 +141,8 @@ TEST(VectorTest, CopyRetainsAndAssignmentReleasesOld)
     c = a;
     EXPECT_EQ(1u, items[2]->getReferenceCount());
     EXPECT_EQ(4u, items[1]->getReferenceCount());
-    c = c; // self-assignment keeps everything
+    const Vector<Item*>& self = c;
+    c = self; // self-assignment keeps everything
     EXPECT_EQ(4u, items[1]->getReferenceCount());
 
     Vector<Item*> moved(std::move(b));

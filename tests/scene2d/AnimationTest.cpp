@@ -3,6 +3,8 @@
 #include <string>
 
 #include "support/SceneFrame.h"
+
+#include "SheetFixtures.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/scene2d/TSAnimation.h"
@@ -13,9 +15,9 @@
 namespace tessera {
 namespace {
 
-const std::string kSheets = std::string(TESSERA_TEST_FIXTURES) + "/sheets/";
+using testing::kSheets;
+using testing::sheet;
 
-std::string sheet(const char* name) { return kSheets + name; }
 
 Vector<SpriteFrame*> someFrames(int count) {
     Vector<SpriteFrame*> frames;

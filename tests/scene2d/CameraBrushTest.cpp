@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
+
+#include "SheetFixtures.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSES2Renderer-ios.h"
@@ -17,21 +20,13 @@
 namespace tessera {
 namespace {
 
-const std::string kSheets = std::string(TESSERA_TEST_FIXTURES) + "/sheets/";
+using testing::kSheets;
 
-using Pixel = std::array<uint8_t, 4>;
+using Pixel = testing::Px;
 
 // The view may have as few as six bits for a channel, so allow for that rounding.
-::testing::AssertionResult near(const Pixel& actual, const Pixel& expected) {
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(int(actual[i]) - int(expected[i])) > 4) {
-            return ::testing::AssertionFailure()
-                   << "pixel " << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2]) << ","
-                   << int(actual[3]) << " expected " << int(expected[0]) << "," << int(expected[1]) << ","
-                   << int(expected[2]) << "," << int(expected[3]);
-        }
-    }
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult nearSixBits(const Pixel& actual, const Pixel& expected) {
+    return testing::nearRGBA(actual, expected, 4);
 }
 
 CameraBackgroundBrush* skybox() {
@@ -92,14 +87,14 @@ TEST_F(CameraBrushTest, ColourBrushPaintsItsColourTruncatedToBytes) {
     probe.setColor(Color4F(1, 0.5f, 0, 1));
     for (const Color4B& color : probe.colors()) EXPECT_EQ(color, Color4B(255, 127, 0, 255));
 
-    EXPECT_TRUE(near(frameWith(CameraBackgroundBrush::createColorBrush(Color4F(1, 0.5f, 0, 1), 0.5f)),
+    EXPECT_TRUE(nearSixBits(frameWith(CameraBackgroundBrush::createColorBrush(Color4F(1, 0.5f, 0, 1), 0.5f)),
                      Pixel{255, 127, 0, 255}));
 }
 
 TEST_F(CameraBrushTest, DepthAndNoneBrushesLeaveTheColourAlone) {
     Director::getInstance()->setClearColor(Color4F(0, 0, 1, 1));
-    EXPECT_TRUE(near(frameWith(CameraBackgroundBrush::createDepthBrush(0.5f)), Pixel{0, 0, 255, 255}));
-    EXPECT_TRUE(near(frameWith(CameraBackgroundBrush::createNoneBrush()), Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(nearSixBits(frameWith(CameraBackgroundBrush::createDepthBrush(0.5f)), Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(nearSixBits(frameWith(CameraBackgroundBrush::createNoneBrush()), Pixel{0, 0, 255, 255}));
 }
 
 struct DepthState {
@@ -149,9 +144,9 @@ TEST_F(CameraBrushTest, SkyboxShowsTheFaceTheCameraLooksAt) {
     ASSERT_NE(sky, nullptr);
     sky->retain();
     // Unturned, the camera looks down -Z (cyan); turned 90 degrees about Y, down -X (lime).
-    EXPECT_TRUE(near(drawnDirectly(sky, Vec3(0, 0, 0)), Pixel{0, 255, 255, 255}));
-    EXPECT_TRUE(near(drawnDirectly(sky, Vec3(0, 90, 0)), Pixel{0, 255, 0, 255}));
-    EXPECT_TRUE(near(frameWith(sky), Pixel{0, 255, 255, 255}));
+    EXPECT_TRUE(nearSixBits(drawnDirectly(sky, Vec3(0, 0, 0)), Pixel{0, 255, 255, 255}));
+    EXPECT_TRUE(nearSixBits(drawnDirectly(sky, Vec3(0, 90, 0)), Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(nearSixBits(frameWith(sky), Pixel{0, 255, 255, 255}));
     sky->release();
 }
 
@@ -162,7 +157,7 @@ TEST_F(CameraBrushTest, SkyboxThatIsNotActivedDrawsNothingAndIsNotValid) {
     EXPECT_TRUE(sky->isValid());
     sky->setActived(false);
     EXPECT_FALSE(sky->isValid());
-    EXPECT_TRUE(near(drawnDirectly(sky, Vec3(0, 0, 0)), Pixel{0, 0, 0, 255}));
+    EXPECT_TRUE(nearSixBits(drawnDirectly(sky, Vec3(0, 0, 0)), Pixel{0, 0, 0, 255}));
     sky->release();
 }
 

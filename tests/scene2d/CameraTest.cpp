@@ -148,7 +148,7 @@ TEST_F(CameraTest, ViewFollowsTheNodeAndAdditionalProjectionTakesEffectAtOnce) {
 TEST_F(CameraTest, LookAtTurnsTheCameraToFaceTheTarget) {
     const Vec3 eyes[] = {Vec3(0, 0, 10), Vec3(10, 0, 0), Vec3(0, 0, -10), Vec3(3, 4, 12)};
     for (const Vec3& eye : eyes) {
-        SCOPED_TRACE(testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
+        SCOPED_TRACE(::testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
         Camera* camera = Camera::createPerspective(60, 1, 1, 100);
         camera->setPosition3D(eye);
         camera->lookAt(Vec3(0, 0, 0));

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/LogCapture.h"
+#include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/renderer/TSCustomCommand.h"
@@ -21,21 +22,11 @@ namespace tessera {
 namespace {
 
 using ClippingTest = testing::SceneFrame;
-using Px = std::array<uint8_t, 4>;
+using testing::Px;
+using testing::near;
 
-::testing::AssertionResult near(const Px& actual, const Px& expected, int tolerance = 3) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {
-            return ::testing::AssertionFailure() << "pixel (" << int(actual[0]) << ", " << int(actual[1]) << ", "
-                                                 << int(actual[2]) << "), expected (" << int(expected[0]) << ", "
-                                                 << int(expected[1]) << ", " << int(expected[2]) << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-const Px kBlack{0, 0, 0, 255};
-const Px kGreen{0, 255, 0, 255};
+using testing::kBlack;
+using testing::kGreen;
 
 DrawNode* rect(const Vec2& from, const Vec2& to, const Color4F& color) {
     DrawNode* node = DrawNode::create();

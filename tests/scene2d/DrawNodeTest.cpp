@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/renderer/TSCustomCommand.h"
@@ -23,23 +24,12 @@ namespace tessera {
 namespace {
 
 using DrawNodeTest = testing::SceneFrame;
-using Px = std::array<uint8_t, 4>;
+using testing::Px;
+using testing::nearRGBA;
 
-::testing::AssertionResult near(const Px& actual, const Px& expected, int tolerance = 3) {
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "pixel (" << int(actual[0]) << ", " << int(actual[1]) << ", " << int(actual[2]) << ", "
-                   << int(actual[3]) << "), expected (" << int(expected[0]) << ", " << int(expected[1]) << ", "
-                   << int(expected[2]) << ", " << int(expected[3]) << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-const Px kBlack{0, 0, 0, 255};
-const Px kRed{255, 0, 0, 255};
-const Px kGreen{0, 255, 0, 255};
+using testing::kBlack;
+using testing::kRed;
+using testing::kGreen;
 const Color4F kRedF(1, 0, 0, 1);
 
 // Points of a regular polygon held in a heap block of exactly `count` points, so that a
@@ -205,19 +195,19 @@ TEST_F(DrawNodeTest, FilledShapesDrawWhereTheyAre) {
     scene->addChild(node);
     runOneFrame(scene);
 
-    EXPECT_TRUE(near(pixel(7, 7), kRed));
-    EXPECT_TRUE(near(pixel(14, 14), kBlack));
-    EXPECT_TRUE(near(pixel(30, 30), kGreen));
+    EXPECT_TRUE(nearRGBA(pixel(7, 7), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(14, 14), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(30, 30), kGreen));
     // The dot is round: the corner of its square stays clear.
-    EXPECT_TRUE(near(pixel(23, 23), kBlack));
-    EXPECT_TRUE(near(pixel(50, 10), Px{0, 0, 255, 255}));
-    EXPECT_TRUE(near(pixel(50, 14), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(23, 23), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(50, 10), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(50, 14), kBlack));
     // The segment's rounded cap reaches past its end point along the line, not at the corner.
-    EXPECT_TRUE(near(pixel(61, 10), Px{0, 0, 255, 255}));
-    EXPECT_TRUE(near(pixel(62, 12), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(61, 10), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(62, 12), kBlack));
     // Outline on the edge, transparent fill inside.
-    EXPECT_TRUE(near(pixel(25, 4), Px{255, 255, 255, 255}));
-    EXPECT_TRUE(near(pixel(25, 9), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(25, 4), Px{255, 255, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(25, 9), kBlack));
 }
 
 TEST_F(DrawNodeTest, LinesAndPointsDraw) {
@@ -229,11 +219,11 @@ TEST_F(DrawNodeTest, LinesAndPointsDraw) {
     scene->addChild(node);
     runOneFrame(scene);
 
-    EXPECT_TRUE(near(pixel(20, 5), kRed));
-    EXPECT_TRUE(near(pixel(20, 8), kBlack));
-    EXPECT_TRUE(near(pixel(30, 30), kGreen));
-    EXPECT_TRUE(near(pixel(32, 32), kGreen));
-    EXPECT_TRUE(near(pixel(35, 35), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(20, 5), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(20, 8), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(30, 30), kGreen));
+    EXPECT_TRUE(nearRGBA(pixel(32, 32), kGreen));
+    EXPECT_TRUE(nearRGBA(pixel(35, 35), kBlack));
 }
 
 TEST_F(DrawNodeTest, BlendsPremultipliedByDefaultAndWithTheBlendFunctionSet) {
@@ -250,8 +240,8 @@ TEST_F(DrawNodeTest, BlendsPremultipliedByDefaultAndWithTheBlendFunctionSet) {
 
     // The program premultiplies: half red over blue; without blending the blue is gone.
     // (The view has no alpha channel.)
-    EXPECT_TRUE(near(pixel(10, 10), Px{127, 0, 127, 255}, 8));
-    EXPECT_TRUE(near(pixel(40, 10), Px{127, 0, 0, 255}, 8));
+    EXPECT_TRUE(nearRGBA(pixel(10, 10), Px{127, 0, 127, 255}, 8));
+    EXPECT_TRUE(nearRGBA(pixel(40, 10), Px{127, 0, 0, 255}, 8));
 }
 
 TEST_F(DrawNodeTest, ShapesAddedAfterAFrameAndPastTheCapacityAreDrawnNextFrame) {
@@ -261,18 +251,18 @@ TEST_F(DrawNodeTest, ShapesAddedAfterAFrameAndPastTheCapacityAreDrawnNextFrame) 
     node->drawSolidRect(Vec2(0, 0), Vec2(4, 4), kRedF);
     scene->addChild(node);
     runOneFrame(scene);
-    EXPECT_TRUE(near(pixel(40, 40), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(40, 40), kBlack));
 
     // 100 squares of 6 vertices: far past the first 512.
     for (int i = 0; i < 100; ++i) node->drawSolidRect(Vec2(30, 30), Vec2(50, 46), Color4F(0, 1, 0, 1));
     EXPECT_GT(node->getTriangleCapacity(), 512);
     Director::getInstance()->mainLoop();
-    EXPECT_TRUE(near(pixel(40, 40), kGreen));
-    EXPECT_TRUE(near(pixel(2, 2), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(40, 40), kGreen));
+    EXPECT_TRUE(nearRGBA(pixel(2, 2), kRed));
 
     node->clear();
     Director::getInstance()->mainLoop();
-    EXPECT_TRUE(near(pixel(40, 40), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(40, 40), kBlack));
 }
 
 TEST_F(DrawNodeTest, OnlyTheTrianglesUseTheNodesProgram) {
@@ -286,8 +276,8 @@ TEST_F(DrawNodeTest, OnlyTheTrianglesUseTheNodesProgram) {
     node->getGLProgramState()->setUniformVec4("u_color", Vec4(0, 0, 1, 1));
     scene->addChild(node);
     runOneFrame(scene);
-    EXPECT_TRUE(near(pixel(5, 5), Px{0, 0, 255, 255}));
-    EXPECT_TRUE(near(pixel(40, 5), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(5, 5), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(40, 5), kRed));
 }
 
 // Draws with the immediate primitives from a custom command, as their callers do.
@@ -328,13 +318,13 @@ TEST_F(DrawNodeTest, PrimitivesDrawWithTheCurrentColourAndPointSize) {
     }));
     runOneFrame(scene);
 
-    EXPECT_TRUE(near(pixel(5, 5), kGreen));
-    EXPECT_TRUE(near(pixel(30, 30), kRed));
-    EXPECT_TRUE(near(pixel(31, 31), kRed));
-    EXPECT_TRUE(near(pixel(33, 33), kBlack));
-    EXPECT_TRUE(near(pixel(10, 40), Px{0, 0, 255, 255}));
-    EXPECT_TRUE(near(pixel(55, 20), Px{0, 0, 255, 255}));
-    EXPECT_TRUE(near(pixel(55, 5), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(5, 5), kGreen));
+    EXPECT_TRUE(nearRGBA(pixel(30, 30), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(31, 31), kRed));
+    EXPECT_TRUE(nearRGBA(pixel(33, 33), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(10, 40), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(55, 20), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(55, 5), kBlack));
     DrawPrimitives::free();
 }
 
@@ -351,10 +341,10 @@ TEST_F(DrawNodeTest, PrimitivePointSizeFollowsTheContentScale) {
     }));
     runOneFrame(scene);
     // Four pixels wide: 18 .. 21.
-    EXPECT_TRUE(near(pixel(18, 18), Px{255, 255, 255, 255}));
-    EXPECT_TRUE(near(pixel(21, 21), Px{255, 255, 255, 255}));
-    EXPECT_TRUE(near(pixel(22, 22), kBlack));
-    EXPECT_TRUE(near(pixel(17, 17), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(18, 18), Px{255, 255, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(21, 21), Px{255, 255, 255, 255}));
+    EXPECT_TRUE(nearRGBA(pixel(22, 22), kBlack));
+    EXPECT_TRUE(nearRGBA(pixel(17, 17), kBlack));
     DrawPrimitives::free();
     DrawPrimitives::setPointSize(1);
 }

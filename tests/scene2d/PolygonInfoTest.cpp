@@ -54,7 +54,8 @@ TEST(PolygonInfoTest, CopyOwnsItsOwnVerticesAndIndices) {
     // Copy of a copy, then self-assignment, then back to a view: nothing leaks or dangles
     // (the sanitizer build checks).
     PolygonInfo second(copy);
-    second = second;
+    const PolygonInfo& self = second;
+    second = self;
     EXPECT_EQ(second.getVertCount(), 4);
     second.setQuad(&quad);
     EXPECT_FALSE(second.isOwner());

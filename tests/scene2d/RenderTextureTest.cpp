@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
 #include "tessera/core/TSDirector.h"
@@ -24,18 +25,8 @@
 namespace tessera {
 namespace {
 
-using Px = std::array<uint8_t, 4>;
-
-::testing::AssertionResult near(const Px& actual, const Px& expected, int tolerance = 3) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {
-            return ::testing::AssertionFailure() << "pixel (" << int(actual[0]) << ", " << int(actual[1]) << ", "
-                                                 << int(actual[2]) << "), expected (" << int(expected[0]) << ", "
-                                                 << int(expected[1]) << ", " << int(expected[2]) << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using testing::Px;
+using testing::near;
 
 // RGBA at (x, y) of an RGBA8 image, y = 0 the top row.
 Px imagePixel(Image* image, int x, int y) {

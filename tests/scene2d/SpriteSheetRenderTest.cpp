@@ -6,6 +6,8 @@
 #include <string>
 
 #include "support/SceneFrame.h"
+
+#include "SheetFixtures.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"
@@ -16,7 +18,7 @@
 namespace tessera {
 namespace {
 
-const std::string kSheets = std::string(TESSERA_TEST_FIXTURES) + "/sheets/";
+using testing::kSheets;
 
 // "turned.png" of format2.plist: the 12x8 picture of turned-source.png, stored turned in
 // the sheet, trimmed from 16x12 with its centre offset by (1, -1). So inside the sprite

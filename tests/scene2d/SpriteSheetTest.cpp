@@ -3,6 +3,8 @@
 #include <string>
 
 #include "support/SceneFrame.h"
+
+#include "SheetFixtures.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -15,9 +17,9 @@
 namespace tessera {
 namespace {
 
-const std::string kSheets = std::string(TESSERA_TEST_FIXTURES) + "/sheets/";
+using testing::kSheets;
+using testing::sheet;
 
-std::string sheet(const char* name) { return kSheets + name; }
 
 void expectRect(const Rect& actual, const Rect& expected) {
     EXPECT_FLOAT_EQ(actual.origin.x, expected.origin.x);
