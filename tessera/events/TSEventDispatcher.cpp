@@ -52,27 +52,6 @@ private:
     int& _depth;
 };
 
-// The scene's cameras in render order. A scene that keeps its own camera list answers
-// getCameras; otherwise the cameras are found in its tree in visiting order.
-template <class S>
-auto camerasOf(S* scene, int) -> decltype(scene->getCameras().begin(), std::vector<Camera*>()) {
-    const auto& cameras = scene->getCameras();
-    return std::vector<Camera*>(cameras.begin(), cameras.end());
-}
-
-void collectCameras(Node* node, std::vector<Camera*>* cameras) {
-    if (auto* camera = dynamic_cast<Camera*>(node)) cameras->push_back(camera);
-    const auto& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) collectCameras(children.at(i), cameras);
-}
-
-template <class S>
-std::vector<Camera*> camerasOf(S* scene, long) {
-    std::vector<Camera*> cameras;
-    collectCameras(scene, &cameras);
-    return cameras;
-}
-
 } // namespace
 
 // --- EventListenerVector -------------------------------------------------------------
@@ -641,7 +620,7 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
 
         // Held so that a callback that drops a camera cannot free it under the walk.
         Vector<Camera*> cameras;
-        for (Camera* camera : camerasOf(scene, 0)) cameras.pushBack(camera);
+        for (Camera* camera : scene->getCameras()) cameras.pushBack(camera);
 
         bool stopped = false;
         for (ssize_t c = cameras.size() - 1; c >= 0 && !stopped; --c) {

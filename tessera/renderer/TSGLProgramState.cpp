@@ -141,7 +141,7 @@ void UniformValue::apply() {
 VertexAttribValue::VertexAttribValue() : VertexAttribValue(nullptr) {}
 
 VertexAttribValue::VertexAttribValue(VertexAttrib* vertexAttrib)
-    : _vertexAttrib(vertexAttrib), _useCallback(false), _enabled(false), _pointer() {}
+    : _vertexAttrib(vertexAttrib), _enabled(false), _pointer() {}
 
 void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                    const GLvoid* pointer) {

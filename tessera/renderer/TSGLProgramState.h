@@ -87,7 +87,6 @@ private:
     friend class GLProgramState;
 
     VertexAttrib* _vertexAttrib;  // the program's record, not owned
-    bool _useCallback;            // no operation sets it yet
     bool _enabled;
     struct {
         GLint size;

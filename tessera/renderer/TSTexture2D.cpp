@@ -164,8 +164,7 @@ Texture2D::Texture2D()
       _hasMipmaps(false),
       _shaderProgram(nullptr),
       _antialiasEnabled(true),
-      _ninePatchInfo(nullptr),
-      _valid(true) {}
+      _ninePatchInfo(nullptr) {}
 
 Texture2D::~Texture2D() {
     TS_SAFE_RELEASE(_shaderProgram);

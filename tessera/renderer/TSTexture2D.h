@@ -171,7 +171,6 @@ private:
     GLProgram* _shaderProgram;  // retained
     bool _antialiasEnabled;
     NinePatchInfo* _ninePatchInfo;  // owned
-    bool _valid;
     std::string _filePath;
 
     static PixelFormat s_defaultAlphaPixelFormat;

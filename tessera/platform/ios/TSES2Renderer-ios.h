@@ -54,7 +54,6 @@ private:
 
     int _backingWidth = 0;  // pixels
     int _backingHeight = 0;
-    unsigned int _samplesToUse = 0;
     bool _multiSampling = false;
     GLuint _depthFormat = 0;
     GLuint _pixelFormat = 0;
