@@ -37,12 +37,17 @@ function(tessera_add_tests name)
   add_executable(tessera_${name}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/KeepGLDriverLoaded.cpp)
   target_include_directories(tessera_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(tessera_${name}_tests PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ${CMAKE_DL_LIBS})
+  # Test code is mostly GoogleTest's macro expansions: optimising it costs more than twice the
+  # compile time and buys nothing; the engine it tests keeps the build's own flags.
+  target_compile_options(tessera_${name}_tests PRIVATE ${TESSERA_TEST_COMPILE_OPTIONS})
   # GoogleTest and gmock headers dominate a test file's compile time: parse them once.
   target_precompile_headers(tessera_${name}_tests PRIVATE <gmock/gmock.h> <gtest/gtest.h>
     <functional> <memory> <string> <vector>)
   target_compile_definitions(tessera_${name}_tests PRIVATE
     TESSERA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/${name}/fixtures")
   add_test(NAME ${name} COMMAND tessera_${name}_tests)
+  # The software renderer's own raster threads only cost time on the tests' tiny frames: it
+  # rasterises on the calling thread when given none.
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;LP_NUM_THREADS=0")
 endfunction()
