@@ -176,8 +176,25 @@ bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** ou
 bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out);
 // The object a method is called on. Raises a Lua error naming functionName when
 // slot 1 is not a luaType userdata or its object has died; call it before any local
-// with a destructor exists.
-void* luaconv_self(lua_State* L, const char* luaType, const char* functionName);
+// with a destructor exists. In a function registered by luaconv_register_method the
+// class test is one metatable comparison; tolua++'s test by name runs only the first
+// time a subclass calls it.
+void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName);
+inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
+        lua_pop(L, 1);
+        if (known) {
+            void* object = *static_cast<void**>(lua_touserdata(L, 1));
+            if (object != nullptr) return object;
+        }
+    }
+    return luaconv_self_checked(L, luaType, functionName);
+}
+// Registers `function` under `name` in the class table on top of the stack (between
+// tolua_beginmodule and tolua_endmodule of the class), as a closure that remembers the
+// class's metatable for luaconv_self.
+void luaconv_register_method(lua_State* L, const char* name, lua_CFunction function);
 // Records a class so that pushes find its Lua type name: nativeName is the
 // compiler's type-info name of the class, className the plain name.
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName);
