@@ -124,8 +124,8 @@ TS_READ_SCALAR(uint16, uint16_t)
 TS_READ_SCALAR(int16, int16_t)
 TS_READ_SCALAR(long, long)
 TS_READ_SCALAR(ulong, unsigned long)
-TS_READ_SCALAR(double, double)
-TS_READ_SCALAR(float, float)
+TS_READ_SCALAR(double_checked, double)
+TS_READ_SCALAR(float_checked, float)
 #undef TS_READ_SCALAR
 
 bool luaconv_read_bool(lua_State* L, int index, bool* out, const char*) {

@@ -61,8 +61,23 @@ bool luaconv_read_uint16(lua_State* L, int index, uint16_t* out, const char* fun
 bool luaconv_read_int16(lua_State* L, int index, int16_t* out, const char* functionName = nullptr);
 bool luaconv_read_long(lua_State* L, int index, long* out, const char* functionName = nullptr);
 bool luaconv_read_ulong(lua_State* L, int index, unsigned long* out, const char* functionName = nullptr);
-bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr);
-bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr);
+bool luaconv_read_double_checked(lua_State* L, int index, double* out, const char* functionName = nullptr);
+bool luaconv_read_float_checked(lua_State* L, int index, float* out, const char* functionName = nullptr);
+// A number slot is read in place; anything else (numeric strings too) takes the checked path.
+inline bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr) {
+    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
+        *out = lua_tonumber(L, index);
+        return true;
+    }
+    return luaconv_read_double_checked(L, index, out, functionName);
+}
+inline bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr) {
+    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
+        *out = static_cast<float>(lua_tonumber(L, index));
+        return true;
+    }
+    return luaconv_read_float_checked(L, index, out, functionName);
+}
 bool luaconv_read_bool(lua_State* L, int index, bool* out, const char* functionName = nullptr);
 // Copies the text: nothing points into the Lua string afterwards.
 bool luaconv_read_string(lua_State* L, int index, std::string* out, const char* functionName = nullptr);
@@ -181,13 +196,12 @@ bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std
 // time a subclass calls it.
 void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName);
 inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+    // Only full userdata carry a metatable of a class (a light one has none).
+    void** slot = static_cast<void**>(lua_touserdata(L, 1));
+    if (slot != nullptr && lua_getmetatable(L, 1)) {
         const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
         lua_pop(L, 1);
-        if (known) {
-            void* object = *static_cast<void**>(lua_touserdata(L, 1));
-            if (object != nullptr) return object;
-        }
+        if (known && *slot != nullptr) return *slot;
     }
     return luaconv_self_checked(L, luaType, functionName);
 }

@@ -50,13 +50,12 @@ void* objectAt(lua_State* L, int index, const char* luaType);
 void* selfSlow(lua_State* L, const char* luaType, const char* bindingName);
 
 inline void* self(lua_State* L, const char* luaType, const char* bindingName) {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
+    // Only full userdata carry a metatable of a class (a light one has none).
+    void** slot = static_cast<void**>(lua_touserdata(L, 1));
+    if (slot != nullptr && lua_getmetatable(L, 1)) {
+        const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
         lua_pop(L, 1);
-        if (known) {
-            void* object = *static_cast<void**>(lua_touserdata(L, 1));
-            if (object != nullptr) return object;
-        }
+        if (known && *slot != nullptr) return *slot;
     }
     return selfSlow(L, luaType, bindingName);
 }

@@ -134,6 +134,7 @@ bool LuaStack::init() {
     // "LuaObjcBridge"
     // register_deprecated_classes, register_deprecated_functions
     tolua_script_handler_mgr_open(_state);
+    toluafix_install_fast_index(_state);
 
     addLoader(luahost_script_loader);
     lua_settop(_state, 0);
@@ -450,6 +451,7 @@ int register_script_modules(lua_State* L) {
     // open_extension_bindings, open_spine_bindings, open_3d_bindings, open_audioengine_bindings,
     // open_physics3d_bindings, open_navmesh_bindings
     open_socket_core(L);
+    toluafix_install_fast_index(L);
     return 1;
 }
 
