@@ -87,13 +87,20 @@ void BM_SchedulerLuaUpdates(benchmark::State& state) {
                "  local node = ts.Node:create()\n"
                "  node:retain()\n"
                "  node:scheduleUpdateWithPriorityLua(function(dt) total = total + dt end, 0)\n"
+               "  node:onEnter()  -- running, so the update is not paused\n"
                "  nodes[i] = node\n"
                "end",
                state)) {
         Scheduler* scheduler = Director::getInstance()->getScheduler();
         for (auto _ : state) scheduler->update(1.0f / 60);
         state.counters["updates"] = benchmark::Counter(kNodes, benchmark::Counter::kIsIterationInvariantRate);
-        runLua(engine, "for _, node in ipairs(nodes) do node:unscheduleUpdate() node:release() end nodes = nil", state);
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_getglobal(L, "total");
+        state.counters["lua_seconds"] = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        runLua(engine,
+               "for _, node in ipairs(nodes) do node:onExit() node:unscheduleUpdate() node:release() end nodes = nil",
+               state);
     }
     removeEngine();
 }
@@ -102,6 +109,7 @@ BENCHMARK(BM_SchedulerLuaUpdates)->Unit(benchmark::kMicrosecond);
 // One touch offered to 100 one-by-one listeners, none of which claims it.
 void dispatchOneTouch(benchmark::State& state) {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->setEnabled(true);
     Touch* touch = new Touch();
     touch->setTouchInfo(0, 10, 10);
     EventTouch event;
@@ -125,6 +133,7 @@ void BM_TouchToNativeListeners(benchmark::State& state) {
         listeners.push_back(listener);
     }
     dispatchOneTouch(state);
+    state.counters["offered"] = benchmark::Counter(offered, benchmark::Counter::kAvgIterations);
     for (EventListener* listener : listeners) dispatcher->removeEventListener(listener);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
@@ -143,6 +152,10 @@ void BM_TouchToLuaListeners(benchmark::State& state) {
                "end",
                state)) {
         dispatchOneTouch(state);
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_getglobal(L, "offered");
+        state.counters["offered"] = benchmark::Counter(lua_tonumber(L, -1), benchmark::Counter::kAvgIterations);
+        lua_pop(L, 1);
         runLua(engine,
                "local dispatcher = ts.Director:getInstance():getEventDispatcher()\n"
                "for _, listener in ipairs(listeners) do dispatcher:removeEventListener(listener) end listeners = nil",

@@ -195,15 +195,19 @@ bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std
 // class test is one metatable comparison; tolua++'s test by name runs only the first
 // time a subclass calls it.
 void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName);
-inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+// The live object in slot 1 when its metatable is upvalue 1 or 2 of the running
+// closure; null otherwise (then the caller runs the full test).
+inline void* luaconv_self_by_metatable(lua_State* L) {
     // Only full userdata carry a metatable of a class (a light one has none).
     void** slot = static_cast<void**>(lua_touserdata(L, 1));
-    if (slot != nullptr && lua_getmetatable(L, 1)) {
-        const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
-        lua_pop(L, 1);
-        if (known && *slot != nullptr) return *slot;
-    }
-    return luaconv_self_checked(L, luaType, functionName);
+    if (slot == nullptr || !lua_getmetatable(L, 1)) return nullptr;
+    const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
+    lua_pop(L, 1);
+    return known ? *slot : nullptr;
+}
+inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+    void* self = luaconv_self_by_metatable(L);
+    return self != nullptr ? self : luaconv_self_checked(L, luaType, functionName);
 }
 // Registers `function` under `name` in the class table on top of the stack (between
 // tolua_beginmodule and tolua_endmodule of the class), as a closure that remembers the

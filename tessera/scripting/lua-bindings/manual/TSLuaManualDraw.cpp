@@ -484,13 +484,7 @@ const luaL_Reg kManualSpriteFunctions[] = {
 int lua_tessera_SpriteBatchNode_getDescendants(lua_State* L) {
     auto* batch = self<SpriteBatchNode>(L, "ts.SpriteBatchNode", "lua_tessera_SpriteBatchNode_getDescendants");
     if (argc(L) != 0) return countError(L, "ts.SpriteBatchNode:getDescendants", argc(L), 0);
-    lua_newtable(L);
-    int key = 1;
-    for (Sprite* sprite : batch->getDescendants()) {
-        if (sprite == nullptr) continue;
-        pushObject(L, sprite, "ts.Sprite");
-        lua_rawseti(L, -2, key++);
-    }
+    pushObjectList(L, batch->getDescendants(), "ts.Sprite");
     return 1;
 }
 

@@ -63,13 +63,7 @@ const luaL_Reg kManualCameraFunctions[] = {
 int lua_tessera_GLView_getAllTouches(lua_State* L) {
     auto* view = self<GLView>(L, "ts.GLView", "lua_tessera_GLView_getAllTouches");
     if (argc(L) != 0) return countError(L, "ts.GLView:getAllTouches", argc(L), 0, kCountErrorBlank);
-    lua_newtable(L);
-    int key = 1;
-    for (Touch* touch : view->getAllTouches()) {
-        if (touch == nullptr) continue;
-        pushObject(L, touch, "ts.Touch");
-        lua_rawseti(L, -2, key++);
-    }
+    pushObjectList(L, view->getAllTouches(), "ts.Touch");
     return 1;
 }
 
@@ -209,12 +203,7 @@ int lua_tessera_utils_findChildren(lua_State* L) {
         luaconv_read_string(L, 3, &name);
         found = utils::findChildren(*node, name);
     }
-    lua_newtable(L);
-    int key = 1;
-    for (Node* child : found) {
-        pushObject(L, child, "ts.Node");
-        lua_rawseti(L, -2, key++);
-    }
+    pushObjectList(L, found, "ts.Node");
     return 1;
 }
 

@@ -21,6 +21,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 
 namespace tessera {
 namespace luamanual {
@@ -50,14 +51,8 @@ void* objectAt(lua_State* L, int index, const char* luaType);
 void* selfSlow(lua_State* L, const char* luaType, const char* bindingName);
 
 inline void* self(lua_State* L, const char* luaType, const char* bindingName) {
-    // Only full userdata carry a metatable of a class (a light one has none).
-    void** slot = static_cast<void**>(lua_touserdata(L, 1));
-    if (slot != nullptr && lua_getmetatable(L, 1)) {
-        const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
-        lua_pop(L, 1);
-        if (known && *slot != nullptr) return *slot;
-    }
-    return selfSlow(L, luaType, bindingName);
+    void* object = luaconv_self_by_metatable(L);
+    return object != nullptr ? object : selfSlow(L, luaType, bindingName);
 }
 
 template <class T>
@@ -71,6 +66,18 @@ int storeFunction(lua_State* L, int index);
 // Pushes an engine object as tracked userdata of its most derived registered type
 // (`fallbackType` otherwise); nil for null.
 void pushObject(lua_State* L, Ref* object, const char* fallbackType);
+
+// Pushes the objects as a 1-based table, null entries left out.
+template <typename List>
+void pushObjectList(lua_State* L, const List& objects, const char* fallbackType) {
+    lua_newtable(L);
+    int key = 1;
+    for (auto* object : objects) {
+        if (object == nullptr) continue;
+        pushObject(L, object, fallbackType);
+        lua_rawseti(L, -2, key++);
+    }
+}
 
 // Cuts the stack back to the object and returns it: the result of chaining setters.
 inline int returnSelf(lua_State* L) {
