@@ -107,12 +107,14 @@ local texture = cache:addImage("images/halves.png")
 t.ok(texture ~= nil and texture:getPixelsWide() == 8, "fixture image")
 texture:setTexParameters(9728, 9728, 33071, 33071)
 local loaded = {}
+local handlersBefore = t.handlerCount()
 cache:removeTextureForKey("images/halves.png")
 cache:addImageAsync("images/halves.png", function(tex) loaded[#loaded + 1] = tex end)
 cache:addImageAsync("images/halves.png", function(tex) loaded[#loaded + 1] = tex end)
 t.ok(testhost.pumpUntil(function() return #loaded == 2 end), "both requests answered")
 testhost.runFrame()
 t.eq(#loaded, 2, "each function called once")
+t.eq(t.handlerCount(), handlersBefore, "their handler ids are released")
 t.ok(tolua.type(loaded[1]) == "ts.Texture2D", "with the texture")
 
 -- Sprites: the create forms.

@@ -55,8 +55,10 @@ for i = 1, 3 do
     parent:addChild(child)
 end
 local seen = {}
+local handlersBefore = t.handlerCount()
 t.ok(parent:enumerateChildren("kid.*", function(n) seen[#seen + 1] = n:getName() return #seen == 2 end) == parent)
 t.eq(table.concat(seen, ","), "kid1,kid2", "stops at the first true result")
+t.eq(t.handlerCount(), handlersBefore, "the function is not kept")
 seen = {}
 parent:enumerateChildren("kid.*", function(n) seen[#seen + 1] = n:getName() end)
 t.eq(#seen, 3, "nil keeps going")

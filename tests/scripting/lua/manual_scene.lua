@@ -55,11 +55,13 @@ t.eq(#found, 2, "two matches")
 t.ok(tolua.type(found[1]) == "ts.Node" and found[1]:getName() == "match", "nodes")
 
 local captured = {}
+local handlersBefore = t.handlerCount()
 ts.utils:captureScreen(function(ok, path) captured[#captured + 1] = {ok, path} end, "manual_capture.png")
 testhost.runFrame()
 t.ok(testhost.pumpUntil(function() return #captured > 0 end), "capture answered")
 testhost.runFrame()
 t.eq(#captured, 1, "called once")
+t.eq(t.handlerCount(), handlersBefore, "its handler id is released")
 t.ok(captured[1] and captured[1][1] == true and captured[1][2]:find("manual_capture.png", 1, true), "saved")
 os.remove(captured[1] and captured[1][2] or "")
 

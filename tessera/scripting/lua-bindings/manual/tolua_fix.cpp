@@ -21,7 +21,10 @@ const char* luaTypeNameOf(Ref* object, const char* fallbackType) {
     const char* name = typeid(*object).name();
     // Some ABIs mark names that may not be unique with a leading '*'.
     if (name[0] == '*') ++name;
-    auto found = luaTypeNameByNativeType.find(name);
+    // One key buffer for every lookup (main thread only): no allocation per push.
+    static std::string s_key;
+    s_key.assign(name);
+    auto found = luaTypeNameByNativeType.find(s_key);
     return found != luaTypeNameByNativeType.end() ? found->second.c_str() : fallbackType;
 }
 
