@@ -6,45 +6,34 @@ extern "C" {
 }
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
-#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 
-// Cost of a generated method call seen from Lua, against a bare C function.
+// Cost of a method call seen from Lua, against a bare C function, in the state the
+// engine opens (generated and hand-written bindings).
 namespace {
 
 int doNothing(lua_State*) { return 0; }
 
-lua_State* openState() {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    toluafix_open_tables(L);
-    tessera::register_all_tessera(L);
-    lua_pushcfunction(L, doNothing);
-    lua_setglobal(L, "bare");
-    return L;
-}
-
 // Runs `loop` (a chunk of 1,000,000 calls) once per iteration.
 void runLoop(benchmark::State& state, const char* loop) {
-    lua_State* L = openState();
-    if (luaL_loadstring(L, "node = ts.Node:create(); node:retain()") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    tessera::LuaStack* stack = tessera::LuaStack::create();
+    stack->retain();
+    lua_State* L = stack->getLuaState();
+    lua_pushcfunction(L, doNothing);
+    lua_setglobal(L, "bare");
+    if (luaL_loadstring(L, "node = ts.Node:create(); node:retain()") != 0 || lua_pcall(L, 0, 0, 0) != 0 ||
+        luaL_loadstring(L, loop) != 0) {
         state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
-    if (luaL_loadstring(L, loop) != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
-    for (auto _ : state) {
-        lua_pushvalue(L, -1);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            break;
+    } else {
+        for (auto _ : state) {
+            lua_pushvalue(L, -1);
+            if (lua_pcall(L, 0, 0, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                break;
+            }
         }
     }
-    lua_close(L);
+    stack->release();
     tessera::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
@@ -58,9 +47,16 @@ void BM_NodeSetPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeSetPosition)->Unit(benchmark::kMillisecond);
 
+// Two numbers, no table.
 void BM_NodeGetPosition(benchmark::State& state) {
-    runLoop(state, "local n = node for i = 1, 1000000 do n:getPosition() end");
+    runLoop(state, "local n = node for i = 1, 1000000 do local x, y = n:getPosition() end");
 }
 BENCHMARK(BM_NodeGetPosition)->Unit(benchmark::kMillisecond);
+
+// A generated getter that builds a table per call, as getPosition used to.
+void BM_NodeGetAnchorPointTable(benchmark::State& state) {
+    runLoop(state, "local n = node for i = 1, 1000000 do local p = n:getAnchorPoint() end");
+}
+BENCHMARK(BM_NodeGetAnchorPointTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,3 +10,12 @@ if(NOT TARGET Tessera::tolua)
     INTERFACE_INCLUDE_DIRECTORIES ${TESSERA_TOLUA_INCLUDE_DIR}
     INTERFACE_LINK_LIBRARIES PkgConfig::TS_LUA)
 endif()
+# LuaSocket's C modules (socket.core, mime.core) as Debian's static archives, linked with
+# LuaJIT. Ordinary archives, not whole-archive: both carry the same compatibility object.
+if(NOT TARGET Tessera::luasocket)
+  find_library(TESSERA_LUASOCKET_LIBRARY NAMES liblua5.1-socket.a REQUIRED)
+  find_library(TESSERA_LUAMIME_LIBRARY NAMES liblua5.1-mime.a REQUIRED)
+  add_library(Tessera::luasocket INTERFACE IMPORTED GLOBAL)
+  set_target_properties(Tessera::luasocket PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${TESSERA_LUASOCKET_LIBRARY};${TESSERA_LUAMIME_LIBRARY};PkgConfig::TS_LUA")
+endif()

@@ -27,6 +27,10 @@ COMMON = [
     (290, 280, None, "big diamond clipped left of the window"),
     (330, 235, None, "big diamond clipped above the window"),
     (440, 40, BLUE, "menu button"),
+    (40, 135, YELLOW, "diamond moved up by its sequence"),
+    (40, 200, None, "nothing where the diamond started"),
+    (160, 210, MAGENTA, "dot of the sequence's closing call, placed by its table"),
+    (100, 190, WHITE, "dot of the scheduled function"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),

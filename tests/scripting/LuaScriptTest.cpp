@@ -9,8 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "LuaTestHost.h"
+#include "support/LogCapture.h"
 #include "support/SceneFrame.h"
+#include "tessera/platform/TSFileUtils.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/events/TSEventKeyboard.h"
+#include "tessera/platform/host/TSHostInput.h"
+#include "tessera/scene2d/TSPolygonInfo.h"
 
 namespace tessera {
 namespace testing {
@@ -96,6 +105,116 @@ int host_engineAssert(lua_State* L) {
 
 int host_runFrame(lua_State* L);
 
+// touch(phase, x1, y1[, x2, y2 ...]): one host touch event, positions in view points
+// (origin top left); finger k has id k. Phases: "began", "moved", "ended", "cancelled".
+int host_touch(lua_State* L) {
+    static const char* const kPhases[] = {"began", "moved", "ended", "cancelled", nullptr};
+    const int phase = luaL_checkoption(L, 1, nullptr, kPhases);
+    std::vector<host::HostTouch> touches;
+    for (int i = 2; i + 1 <= lua_gettop(L); i += 2) {
+        host::HostTouch touch;
+        touch.id = static_cast<intptr_t>(touches.size() + 1);
+        touch.x = static_cast<float>(luaL_checknumber(L, i));
+        touch.y = static_cast<float>(luaL_checknumber(L, i + 1));
+        touches.push_back(touch);
+    }
+    lua_pushboolean(L, host::injectTouches(static_cast<host::TouchPhase>(phase), touches));
+    return 1;
+}
+
+// key(code, pressed): a key event as the platform dispatches it.
+int host_key(lua_State* L) {
+    EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// accelerate(x, y, z, timestamp): one accelerometer sample through the host.
+int host_accelerate(lua_State* L) {
+    host::AccelerometerSample sample;
+    sample.x = luaL_checknumber(L, 1);
+    sample.y = luaL_checknumber(L, 2);
+    sample.z = luaL_checknumber(L, 3);
+    sample.timestamp = luaL_checknumber(L, 4);
+    lua_pushboolean(L, host::injectAccelerometerSample(sample));
+    return 1;
+}
+
+// A polygon made from a rectangle of `file`, owned by Lua as scripts get them.
+int host_newPolygonInfo(lua_State* L) {
+    auto* info = new PolygonInfo();
+    info->filename = luaL_checkstring(L, 1);
+    info->rect = Rect(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)),
+                      static_cast<float>(luaL_checknumber(L, 4)), static_cast<float>(luaL_checknumber(L, 5)));
+    tolua_pushusertype_and_takeownership(L, info, "ts.PolygonInfo");
+    return 1;
+}
+
+// pixel(x, y): r, g, b, a of the last frame, y from the bottom.
+int host_pixel(lua_State* L);
+
+// uniformf(program name, location, n) / uniformi(...): the first n values GL holds.
+int host_uniformf(lua_State* L) {
+    GLfloat values[16] = {};
+    glGetUniformfv(static_cast<GLuint>(luaL_checkinteger(L, 1)), static_cast<GLint>(luaL_checkinteger(L, 2)), values);
+    const int n = static_cast<int>(luaL_checkinteger(L, 3));
+    for (int i = 0; i < n && i < 16; ++i) lua_pushnumber(L, values[i]);
+    return n < 16 ? n : 16;
+}
+
+int host_uniformi(lua_State* L) {
+    GLint values[16] = {};
+    glGetUniformiv(static_cast<GLuint>(luaL_checkinteger(L, 1)), static_cast<GLint>(luaL_checkinteger(L, 2)), values);
+    const int n = static_cast<int>(luaL_checkinteger(L, 3));
+    for (int i = 0; i < n && i < 16; ++i) lua_pushinteger(L, values[i]);
+    return n < 16 ? n : 16;
+}
+
+// pumpUntil(fn): runs scheduler updates until fn() is true; false after 5 s. The
+// function is kept in the registry: engine callbacks empty this frame's stack.
+int host_pumpUntil(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_pushvalue(L, 1);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool done = false;
+    for (;;) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_call(L, 0, 1);
+        done = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (done || std::chrono::steady_clock::now() > deadline) break;
+        Director::getInstance()->getScheduler()->update(1.0f / 60);
+        std::this_thread::yield();
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    lua_settop(L, 0);
+    lua_pushboolean(L, done ? 1 : 0);
+    return 1;
+}
+
+// customEvent(name): a custom event of that name through the director's dispatcher.
+int host_customEvent(lua_State* L) {
+    Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(luaL_checkstring(L, 1), nullptr);
+    return 0;
+}
+
+// bindArrayBuffer(on): binds a fresh GL array buffer, or none.
+int host_bindArrayBuffer(lua_State* L) {
+    static GLuint s_buffer = 0;
+    if (lua_toboolean(L, 1)) {
+        if (s_buffer == 0) glGenBuffers(1, &s_buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, s_buffer);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    return 0;
+}
+
+// logged(text): whether the engine log has a line containing the text.
+int host_logged(lua_State* L);
+
+
 const luaL_Reg kHostFunctions[] = {
     {"newNode", host_newNode},
     {"newScene", host_newScene},
@@ -106,6 +225,17 @@ const luaL_Reg kHostFunctions[] = {
     {"asRef", host_asRef},
     {"engineAssert", host_engineAssert},
     {"runFrame", host_runFrame},
+    {"touch", host_touch},
+    {"key", host_key},
+    {"accelerate", host_accelerate},
+    {"newPolygonInfo", host_newPolygonInfo},
+    {"pixel", host_pixel},
+    {"uniformf", host_uniformf},
+    {"uniformi", host_uniformi},
+    {"pumpUntil", host_pumpUntil},
+    {"logged", host_logged},
+    {"bindArrayBuffer", host_bindArrayBuffer},
+    {"customEvent", host_customEvent},
     {nullptr, nullptr},
 };
 
@@ -119,6 +249,9 @@ public:
         }
     }
 
+    std::array<uint8_t, 4> framePixel(int x, int y) const { return pixel(x, y); }
+    bool logged(const std::string& text) const { return _log.contains(text); }
+
 protected:
     void SetUp() override {
         SceneFrame::SetUp();
@@ -129,7 +262,12 @@ protected:
         ensureHostTestTypes(L);
         luaL_register(L, "testhost", kHostFunctions);
         lua_settop(L, 0);
+        lua_pushstring(L, TESSERA_TEST_FIXTURES);
+        lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
+        // Fixtures (images, shaders, scripts) by relative name.
+        _savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(TESSERA_TEST_FIXTURES);
         // Errors nobody expected land among the failures with their traceback.
         _engine->executeString(
             "function __G__TRACKBACK__(message)\n"
@@ -141,6 +279,7 @@ protected:
     void TearDown() override {
         // The director's purge frees the scenes while the engine still tracks them.
         SceneFrame::TearDown();
+        FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
         s_current = nullptr;
@@ -148,7 +287,20 @@ protected:
 
     LuaEngine* _engine = nullptr;
     lua_State* L = nullptr;
+    std::vector<std::string> _savedSearchPaths;
+    LogCapture _log;
 };
+
+int host_pixel(lua_State* L) {
+    auto px = s_current->framePixel(static_cast<int>(luaL_checkinteger(L, 1)), static_cast<int>(luaL_checkinteger(L, 2)));
+    for (uint8_t c : px) lua_pushinteger(L, c);
+    return 4;
+}
+
+int host_logged(lua_State* L) {
+    lua_pushboolean(L, s_current->logged(luaL_checkstring(L, 1)));
+    return 1;
+}
 
 int host_runFrame(lua_State* L) {
     Scene* scene = nullptr;

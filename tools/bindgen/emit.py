@@ -158,7 +158,7 @@ class Emitter:
             out.append('    tolua_cclass(L, "%s", "%s", "%s", nullptr);' % (info.lua_name, info.full_lua, info.base))
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
-                out.append('    tolua_function(L, "%s", %s);' % (lua, fname))
+                out.append('    luaconv_register_method(L, "%s", %s);' % (lua, fname))
             out.append("    tolua_endmodule(L);")
             out.append('    luaconv_register_type(typeid(%s).name(), "%s", "%s");'
                        % (info.native, info.lua_name, info.full_lua))

@@ -1,6 +1,7 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, sprites from a sheet in a batch node, a menu, a draw node and a clipped
--- region); the red disc goes wherever a touch lands.
+-- region); the red disc goes wherever a touch lands, a diamond slides up and marks its
+-- arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -10,12 +11,9 @@ function __G__TRACKBACK__(message)
 end
 
 local SHOW_ALL = 2
-local NODE_EVENT, MENU_ITEM_TAP, LAYER_TOUCH = 0, 1, 4
-local ONE_BY_ONE = 1
 
 local director = ts.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, SHOW_ALL)
-local handlers = ScriptHandlerMgr:getInstance()
 
 local scene = ts.Scene:create()
 
@@ -52,31 +50,49 @@ big:setPosition(330, 40)
 window:addChild(big)
 scene:addChild(window)
 
+-- A diamond slides up; the call at the end of its sequence marks where it was told to.
+local mover = sheetSprite("diamond.png", 40, 120)
+mover:runAction(ts.Sequence:create({
+    ts.MoveTo:create(0.1, {x = 40, y = 185}),
+    ts.CallFunc:create(function(node, mark)
+        draw:drawDot(mark.at, 10, {r = 0.75, g = 0.25, b = 0.75, a = 1})
+    end, {at = {x = 160, y = 110}}),
+}))
+
+-- A scheduled function draws a white dot on its third tick, then stops.
+local scheduler = director:getScheduler()
+local ticks, entry = 0, nil
+entry = scheduler:scheduleScriptFunc(function()
+    ticks = ticks + 1
+    if ticks == 3 then
+        draw:drawDot({x = 100, y = 130}, 10, {r = 1, g = 1, b = 1, a = 1})
+        scheduler:unscheduleScriptEntry(entry)
+    end
+end, 0, false)
+
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
-touches:setTouchMode(ONE_BY_ONE)
-handlers:registerScriptHandler(touches, function(event, x, y)
+touches:registerScriptTouchHandler(function(event, x, y)
     if event == "began" then return true end
     if event == "ended" then disc:setPosition(x, y) end
-end, LAYER_TOUCH)
+end)
 touches:setTouchEnabled(true)
 scene:addChild(touches)
 
 -- A menu button that turns the background to its other colours.
 local item = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
 local dark = true
-handlers:registerScriptHandler(item, function()
+item:registerScriptTapHandler(function()
     dark = not dark
     background:setStartColor(dark and {r = 32, g = 48, b = 96} or {r = 96, g = 48, b = 32})
-end, MENU_ITEM_TAP)
-local menu = ts.Menu:create()
-menu:addChild(item)
+end)
+local menu = ts.Menu:create(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
 
-handlers:registerScriptHandler(scene, function(event)
+scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end
-end, NODE_EVENT)
+end)
 
 if director:getRunningScene() then
     director:replaceScene(scene)

@@ -2,7 +2,7 @@
 -- base-typed results, and overloads of their creation functions. Runs once those
 -- classes are part of the build.
 local t = require("testlib")
-if not (ts.Sprite and ts.LayerColor and ts.LayerMultiplex and ts.MoveBy and ts.Sequence) then
+if not (ts.Sprite and ts.LayerColor and ts.Menu and ts.MoveBy and ts.Sequence) then
     t.done()
     return
 end
@@ -26,7 +26,7 @@ local kid = ts.Sprite:create()
 sprite:addChild(kid, 1, "kid")
 t.ok(sprite:getChildByName("kid") == kid)
 sprite:setPosition(4, 5)
-t.ok(sprite:getPosition().x == 4)
+t.ok(sprite:getPosition() == 4)
 
 local move = ts.MoveBy:create(1, {x = 1, y = 2})
 t.ok(tolua.type(move) == "ts.MoveBy")
@@ -44,9 +44,9 @@ expectError("ts.LayerColor:create has wrong number of arguments: 2, was expectin
             ts.LayerColor.create, ts.LayerColor, {}, 1)
 
 -- An array of objects for a Vector argument; an element of another type is refused.
-local multiplex = ts.LayerMultiplex:create({ts.Layer:create(), ts.LayerColor:create()})
-t.ok(tolua.type(multiplex) == "ts.LayerMultiplex")
-expectError("invalid arguments in function 'lua_ts_LayerMultiplex_create'",
-            ts.LayerMultiplex.create, ts.LayerMultiplex, {ts.Layer:create(), ts.Node:create()})
+local listed = ts.Menu:createWithArray({ts.MenuItemImage:create(), ts.MenuItemFont:create("x")})
+t.ok(tolua.type(listed) == "ts.Menu" and #listed:getChildren() == 2)
+expectError("invalid arguments in function 'lua_ts_Menu_createWithArray'",
+            ts.Menu.createWithArray, ts.Menu, {ts.MenuItemImage:create(), ts.Node:create()})
 
 t.done()

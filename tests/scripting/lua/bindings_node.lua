@@ -14,8 +14,8 @@ t.ok(tolua.type(node) == "ts.Node")
 
 -- Overloads by count: (x, y) and (point).
 t.ok(node:setPosition(3, 4) == node, "a method without a result returns its object")
-local p = node:getPosition()
-t.ok(p.x == 3 and p.y == 4)
+local px, py = node:getPosition()
+t.ok(px == 3 and py == 4)
 node:setPosition({x = 5, y = 6})
 t.ok(node:getPositionX() == 5 and node:getPositionY() == 6)
 
@@ -37,8 +37,8 @@ t.ok(#node:getChildren() == 0)
 -- Wrong counts and wrong types, with the exact texts.
 expectError("ts.Node:setPosition has wrong number of arguments: 3, was expecting 1 \n",
             node.setPosition, node, 1, 2, 3)
-expectError("ts.Node:getPosition has wrong number of arguments: 1, was expecting 0 \n",
-            node.getPosition, node, 1)
+expectError("ts.Node:getPositionX has wrong number of arguments: 1, was expecting 0 \n",
+            node.getPositionX, node, 1)
 expectError("invalid arguments in function 'lua_ts_Node_setPosition'", node.setPosition, node, "a", {})
 expectError("invalid arguments in function 'lua_ts_Node_setPosition'", node.setPosition, node, 7)
 expectError("invalid arguments in function 'lua_ts_Node_addChild'", node.addChild, node, {})

@@ -35,10 +35,10 @@ node:setLocalZOrder("5")
 t.ok(node:getLocalZOrder() == 5, "a numeric string passes as a number")
 
 -- Wrong kinds are refused with the wrapper's name.
-expectError("invalid arguments in function 'lua_ts_Node_setContentSize'", node.setContentSize, node, 5)
+expectError("invalid arguments in function 'lua_ts_Node_setPosition3D'", node.setPosition3D, node, 5)
 expectError("invalid arguments in function 'lua_ts_Node_setVisible'", node.setVisible, node, 1)
 expectError("invalid arguments in function 'lua_ts_Node_setName'", node.setName, node, {})
-expectError("ts.Node:setContentSize has wrong number of arguments: 0, was expecting 1 \n", node.setContentSize, node)
+expectError("ts.Node:setPosition3D has wrong number of arguments: 0, was expecting 1 \n", node.setPosition3D, node)
 
 -- Calling a method on something that is not the class.
 expectError("invalid 'self' in function 'lua_ts_Node_getName'", node.getName, {})

@@ -124,8 +124,8 @@ TS_READ_SCALAR(uint16, uint16_t)
 TS_READ_SCALAR(int16, int16_t)
 TS_READ_SCALAR(long, long)
 TS_READ_SCALAR(ulong, unsigned long)
-TS_READ_SCALAR(double, double)
-TS_READ_SCALAR(float, float)
+TS_READ_SCALAR(double_checked, double)
+TS_READ_SCALAR(float_checked, float)
 #undef TS_READ_SCALAR
 
 bool luaconv_read_bool(lua_State* L, int index, bool* out, const char*) {
@@ -827,7 +827,7 @@ bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std
     return true;
 }
 
-void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
         luaL_error(L, "invalid 'self' in function '%s'", functionName);
@@ -835,7 +835,20 @@ void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) 
     }
     void* self = tolua_tousertype(L, 1, nullptr);
     if (!self) luaL_error(L, "invalid 'self' in function '%s'", functionName);
+    // A userdata (not a table instance) of a subclass: its next calls pass by identity.
+    // Only a closure made by luaconv_register_method has the slot to remember it in.
+    if (lua_type(L, lua_upvalueindex(1)) == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        lua_replace(L, lua_upvalueindex(2));
+    }
     return self;
+}
+
+void luaconv_register_method(lua_State* L, const char* name, lua_CFunction function) {
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -2);  // upvalue 1: the class's metatable
+    lua_pushnil(L);        // upvalue 2: the last subclass metatable that passed
+    lua_pushcclosure(L, function, 2);
+    lua_rawset(L, -3);
 }
 
 void* luaconv_to_object(lua_State* L, int index) {

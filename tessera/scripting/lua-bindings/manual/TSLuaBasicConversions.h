@@ -61,8 +61,23 @@ bool luaconv_read_uint16(lua_State* L, int index, uint16_t* out, const char* fun
 bool luaconv_read_int16(lua_State* L, int index, int16_t* out, const char* functionName = nullptr);
 bool luaconv_read_long(lua_State* L, int index, long* out, const char* functionName = nullptr);
 bool luaconv_read_ulong(lua_State* L, int index, unsigned long* out, const char* functionName = nullptr);
-bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr);
-bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr);
+bool luaconv_read_double_checked(lua_State* L, int index, double* out, const char* functionName = nullptr);
+bool luaconv_read_float_checked(lua_State* L, int index, float* out, const char* functionName = nullptr);
+// A number slot is read in place; anything else (numeric strings too) takes the checked path.
+inline bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr) {
+    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
+        *out = lua_tonumber(L, index);
+        return true;
+    }
+    return luaconv_read_double_checked(L, index, out, functionName);
+}
+inline bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr) {
+    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
+        *out = static_cast<float>(lua_tonumber(L, index));
+        return true;
+    }
+    return luaconv_read_float_checked(L, index, out, functionName);
+}
 bool luaconv_read_bool(lua_State* L, int index, bool* out, const char* functionName = nullptr);
 // Copies the text: nothing points into the Lua string afterwards.
 bool luaconv_read_string(lua_State* L, int index, std::string* out, const char* functionName = nullptr);
@@ -176,8 +191,28 @@ bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** ou
 bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out);
 // The object a method is called on. Raises a Lua error naming functionName when
 // slot 1 is not a luaType userdata or its object has died; call it before any local
-// with a destructor exists.
-void* luaconv_self(lua_State* L, const char* luaType, const char* functionName);
+// with a destructor exists. In a function registered by luaconv_register_method the
+// class test is one metatable comparison; tolua++'s test by name runs only the first
+// time a subclass calls it.
+void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName);
+// The live object in slot 1 when its metatable is upvalue 1 or 2 of the running
+// closure; null otherwise (then the caller runs the full test).
+inline void* luaconv_self_by_metatable(lua_State* L) {
+    // Only full userdata carry a metatable of a class (a light one has none).
+    void** slot = static_cast<void**>(lua_touserdata(L, 1));
+    if (slot == nullptr || !lua_getmetatable(L, 1)) return nullptr;
+    const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
+    lua_pop(L, 1);
+    return known ? *slot : nullptr;
+}
+inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+    void* self = luaconv_self_by_metatable(L);
+    return self != nullptr ? self : luaconv_self_checked(L, luaType, functionName);
+}
+// Registers `function` under `name` in the class table on top of the stack (between
+// tolua_beginmodule and tolua_endmodule of the class), as a closure that remembers the
+// class's metatable for luaconv_self.
+void luaconv_register_method(lua_State* L, const char* name, lua_CFunction function);
 // Records a class so that pushes find its Lua type name: nativeName is the
 // compiler's type-info name of the class, className the plain name.
 void luaconv_register_type(const char* nativeName, const char* className, const char* luaTypeName);

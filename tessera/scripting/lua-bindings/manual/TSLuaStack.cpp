@@ -11,8 +11,10 @@
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -124,14 +126,15 @@ bool LuaStack::init() {
     // their place as comments so they slot in where they belong.
     register_all_tessera(_state);
     // register_gl_bindings
-    // hand-written "ts" additions (nodes, scheduler, actions, menus, input, drawing, scenes, files ...)
-    // "utils" table of "ts" (captureScreen, findChildren) and the math helpers
+    // The hand-written "ts" additions, then "ts.utils" and the math helpers.
+    register_all_tessera_manual(_state);
     // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
     // register_glnode_draw_handler_bindings
     // generated physics classes of "ts", register_physics_manual_bindings
     // "LuaObjcBridge"
     // register_deprecated_classes, register_deprecated_functions
     tolua_script_handler_mgr_open(_state);
+    toluafix_install_fast_index(_state);
 
     addLoader(luahost_script_loader);
     lua_settop(_state, 0);
@@ -441,12 +444,14 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
 }
 
 int register_script_modules(lua_State* L) {
-    // Optional modules, in launch order; those not built yet keep their place here:
-    // open_simpleaudio_bindings, open_network_bindings (socket preloads, ts.WebSocket,
-    // ts.XMLHttpRequest), open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
+    // Optional modules, in launch order; those not built yet keep their place here.
+    // open_simpleaudio_bindings
+    open_network_bindings(L);
+    // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
     // open_extension_bindings, open_spine_bindings, open_3d_bindings, open_audioengine_bindings,
-    // open_physics3d_bindings, open_navmesh_bindings, then the socket core module.
-    (void)L;
+    // open_physics3d_bindings, open_navmesh_bindings
+    open_socket_core(L);
+    toluafix_install_fast_index(L);
     return 1;
 }
 

@@ -21,7 +21,10 @@ const char* luaTypeNameOf(Ref* object, const char* fallbackType) {
     const char* name = typeid(*object).name();
     // Some ABIs mark names that may not be unique with a leading '*'.
     if (name[0] == '*') ++name;
-    auto found = luaTypeNameByNativeType.find(name);
+    // One key buffer for every lookup (main thread only): no allocation per push.
+    static std::string s_key;
+    s_key.assign(name);
+    auto found = luaTypeNameByNativeType.find(s_key);
     return found != luaTypeNameByNativeType.end() ? found->second.c_str() : fallbackType;
 }
 
@@ -223,6 +226,137 @@ int toluafix_check_function(lua_State* L, int index, const char* typeName, int d
     err->array = 0;
     err->type = "[not function]";
     return 0;
+}
+
+namespace {
+// Registry keys of the lookup functions and of tolua++'s originals they fall back to.
+const char kFastIndexKey[] = "toluafix_fast_index";
+
+// The chunk's arguments are tolua++'s __index and __newindex of class metatables; it
+// returns the two functions that replace them.
+// The walk up the class metatables is unrolled (a loop inside a metamethod would keep
+// the JIT from compiling the caller's loop); deeper classes take tolua++'s lookup.
+constexpr int kFastIndexLevels = 8;
+const char kFastIndexHead[] = R"lua(
+local slowIndex, slowNewIndex = ...
+local rawget, getmetatable, type = rawget, getmetatable, type
+-- Userdata that may have a peer table: weak keys, so they go with their userdata.
+local mayHavePeer = setmetatable({}, {__mode = "k"})
+local function index(object, key)
+    if type(object) ~= "userdata" or type(key) ~= "string" or mayHavePeer[object] then
+        return slowIndex(object, key)
+    end
+    local class = getmetatable(object)
+    local value, getters
+)lua";
+// One level of the walk, repeated kFastIndexLevels times.
+const char kFastIndexLevel[] = R"lua(
+    if class == nil then return nil end
+    value = rawget(class, key)
+    if value ~= nil then return value end
+    getters = rawget(class, ".get")
+    if getters ~= nil and rawget(getters, key) ~= nil then return slowIndex(object, key) end
+    class = getmetatable(class)
+)lua";
+const char kFastIndexTail[] = R"lua(
+    if class == nil then return nil end
+    return slowIndex(object, key)
+end
+local function newindex(object, key, value)
+    if type(object) == "userdata" then mayHavePeer[object] = true end
+    return slowNewIndex(object, key, value)
+end
+local tolua = rawget(_G, "tolua")
+local setpeer = tolua and rawget(tolua, "setpeer")
+if setpeer then
+    tolua.setpeer = function(object, peer)
+        if type(object) == "userdata" then mayHavePeer[object] = true end
+        return setpeer(object, peer)
+    end
+end
+return index, newindex
+)lua";
+
+// registry[kFastIndexKey] = {tolua++'s __index, its __newindex, index, newindex}, made
+// once per state; false when there is no class to take tolua++'s functions from.
+bool pushFastIndexFunctions(lua_State* L) {
+    lua_pushstring(L, kFastIndexKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    luaL_getmetatable(L, "ts.Ref");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const int ref = lua_gettop(L);
+    lua_createtable(L, 4, 0);
+    const int functions = lua_gettop(L);
+    lua_pushstring(L, "__index");
+    lua_rawget(L, ref);
+    lua_rawseti(L, functions, 1);
+    lua_pushstring(L, "__newindex");
+    lua_rawget(L, ref);
+    lua_rawseti(L, functions, 2);
+    std::string chunk = kFastIndexHead;
+    for (int i = 0; i < kFastIndexLevels; ++i) chunk += kFastIndexLevel;
+    chunk += kFastIndexTail;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=toluafix_fast_index") != 0) {
+        lua_pop(L, 3);
+        return false;
+    }
+    lua_rawgeti(L, functions, 1);
+    lua_rawgeti(L, functions, 2);
+    if (lua_pcall(L, 2, 2, 0) != 0) {
+        lua_pop(L, 3);
+        return false;
+    }
+    lua_rawseti(L, functions, 4);
+    lua_rawseti(L, functions, 3);
+    lua_pushstring(L, kFastIndexKey);
+    lua_pushvalue(L, functions);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_remove(L, ref);
+    return true;
+}
+} // namespace
+
+void toluafix_install_fast_index(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (!pushFastIndexFunctions(L)) return;
+    const int functions = lua_gettop(L);
+    lua_rawgeti(L, functions, 1);
+    const lua_CFunction slowIndex = lua_tocfunction(L, -1);
+    lua_rawgeti(L, functions, 2);
+    const lua_CFunction slowNewIndex = lua_tocfunction(L, -1);
+    lua_pop(L, 2);
+    if (slowIndex == nullptr || slowNewIndex == nullptr) {
+        lua_settop(L, top);
+        return;
+    }
+    // Class metatables sit in the registry under their type names. tolua++ pushes a new
+    // closure per class, so its functions are recognised by their C function.
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushstring(L, "__index");
+            lua_rawget(L, -2);
+            lua_pushstring(L, "__newindex");
+            lua_rawget(L, -3);
+            const bool tolua = lua_tocfunction(L, -2) == slowIndex && lua_tocfunction(L, -1) == slowNewIndex;
+            lua_pop(L, 2);
+            if (tolua) {
+                lua_pushstring(L, "__index");
+                lua_rawgeti(L, functions, 3);
+                lua_rawset(L, -3);
+                lua_pushstring(L, "__newindex");
+                lua_rawgeti(L, functions, 4);
+                lua_rawset(L, -3);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
 }
 
 void toluafix_pushusertype_ref(lua_State* L, tessera::Ref* object, const char* typeName) {

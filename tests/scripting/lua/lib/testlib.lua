@@ -31,6 +31,13 @@ function M.raises(fn, text, what)
     end
 end
 
+-- How many Lua functions the engine holds under handler ids.
+function M.handlerCount()
+    local n = 0
+    for _ in pairs(debug.getregistry().toluafix_refid_function_mapping) do n = n + 1 end
+    return n
+end
+
 function M.done()
     __test_done = true
 end

@@ -1,0 +1,90 @@
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
+
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
+
+namespace tessera {
+
+namespace {
+struct ManualClass {
+    const char* luaType;
+    const luaL_Reg* functions;  // null: the class is not part of the build yet
+    void (*more)(lua_State*) = nullptr;  // further set-up with the class table on top, or null
+};
+} // namespace
+
+int register_all_tessera_manual(lua_State* L) {
+    using namespace luamanual;
+    // The registration order of the scripting interface. Classes other parts of the
+    // engine build later hold null until their functions land here.
+    const ManualClass classes[] = {
+        {"ts.Node", kNodeFunctions},
+        {"ts.Scene", nullptr},  // 3D physics world and navigation mesh queries
+        {"ts.Layer", kLayerFunctions},
+        {"ts.MenuItem", kMenuItemFunctions},
+        {"ts.MenuItemImage", kMenuItemImageFunctions},
+        {"ts.MenuItemLabel", kMenuItemLabelFunctions},
+        {"ts.MenuItemFont", kMenuItemFontFunctions},
+        {"ts.MenuItemSprite", kMenuItemSpriteFunctions},
+        {"ts.MenuItemToggle", kMenuItemToggleFunctions},
+        {"ts.Menu", kMenuFunctions},
+        {"ts.Scheduler", kSchedulerFunctions},
+        {"ts.Sequence", kSequenceFunctions},
+        {"ts.CallFunc", kCallFuncFunctions},
+        {"ts.Spawn", kSpawnFunctions},
+        {"ts.CardinalSplineBy", nullptr},  // spline actions
+        {"ts.CatmullRomBy", nullptr},
+        {"ts.CatmullRomTo", nullptr},
+        {"ts.BezierBy", kBezierByFunctions},
+        {"ts.BezierTo", kBezierToFunctions},
+        {"ts.DrawNode", kDrawNodeFunctions},
+        {"ts.Sprite", kSpriteFunctions},
+        {"ts.LayerColor", kLayerColorFunctions},
+        {"ts.LayerMultiplex", kLayerMultiplexFunctions},
+        {"ts.ParticleSystem", nullptr},  // 2D particles: setBlendFunc
+        {"ts.FileUtils", kFileUtilsFunctions},
+        {"ts.UserDefault", kUserDefaultFunctions},
+        {"ts.GLProgram", kGLProgramFunctions},
+        {"ts.Texture2D", kTexture2DFunctions},
+        {"ts.SpriteBatchNode", kSpriteBatchNodeFunctions},
+        {"ts.EventListenerKeyboard", kEventListenerKeyboardFunctions},
+        {"ts.EventListenerTouchOneByOne", kEventListenerTouchOneByOneFunctions},
+        {"ts.EventListenerTouchAllAtOnce", kEventListenerTouchAllAtOnceFunctions},
+        {"ts.EventListenerMouse", kEventListenerMouseFunctions},
+        {"ts.EventListenerCustom", kEventListenerCustomFunctions},
+        {"ts.EventListenerAcceleration", kEventListenerAccelerationFunctions},
+        {"ts.ActionCamera", nullptr},  // camera actions: reverse
+        {"ts.GridAction", nullptr},    // grid actions: reverse
+        {"ts.MotionStreak", nullptr},  // setBlendFunc
+        {"ts.AtlasNode", kAtlasNodeFunctions},
+        {"ts.ParticleBatchNode", nullptr},  // setBlendFunc
+        {"ts.Label", nullptr},              // createWithTTF
+        {"ts.TMXTiledMap", nullptr},        // getPropertiesForGID
+        {"ts.Console", nullptr},            // wait, send, addCommand
+        {"ts.GLProgramState", kGLProgramStateFunctions},
+        {"ts.OrbitCamera", nullptr},  // sphericalRadius
+        {"ts.TMXLayer", nullptr},     // getTileGIDAt, setTiles
+        {"ts.Application", kApplicationFunctions},
+        {"ts.TextureCache", kTextureCacheFunctions},
+        {"ts.GLView", kGLViewFunctions},
+        {"ts.Camera", kCameraFunctions},
+        {"ts.Properties", kPropertiesFunctions},
+        {"ts.AutoPolygon", nullptr},  // generatePolygon and its collector
+        {"ts.PolygonInfo", kPolygonInfoFunctions, addPolygonInfoProperties},
+        // Script components: the table their script returned.
+        {"ts.ComponentLua", kComponentLuaFunctions},
+    };
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 54, "one entry per class of the registration order");
+    for (const ManualClass& entry : classes) {
+        addFunctions(L, entry.luaType, entry.functions);
+        if (entry.more == nullptr) continue;
+        lua_pushstring(L, entry.luaType);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) entry.more(L);
+        lua_pop(L, 1);
+    }
+    register_tessera_utils(L);
+    register_tessera_math(L);
+    return 1;
+}
+
+} // namespace tessera

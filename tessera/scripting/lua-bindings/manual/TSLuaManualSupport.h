@@ -1,0 +1,100 @@
+#pragma once
+// What the hand-written bindings share: argument counts and their error texts, the
+// checked object a method is called on, object arguments and pushes.
+//
+// Every hand-written function is registered as a C closure whose first upvalue is the
+// metatable of the class it belongs to and whose second remembers the last subclass
+// metatable that passed the class test, so the usual call checks `self` by the
+// metatable's identity and falls back to tolua++'s test by name only for a new type.
+// The third upvalue is the generated function of the same name that it replaced (nil
+// when there was none), for the additions that hand other argument forms back to it.
+//
+// Errors are raised with luaL_error / tolua_error, which unwind through this frame:
+// helpers that may raise are called before any local with a destructor exists.
+
+#include <cstdint>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+
+namespace tessera {
+namespace luamanual {
+
+// Count errors. The default text has no blank before the newline; a few functions use
+// the older variant with one.
+constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
+constexpr const char* kCountErrorBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+// The arguments after the object or class table a function is called on.
+inline int argc(lua_State* L) { return lua_gettop(L) - 1; }
+
+inline int countError(lua_State* L, const char* luaName, int given, int expected,
+                      const char* format = kCountError) {
+    return luaL_error(L, format, luaName, given, expected);
+}
+
+// tolua++'s invalid-arguments report naming the binding function.
+int invalidArguments(lua_State* L, const char* bindingName);
+
+// The live object a userdata slot holds when it is of `luaType` or derived from it;
+// null for anything else (nil, other types, a dead object).
+void* objectAt(lua_State* L, int index, const char* luaType);
+
+// The object a method is called on. Raises "invalid arguments in function
+// '<bindingName>'" when argument 1 is not a live `luaType` object.
+void* selfSlow(lua_State* L, const char* luaType, const char* bindingName);
+
+inline void* self(lua_State* L, const char* luaType, const char* bindingName) {
+    void* object = luaconv_self_by_metatable(L);
+    return object != nullptr ? object : selfSlow(L, luaType, bindingName);
+}
+
+template <class T>
+T* self(lua_State* L, const char* luaType, const char* bindingName) {
+    return static_cast<T*>(self(L, luaType, bindingName));
+}
+
+// Stores the function at `index` as a handler id (0 when it is not a function).
+int storeFunction(lua_State* L, int index);
+
+// Pushes an engine object as tracked userdata of its most derived registered type
+// (`fallbackType` otherwise); nil for null.
+void pushObject(lua_State* L, Ref* object, const char* fallbackType);
+
+// Pushes the objects as a 1-based table, null entries left out.
+template <typename List>
+void pushObjectList(lua_State* L, const List& objects, const char* fallbackType) {
+    lua_newtable(L);
+    int key = 1;
+    for (auto* object : objects) {
+        if (object == nullptr) continue;
+        pushObject(L, object, fallbackType);
+        lua_rawseti(L, -2, key++);
+    }
+}
+
+// Cuts the stack back to the object and returns it: the result of chaining setters.
+inline int returnSelf(lua_State* L) {
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Calls the generated function this one replaced with the same arguments and returns
+// its results; a Lua error when there is none.
+int callReplaced(lua_State* L);
+
+// One class's hand-written functions: a luaL_Reg list ending with {nullptr, nullptr}.
+using FunctionList = const luaL_Reg*;
+
+// Sets `functions` into the class table registry[luaType] when there is one (a class
+// the generated bindings did not declare silently gets nothing).
+void addFunctions(lua_State* L, const char* luaType, FunctionList functions);
+
+} // namespace luamanual
+} // namespace tessera

@@ -1,0 +1,44 @@
+-- Member lookup on engine objects keeps tolua++'s rules: peer fields, peers set with
+-- tolua.setpeer, inherited and replaced methods, properties and misses.
+local t = require("testlib")
+
+local node = ts.Node:create()
+local sprite = ts.Sprite:create()
+
+-- Inherited methods, however deep.
+sprite:setPosition(1, 2)
+t.eq(sprite:getPosition(), 1, "a Node method on a sprite")
+local ease = ts.EaseIn:create(ts.DelayTime:create(1), 2)
+t.eq(ease:getDuration(), 1, "a FiniteTimeAction method several classes up")
+t.eq(node.noSuchMember, nil, "a miss is nil")
+
+-- Fields a script assigns live on the object and win over methods.
+node.score = 7
+t.eq(node.score, 7, "a field on the object")
+t.eq(ts.Node:create().score, nil, "not on other objects")
+node.getTag = function() return "own" end
+t.eq(node:getTag(), "own", "an object's own field hides the method")
+t.eq(sprite:getTag(), -1, "others keep the method")
+
+-- A peer table given with tolua.setpeer.
+local other = ts.Node:create()
+tolua.setpeer(other, {greeting = "hi"})
+t.eq(other.greeting, "hi", "peer field")
+t.eq(other:getTag(), -1, "methods still found past the peer")
+
+-- A method replaced on the class, or added to it with rawset, is seen at once.
+local original = ts.Node.getLocalZOrder
+ts.Node.getLocalZOrder = function() return 99 end
+t.eq(sprite:getLocalZOrder(), 99, "a replaced class method")
+ts.Node.getLocalZOrder = original
+t.eq(sprite:getLocalZOrder(), 0, "restored")
+rawset(ts.Node, "twice", function(self) return 2 * self:getTag() end)
+sprite:setTag(21)
+t.eq(sprite:twice(), 42, "a method added to the class")
+rawset(ts.Node, "twice", nil)
+
+-- Numeric keys and non-userdata go the usual way.
+t.eq(node[1], nil, "a numeric key")
+t.ok(ts.Sprite.create ~= nil, "class tables")
+
+t.done()
