@@ -36,6 +36,19 @@ inline GLubyte particleColorByte(float value) {
     return static_cast<GLubyte>(value * 255.f);
 }
 
+// Zeroed quads and indices for `count` particles, both or neither.
+bool particleQuadArrays(size_t count, V3F_C4B_T2F_Quad** quads, GLushort** indices) {
+    *quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count, kParticleQuadBytes));
+    *indices = static_cast<GLushort*>(std::calloc(count, kParticleIndexBytesPerQuad));
+    if (*quads != nullptr && *indices != nullptr) return true;
+    log("ParticleSystemQuad: not enough memory for %zu quads", count);
+    std::free(*quads);
+    std::free(*indices);
+    *quads = nullptr;
+    *indices = nullptr;
+    return false;
+}
+
 template <typename Emitter>
 Emitter* particleQuadCreated(Emitter* emitter, bool initialised) {
     if (!initialised) {
@@ -104,19 +117,9 @@ bool ParticleSystemQuad::allocMemory() {
     std::free(_indices);
     _quads = nullptr;
     _indices = nullptr;
-    const size_t count = static_cast<size_t>(std::max(0, _totalParticles));
-    if (count == 0) return true;
-    _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count, kParticleQuadBytes));
-    _indices = static_cast<GLushort*>(std::calloc(count, kParticleIndexBytesPerQuad));
-    if (_quads == nullptr || _indices == nullptr) {
-        log("ParticleSystemQuad: not enough memory for %zu quads", count);
-        std::free(_quads);
-        std::free(_indices);
-        _quads = nullptr;
-        _indices = nullptr;
-        return false;
-    }
-    return true;
+    // One quad per particle the arrays hold: a live count above a lowered total stays in bounds.
+    const size_t count = static_cast<size_t>(std::max(0, _allocatedParticles));
+    return count == 0 || particleQuadArrays(count, &_quads, &_indices);
 }
 
 void ParticleSystemQuad::initIndices() {
@@ -367,16 +370,8 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
         }
         V3F_C4B_T2F_Quad* quads = nullptr;
         GLushort* indices = nullptr;
-        if (_batchNode == nullptr) {
-            const size_t count = static_cast<size_t>(totalParticles);
-            quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count, kParticleQuadBytes));
-            indices = static_cast<GLushort*>(std::calloc(count, kParticleIndexBytesPerQuad));
-            if (quads == nullptr || indices == nullptr) {
-                log("ParticleSystemQuad: not enough memory for %d quads", totalParticles);
-                std::free(quads);
-                std::free(indices);
-                return;
-            }
+        if (_batchNode == nullptr && !particleQuadArrays(static_cast<size_t>(totalParticles), &quads, &indices)) {
+            return;
         }
         // The live particles went with the old arrays.
         _particleData.swap(grown);

@@ -11,6 +11,7 @@
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaParticleManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
@@ -125,6 +126,7 @@ bool LuaStack::init() {
     register_all_tessera(_state);
     // register_gl_bindings
     // hand-written "ts" additions (nodes, scheduler, actions, menus, input, drawing, scenes, files ...)
+    register_particle_manual_bindings(_state);
     // "utils" table of "ts" (captureScreen, findChildren) and the math helpers
     // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
     // register_glnode_draw_handler_bindings
