@@ -97,15 +97,19 @@ void BM_ParticleUpdate(benchmark::State& st) {
     for (int i = 0; i < 150; ++i) emitter->update(kFrame);
 
     double live = 0;
+    double seconds = 0;
     for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
         emitter->update(kFrame);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         live += emitter->getParticleCount();
     }
+    glFinish();
     const double iterations = static_cast<double>(st.iterations());
     st.counters["live_particles"] = live / iterations;
-    // Live particles updated per millisecond of CPU time.
-    st.counters["particles_per_ms"] =
-        benchmark::Counter(live / 1000, benchmark::Counter::kIsRate);
+    st.counters["update_us"] = seconds * 1e6 / iterations;
+    // Live particles taken through one update per millisecond.
+    st.counters["particles_per_ms"] = live / (seconds * 1e3);
 }
 
 void BM_ParticleBatchNode(benchmark::State& st) {

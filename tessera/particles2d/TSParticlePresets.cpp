@@ -184,30 +184,19 @@ void applyParticlePreset(ParticleSystemQuad* emitter, const ParticlePresetRow& r
     if (!row.additiveFirst) emitter->setBlendAdditive(row.additive);
 }
 
-// Autoreleased when `initialised`, else deleted.
-template <typename Preset>
-Preset* particlePresetCreated(Preset* emitter, bool initialised) {
-    if (!initialised) {
-        delete emitter;
-        return nullptr;
-    }
-    emitter->autorelease();
-    return emitter;
-}
-
 } // namespace
 
 // Each preset: creation, its default count and its row of constants.
 #define TS_PARTICLE_PRESET(Name, Kind)                                                                    \
     Name* Name::create() {                                                                                \
         auto* emitter = new (std::nothrow) Name();                                                        \
-        return emitter == nullptr ? nullptr : particlePresetCreated(emitter, emitter->init());            \
+        return emitter == nullptr ? nullptr : created(emitter, emitter->init());                          \
     }                                                                                                     \
     Name* Name::createWithTotalParticles(int numberOfParticles) {                                         \
         auto* emitter = new (std::nothrow) Name();                                                        \
         return emitter == nullptr                                                                         \
                    ? nullptr                                                                              \
-                   : particlePresetCreated(emitter, emitter->initWithTotalParticles(numberOfParticles));  \
+                   : created(emitter, emitter->initWithTotalParticles(numberOfParticles));                \
     }                                                                                                     \
     Name::~Name() = default;                                                                              \
     bool Name::init() { return initWithTotalParticles(kParticlePresets[Kind].defaultCount); }             \

@@ -49,39 +49,29 @@ bool particleQuadArrays(size_t count, V3F_C4B_T2F_Quad** quads, GLushort** indic
     return false;
 }
 
-template <typename Emitter>
-Emitter* particleQuadCreated(Emitter* emitter, bool initialised) {
-    if (!initialised) {
-        delete emitter;
-        return nullptr;
-    }
-    emitter->autorelease();
-    return emitter;
-}
-
 } // namespace
 
 // --- creation -------------------------------------------------------------------------------------
 
 ParticleSystemQuad* ParticleSystemQuad::create() {
     auto* emitter = new (std::nothrow) ParticleSystemQuad();
-    return emitter == nullptr ? nullptr : particleQuadCreated(emitter, emitter->init());
+    return emitter == nullptr ? nullptr : created(emitter, emitter->init());
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
     auto* emitter = new (std::nothrow) ParticleSystemQuad();
-    return emitter == nullptr ? nullptr : particleQuadCreated(emitter, emitter->initWithFile(plistFile));
+    return emitter == nullptr ? nullptr : created(emitter, emitter->initWithFile(plistFile));
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary) {
     auto* emitter = new (std::nothrow) ParticleSystemQuad();
-    return emitter == nullptr ? nullptr : particleQuadCreated(emitter, emitter->initWithDictionary(dictionary, ""));
+    return emitter == nullptr ? nullptr : created(emitter, emitter->initWithDictionary(dictionary, ""));
 }
 
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles) {
     auto* emitter = new (std::nothrow) ParticleSystemQuad();
     return emitter == nullptr ? nullptr
-                              : particleQuadCreated(emitter, emitter->initWithTotalParticles(numberOfParticles));
+                              : created(emitter, emitter->initWithTotalParticles(numberOfParticles));
 }
 
 ParticleSystemQuad::ParticleSystemQuad() : _quads(nullptr), _indices(nullptr), _VAOname(0), _buffersVBO{0, 0} {}

@@ -57,6 +57,17 @@ public:
 protected:
     ParticleSystemQuad();
 
+    // The end of every `create`: `emitter` autoreleased when `initialised`, else deleted.
+    template <typename Emitter>
+    static Emitter* created(Emitter* emitter, bool initialised) {
+        if (!initialised) {
+            delete emitter;
+            return nullptr;
+        }
+        emitter->autorelease();
+        return emitter;
+    }
+
     void initIndices();
     void initTexCoordsWithRect(const Rect& rect);
     // Deletes buffers and vertex array object held before, then makes them anew.

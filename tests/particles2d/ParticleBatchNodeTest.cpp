@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         SceneFrame::SetUp();
         Director::getInstance()->setClearColor(Color4F(0, 0, 0, 1));
-        _white = particleSolidTexture("white", 4, 4, Color4B(255, 255, 255, 255), true);
+        _white = solidTexture("white", 4, 4, Color4B(255, 255, 255, 255), true);
         _batch = ParticleBatchNode::createWithTexture(_white, 10);
     }
 
@@ -292,7 +292,7 @@ TEST_F(ParticleBatchTest, ChildrenOutlivingTheBatchNodeDrawAlone) {
 TEST_F(ParticleBatchTest, TextureAndBlendFunction) {
     EXPECT_EQ(_batch->getTexture(), _white);
     EXPECT_EQ(_batch->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED);
-    Texture2D* straight = particleSolidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
+    Texture2D* straight = solidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
     _batch->setTexture(straight);
     EXPECT_EQ(_batch->getTexture(), straight);
     EXPECT_EQ(_batch->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);

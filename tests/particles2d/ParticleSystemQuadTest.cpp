@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         SceneFrame::SetUp();
         Director::getInstance()->setClearColor(Color4F(0, 0, 0, 1));
-        _white = particleSolidTexture("white", 4, 4, Color4B(255, 255, 255, 255), true);
+        _white = solidTexture("white", 4, 4, Color4B(255, 255, 255, 255), true);
     }
 
     ParticleSystemQuad* emitter(int total) {
@@ -119,7 +119,7 @@ TEST_F(ParticleQuadTest, IndicesAndBuffersCoverTheCapacity) {
 }
 
 TEST_F(ParticleQuadTest, TextureCoordinatesPutTheTopRowsAtTheSmallerV) {
-    Texture2D* wide = particleSolidTexture("wide", 64, 32, Color4B(255, 255, 255, 255), true);
+    Texture2D* wide = solidTexture("wide", 64, 32, Color4B(255, 255, 255, 255), true);
     ParticleSystemQuad* system = emitter(3);
     system->setTexture(wide);
     for (int i = 0; i < 3; ++i) {

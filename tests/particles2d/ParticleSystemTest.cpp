@@ -309,7 +309,7 @@ TEST_F(ParticleListTest, NamesThatLeaveTheResourceDirectoriesAreRefused) {
 }
 
 TEST_F(ParticleListTest, BatchedEmitterKeepsItsTextureAndFlip) {
-    Texture2D* texture = particleSolidTexture("batch texture", 4, 4, Color4B(255, 255, 255, 255), true);
+    Texture2D* texture = solidTexture("batch texture", 4, 4, Color4B(255, 255, 255, 255), true);
     ParticleBatchNode* batch = ParticleBatchNode::createWithTexture(texture, 10);
     ParticleSystemQuad* emitter = ParticleSystemQuad::createWithTotalParticles(5);
     emitter->setTexture(texture);
@@ -368,8 +368,8 @@ TEST(ParticleImageDataTest, BoundIsTheLargestTexture) {
 class ParticleBlendTest : public SceneFrame {};
 
 TEST_F(ParticleBlendTest, TextureAdjustsTheBlendFunction) {
-    Texture2D* premultiplied = particleSolidTexture("premultiplied", 2, 2, Color4B(255, 0, 0, 255), true);
-    Texture2D* straight = particleSolidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
+    Texture2D* premultiplied = solidTexture("premultiplied", 2, 2, Color4B(255, 0, 0, 255), true);
+    Texture2D* straight = solidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
     ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
     ASSERT_FALSE(straight->hasPremultipliedAlpha());
     struct Case {
@@ -405,8 +405,8 @@ TEST_F(ParticleBlendTest, TextureAdjustsTheBlendFunction) {
 }
 
 TEST_F(ParticleBlendTest, AdditiveOnAndOff) {
-    Texture2D* straight = particleSolidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
-    Texture2D* premultiplied = particleSolidTexture("premultiplied", 2, 2, Color4B(255, 0, 0, 255), true);
+    Texture2D* straight = solidTexture("straight", 2, 2, Color4B(255, 0, 0, 255), false);
+    Texture2D* premultiplied = solidTexture("premultiplied", 2, 2, Color4B(255, 0, 0, 255), true);
     struct Case {
         Texture2D* texture;
         BlendFunc off;

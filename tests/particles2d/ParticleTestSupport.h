@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the particle tests: fixture paths, emitters with a fixed configuration,
-// textures of one colour and quad read-outs.
+// Shared by the particle tests: fixture paths, emitters with a fixed configuration and
+// quad read-outs; textures of one colour come from the sprite tests' solidTexture.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "scene2d/SpriteTestSupport.h"
 
 namespace tessera {
 namespace testing {
@@ -38,24 +39,6 @@ public:
 private:
     std::vector<std::string> _saved;
 };
-
-// A cached texture of one colour, w x h pixels, under `key`.
-inline Texture2D* particleSolidTexture(const std::string& key, int w, int h, Color4B color, bool premultiplied) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
-    cache->removeTextureForKey(key);
-    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = color.r;
-        pixels[i + 1] = color.g;
-        pixels[i + 2] = color.b;
-        pixels[i + 3] = color.a;
-    }
-    Image* image = new Image();
-    image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, premultiplied);
-    Texture2D* texture = cache->addImage(image, key);
-    image->release();
-    return texture;
-}
 
 // Every birth the same: no variance, so each particle is predictable. Gravity mode,
 // life 10 s, size 10, white, born at the emitter's origin and not moving.
