@@ -1,4 +1,4 @@
-"""Checks the player's screenshots of the sample bundle's script scene.
+"""Checks the player's screenshots of the sample bundle's script scene and its particles.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
@@ -44,6 +44,37 @@ TAPPED = COMMON + [
 ]
 
 
+# Particle effects: (what, centre x, centre y from the top, reach, colour test). Some
+# pixel near each centre has the effect's colour, and none farther than its reach.
+EFFECTS = [
+    # Cyan embers of particles/embers.plist (its image inside the list), rising.
+    ("embers", 50, 150, 60, lambda rgb: rgb[1] > 215 and rgb[1] - rgb[0] > 100),
+    # The sun preset: additive orange over the blue background, which keeps its blue.
+    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60),
+]
+
+
+def check_effects(path, image):
+    width, height = image[:2]
+    failures = []
+    for what, cx, cy, reach, coloured in EFFECTS:
+        near_centre = far = 0
+        for y in range(height):
+            for x in range(width):
+                if not coloured(pixel(image, x, y)):
+                    continue
+                distance2 = (x - cx) ** 2 + (y - cy) ** 2
+                if distance2 <= 20 ** 2:
+                    near_centre += 1
+                elif distance2 > reach ** 2:
+                    far += 1
+        if near_centre == 0:
+            failures.append(f"{path}: no {what} colour within 20 of ({cx}, {cy})")
+        if far:
+            failures.append(f"{path}: {far} pixels of {what} colour farther than {reach} from ({cx}, {cy})")
+    return failures
+
+
 def background_like(rgb):
     # The gradient runs between blues (or, turned, browns) and is never saturated.
     return max(rgb) - min(rgb) < 140 and max(rgb) < 200
@@ -60,7 +91,7 @@ def check(path, cases):
         if not ok:
             want = "background" if expected is None else f"about {expected}"
             failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
-    return failures
+    return failures + check_effects(path, image)
 
 
 def main(argv):
@@ -68,7 +99,8 @@ def main(argv):
     failures = check(plain_path, PLAIN) + check(tapped_path, TAPPED)
     for failure in failures:
         print(failure, file=sys.stderr)
-    print(f"check-script: {len(PLAIN) + len(TAPPED) - len(failures)} passed, {len(failures)} failed")
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS)
+    print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -99,13 +99,17 @@ void feed(z_stream& strm, const unsigned char*& next, size_t& left) {
 
 int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
                                     unsigned char** out, ssize_t* outLength,
-                                    ssize_t outLengthHint) {
+                                    ssize_t outLengthHint, ssize_t outLengthLimit) {
     if (out) *out = nullptr;
     if (outLength) *outLength = 0;
     if (in == nullptr || inLength < 0 || out == nullptr || outLength == nullptr)
         return Z_STREAM_ERROR;
 
     size_t bufferSize = outLengthHint > 0 ? static_cast<size_t>(outLengthHint) : 1;
+    // With a limit the buffer never grows past limit + 1 bytes: a stream that fills
+    // that last byte is too long.
+    const size_t bufferCap = outLengthLimit > 0 ? static_cast<size_t>(outLengthLimit) + 1 : 0;
+    if (bufferCap > 0 && bufferSize > bufferCap) bufferSize = bufferCap;
     auto* buffer = static_cast<unsigned char*>(std::malloc(bufferSize));
     if (buffer == nullptr) return Z_MEM_ERROR;
 
@@ -141,17 +145,19 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
 
         if (produced == bufferSize) {
             // Full: double, the new second half being the free space.
-            if (bufferSize > static_cast<size_t>(SSIZE_MAX) / 2) {
+            if (bufferSize > static_cast<size_t>(SSIZE_MAX) / 2 || bufferSize == bufferCap) {
                 err = Z_MEM_ERROR;
                 break;
             }
-            auto* grown = static_cast<unsigned char*>(std::realloc(buffer, bufferSize * 2));
+            size_t grownSize = bufferSize * 2;
+            if (bufferCap > 0 && grownSize > bufferCap) grownSize = bufferCap;
+            auto* grown = static_cast<unsigned char*>(std::realloc(buffer, grownSize));
             if (grown == nullptr) {
                 err = Z_MEM_ERROR;
                 break;
             }
             buffer = grown;
-            bufferSize *= 2;
+            bufferSize = grownSize;
         } else if (strm.avail_in == 0 && inLeft == 0) {
             // The input ended before the stream did; more room would not help.
             err = Z_DATA_ERROR;
@@ -162,6 +168,7 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
         }
     }
 
+    if (err == Z_OK && bufferCap > 0 && produced == bufferCap) err = Z_MEM_ERROR;
     if (err != Z_OK) {
         inflateEnd(&strm);
         std::free(buffer);

@@ -17,9 +17,11 @@ public:
     // Z_OK (0) on success, with *out owning the result and *outLength its size. On any
     // error *out is null and *outLength 0. The output starts at outLengthHint bytes and
     // doubles while it is full; input that ends before the stream does is Z_DATA_ERROR.
+    // A positive outLengthLimit bounds the output: a longer stream is Z_MEM_ERROR, and
+    // no more than limit + 1 bytes are ever allocated.
     static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
                                      unsigned char** out, ssize_t* outLength,
-                                     ssize_t outLengthHint);
+                                     ssize_t outLengthHint, ssize_t outLengthLimit = 0);
 
     // Same, returning the number of bytes produced; 0 with *out null on any error.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,

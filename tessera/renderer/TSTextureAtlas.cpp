@@ -218,7 +218,10 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
             std::memset(static_cast<void*>(newQuads + oldCapacity), 0, (_capacity - oldCapacity) * kQuadBytes);
         }
     }
-    if (_indices == nullptr) {
+    // No quads, no use growing the indices: a failure touches no more memory than needed.
+    if (newQuads == nullptr) {
+        newIndices = nullptr;
+    } else if (_indices == nullptr) {
         newIndices = static_cast<GLushort*>(std::calloc(1, indexBytes == 0 ? 1 : indexBytes));
     } else {
         newIndices = static_cast<GLushort*>(std::realloc(_indices, indexBytes == 0 ? 1 : indexBytes));

@@ -80,6 +80,28 @@ TEST(ZipUtils, GrowingBufferReportsProducedBytes) {
     EXPECT_EQ(Bytes(out.p, out.p + length), hundred);
 }
 
+// A bounded inflate takes a stream of exactly the limit and refuses one byte more,
+// whatever the starting buffer.
+TEST(ZipUtils, LimitBoundsTheOutput) {
+    const Bytes zeros(1000);
+    const Bytes packed = zlibCompress(zeros);
+    struct Case {
+        ssize_t limit;
+        ssize_t hint;
+        int status;
+    };
+    for (const Case& c : {Case{1000, 16, Z_OK}, Case{1000, 4096, Z_OK}, Case{999, 16, Z_MEM_ERROR},
+                          Case{999, 4096, Z_MEM_ERROR}, Case{1, 1, Z_MEM_ERROR}, Case{0, 16, Z_OK}}) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", hint " << c.hint);
+        Owned out;
+        ssize_t length = -1;
+        EXPECT_EQ(ZipUtils::inflateMemoryWithHint(packed.data(), packed.size(), &out.p, &length, c.hint, c.limit),
+                  c.status);
+        EXPECT_EQ(length, c.status == Z_OK ? 1000 : 0);
+        EXPECT_EQ(out.p == nullptr, c.status != Z_OK);
+    }
+}
+
 TEST(ZipUtils, EmptyStreamInflatesToNothing) {
     const Bytes packed = zlibCompress({});
     Owned out;

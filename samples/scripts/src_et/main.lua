@@ -1,6 +1,6 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node and a clipped
--- region); the red disc goes wherever a touch lands, a diamond slides up and marks its
+-- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
+-- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
 -- arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
@@ -69,6 +69,14 @@ entry = scheduler:scheduleScriptFunc(function()
         scheduler:unscheduleScriptEntry(entry)
     end
 end, 0, false)
+
+-- Particles: cyan embers from a property list that carries its own image, rising on
+-- the left, and the sun preset glowing on the right.
+local embers = ts.ParticleSystemQuad:create("particles/embers.plist")
+scene:addChild(embers)
+local sun = ts.ParticleSun:create()
+sun:setPosition(440, 200)
+scene:addChild(sun)
 
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()

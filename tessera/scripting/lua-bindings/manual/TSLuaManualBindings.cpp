@@ -40,7 +40,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.Sprite", kSpriteFunctions},
         {"ts.LayerColor", kLayerColorFunctions},
         {"ts.LayerMultiplex", kLayerMultiplexFunctions},
-        {"ts.ParticleSystem", nullptr},  // 2D particles: setBlendFunc
+        {"ts.ParticleSystem", kParticleSystemFunctions},
         {"ts.FileUtils", kFileUtilsFunctions},
         {"ts.UserDefault", kUserDefaultFunctions},
         {"ts.GLProgram", kGLProgramFunctions},
@@ -56,7 +56,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.GridAction", nullptr},    // grid actions: reverse
         {"ts.MotionStreak", nullptr},  // setBlendFunc
         {"ts.AtlasNode", kAtlasNodeFunctions},
-        {"ts.ParticleBatchNode", nullptr},  // setBlendFunc
+        {"ts.ParticleBatchNode", kParticleBatchNodeFunctions},
         {"ts.Label", nullptr},              // createWithTTF
         {"ts.TMXTiledMap", nullptr},        // getPropertiesForGID
         {"ts.Console", nullptr},            // wait, send, addCommand

@@ -55,6 +55,8 @@ extern const luaL_Reg* const kEventListenerMouseFunctions;
 extern const luaL_Reg* const kEventListenerCustomFunctions;
 extern const luaL_Reg* const kEventListenerAccelerationFunctions;
 extern const luaL_Reg* const kAtlasNodeFunctions;
+extern const luaL_Reg* const kParticleSystemFunctions;
+extern const luaL_Reg* const kParticleBatchNodeFunctions;
 extern const luaL_Reg* const kGLProgramStateFunctions;
 extern const luaL_Reg* const kApplicationFunctions;
 extern const luaL_Reg* const kTextureCacheFunctions;

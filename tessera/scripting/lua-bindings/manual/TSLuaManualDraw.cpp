@@ -8,6 +8,8 @@
 
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/particles2d/TSParticleBatchNode.h"
+#include "tessera/particles2d/TSParticleSystem.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSTexture2D.h"
@@ -171,6 +173,8 @@ constexpr char kDrawSpriteType[] = "ts.Sprite";
 constexpr char kDrawLayerColorType[] = "ts.LayerColor";
 constexpr char kDrawSpriteBatchNodeType[] = "ts.SpriteBatchNode";
 constexpr char kDrawAtlasNodeType[] = "ts.AtlasNode";
+constexpr char kDrawParticleSystemType[] = "ts.ParticleSystem";
+constexpr char kDrawParticleBatchNodeType[] = "ts.ParticleBatchNode";
 
 const luaL_Reg kManualDrawNodeFunctions[] = {
     {"drawPolygon", lua_tessera_DrawNode_drawPolygon},
@@ -190,6 +194,16 @@ const luaL_Reg kManualLayerColorFunctions[] = {
 
 const luaL_Reg kManualAtlasNodeFunctions[] = {
     {"setBlendFunc", drawSetBlendFunc<AtlasNode, kDrawAtlasNodeType>},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kManualParticleSystemFunctions[] = {
+    {"setBlendFunc", drawSetBlendFunc<ParticleSystem, kDrawParticleSystemType>},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kManualParticleBatchNodeFunctions[] = {
+    {"setBlendFunc", drawSetBlendFunc<ParticleBatchNode, kDrawParticleBatchNodeType>},
     {nullptr, nullptr},
 };
 
@@ -513,6 +527,8 @@ namespace luamanual {
 const luaL_Reg* const kDrawNodeFunctions = kManualDrawNodeFunctions;
 const luaL_Reg* const kLayerColorFunctions = kManualLayerColorFunctions;
 const luaL_Reg* const kAtlasNodeFunctions = kManualAtlasNodeFunctions;
+const luaL_Reg* const kParticleSystemFunctions = kManualParticleSystemFunctions;
+const luaL_Reg* const kParticleBatchNodeFunctions = kManualParticleBatchNodeFunctions;
 const luaL_Reg* const kGLProgramFunctions = kManualGLProgramFunctions;
 const luaL_Reg* const kGLProgramStateFunctions = kManualGLProgramStateFunctions;
 const luaL_Reg* const kTexture2DFunctions = kManualTexture2DFunctions;
