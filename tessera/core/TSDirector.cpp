@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <new>
 
 #include "tessera/core/math/TSVec4.h"
@@ -32,6 +33,10 @@
 #include "tessera/scene2d/TSDrawingPrimitives.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
+#include "tessera/text/TSFontAtlasCache.h"
+#include "tessera/text/TSFontFNT.h"
+#include "tessera/text/TSFontFreeType.h"
+#include "tessera/text/TSLabelAtlas.h"
 
 namespace tessera {
 
@@ -485,8 +490,10 @@ void Director::reset() {
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
-    // Shared caches and singletons. Font caches join this list when they exist.
+    // Shared caches and singletons.
     // Animations hold sprite frames, which hold textures: drop them in that order.
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
@@ -525,6 +532,8 @@ void Director::restartDirector() {
 }
 
 void Director::purgeCachedData() {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     // Frames first: a frame held only by its cache keeps its texture in use.
     SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     if (s_sharedDirector != nullptr && s_sharedDirector->getOpenGLView() != nullptr && _textureCache != nullptr) {
@@ -716,7 +725,16 @@ namespace {
 // Carried across frames (and directors) for the whole process.
 float s_smoothedDeltaTime = 0.016f;
 float s_smoothedSecondsPerFrame = 0.0f;
+unsigned long s_shownDrawCalls = 0;
+unsigned long s_shownVertices = 0;
+// The statistics texture's key in the texture cache.
+const char* const kStatsTextureKey = "/ts_fps_images";
 } // namespace
+
+extern const unsigned char kTsFpsImagesPng[];
+extern const size_t kTsFpsImagesPngSize;
+
+unsigned int tsFpsImagesLength() { return static_cast<unsigned int>(kTsFpsImagesPngSize); }
 
 void Director::showStats() {
     if (_isStatusLabelUpdated) {
@@ -724,14 +742,33 @@ void Director::showStats() {
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    if (!_displayStats) return;
-
-    // The frame rate is kept even while there are no labels to show it.
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
+        return;
+    }
     s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
     _frameRate = 1.0f / s_smoothedDeltaTime;
-    if (_accumDt > 0.1f) _accumDt = 0;
-    // The three atlas labels (frame rate and seconds per frame, draw calls, vertices)
-    // are drawn here once text rendering exists.
+
+    char text[32];
+    if (_accumDt > 0.1f) {
+        std::snprintf(text, sizeof(text), "%.1f / %.3f", _frameRate, _secondsPerFrame);
+        _FPSLabel->setString(text);
+        _accumDt = 0;
+    }
+    const auto calls = static_cast<unsigned long>(_renderer->getDrawnBatches());
+    if (calls != s_shownDrawCalls) {
+        std::snprintf(text, sizeof(text), "GL calls:%6lu", calls);
+        _drawnBatchesLabel->setString(text);
+        s_shownDrawCalls = calls;
+    }
+    const auto vertices = static_cast<unsigned long>(_renderer->getDrawnVertices());
+    if (vertices != s_shownVertices) {
+        std::snprintf(text, sizeof(text), "GL verts:%6lu", vertices);
+        _drawnVerticesLabel->setString(text);
+        s_shownVertices = vertices;
+    }
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::calculateMPF() {
@@ -745,9 +782,59 @@ void Director::calculateMPF() {
     _secondsPerFrame = s_smoothedSecondsPerFrame;
 }
 
-// The labels need the atlas label class, which text rendering brings; until then
-// there are none and showStats only keeps the numbers.
-void Director::createStatsLabel() {}
+// Three character-map lines (frame rate, draw calls, vertices) from the embedded image,
+// stacked up from the visible origin. Rebuilt lines keep their texts.
+void Director::createStatsLabel() {
+    std::string fpsText = "00.0";
+    std::string callsText = "000";
+    std::string verticesText = "00000";
+    if (_FPSLabel != nullptr && _drawnBatchesLabel != nullptr && _drawnVerticesLabel != nullptr) {
+        fpsText = _FPSLabel->getString();
+        callsText = _drawnBatchesLabel->getString();
+        verticesText = _drawnVerticesLabel->getString();
+    }
+    if (_FPSLabel != nullptr || _drawnBatchesLabel != nullptr || _drawnVerticesLabel != nullptr) {
+        TS_SAFE_RELEASE_NULL(_FPSLabel);
+        TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
+        TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
+        if (_textureCache != nullptr) _textureCache->removeTextureForKey(kStatsTextureKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    if (_textureCache == nullptr) return;
+
+    const PixelFormat previousFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* texture = nullptr;
+    auto* image = new (std::nothrow) Image();
+    if (image != nullptr && image->initWithImageData(kTsFpsImagesPng, static_cast<ssize_t>(kTsFpsImagesPngSize))) {
+        texture = _textureCache->addImage(image, kStatsTextureKey);
+    } else {
+        log("Director: cannot decode the statistics image");
+    }
+    TS_SAFE_RELEASE(image);
+    if (texture != nullptr) {
+        const float scale = 1.0f / _contentScaleFactor;
+        auto make = [texture, scale](const std::string& text) {
+            LabelAtlas* label = LabelAtlas::create();
+            label->retain();
+            label->setIgnoreContentScaleFactor(true);
+            label->initWithString(text, texture, 12, 32, '.');
+            label->setScale(scale);
+            return label;
+        };
+        _FPSLabel = make(fpsText);
+        _drawnBatchesLabel = make(callsText);
+        _drawnVerticesLabel = make(verticesText);
+    }
+    Texture2D::setDefaultAlphaPixelFormat(previousFormat);
+    if (texture == nullptr) return;
+
+    const float spacing = static_cast<float>(static_cast<int>(22 / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _drawnVerticesLabel->setPosition(origin + Vec2(0, spacing * 2));
+    _drawnBatchesLabel->setPosition(origin + Vec2(0, spacing));
+    _FPSLabel->setPosition(origin);
+}
 
 // ---------------------------------------------------------------- display link
 

@@ -22,6 +22,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
@@ -207,10 +208,10 @@ protected:
     bool _displayStats = false;
     float _accumDt = 0.0f;                            // seconds since the FPS text changed
     float _frameRate = 0.0f;
-    // The statistics labels (atlas labels once text rendering exists); null until then.
-    Node* _FPSLabel = nullptr;                        // retained
-    Node* _drawnBatchesLabel = nullptr;               // retained
-    Node* _drawnVerticesLabel = nullptr;              // retained
+    // The statistics labels; null until the first showStats with a view.
+    LabelAtlas* _FPSLabel = nullptr;                  // retained
+    LabelAtlas* _drawnBatchesLabel = nullptr;         // retained
+    LabelAtlas* _drawnVerticesLabel = nullptr;        // retained
     bool _paused = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
@@ -254,5 +255,8 @@ void kmGLTranslatef(float x, float y, float z);
 
 // "tessera-3.10".
 const char* tesseraVersion();
+
+// Length in bytes of the embedded statistics image (a PNG of "." to "~" in 12 x 32 cells).
+unsigned int tsFpsImagesLength();
 
 } // namespace tessera

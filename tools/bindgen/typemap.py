@@ -15,6 +15,7 @@ RECORDS = {
     "Size": "size", "Rect": "rect", "Color3B": "color3b", "Color4B": "color4b",
     "Color4F": "color4f", "BlendFunc": "blendfunc", "AffineTransform": "affinetransform",
     "Mat4": "mat4", "FontDefinition": "fontdefinition", "Value": "value",
+    "TTFConfig": "ttfconfig",
 }
 READ_ONLY = {"Texture2D::TexParams": "texparams"}
 PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib"}

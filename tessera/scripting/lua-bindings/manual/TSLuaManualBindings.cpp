@@ -57,7 +57,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.MotionStreak", nullptr},  // setBlendFunc
         {"ts.AtlasNode", kAtlasNodeFunctions},
         {"ts.ParticleBatchNode", kParticleBatchNodeFunctions},
-        {"ts.Label", nullptr},              // createWithTTF
+        {"ts.Label", kLabelFunctions},
         {"ts.TMXTiledMap", nullptr},        // getPropertiesForGID
         {"ts.Console", nullptr},            // wait, send, addCommand
         {"ts.GLProgramState", kGLProgramStateFunctions},

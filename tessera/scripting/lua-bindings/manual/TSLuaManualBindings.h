@@ -57,6 +57,7 @@ extern const luaL_Reg* const kEventListenerAccelerationFunctions;
 extern const luaL_Reg* const kAtlasNodeFunctions;
 extern const luaL_Reg* const kParticleSystemFunctions;
 extern const luaL_Reg* const kParticleBatchNodeFunctions;
+extern const luaL_Reg* const kLabelFunctions;
 extern const luaL_Reg* const kGLProgramStateFunctions;
 extern const luaL_Reg* const kApplicationFunctions;
 extern const luaL_Reg* const kTextureCacheFunctions;

@@ -20,6 +20,7 @@
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteBatchNode.h"
+#include "tessera/text/TSLabel.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
@@ -519,10 +520,62 @@ const luaL_Reg kManualPolygonInfoFunctions[] = {
     {nullptr, nullptr},
 };
 
+// ---- ts.Label ----
+
+// The count error of createWithTTF carries its blank after the newline.
+constexpr const char* kDrawCountErrorTrailingBlank = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+// (text, font file, size[, dimensions[, horizontal[, vertical]]]) after the class table.
+bool drawIsTextFormOfCreateWithTTF(lua_State* L) {
+    tolua_Error err;
+    const int count = argc(L);
+    return tolua_isusertable(L, 1, "ts.Label", 0, &err) && count >= 3 && count <= 6 &&
+           lua_type(L, 2) == LUA_TSTRING && lua_type(L, 3) == LUA_TSTRING && lua_type(L, 4) == LUA_TNUMBER &&
+           (count < 4 || lua_istable(L, 5)) && (count < 5 || lua_type(L, 6) == LUA_TNUMBER) &&
+           (count < 6 || lua_type(L, 7) == LUA_TNUMBER);
+}
+
+// Two forms: the text form above, else (configuration table, text[, horizontal = 1[,
+// maximum line width = 0]]). A table or text that cannot be read returns nothing.
+int lua_tessera_Label_createWithTTF(lua_State* L) {
+    const int count = argc(L);
+    if (drawIsTextFormOfCreateWithTTF(L)) {
+        Size dimensions;
+        if (count >= 4 && !luaconv_read_size(L, 5, &dimensions)) return 0;
+        const auto h = static_cast<TextHAlignment>(count >= 5 ? lua_tointeger(L, 6) : 0);
+        const auto v = static_cast<TextVAlignment>(count >= 6 ? lua_tointeger(L, 7) : 0);
+        Label* label = Label::createWithTTF(lua_tostring(L, 2), lua_tostring(L, 3),
+                                            static_cast<float>(lua_tonumber(L, 4)), dimensions, h, v);
+        pushObject(L, label, "ts.Label");
+        return 1;
+    }
+    if (count < 2 || count > 4) {
+        return countError(L, "ts.Label:createWithTTF", count, 2, kDrawCountErrorTrailingBlank);
+    }
+    const auto h = static_cast<TextHAlignment>(count >= 3 ? lua_tointeger(L, 4) : 1);
+    const int maxLineWidth = count >= 4 ? static_cast<int>(lua_tointeger(L, 5)) : 0;
+    Label* label = nullptr;
+    {
+        TTFConfig config;
+        std::string text;
+        if (!luaconv_read_ttfconfig(L, 2, &config) || !luaconv_read_string(L, 3, &text)) return 0;
+        label = Label::createWithTTF(config, text, h, maxLineWidth);
+    }
+    pushObject(L, label, "ts.Label");
+    return 1;
+}
+
+const luaL_Reg kManualLabelFunctions[] = {
+    {"createWithTTF", lua_tessera_Label_createWithTTF},
+    {nullptr, nullptr},
+};
+
 } // namespace
 
 namespace tessera {
 namespace luamanual {
+
+const luaL_Reg* const kLabelFunctions = kManualLabelFunctions;
 
 const luaL_Reg* const kDrawNodeFunctions = kManualDrawNodeFunctions;
 const luaL_Reg* const kLayerColorFunctions = kManualLayerColorFunctions;

@@ -1,0 +1,141 @@
+#include "tessera/text/TSLabelAtlas.h"
+
+#include <cstdio>
+#include <new>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/renderer/TSTextureCache.h"
+#include "tessera/text/TSFontCharMap.h"
+
+namespace tessera {
+
+namespace {
+int labelAtlasInt(const ValueMap& dictionary, const char* key) {
+    auto it = dictionary.find(key);
+    return it != dictionary.end() ? it->second.asInt() : 0;
+}
+} // namespace
+
+LabelAtlas* LabelAtlas::create() { return autoreleased(new (std::nothrow) LabelAtlas()); }
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
+                               int itemHeight, int startCharMap) {
+    auto* label = new (std::nothrow) LabelAtlas();
+    if (label == nullptr) return nullptr;
+    if (!label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
+        delete label;
+        return nullptr;
+    }
+    return autoreleased(label);
+}
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& plistFile) {
+    auto* label = new (std::nothrow) LabelAtlas();
+    if (label == nullptr) return nullptr;
+    label->initWithString(string, plistFile);
+    return autoreleased(label);
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
+                                int itemHeight, int startCharMap) {
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
+    const CharMapList list = CharMapList::read(plistFile);
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const auto width = static_cast<unsigned>(labelAtlasInt(list.dictionary, "itemWidth") / scale);
+    const auto height = static_cast<unsigned>(labelAtlasInt(list.dictionary, "itemHeight") / scale);
+    initWithString(string, list.texturePath, static_cast<int>(width), static_cast<int>(height),
+                   labelAtlasInt(list.dictionary, "firstChar"));
+    return true;
+}
+
+bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
+                                int startCharMap) {
+    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(string.size()))) return false;
+    _mapStartChar = startCharMap;
+    setString(string);
+    return true;
+}
+
+bool LabelAtlas::hasTexture() const { return _textureAtlas != nullptr && _textureAtlas->getTexture() != nullptr; }
+
+void LabelAtlas::setString(const std::string& label) {
+    _string = label;
+    // Without its image (a list that names a missing one) the label shows nothing.
+    if (!hasTexture()) return;
+    const auto length = static_cast<ssize_t>(label.size());
+    if (length > _textureAtlas->getTotalQuads()) _textureAtlas->resizeCapacity(length);
+    updateAtlasValues();
+    setContentSize(Size(static_cast<float>(length * _itemWidth), static_cast<float>(_itemHeight)));
+    setQuadsToDraw(length);
+}
+
+void LabelAtlas::updateAtlasValues() {
+    if (_itemsPerRow == 0 || !hasTexture()) return;
+    const auto length = static_cast<ssize_t>(_string.size());
+    if (length > _textureAtlas->getCapacity()) return;  // the atlas could not grow
+    Texture2D* texture = _textureAtlas->getTexture();
+    const float textureWide = static_cast<float>(texture->getPixelsWide());
+    const float textureHigh = static_cast<float>(texture->getPixelsHigh());
+    const float scale = _ignoreContentScaleFactor ? 1.0f : Director::getInstance()->getContentScaleFactor();
+    const float itemWidthInPixels = _itemWidth * scale;
+    const float itemHeightInPixels = _itemHeight * scale;
+    const Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
+    for (ssize_t i = 0; i < length; ++i) {
+        const auto cell = static_cast<unsigned char>(static_cast<unsigned char>(_string[i]) - _mapStartChar);
+        const float column = static_cast<float>(cell % _itemsPerRow);
+        const float row = static_cast<float>(cell / _itemsPerRow);
+        const float left = column * itemWidthInPixels / textureWide;
+        const float right = left + itemWidthInPixels / textureWide;
+        const float top = row * itemHeightInPixels / textureHigh;
+        const float bottom = top + itemHeightInPixels / textureHigh;
+        V3F_C4B_T2F_Quad& quad = quads[i];
+        quad.tl.texCoords = Tex2F(left, top);
+        quad.tr.texCoords = Tex2F(right, top);
+        quad.bl.texCoords = Tex2F(left, bottom);
+        quad.br.texCoords = Tex2F(right, bottom);
+        const float x = static_cast<float>(i * _itemWidth);
+        const float x2 = static_cast<float>((i + 1) * _itemWidth);
+        quad.bl.vertices = Vec3(x, 0, 0);
+        quad.br.vertices = Vec3(x2, 0, 0);
+        quad.tl.vertices = Vec3(x, static_cast<float>(_itemHeight), 0);
+        quad.tr.vertices = Vec3(x2, static_cast<float>(_itemHeight), 0);
+        quad.tl.colors = quad.tr.colors = quad.bl.colors = quad.br.colors = color;
+    }
+    if (length > 0) {
+        _textureAtlas->setDirty(true);
+        const ssize_t total = _textureAtlas->getTotalQuads();
+        if (length > total) _textureAtlas->increaseTotalQuadsWith(length - total);
+    }
+}
+
+void LabelAtlas::updateColor() {
+    if (!hasTexture()) return;
+    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (_isOpacityModifyRGB) {
+        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
+        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
+        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
+    }
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
+    const ssize_t length = std::min<ssize_t>(static_cast<ssize_t>(_string.size()), _textureAtlas->getTotalQuads());
+    for (ssize_t i = 0; i < length; ++i) {
+        quads[i].bl.colors = quads[i].br.colors = quads[i].tl.colors = quads[i].tr.colors = color;
+        _textureAtlas->updateQuad(&quads[i], i);
+    }
+}
+
+std::string LabelAtlas::getDescription() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<LabelAtlas | Tag = %d, Label = '", _tag);
+    return text + _string + "'>";
+}
+
+} // namespace tessera

@@ -1,0 +1,113 @@
+// Character maps: FontCharMap atlases from an image, a texture or a property list, and
+// LabelAtlas with one quad per byte.
+
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "TextTestSupport.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/renderer/TSTextureCache.h"
+#include "tessera/text/TSFontAtlas.h"
+#include "tessera/text/TSFontCharMap.h"
+#include "tessera/text/TSLabelAtlas.h"
+
+namespace tessera {
+namespace testing {
+namespace {
+
+using LabelAtlasTest = TextFrame;
+
+TEST_F(LabelAtlasTest, ACharacterMapOfTenCellsMapsTheDigits) {
+    FontCharMap* font = FontCharMap::create("digits.plist");
+    ASSERT_NE(font, nullptr);
+    FontAtlas* atlas = font->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_FLOAT_EQ(atlas->getLineHeight(), 32);
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        LetterDefinition def;
+        ASSERT_TRUE(atlas->getLetterDefinition(digit, def));
+        EXPECT_FLOAT_EQ(def.U, 16.0f * (digit - u'0'));
+        EXPECT_FLOAT_EQ(def.V, 0);
+        EXPECT_FLOAT_EQ(def.width, 16);
+        EXPECT_EQ(def.xAdvance, 16);
+    }
+    LetterDefinition none;
+    EXPECT_FALSE(atlas->getLetterDefinition(u':', none));
+    EXPECT_TRUE(font->getKerningsForText(u"12").empty());
+    atlas->release();
+
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("digits.png");
+    EXPECT_NE(FontCharMap::create(texture, 16, 32, '0'), nullptr);
+    EXPECT_EQ(FontCharMap::create("no-such.png", 16, 32, '0'), nullptr);
+}
+
+TEST_F(LabelAtlasTest, ImageNamesOfListsStayBesideTheList) {
+    LogCapture log;
+    EXPECT_EQ(FontCharMap::create("digits-escape.plist"), nullptr);
+    EXPECT_TRUE(log.contains("refusing the file name \"../fixtures/digits.png\""));
+    LabelAtlas* label = LabelAtlas::create("12", "digits-escape.plist");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getTexture(), nullptr);
+}
+
+TEST_F(LabelAtlasTest, OneQuadPerByteAndACapacityThatGrows) {
+    LabelAtlas* label = LabelAtlas::create("01", "digits.png", 16, 32, '0');
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->getContentSize().equals(Size(32, 32)));
+    EXPECT_EQ(label->getQuadsToDraw(), 2);
+    label->setString("98765");
+    EXPECT_GE(label->getTextureAtlas()->getCapacity(), 5);
+    EXPECT_EQ(label->getQuadsToDraw(), 5);
+    const V3F_C4B_T2F_Quad& nine = label->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(nine.tl.texCoords.u, 0.9f);
+    EXPECT_FLOAT_EQ(nine.br.texCoords.u, 1.0f);
+    EXPECT_FLOAT_EQ(label->getTextureAtlas()->getQuads()[4].bl.vertices.x, 64);
+    label->setString("1");
+    EXPECT_EQ(label->getQuadsToDraw(), 1) << "a shorter text draws only its own quads";
+    EXPECT_EQ(label->getDescription(), "<LabelAtlas | Tag = -1, Label = '1'>");
+
+    // A byte below the first character wraps around modulo 256.
+    label->setString("/");
+    const V3F_C4B_T2F_Quad& wrapped = label->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(wrapped.tl.texCoords.u, (255 % 10) / 10.0f);
+    EXPECT_FLOAT_EQ(wrapped.tl.texCoords.v, 1.0f * (255 / 10)) << "a cell below the image";
+}
+
+TEST_F(LabelAtlasTest, DrawsTheCellsOfItsText) {
+    LabelAtlas* label = LabelAtlas::create("20", "digits.png", 16, 32, '0');
+    label->setPosition(8, 8);
+    drawFrame(label);
+    EXPECT_TRUE(near(pixelAt(16, 20), Px{0, 0, 255, 255})) << "cell 2";
+    EXPECT_TRUE(near(pixelAt(32, 20), Px{255, 0, 0, 255})) << "cell 0";
+    EXPECT_TRUE(near(pixelAt(44, 20), kBlack));
+}
+
+TEST_F(LabelAtlasTest, AListWhoseImageIsMissingGivesALabelThatShowsNothing) {
+    LabelAtlas* label = LabelAtlas::create("12", "digits-missing.plist");
+    ASSERT_NE(label, nullptr);
+    label->setString("345");
+    EXPECT_EQ(label->getString(), "345");
+    label->setColor(Color3B::RED);
+    label->setOpacity(100);
+    label->setPosition(8, 8);
+    drawFrame(label);
+    EXPECT_EQ(drawCalls(), 0);
+}
+
+TEST_F(LabelAtlasTest, ContentScaleDividesOnlyTheListFormOfLabelAtlas) {
+    Director::getInstance()->setContentScaleFactor(2);
+    LabelAtlas* label = LabelAtlas::create("1", "digits.plist");
+    FontCharMap* font = FontCharMap::create("digits.plist");
+    FontAtlas* atlas = font->createFontAtlas();
+    Director::getInstance()->setContentScaleFactor(1);
+    EXPECT_EQ(label->getItemWidth(), 8);
+    LetterDefinition def;
+    ASSERT_TRUE(atlas->getLetterDefinition(u'1', def));
+    EXPECT_EQ(def.xAdvance, 16) << "the Label character map keeps the list's pixels";
+    atlas->release();
+}
+
+} // namespace
+} // namespace testing
+} // namespace tessera
