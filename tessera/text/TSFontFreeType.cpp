@@ -80,9 +80,9 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
     : _face(nullptr), _stroker(nullptr), _encoding(Encoding::UNICODE), _distanceFieldEnabled(distanceFieldEnabled),
       _outlineSize(0), _lineHeight(0), _fontAtlas(nullptr), _glyphCollection(GlyphCollection::LATIN),
       _dataHeld(false) {
+    FT_Library library = ftLibrary();
     if (outline > 0) {
         _outlineSize = outline * Director::getInstance()->getContentScaleFactor();
-        FT_Library library = ftLibrary();
         FT_Stroker stroker = nullptr;
         if (library != nullptr && FT_Stroker_New(library, &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
-#include "TextTestSupport.h"
+#include "support/TempDir.h"
+#include "text/TextTestSupport.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
@@ -55,8 +55,11 @@ TEST_F(DirectorTextTest, StatisticsLinesStackUpFromTheBottomLeft) {
     EXPECT_GT(whiteRows(30, 46), 10);
     EXPECT_EQ(whiteRows(25, 29), 0);
 
-    // The frame-rate text changes only once 0.1 s have gathered: at most every sixth
-    // frame of 1/60 s.
+    // The frame-rate text changes only once 0.1 s have gathered. (The test clock moves at
+    // every reading, twice a frame with statistics on.)
+    director->mainLoop();
+    const int framesPerChange = static_cast<int>(0.1f / director->getDeltaTime());
+    ASSERT_GE(framesPerChange, 2);
     std::vector<Px> last = band(0, 24);
     std::vector<int> changes;
     for (int frame = 1; frame <= 14; ++frame) {
@@ -66,9 +69,9 @@ TEST_F(DirectorTextTest, StatisticsLinesStackUpFromTheBottomLeft) {
         if (now != last) changes.push_back(frame);
         last = now;
     }
-    ASSERT_GE(changes.size(), 1u);
-    EXPECT_LE(changes.size(), 3u);
-    for (size_t i = 1; i < changes.size(); ++i) EXPECT_GE(changes[i] - changes[i - 1], 6);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_LE(changes.size(), static_cast<size_t>(14 / framesPerChange + 1));
+    for (size_t i = 1; i < changes.size(); ++i) EXPECT_GE(changes[i] - changes[i - 1], framesPerChange);
     director->setDisplayStats(false);
 }
 
@@ -80,11 +83,13 @@ TEST_F(DirectorTextTest, CachePurgeAndResetDropTheFontCaches) {
     ASSERT_NE(FontFNT::loadConfiguration("blocks.fnt"), nullptr);
     Label* held = Label::createWithTTF("Hi", kDejaVuSans, 12);
     held->retain();
+    const float width = held->getContentSize().width;
     Director::getInstance()->reset();
     EXPECT_EQ(FontFNT::getCachedConfigurationCount(), 0u);
     // A label that outlived the reset neither renders nor frees through the old library.
     held->setString("Hello");
-    EXPECT_GT(held->getContentSize().width, 0);
+    EXPECT_GT(held->getContentSize().width, 0) << "H is still in its atlas";
+    EXPECT_LT(held->getContentSize().width, width) << "new glyphs cannot be rendered";
     held->release();
     Director::getInstance()->restart();
     Director::getInstance()->mainLoop();

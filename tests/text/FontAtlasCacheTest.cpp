@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/text/TSFontAtlas.h"
 #include "tessera/text/TSFontAtlasCache.h"
+#include "tessera/text/TSFontFreeType.h"
 #include "tessera/text/TSLabel.h"
 
 namespace tessera {

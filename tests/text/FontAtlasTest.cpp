@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
-#include "TextTestSupport.h"
+#include "support/LogCapture.h"
+#include "text/TextTestSupport.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/text/TSFontAtlas.h"
 #include "tessera/text/TSFontAtlasCache.h"

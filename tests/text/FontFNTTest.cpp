@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "TextTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "text/TextTestSupport.h"
 #include "tessera/text/TSFontAtlas.h"
 #include "tessera/text/TSFontFNT.h"
 #include "tessera/text/TSLabel.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/text/TSFontAtlas.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
-#include "TextTestSupport.h"
+#include "support/LogCapture.h"
+#include "text/TextTestSupport.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/text/TSLabel.h"
 
 namespace tessera {
@@ -13,24 +13,19 @@ bool labelDrawIsWhite(const Px& p) { return p[0] > 200 && p[1] > 200 && p[2] > 2
 bool labelDrawIsRed(const Px& p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
 bool labelDrawIsBlue(const Px& p) { return p[2] > 150 && p[0] < 90 && p[1] < 90; }
 
-// The bounding box of the pixels passing a test: x0, y0, x1, y1 (y up); x0 > x1 when none.
-std::array<int, 4> labelDrawBox(const TextFrame& frame, const std::function<bool(const Px&)>& test,
-                                const std::function<Px(int, int)>& at) {
-    std::array<int, 4> box{SceneFrame::kWidth, SceneFrame::kHeight, -1, -1};
-    for (int y = 0; y < SceneFrame::kHeight; ++y) {
-        for (int x = 0; x < SceneFrame::kWidth; ++x) {
-            if (!test(at(x, y))) continue;
-            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
-        }
-    }
-    (void)frame;
-    return box;
-}
-
 class LabelDrawTest : public TextFrame {
 protected:
+    // The bounding box of the pixels passing a test: x0, y0, x1, y1 (y up); x0 > x1 when
+    // there are none.
     std::array<int, 4> box(const std::function<bool(const Px&)>& test) {
-        return labelDrawBox(*this, test, [this](int x, int y) { return pixelAt(x, y); });
+        std::array<int, 4> found{kWidth, kHeight, -1, -1};
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (!test(pixelAt(x, y))) continue;
+                found = {std::min(found[0], x), std::min(found[1], y), std::max(found[2], x), std::max(found[3], y)};
+            }
+        }
+        return found;
     }
     Label* centred(Label* label) {
         label->setPosition(kWidth / 2.0f, kHeight / 2.0f);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/text/TSLabel.h"
 
 namespace tessera {

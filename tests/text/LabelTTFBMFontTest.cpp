@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/text/TSLabelBMFont.h"
 #include "tessera/text/TSLabelTTF.h"
 
@@ -64,6 +64,7 @@ TEST_F(LabelTTFBMFontTest, SystemFontNodeRefitsAfterItsVisitOrWhenAsked) {
                                            0),
               0u);
 
+    node->setFlippedX(false);
     node->setPosition(kWidth / 2.0f, kHeight / 2.0f);
     drawFrame(node);
     EXPECT_GT(countPixels([](const Px& p) { return p[0] > 200; }), 5);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextTestSupport.h"
+#include "text/TextTestSupport.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/text/TSFontAtlasCache.h"
 #include "tessera/text/TSLabel.h"
@@ -226,7 +226,10 @@ TEST_F(LabelTest, ShrinkFitsAWordIntoANarrowBox) {
     label->getContentSize();
     EXPECT_LT(label->getBMFontSize(), 16);
     EXPECT_GT(label->getBMFontSize(), 0);
-    EXPECT_FLOAT_EQ(label->getRequestedFontSize(), 16);
+    // Every letter's centre inside the box: the last A ends at most at 60.
+    Sprite* last = label->getLetter(9);
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->getPositionX(), 60);
 }
 
 TEST_F(LabelTest, EffectsSwitchTheFont) {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "PixelAssert.h"
-#include "SceneFrame.h"
+#include "support/PixelAssert.h"
+#include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSLayer.h"
@@ -58,7 +58,14 @@ protected:
     void drawFrame(Node* node, const Color4B& background = Color4B(0, 0, 0, 0)) {
         Scene* scene = Scene::create();
         if (background.a != 0) scene->addChild(LayerColor::create(background), -1);
-        scene->addChild(node);
+        if (node->getParent() != nullptr) {  // drawn before: move it to the new scene
+            node->retain();
+            node->removeFromParentAndCleanup(false);
+            scene->addChild(node);
+            node->release();
+        } else {
+            scene->addChild(node);
+        }
         forgetFrame();
         runOneFrame(scene);
     }
