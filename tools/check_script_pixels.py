@@ -1,8 +1,10 @@
-"""Checks the player's screenshots of the sample bundle's script scene and its particles.
+"""Checks the player's screenshots of the sample bundle's script scene, its particles and
+its text.
 
-Usage: check_script_pixels.py PLAIN.png TAPPED.png
+Usage: check_script_pixels.py PLAIN.png TAPPED.png [STATS.png]
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
-menu button and a tap at view point (400, 200), which must move the red disc there.
+menu button and a tap at view point (400, 200), which must move the red disc there;
+STATS the scene with the director's statistics shown.
 """
 import sys
 
@@ -49,8 +51,9 @@ TAPPED = COMMON + [
 EFFECTS = [
     # Cyan embers of particles/embers.plist (its image inside the list), rising.
     ("embers", 50, 150, 60, lambda rgb: rgb[1] > 215 and rgb[1] - rgb[0] > 100),
-    # The sun preset: additive orange over the blue background, which keeps its blue.
-    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60),
+    # The sun preset: additive orange over the blue background, which keeps its blue. (Cyan
+    # embers over the yellow diamond add up to a pale yellow with full green: not the sun.)
+    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60 and rgb[1] < 240),
 ]
 
 
@@ -75,6 +78,76 @@ def check_effects(path, image):
     return failures
 
 
+# The title: white DejaVu Sans with a purple outline and a black shadow at (3, -3); the
+# line of the bundle's gold bitmap font. Boxes are (x0, y0, x1, y1), y from the top.
+TITLE_BOX = (140, 0, 340, 60)
+GOLD_BOX = (255, 175, 385, 215)
+
+
+def pixels_in(image, box, test):
+    x0, y0, x1, y1 = box
+    return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if test(pixel(image, x, y))]
+
+
+def check_text(path, image):
+    failures = []
+    outline = pixels_in(image, TITLE_BOX, lambda p: 110 < p[0] < 190 and p[1] < 60 and p[2] > 190)
+    white = pixels_in(image, TITLE_BOX, lambda p: min(p) > 230)
+    dark = pixels_in(image, TITLE_BOX, lambda p: max(p) < 50)
+    for what, found, least in (("purple outline", outline, 100), ("white title", white, 100),
+                               ("dark shadow", dark, 50)):
+        if len(found) < least:
+            failures.append(f"{path}: {len(found)} pixels of the {what}, expected at least {least}")
+    if dark:
+        # The shadow is the outlined title moved by (3, 3) on screen: from nearly every
+        # shadow pixel, 3 left and 3 up lies the title (or more shadow); other ways not.
+        covered = lambda p: min(p) > 200 or p[2] - p[1] > 120 or max(p) < 50
+        share = {(dx, dy): sum(1 for x, y in dark if covered(pixel(image, x + dx, y + dy))) / len(dark)
+                 for dx, dy in ((-3, -3), (3, 3), (-3, 3), (3, -3))}
+        others = max(v for k, v in share.items() if k != (-3, -3))
+        if share[(-3, -3)] < 0.9 or share[(-3, -3)] - others < 0.2:
+            failures.append(f"{path}: the title's shadow is not the title moved by (3, 3): {share}")
+    gold = lambda p: p[0] > 220 and 150 < p[1] < 230 and p[2] < 100
+    line = pixels_in(image, GOLD_BOX, gold)
+    if len(line) < 150:
+        failures.append(f"{path}: {len(line)} pixels of the gold bitmap line, expected at least 150")
+    below = pixels_in(image, (GOLD_BOX[0], GOLD_BOX[3], GOLD_BOX[2], GOLD_BOX[3] + 25), gold)
+    if below:
+        failures.append(f"{path}: {len(below)} gold pixels below the bitmap line")
+    return failures
+
+
+# The statistics: three lines of white text stacked up from the bottom-left corner (left
+# of the white dot at (200, 280)).
+STATS_BOX = (0, 240, 185, 320)
+
+
+def text_rows(image, box):
+    """Runs of rows (y0, y1) in the box that hold white text."""
+    x0, y0, x1, y1 = box
+    rows = [sum(1 for x in range(x0, x1) if min(pixel(image, x, y)) > 200) >= 3 for y in range(y0, y1)]
+    runs, start = [], None
+    for i, lit in enumerate(rows + [False]):
+        if lit and start is None:
+            start = i
+        elif not lit and start is not None:
+            runs.append((y0 + start, y0 + i))
+            start = None
+    return runs
+
+
+def check_stats(plain_path, stats_path):
+    failures = []
+    if text_rows(read_png(plain_path), STATS_BOX):
+        failures.append(f"{plain_path}: white text at the bottom left without statistics")
+    runs = [run for run in text_rows(read_png(stats_path), STATS_BOX) if run[1] - run[0] >= 8]
+    if len(runs) != 3:
+        failures.append(f"{stats_path}: {len(runs)} lines of text at the bottom left, expected 3: {runs}")
+    elif runs[-1][1] < 310:
+        failures.append(f"{stats_path}: the lowest statistics line ends at {runs[-1][1]}, not at the bottom")
+    return failures
+
+
 def background_like(rgb):
     # The gradient runs between blues (or, turned, browns) and is never saturated.
     return max(rgb) - min(rgb) < 140 and max(rgb) < 200
@@ -91,15 +164,18 @@ def check(path, cases):
         if not ok:
             want = "background" if expected is None else f"about {expected}"
             failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
-    return failures + check_effects(path, image)
+    return failures + check_effects(path, image) + check_text(path, image)
 
 
 def main(argv):
     plain_path, tapped_path = argv[1:3]
     failures = check(plain_path, PLAIN) + check(tapped_path, TAPPED)
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2 * 6
+    if len(argv) > 3:
+        failures += check_stats(plain_path, argv[3])
+        checks += 2
     for failure in failures:
         print(failure, file=sys.stderr)
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS)
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -8,6 +8,7 @@
 //                       for portrait)
 //   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
+//   --stats             show the director's statistics (frame rate, draw calls, vertices)
 // Exits non-zero when the launch fails.
 
 #include <cmath>
@@ -49,6 +50,7 @@ struct Options {
     int width = 0;  // 0: from the orientation
     int height = 0;
     bool cppScene = false;
+    bool stats = false;
     struct Tap {
         float x = 0, y = 0;
         long frame = 0;
@@ -59,7 +61,7 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--cpp-scene]\n");
+                 "                      [--tap X,Y@N] [--cpp-scene] [--stats]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -76,6 +78,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--window") {
             o->window = true;
+        } else if (arg == "--stats") {
+            o->stats = true;
         } else if (arg == "--cpp-scene") {
             o->cppScene = true;
         } else if (arg == "--tap" && hasValue) {
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
     director->getEventDispatcher()->addEventListenerWithFixedPriority(capture, 1);
 
     app->run();
+    if (options.stats) director->setDisplayStats(true);
     if (TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr) {
         std::fprintf(stderr, "tessera-player: the launch failed\n");
         return 1;

@@ -1,6 +1,6 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
--- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
+-- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region,
+-- particles and text); the red disc goes wherever a touch lands, a diamond slides up and marks its
 -- arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
@@ -77,6 +77,17 @@ scene:addChild(embers)
 local sun = ts.ParticleSun:create()
 sun:setPosition(440, 200)
 scene:addChild(sun)
+
+-- A title in DejaVu Sans, white with a purple outline and a drop shadow, and a line in
+-- the bundle's own bitmap font.
+local title = ts.Label:createWithTTF("TESSERA", "fonts/DejaVuSans.ttf", 32)
+title:enableOutline({r = 150, g = 0, b = 220, a = 255}, 2)
+title:enableShadow({r = 0, g = 0, b = 0, a = 255}, {width = 3, height = -3})
+title:setPosition(240, 292)
+scene:addChild(title)
+local gold = ts.Label:createWithBMFont("fonts/gold.fnt", "GOLD 123")
+gold:setPosition(320, 125)
+scene:addChild(gold)
 
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()

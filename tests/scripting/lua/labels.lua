@@ -84,7 +84,7 @@ t.ok(blueAt(37, 28), "B after")
 t.ok(not blueAt(37, 14), "nothing left where B was")
 t.eq(moving:getLetter(-1), nil)
 
--- The older classes.
+-- The older classes (made after the frames, which drained the pool).
 local old = ts.LabelBMFont:create("AB", "blocks.fnt")
 t.eq(tolua.type(old), "ts.LabelBMFont")
 t.eq(old:getContentSize().width, 22)
@@ -96,8 +96,8 @@ local atlas = ts.LabelAtlas:create("12", "digits.png", 16, 32, 48)
 t.eq(atlas:getString(), "12")
 t.eq(atlas:getContentSize().width, 32)
 
--- The atlas cache and its atlases.
-local fontAtlas = blocks:getFontAtlas()
+-- The atlas cache and its atlases (the labels above went with the frame's pool).
+local fontAtlas = ts.Label:createWithBMFont("blocks.fnt", "A"):getFontAtlas()
 t.eq(tolua.type(fontAtlas), "ts.FontAtlas")
 t.eq(fontAtlas:getLineHeight(), 20)
 t.eq(fontAtlas:getPageCount(), 1)
