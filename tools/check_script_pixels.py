@@ -80,7 +80,7 @@ def check_effects(path, image):
 
 # The title: white DejaVu Sans with a purple outline and a black shadow at (3, -3); the
 # line of the bundle's gold bitmap font. Boxes are (x0, y0, x1, y1), y from the top.
-TITLE_BOX = (140, 0, 340, 60)
+TITLE_BOX = (140, 0, 340, 46)  # above the sheet tile's white border
 GOLD_BOX = (255, 175, 385, 215)
 
 
