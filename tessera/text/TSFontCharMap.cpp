@@ -12,12 +12,10 @@
 
 namespace tessera {
 
-namespace {
-int fontCharMapInt(const ValueMap& dictionary, const char* key) {
+int CharMapList::integer(const char* key) const {
     auto it = dictionary.find(key);
     return it != dictionary.end() ? it->second.asInt() : 0;
 }
-} // namespace
 
 CharMapList CharMapList::read(const std::string& plistFile) {
     CharMapList list;
@@ -37,8 +35,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
     if (list.texturePath.empty()) return nullptr;
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(list.texturePath);
     if (texture == nullptr) return nullptr;
-    return create(texture, fontCharMapInt(list.dictionary, "itemWidth"), fontCharMapInt(list.dictionary, "itemHeight"),
-                  fontCharMapInt(list.dictionary, "firstChar"));
+    return create(texture, list.integer("itemWidth"), list.integer("itemHeight"), list.integer("firstChar"));
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {

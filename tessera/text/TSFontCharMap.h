@@ -41,6 +41,8 @@ struct CharMapList {
     std::string texturePath;
 
     static CharMapList read(const std::string& plistFile);
+    // The integer under the key; 0 when absent.
+    int integer(const char* key) const;
 };
 
 } // namespace tessera

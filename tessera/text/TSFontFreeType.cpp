@@ -24,21 +24,21 @@ namespace {
 
 // The shared library. Its generation counts the start-ups, so that faces made before a
 // shutdown (which freed them) are never used or freed again.
-FT_Library s_ftLibrary = nullptr;
-bool s_ftInitialized = false;
-unsigned s_ftGeneration = 0;
+FT_Library s_fontFreeTypeLibrary = nullptr;
+bool s_fontFreeTypeStarted = false;
+unsigned s_fontFreeTypeGeneration = 0;
 
-FT_Library ftLibrary() {
-    if (!s_ftInitialized) {
-        if (FT_Init_FreeType(&s_ftLibrary) == 0) {
-            s_ftInitialized = true;
-            ++s_ftGeneration;
+FT_Library fontFreeTypeLibrary() {
+    if (!s_fontFreeTypeStarted) {
+        if (FT_Init_FreeType(&s_fontFreeTypeLibrary) == 0) {
+            s_fontFreeTypeStarted = true;
+            ++s_fontFreeTypeGeneration;
         } else {
             log("FontFreeType: FreeType cannot start");
             return nullptr;
         }
     }
-    return s_ftLibrary;
+    return s_fontFreeTypeLibrary;
 }
 
 // File bytes by font name, shared by every face of that name.
@@ -80,7 +80,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
     : _face(nullptr), _stroker(nullptr), _encoding(Encoding::UNICODE), _distanceFieldEnabled(distanceFieldEnabled),
       _outlineSize(0), _lineHeight(0), _fontAtlas(nullptr), _glyphCollection(GlyphCollection::LATIN),
       _dataHeld(false) {
-    FT_Library library = ftLibrary();
+    FT_Library library = fontFreeTypeLibrary();
     if (outline > 0) {
         _outlineSize = outline * Director::getInstance()->getContentScaleFactor();
         FT_Stroker stroker = nullptr;
@@ -90,12 +90,12 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
             _stroker = stroker;
         }
     }
-    fontFreeTypeGenerations()[this] = s_ftGeneration;
+    fontFreeTypeGenerations()[this] = s_fontFreeTypeGeneration;
 }
 
 FontFreeType::~FontFreeType() {
     auto& generations = fontFreeTypeGenerations();
-    const bool live = s_ftInitialized && generations[this] == s_ftGeneration;
+    const bool live = s_fontFreeTypeStarted && generations[this] == s_fontFreeTypeGeneration;
     generations.erase(this);
     if (live) {
         if (_stroker != nullptr) FT_Stroker_Done(_stroker);
@@ -109,17 +109,17 @@ FontFreeType::~FontFreeType() {
 }
 
 void FontFreeType::shutdownFreeType() {
-    if (!s_ftInitialized) return;
-    FT_Done_FreeType(s_ftLibrary);
-    s_ftLibrary = nullptr;
-    s_ftInitialized = false;
+    if (!s_fontFreeTypeStarted) return;
+    FT_Done_FreeType(s_fontFreeTypeLibrary);
+    s_fontFreeTypeLibrary = nullptr;
+    s_fontFreeTypeStarted = false;
 }
 
 size_t FontFreeType::getCachedFontDataCount() { return fontFreeTypeDataCache().size(); }
 
 bool FontFreeType::createFontObject(const std::string& fontName, float fontSize) {
     _fontName = fontName;
-    FT_Library library = ftLibrary();
+    FT_Library library = fontFreeTypeLibrary();
     if (library == nullptr) return false;
 
     auto& cache = fontFreeTypeDataCache();
@@ -242,9 +242,9 @@ int FontFreeType::getKerningForPair(char16_t first, char16_t second) const {
 
 bool FontFreeType::renderGlyph(uint32_t code, GlyphBitmap* out) const {
     *out = GlyphBitmap();
-    if (_face == nullptr || !s_ftInitialized) return false;
+    if (_face == nullptr || !s_fontFreeTypeStarted) return false;
     auto generation = fontFreeTypeGenerations().find(this);
-    if (generation == fontFreeTypeGenerations().end() || generation->second != s_ftGeneration) return false;
+    if (generation == fontFreeTypeGenerations().end() || generation->second != s_fontFreeTypeGeneration) return false;
 
     FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
@@ -344,7 +344,7 @@ bool FontFreeType::renderOutline(uint32_t code, std::vector<unsigned char>* bitm
             params.target = &target;
             params.flags = FT_RASTER_FLAG_AA;
             FT_Outline_Translate(outline, -bbox.xMin, -bbox.yMin);
-            ok = FT_Outline_Render(s_ftLibrary, outline, &params) == 0;
+            ok = FT_Outline_Render(s_fontFreeTypeLibrary, outline, &params) == 0;
             *box = Rect(static_cast<float>(bbox.xMin >> kFontFreeTypePixels),
                         static_cast<float>(bbox.yMin >> kFontFreeTypePixels), static_cast<float>(width),
                         static_cast<float>(height));

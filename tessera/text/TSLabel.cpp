@@ -22,6 +22,14 @@ namespace tessera {
 namespace {
 constexpr float kLabelEpsilon = 1.1920929e-7f;
 
+// Stores a changed value and marks the content dirty.
+template <typename T>
+void labelChange(T* field, const T& value, bool* contentDirty) {
+    if (*field == value) return;
+    *field = value;
+    *contentDirty = true;
+}
+
 // Allocates, runs `init` and autoreleases; null (the label deleted) when init fails.
 template <typename Init>
 Label* labelCreate(TextHAlignment h, TextVAlignment v, Init init) {
@@ -274,29 +282,18 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 }
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
-    if (atlas == nullptr) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelKind::CHAR_MAP;
-    setFontAtlas(atlas);
-    return true;
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (atlas == nullptr) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelKind::CHAR_MAP;
-    setFontAtlas(atlas);
-    return true;
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMap(const std::string& plistFile) {
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
+}
+
+bool Label::useCharMapAtlas(FontAtlas* atlas) {
     if (atlas == nullptr) {
         reset();
         return false;
@@ -427,29 +424,21 @@ void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 }
 
 void Label::setLineBreakWithoutSpace(bool breakWithoutSpace) {
-    if (breakWithoutSpace == _lineBreakWithoutSpaces) return;
-    _lineBreakWithoutSpaces = breakWithoutSpace;
-    _contentDirty = true;
+    labelChange(&_lineBreakWithoutSpaces, breakWithoutSpace, &_contentDirty);
 }
 
 void Label::setLineHeight(float height) {
-    if (_lineHeight == height) return;
-    _lineHeight = height;
-    _contentDirty = true;
+    labelChange(&_lineHeight, height, &_contentDirty);
 }
 
 float Label::getLineHeight() const { return _textSprite != nullptr ? 0.0f : _lineHeight * _bmfontScale; }
 
 void Label::setLineSpacing(float height) {
-    if (_lineSpacing == height) return;
-    _lineSpacing = height;
-    _contentDirty = true;
+    labelChange(&_lineSpacing, height, &_contentDirty);
 }
 
 void Label::setAdditionalKerning(float space) {
-    if (_additionalKerning == space) return;
-    _additionalKerning = space;
-    _contentDirty = true;
+    labelChange(&_additionalKerning, space, &_contentDirty);
 }
 
 void Label::enableWrap(bool enable) {

@@ -206,6 +206,7 @@ protected:
 
     void reset();
     bool applyTTFConfig(const TTFConfig& ttfConfig);
+    bool useCharMapAtlas(FontAtlas* atlas);
     void dropBatchNodes();
     void computeKernings();
     FontDefinition makeFontDefinition() const;

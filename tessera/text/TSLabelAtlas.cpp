@@ -11,13 +11,6 @@
 
 namespace tessera {
 
-namespace {
-int labelAtlasInt(const ValueMap& dictionary, const char* key) {
-    auto it = dictionary.find(key);
-    return it != dictionary.end() ? it->second.asInt() : 0;
-}
-} // namespace
-
 LabelAtlas* LabelAtlas::create() { return autoreleased(new (std::nothrow) LabelAtlas()); }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
@@ -47,10 +40,10 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& ch
 bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const auto width = static_cast<unsigned>(labelAtlasInt(list.dictionary, "itemWidth") / scale);
-    const auto height = static_cast<unsigned>(labelAtlasInt(list.dictionary, "itemHeight") / scale);
+    const auto width = static_cast<unsigned>(list.integer("itemWidth") / scale);
+    const auto height = static_cast<unsigned>(list.integer("itemHeight") / scale);
     initWithString(string, list.texturePath, static_cast<int>(width), static_cast<int>(height),
-                   labelAtlasInt(list.dictionary, "firstChar"));
+                   list.integer("firstChar"));
     return true;
 }
 

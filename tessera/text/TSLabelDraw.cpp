@@ -341,6 +341,11 @@ void Label::disableEffect(LabelEffect effect) {
         if (_shadowEnabled) {
             _shadowEnabled = false;
             TS_SAFE_RELEASE_NULL(_shadowNode);
+            // Bitmap and character-map quads go back to the quad command, whose vertices
+            // are already transformed: the program without the model-view matrix again.
+            if (_currentLabelType == LabelKind::BITMAP_FONT || _currentLabelType == LabelKind::CHAR_MAP) {
+                chooseShaderProgram();
+            }
         }
         break;
     case LabelEffect::GLOW:

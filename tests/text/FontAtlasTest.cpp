@@ -86,12 +86,25 @@ TEST_F(FontAtlasTest, ManyIdeographsSpillOntoFurtherPages) {
     LetterDefinition last;
     ASSERT_TRUE(held.atlas->getLetterDefinition(text.back(), last));
     EXPECT_EQ(last.textureID, pages - 1);
+    std::vector<LetterDefinition> defs;
     for (char16_t unit : text) {
         LetterDefinition def;
         ASSERT_TRUE(held.atlas->getLetterDefinition(unit, def));
         EXPECT_LE(def.V + def.height, 512) << "every cell inside its page";
         EXPECT_LE(def.U + def.width, 512);
+        defs.push_back(def);
     }
+    // No two cells of a page overlap, also where a row starts with its tallest glyph.
+    int overlaps = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        for (size_t j = i + 1; j < defs.size(); ++j) {
+            const LetterDefinition& a = defs[i];
+            const LetterDefinition& b = defs[j];
+            overlaps += a.textureID == b.textureID && a.U < b.U + b.width && b.U < a.U + a.width &&
+                        a.V < b.V + b.height && b.V < a.V + a.height;
+        }
+    }
+    EXPECT_EQ(overlaps, 0);
 
     // A label of that text holds one batch node per page: one draw call each.
     Label* label = Label::createWithTTF(utf8Of(text), kMicroHei, 64);

@@ -39,6 +39,7 @@ TEST_F(LabelAtlasTest, ACharacterMapOfTenCellsMapsTheDigits) {
 
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("digits.png");
     EXPECT_NE(FontCharMap::create(texture, 16, 32, '0'), nullptr);
+    EXPECT_EQ(FontCharMap::create(texture, 0, 32, '0')->createFontAtlas(), nullptr) << "cells without width";
     EXPECT_EQ(FontCharMap::create("no-such.png", 16, 32, '0'), nullptr);
 }
 

@@ -78,6 +78,17 @@ TEST_F(LabelDrawTest, ShadowIsTheGlyphAgainAtItsOffset) {
     EXPECT_FALSE(dark(pixelAt(red[2] + 1, red[3]))) << "and two rows down";
 }
 
+TEST_F(LabelDrawTest, ABitmapLabelWithoutItsShadowDrawsWhereItDidBefore) {
+    Label* plain = centred(Label::createWithBMFont("blocks.fnt", "A"));
+    drawFrame(plain);
+    const auto before = box(labelDrawIsRed);
+    Label* label = centred(Label::createWithBMFont("blocks.fnt", "A"));
+    label->enableShadow();
+    label->disableEffect(LabelEffect::SHADOW);
+    drawFrame(label);
+    EXPECT_EQ(box(labelDrawIsRed), before);
+}
+
 TEST_F(LabelDrawTest, GlowSurroundsTheTextWithAHaloOfItsColour) {
     auto yellowish = [](const Px& p) { return p[0] > 40 && p[1] > 40 && p[2] + 30 < p[1] && !labelDrawIsWhite(p); };
     Label* plain = centred(Label::createWithTTF("O", kDejaVuSans, 30));

@@ -232,6 +232,18 @@ TEST_F(LabelTest, ShrinkFitsAWordIntoANarrowBox) {
     EXPECT_LE(last->getPositionX(), 60);
 }
 
+TEST_F(LabelTest, ShrinkThatCannotFitClampsInstead) {
+    // Thirty letters do not fit 11 points even at size 1: the rest is clamped, and the
+    // label is done rather than rebuilt at every visit.
+    LabelProbe* label = LabelProbe::createWithBMFont("blocks.fnt");
+    label->setString(std::string(30, 'A'));
+    label->setOverflow(Label::Overflow::SHRINK);
+    label->setDimensions(11, 40);
+    label->getContentSize();
+    EXPECT_FLOAT_EQ(label->getBMFontSize(), 1);
+    EXPECT_FALSE(label->contentDirty());
+}
+
 TEST_F(LabelTest, EffectsSwitchTheFont) {
     Label* label = Label::createWithTTF("Hi", kDejaVuSans, 20);
     label->enableOutline(Color4B::RED, 3);
