@@ -14,6 +14,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
+#include "tessera/scripting/lua-bindings/manual/tessera/lua_tessera_tilemap_manual.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -125,8 +126,10 @@ bool LuaStack::init() {
     register_all_tessera(_state);
     // register_gl_bindings
     // hand-written "ts" additions (nodes, scheduler, actions, menus, input, drawing, scenes, files ...)
+    register_tilemap_manual_bindings(_state);
     // "utils" table of "ts" (captureScreen, findChildren) and the math helpers
-    // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
+    register_all_tessera_experimental(_state);
+    register_experimental_manual_bindings(_state);
     // register_glnode_draw_handler_bindings
     // generated physics classes of "ts", register_physics_manual_bindings
     // "LuaObjcBridge"

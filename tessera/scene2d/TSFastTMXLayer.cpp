@@ -1,0 +1,574 @@
+#include "tessera/scene2d/TSFastTMXLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tessera/core/TSConfiguration.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSPrimitive.h"
+#include "tessera/renderer/TSPrimitiveCommand.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSTextureCache.h"
+#include "tessera/renderer/TSVertexIndexBuffer.h"
+#include "tessera/renderer/TSVertexIndexData.h"
+#include "tessera/scene2d/TSCamera.h"
+#include "tessera/scene2d/TSSprite.h"
+
+namespace tessera {
+namespace experimental {
+
+namespace {
+bool s_fastTMXWideIndicesAllowed = true;
+}
+
+void TMXLayer::setWideIndicesAllowed(bool allowed) {
+    s_fastTMXWideIndicesAllowed = allowed;
+}
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    auto* layer = new (std::nothrow) TMXLayer();
+    if (layer != nullptr && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
+        layer->autorelease();
+        return layer;
+    }
+    TS_SAFE_RELEASE(layer);
+    return nullptr;
+}
+
+TMXLayer::TMXLayer()
+    : _layerName(""), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO), _tiles(nullptr), _tileSet(nullptr),
+      _layerOrientation(TMXOrientationOrtho), _texture(nullptr), _vertexZvalue(0), _useAutomaticVertexZ(false),
+      _quadsDirty(true), _dirty(true), _vertexBuffer(nullptr), _indexBuffer(nullptr), _wideIndices(false),
+      _queuedCommands(0) {}
+
+TMXLayer::~TMXLayer() {
+    TS_SAFE_RELEASE(_tileSet);
+    TS_SAFE_RELEASE(_texture);
+    TS_SAFE_FREE(_tiles);
+    for (VertexData* data : _vData) data->release();
+    TS_SAFE_RELEASE(_vertexBuffer);
+    TS_SAFE_RELEASE(_indexBuffer);
+    for (auto& entry : _primitives) entry.second->release();
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (layerInfo == nullptr || mapInfo == nullptr) return false;
+    if (tilesetInfo != nullptr) {
+        _texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+        if (_texture == nullptr) {
+            log("TMXLayer: the tileset image \"%s\" cannot be loaded", tilesetInfo->_sourceImage.c_str());
+            return false;
+        }
+        _texture->retain();
+    }
+    _layerName = layerInfo->_name;
+    _layerSize = layerInfo->_layerSize;
+    _tiles = layerInfo->_tiles;
+    _quadsDirty = true;
+    setOpacity(layerInfo->_opacity);
+    setProperties(layerInfo->getProperties());
+    setTileSet(tilesetInfo);
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    setPosition(calculateLayerOffset(layerInfo->_offset) / csf);
+    setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height) / csf);
+
+    const float w = _mapTileSize.width / csf;
+    const float h = _mapTileSize.height / csf;
+    const float offY = (_layerSize.height - 1) * h;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        _tileToNodeTransform = Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        break;
+    case TMXOrientationIso:
+        _tileToNodeTransform = Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY,
+                                    0, 0, 1, 0, 0, 0, 0, 1);
+        break;
+    case TMXOrientationHex:
+        _tileToNodeTransform = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        break;
+    default:
+        _tileToNodeTransform = Mat4::IDENTITY;
+        break;
+    }
+
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    _useAutomaticVertexZ = false;
+    _vertexZvalue = 0;
+    Configuration* configuration = Configuration::getInstance();
+    _wideIndices = s_fastTMXWideIndicesAllowed && configuration != nullptr &&
+                   configuration->checkForGLExtension("GL_OES_element_index_uint");
+    return true;
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info) {
+    if (info == _tileSet) return;
+    TS_SAFE_RETAIN(info);
+    TS_SAFE_RELEASE(_tileSet);
+    _tileSet = info;
+}
+
+std::string TMXLayer::getDescription() const {
+    char text[96];
+    std::snprintf(text, sizeof(text), "<FastTMXLayer | tag = %d, size = %d,%d>", _tag,
+                  static_cast<int>(_mapTileSize.width), static_cast<int>(_mapTileSize.height));
+    return text;
+}
+
+Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos) {
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        return Vec2(pos.x * _mapTileSize.width, -pos.y * _mapTileSize.height);
+    case TMXOrientationIso:
+        return Vec2((_mapTileSize.width / 2) * (pos.x - pos.y), (_mapTileSize.height / 2) * (-pos.x - pos.y));
+    default:
+        return Vec2::ZERO;
+    }
+}
+
+void TMXLayer::setupTiles() {
+    if (_tileSet != nullptr && _texture != nullptr) {
+        _tileSet->_imageSize = _texture->getContentSizeInPixels();
+        _texture->setAliasTexParameters();
+    }
+    parseInternalProperties();
+}
+
+void TMXLayer::parseInternalProperties() {
+    auto vertexz = _properties.find("ts_vertexz");
+    if (vertexz == _properties.end()) return;
+    if (vertexz->second.asString() == "automatic") {
+        _useAutomaticVertexZ = true;
+        auto alphaFunc = _properties.find("ts_alpha_func");
+        const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
+        GLProgram* program = getGLProgram();
+        if (program != nullptr) {
+            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
+            program->use();
+            program->setUniformLocationWith1f(location, alphaFuncValue);
+        }
+    } else {
+        _vertexZvalue = vertexz->second.asInt();
+    }
+}
+
+int TMXLayer::getVertexZForPos(const Vec2& pos) {
+    if (!_useAutomaticVertexZ) return _vertexZvalue;
+    const float maxVal = _layerSize.width + _layerSize.height;
+    switch (_layerOrientation) {
+    case TMXOrientationIso:
+        return static_cast<int>(-(static_cast<float>(static_cast<int>(maxVal)) - (pos.x + pos.y)));
+    case TMXOrientationOrtho:
+        return static_cast<int>(-(_layerSize.height - pos.y));
+    default:
+        return 0;
+    }
+}
+
+// --- drawing ------------------------------------------------------------------------------------
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    _queuedCommands = 0;
+    if (_texture == nullptr || _tiles == nullptr) return;
+    updateTotalQuads();
+
+    Camera* camera = Camera::getVisitingCamera();
+    const bool viewChanged =
+        camera == nullptr || camera != Camera::getDefaultCamera() || camera->isViewProjectionUpdated();
+    if (flags != 0 || _dirty || _quadsDirty || viewChanged) {
+        const Size visible = _director->getVisibleSize();
+        const Vec3 eye = camera != nullptr ? camera->getPosition3D() : Vec3::ZERO;
+        Rect rect(eye.x - visible.width * 0.5f, eye.y - visible.height * 0.5f, visible.width, visible.height);
+        rect = RectApplyTransform(rect, transform.getInversed());
+        updateTiles(rect);
+        updateIndexBuffer();
+        updatePrimitives();
+        _dirty = false;
+    }
+
+    if (_renderCommands.size() < _primitives.size()) _renderCommands.resize(_primitives.size());
+    size_t index = 0;
+    for (auto& entry : _primitives) {
+        Primitive* primitive = entry.second;
+        if (primitive->getCount() <= 0) continue;
+        std::unique_ptr<PrimitiveCommand>& command = _renderCommands[index++];
+        if (!command) command.reset(new PrimitiveCommand());
+        command->init(static_cast<float>(entry.first.first), _texture->getName(), getGLProgramState(),
+                      BlendFunc::ALPHA_NON_PREMULTIPLIED, primitive, _modelViewTransform, flags);
+        renderer->addCommand(command.get());
+        ++_queuedCommands;
+    }
+}
+
+void TMXLayer::updateTotalQuads() {
+    if (!_quadsDirty) return;
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    const Size tileSize = _tileSet != nullptr ? Size(_tileSet->_tileSize.width / csf, _tileSet->_tileSize.height / csf)
+                                              : Size::ZERO;
+    const Size texSize = _tileSet != nullptr ? _tileSet->_imageSize : Size::ZERO;
+    const int width = static_cast<int>(_layerSize.width);
+    const int height = static_cast<int>(_layerSize.height);
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+    _tileToQuadIndex.assign(cells, -1);
+    _totalQuads.resize(cells);
+    _indices.resize(6 * cells);
+    _indicesVertexZOffsets.clear();
+
+    const int blockQuads = _wideIndices ? 0 : kQuadsPer16BitBlock;
+    int quadIndex = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int tileIndex = x + y * width;
+            const uint32_t tileGID = _tiles[tileIndex];
+            if (tileGID == 0) continue;
+            _tileToQuadIndex[tileIndex] = quadIndex;
+            V3F_C4B_T2F_Quad& quad = _totalQuads[quadIndex];
+            Vec3 nodePos(static_cast<float>(x), static_cast<float>(y), 0);
+            _tileToNodeTransform.transformPoint(&nodePos);
+            const float z = static_cast<float>(getVertexZForPos(Vec2(static_cast<float>(x), static_cast<float>(y))));
+            const int block = blockQuads > 0 ? quadIndex / blockQuads : 0;
+            ++_indicesVertexZOffsets[GroupKey(static_cast<int>(z), block)];
+
+            const bool diagonal = (tileGID & kTMXTileDiagonalFlag) != 0;
+            float left = nodePos.x;
+            float right = nodePos.x + (diagonal ? tileSize.height : tileSize.width);
+            float bottom = nodePos.y + (diagonal ? tileSize.width : tileSize.height);
+            float top = nodePos.y;
+            if (tileGID & kTMXTileVerticalFlag) std::swap(top, bottom);
+            if (tileGID & kTMXTileHorizontalFlag) std::swap(left, right);
+            if (diagonal) {
+                quad.bl.vertices = Vec3(left, bottom, z);
+                quad.br.vertices = Vec3(left, top, z);
+                quad.tl.vertices = Vec3(right, bottom, z);
+                quad.tr.vertices = Vec3(right, top, z);
+            } else {
+                quad.bl.vertices = Vec3(left, bottom, z);
+                quad.br.vertices = Vec3(right, bottom, z);
+                quad.tl.vertices = Vec3(left, top, z);
+                quad.tr.vertices = Vec3(right, top, z);
+            }
+            const Color4B white(255, 255, 255, 255);
+            quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = white;
+
+            const Rect r = _tileSet != nullptr ? _tileSet->getRectForGID(tileGID) : Rect();
+            const float ua = texSize.width > 0 ? r.origin.x / texSize.width : 0;
+            const float ub = texSize.width > 0 ? ua + r.size.width / texSize.width : 0;
+            const float va = texSize.height > 0 ? r.origin.y / texSize.height : 0;
+            const float vb = texSize.height > 0 ? va + r.size.height / texSize.height : 0;
+            quad.bl.texCoords = Tex2F(ua, va);
+            quad.br.texCoords = Tex2F(ub, va);
+            quad.tl.texCoords = Tex2F(ua, vb);
+            quad.tr.texCoords = Tex2F(ub, vb);
+            ++quadIndex;
+        }
+    }
+    // Counts become first slots, group by group in ascending order.
+    int offset = 0;
+    for (auto& entry : _indicesVertexZOffsets) {
+        std::swap(offset, entry.second);
+        offset += entry.second;
+    }
+    updateVertexBuffer();
+    _quadsDirty = false;
+}
+
+void TMXLayer::updateVertexBuffer() {
+    if (_totalQuads.empty()) return;
+    const int vertices = static_cast<int>(_totalQuads.size() * 4);
+    if (_vertexBuffer == nullptr) {
+        GL::bindVAO(0);
+        _vertexBuffer = VertexBuffer::create(sizeof(V3F_C4B_T2F), vertices, GL_STATIC_DRAW);
+        if (_vertexBuffer == nullptr) return;
+        _vertexBuffer->retain();
+        // With 16-bit indices each block of quads reads the buffer from its own start.
+        const int blockQuads = _wideIndices ? static_cast<int>(_totalQuads.size()) : kQuadsPer16BitBlock;
+        const int blocks = std::max(1, (static_cast<int>(_totalQuads.size()) + blockQuads - 1) / blockQuads);
+        for (int b = 0; b < blocks; ++b) {
+            VertexData* data = VertexData::create();
+            if (data == nullptr) continue;
+            const int base = b * blockQuads * 4 * static_cast<int>(sizeof(V3F_C4B_T2F));
+            data->setStream(_vertexBuffer, VertexStreamAttribute(base + 0, GLProgram::VERTEX_ATTRIB_POSITION,
+                                                                 GL_FLOAT, 3));
+            data->setStream(_vertexBuffer, VertexStreamAttribute(base + 12, GLProgram::VERTEX_ATTRIB_COLOR,
+                                                                 GL_UNSIGNED_BYTE, 4, true));
+            data->setStream(_vertexBuffer, VertexStreamAttribute(base + 16, GLProgram::VERTEX_ATTRIB_TEX_COORD,
+                                                                 GL_FLOAT, 2));
+            data->retain();
+            _vData.push_back(data);
+        }
+    }
+    _vertexBuffer->updateVertices(_totalQuads.data(), vertices, 0);
+}
+
+void TMXLayer::updateTiles(const Rect& culledRect) {
+    Rect visibleTiles = RectApplyTransform(culledRect, _tileToNodeTransform.getInversed());
+    visibleTiles.origin.y += 1;
+    visibleTiles.size.width = std::ceil(visibleTiles.origin.x + visibleTiles.size.width) - std::floor(visibleTiles.origin.x);
+    visibleTiles.size.height =
+        std::ceil(visibleTiles.origin.y + visibleTiles.size.height) - std::floor(visibleTiles.origin.y);
+    visibleTiles.origin.x = std::floor(visibleTiles.origin.x);
+    visibleTiles.origin.y = std::floor(visibleTiles.origin.y);
+
+    // Oversized tiles overhang into the cells around them.
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    const Size tileSize = _tileSet != nullptr ? _tileSet->_tileSize : Size::ZERO;
+    const float maxTile = std::max(tileSize.width, tileSize.height) / csf;
+    const float mapTileW = _mapTileSize.width / csf;
+    const float mapTileH = _mapTileSize.height / csf;
+    int tilesOverX = 0;
+    int tilesOverY = 0;
+    if (_layerOrientation == TMXOrientationOrtho) {
+        if (mapTileW > 0) tilesOverX = std::max(static_cast<int>(std::ceil(maxTile / mapTileW)) - 1, 0);
+        if (mapTileH > 0) tilesOverY = std::max(static_cast<int>(std::ceil(maxTile / mapTileH)) - 1, 0);
+    } else if (_layerOrientation == TMXOrientationIso) {
+        const Rect over = RectApplyTransform(
+            Rect(0, 0, std::max(maxTile - mapTileW, 0.0f), std::max(maxTile - mapTileH, 0.0f)),
+            _tileToNodeTransform.getInversed());
+        tilesOverX = static_cast<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
+        tilesOverY = static_cast<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
+    }
+
+    _indicesVertexZNumber = _indicesVertexZOffsets;
+    const int width = static_cast<int>(_layerSize.width);
+    const int height = static_cast<int>(_layerSize.height);
+    // Compared as floats so that a huge or NaN view cannot overflow the integer bounds.
+    const float yBegin = std::max(visibleTiles.origin.y - tilesOverY, 0.0f);
+    const float yEnd = std::min(visibleTiles.origin.y + visibleTiles.size.height + tilesOverY, static_cast<float>(height));
+    const float xBegin = std::max(visibleTiles.origin.x - tilesOverX, 0.0f);
+    const float xEnd = std::min(visibleTiles.origin.x + visibleTiles.size.width + tilesOverX, static_cast<float>(width));
+    const int blockQuads = _wideIndices ? 0 : kQuadsPer16BitBlock;
+    if (yBegin < yEnd && xBegin < xEnd) {
+        for (int y = static_cast<int>(yBegin); y < static_cast<int>(yEnd); ++y) {
+            for (int x = static_cast<int>(xBegin); x < static_cast<int>(xEnd); ++x) {
+                const int tileIndex = x + y * width;
+                if (_tiles[tileIndex] == 0) continue;
+                const int quadIndex = _tileToQuadIndex[tileIndex];
+                if (quadIndex < 0) continue;
+                const int vertexZ = getVertexZForPos(Vec2(static_cast<float>(x), static_cast<float>(y)));
+                const int block = blockQuads > 0 ? quadIndex / blockQuads : 0;
+                const uint32_t local = static_cast<uint32_t>(quadIndex - block * blockQuads);
+                const size_t slot = static_cast<size_t>(_indicesVertexZNumber[GroupKey(vertexZ, block)]++);
+                uint32_t* out = &_indices[6 * slot];
+                out[0] = local * 4;
+                out[1] = local * 4 + 1;
+                out[2] = local * 4 + 2;
+                out[3] = local * 4 + 3;
+                out[4] = local * 4 + 2;
+                out[5] = local * 4 + 1;
+            }
+        }
+    }
+    for (const auto& entry : _indicesVertexZOffsets) {
+        auto number = _indicesVertexZNumber.find(entry.first);
+        number->second -= entry.second;
+        if (number->second == 0) _indicesVertexZNumber.erase(number);
+    }
+}
+
+void TMXLayer::updateIndexBuffer() {
+    if (_indices.empty()) return;
+    const int count = static_cast<int>(_indices.size());
+    if (_indexBuffer == nullptr) {
+        _indexBuffer = IndexBuffer::create(_wideIndices ? IndexBuffer::IndexType::INDEX_TYPE_UINT_32
+                                                        : IndexBuffer::IndexType::INDEX_TYPE_SHORT_16,
+                                           count, GL_STATIC_DRAW);
+        if (_indexBuffer == nullptr) return;
+        _indexBuffer->retain();
+    }
+    if (_wideIndices) {
+        _indexBuffer->updateIndices(_indices.data(), count, 0);
+    } else {
+        _indices16.resize(_indices.size());
+        for (size_t i = 0; i < _indices.size(); ++i) _indices16[i] = static_cast<uint16_t>(_indices[i]);
+        _indexBuffer->updateIndices(_indices16.data(), count, 0);
+    }
+}
+
+void TMXLayer::updatePrimitives() {
+    if (_indexBuffer == nullptr || _vData.empty()) return;
+    // A group with nothing visible draws nothing: its old range may now hold other cells.
+    for (auto& entry : _primitives) entry.second->setCount(0);
+    for (const auto& entry : _indicesVertexZNumber) {
+        const int start = _indicesVertexZOffsets[entry.first];
+        auto found = _primitives.find(entry.first);
+        Primitive* primitive = nullptr;
+        if (found != _primitives.end()) {
+            primitive = found->second;
+        } else {
+            const size_t block = static_cast<size_t>(entry.first.second);
+            if (block >= _vData.size()) continue;
+            primitive = Primitive::create(_vData[block], _indexBuffer, GL_TRIANGLES);
+            if (primitive == nullptr) continue;
+            primitive->retain();
+            _primitives[entry.first] = primitive;
+        }
+        primitive->setStart(start * 6);
+        primitive->setCount(entry.second * 6);
+    }
+}
+
+// --- cells --------------------------------------------------------------------------------------
+
+int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
+    if (_tiles == nullptr) {
+        log("TMXLayer %s: the layer has no tiles", what);
+        return -1;
+    }
+    if (!(pos.x > -1.0f && pos.x < _layerSize.width && pos.y > -1.0f && pos.y < _layerSize.height)) {
+        log("TMXLayer %s: cell (%g, %g) lies outside the %gx%g layer", what, static_cast<double>(pos.x),
+            static_cast<double>(pos.y), static_cast<double>(_layerSize.width), static_cast<double>(_layerSize.height));
+        return -1;
+    }
+    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_layerSize.width);
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
+    return PointApplyTransform(pos, _tileToNodeTransform);
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
+    const int index = cellIndexAt(pos, "getTileGIDAt");
+    if (index < 0) {
+        if (flags != nullptr) *flags = 0;
+        return 0;
+    }
+    uint32_t tile = _tiles[index];
+    if (tile == 0) {
+        auto it = _spriteContainer.find(index);
+        if (it != _spriteContainer.end()) tile = it->second.second;
+    }
+    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXFlipedAll);
+    return tile & kTMXFlippedMask;
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    const int index = cellIndexAt(pos, "getTileAt");
+    if (index < 0) return nullptr;
+    const uint32_t gid = getTileGIDAt(pos);
+    if (gid == 0) return nullptr;
+    auto it = _spriteContainer.find(index);
+    if (it != _spriteContainer.end()) return it->second.first;
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin / csf, rect.size / csf);
+    Sprite* tile = Sprite::createWithTexture(_texture, rect);
+    if (tile == nullptr) return nullptr;
+    tile->setAnchorPoint(Vec2::ZERO);
+    tile->setPosition(getPositionAt(pos));
+    tile->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    tile->setOpacity(getOpacity());
+    tile->setTag(index);
+    addChild(tile, index);
+    _spriteContainer.insert({index, {tile, gid}});
+    // The sprite draws the cell from now on: its quad goes at the next draw.
+    setFlaggedTileGIDByIndex(index, 0);
+    return tile;
+}
+
+void TMXLayer::setFlaggedTileGIDByIndex(int index, uint32_t gid) {
+    if (gid == _tiles[index]) return;
+    _tiles[index] = gid;
+    _quadsDirty = true;
+    _dirty = true;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
+    setTileGID(gid, pos, 0);
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
+    const int idx = cellIndexAt(pos, "setTileGID");
+    if (idx < 0) return;
+    TMXTileFlags currentFlags = 0;
+    const uint32_t currentGID = getTileGIDAt(pos, &currentFlags);
+    if (currentGID == gid && currentFlags == flags) return;
+    if (gid == 0) {
+        removeTileAt(pos);
+        return;
+    }
+    const uint32_t gidAndFlags = gid | flags;
+    if (currentGID == 0) {
+        setFlaggedTileGIDByIndex(idx, gidAndFlags);
+        return;
+    }
+    auto it = _spriteContainer.find(idx);
+    if (it != _spriteContainer.end()) {
+        Sprite* sprite = it->second.first;
+        const float csf = Director::getInstance()->getContentScaleFactor();
+        Rect rect = _tileSet->getRectForGID(gid);
+        rect = Rect(rect.origin / csf, rect.size / csf);
+        sprite->setTextureRect(rect, false, rect.size);
+        reorderChild(sprite, idx);
+        if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        it->second.second = gidAndFlags;
+    } else {
+        setFlaggedTileGIDByIndex(idx, gidAndFlags);
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    const int index = cellIndexAt(pos, "removeTileAt");
+    if (index < 0) return;
+    if (getTileGIDAt(pos) == 0) return;
+    setFlaggedTileGIDByIndex(index, 0);
+    auto it = _spriteContainer.find(index);
+    if (it != _spriteContainer.end()) removeChild(it->second.first, true);
+}
+
+void TMXLayer::removeChild(Node* node, bool cleanup) {
+    if (node == nullptr) return;
+    auto it = _spriteContainer.find(node->getTag());
+    if (it != _spriteContainer.end() && it->second.first == node) _spriteContainer.erase(it);
+    Node::removeChild(node, cleanup);
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(getOpacity());
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0.0f);
+    if (gid & kTMXTileDiagonalFlag) {
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        const Vec2 p = getPositionAt(pos);
+        sprite->setPosition(Vec2(p.x + sprite->getContentSize().height / 2, p.y + sprite->getContentSize().width / 2));
+        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
+        if (flag == kTMXTileHorizontalFlag) {
+            sprite->setRotation(90.0f);
+        } else if (flag == kTMXTileVerticalFlag) {
+            sprite->setRotation(270.0f);
+        } else if (flag == (kTMXTileVerticalFlag | kTMXTileHorizontalFlag)) {
+            sprite->setRotation(90.0f);
+            sprite->setFlippedX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlippedX(true);
+        }
+    } else {
+        if (gid & kTMXTileHorizontalFlag) sprite->setFlippedX(true);
+        if (gid & kTMXTileVerticalFlag) sprite->setFlippedY(true);
+    }
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it != _properties.end() ? it->second : Value();
+}
+
+} // namespace experimental
+} // namespace tessera

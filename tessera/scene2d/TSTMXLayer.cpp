@@ -1,0 +1,474 @@
+#include "tessera/scene2d/TSTMXLayer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/deprecated/TSCArray.h"
+#include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSGLProgramCache.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSSprite.h"
+
+namespace tessera {
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    auto* layer = new (std::nothrow) TMXLayer();
+    if (layer != nullptr && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
+        layer->autorelease();
+        return layer;
+    }
+    TS_SAFE_RELEASE(layer);
+    return nullptr;
+}
+
+TMXLayer::TMXLayer()
+    : _layerName(""), _opacity(0), _vertexZvalue(0), _useAutomaticVertexZ(false), _reusedTile(nullptr),
+      _atlasIndexArray(nullptr), _contentScaleFactor(1.0f), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO),
+      _tiles(nullptr), _tileSet(nullptr), _layerOrientation(TMXOrientationOrtho) {}
+
+TMXLayer::~TMXLayer() {
+    TS_SAFE_RELEASE(_tileSet);
+    TS_SAFE_RELEASE(_reusedTile);
+    if (_atlasIndexArray != nullptr) {
+        tsCArrayFree(_atlasIndexArray);
+        _atlasIndexArray = nullptr;
+    }
+    TS_SAFE_FREE(_tiles);
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (tilesetInfo == nullptr || layerInfo == nullptr || mapInfo == nullptr) return false;
+    const float totalNumberOfTiles = layerInfo->_layerSize.width * layerInfo->_layerSize.height;
+    const float capacity = totalNumberOfTiles * 0.35f + 1;
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+    if (texture == nullptr) {
+        log("TMXLayer: the tileset image \"%s\" cannot be loaded", tilesetInfo->_sourceImage.c_str());
+        return false;
+    }
+    if (!SpriteBatchNode::initWithTexture(texture, static_cast<ssize_t>(capacity))) return false;
+
+    _layerName = layerInfo->_name;
+    _layerSize = layerInfo->_layerSize;
+    _tiles = layerInfo->_tiles;
+    _opacity = layerInfo->_opacity;
+    setProperties(layerInfo->getProperties());
+    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    setTileSet(tilesetInfo);
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+
+    const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
+    setPosition(offset / _contentScaleFactor);
+    _atlasIndexArray = tsCArrayNew(static_cast<ssize_t>(totalNumberOfTiles));
+    setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height) /
+                   _contentScaleFactor);
+    _useAutomaticVertexZ = false;
+    _vertexZvalue = 0;
+    return true;
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info) {
+    if (info == _tileSet) return;
+    TS_SAFE_RETAIN(info);
+    TS_SAFE_RELEASE(_tileSet);
+    _tileSet = info;
+}
+
+void TMXLayer::setTiles(uint32_t* tiles) {
+    if (tiles == _tiles) return;
+    TS_SAFE_FREE(_tiles);
+    _tiles = tiles;
+}
+
+void TMXLayer::releaseMap() {
+    TS_SAFE_FREE(_tiles);
+    if (_atlasIndexArray != nullptr) {
+        tsCArrayFree(_atlasIndexArray);
+        _atlasIndexArray = nullptr;
+    }
+}
+
+ssize_t TMXLayer::getAtlasIndexCount() const {
+    return _atlasIndexArray != nullptr ? _atlasIndexArray->count : 0;
+}
+
+std::string TMXLayer::getDescription() const {
+    char text[96];
+    std::snprintf(text, sizeof(text), "<TMXLayer | tag = %d, size = %d,%d>", _tag,
+                  static_cast<int>(_mapTileSize.width), static_cast<int>(_mapTileSize.height));
+    return text;
+}
+
+// --- set-up -------------------------------------------------------------------------------------
+
+void TMXLayer::setupTiles() {
+    if (_tileSet == nullptr || _textureAtlas == nullptr) return;
+    _tileSet->_imageSize = _textureAtlas->getTexture()->getContentSizeInPixels();
+    _textureAtlas->getTexture()->setAliasTexParameters();
+    parseInternalProperties();
+    if (_tiles == nullptr) return;
+    const int width = static_cast<int>(_layerSize.width);
+    const int height = static_cast<int>(_layerSize.height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t gid = _tiles[x + y * width];
+            if (gid != 0) appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+        }
+    }
+}
+
+void TMXLayer::parseInternalProperties() {
+    auto vertexz = _properties.find("ts_vertexz");
+    if (vertexz == _properties.end()) return;
+    if (vertexz->second.asString() == "automatic") {
+        _useAutomaticVertexZ = true;
+        auto alphaFunc = _properties.find("ts_alpha_func");
+        const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
+        GLProgram* program = getGLProgram();
+        if (program != nullptr) {
+            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
+            program->use();
+            program->setUniformLocationWith1f(location, alphaFuncValue);
+        }
+    } else {
+        _vertexZvalue = vertexz->second.asInt();
+    }
+}
+
+Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos) {
+    const float tw = _mapTileSize.width;
+    const float th = _mapTileSize.height;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        return Vec2(pos.x * tw, -pos.y * th);
+    case TMXOrientationIso:
+        return Vec2((tw / 2) * (pos.x - pos.y), (th / 2) * (-pos.x - pos.y));
+    case TMXOrientationStaggered: {
+        float diffX = 0;
+        if (static_cast<int>(std::abs(pos.y)) % 2 == 1) diffX = tw / 2;
+        return Vec2(pos.x * tw + diffX, -pos.y * th / 2);
+    }
+    default:
+        return Vec2::ZERO;
+    }
+}
+
+// --- cells --------------------------------------------------------------------------------------
+
+int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
+    if (_tiles == nullptr) {
+        log("TMXLayer %s: the layer has no tiles", what);
+        return -1;
+    }
+    // Compared as floats first: NaN and huge values never reach an integer conversion.
+    if (!(pos.x > -1.0f && pos.x < _layerSize.width && pos.y > -1.0f && pos.y < _layerSize.height)) {
+        log("TMXLayer %s: cell (%g, %g) lies outside the %gx%g layer", what, static_cast<double>(pos.x),
+            static_cast<double>(pos.y), static_cast<double>(_layerSize.width), static_cast<double>(_layerSize.height));
+        return -1;
+    }
+    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_layerSize.width);
+}
+
+bool TMXLayer::isStamped(uint32_t gid) const {
+    return gid != 0 && _tileSet != nullptr && (gid & kTMXFlippedMask) >= static_cast<uint32_t>(_tileSet->_firstGid);
+}
+
+ssize_t TMXLayer::atlasIndexForExistantZ(int z) {
+    if (_atlasIndexArray == nullptr) return -1;
+    ssize_t low = 0;
+    ssize_t high = _atlasIndexArray->count - 1;
+    while (low <= high) {
+        const ssize_t mid = low + (high - low) / 2;
+        const int value = static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[mid]));
+        if (value == z) return mid;
+        if (value < z) {
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return -1;
+}
+
+ssize_t TMXLayer::atlasIndexForNewZ(int z) {
+    ssize_t i = 0;
+    for (; i < _atlasIndexArray->count; ++i) {
+        if (static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[i])) > z) break;
+    }
+    return i;
+}
+
+Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
+    if (_reusedTile == nullptr) {
+        _reusedTile = Sprite::createWithTexture(_textureAtlas->getTexture(), rect);
+        if (_reusedTile == nullptr) return nullptr;
+        _reusedTile->setBatchNode(this);
+        _reusedTile->retain();
+    } else {
+        // The batch node is cleared first so that the new rectangle is not written into
+        // the quad of whatever cell the stamp last touched.
+        _reusedTile->setBatchNode(nullptr);
+        _reusedTile->setTextureRect(rect, false, rect.size);
+        _reusedTile->setBatchNode(this);
+    }
+    return _reusedTile;
+}
+
+int TMXLayer::getVertexZForPos(const Vec2& pos) {
+    if (!_useAutomaticVertexZ) return _vertexZvalue;
+    const float maxVal = _layerSize.width + _layerSize.height;
+    switch (_layerOrientation) {
+    case TMXOrientationIso:
+        return static_cast<int>(-(static_cast<float>(static_cast<int>(maxVal)) - (pos.x + pos.y)));
+    case TMXOrientationOrtho:
+    case TMXOrientationStaggered:
+        return static_cast<int>(-(_layerSize.height - pos.y));
+    default:
+        return 0;
+    }
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
+    Vec2 ret;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        ret = getPositionForOrthoAt(pos);
+        break;
+    case TMXOrientationIso:
+        ret = getPositionForIsoAt(pos);
+        break;
+    case TMXOrientationHex:
+        ret = getPositionForHexAt(pos);
+        break;
+    case TMXOrientationStaggered:
+        ret = getPositionForStaggeredAt(pos);
+        break;
+    default:
+        break;
+    }
+    return ret / Director::getInstance()->getContentScaleFactor();
+}
+
+Vec2 TMXLayer::getPositionForOrthoAt(const Vec2& pos) {
+    return Vec2(pos.x * _mapTileSize.width, (_layerSize.height - pos.y - 1) * _mapTileSize.height);
+}
+
+Vec2 TMXLayer::getPositionForIsoAt(const Vec2& pos) {
+    return Vec2(_mapTileSize.width / 2 * (_layerSize.width + pos.x - pos.y - 1),
+                _mapTileSize.height / 2 * ((_layerSize.height * 2 - pos.x - pos.y) - 2));
+}
+
+Vec2 TMXLayer::getPositionForHexAt(const Vec2& pos) {
+    const float diffY = (static_cast<int>(pos.x) % 2 == 1) ? -_mapTileSize.height / 2 : 0;
+    return Vec2(pos.x * _mapTileSize.width * 3 / 4, (_layerSize.height - pos.y - 1) * _mapTileSize.height + diffY);
+}
+
+Vec2 TMXLayer::getPositionForStaggeredAt(const Vec2& pos) {
+    const float diffX = (static_cast<int>(pos.y) % 2 == 1) ? _mapTileSize.width / 2 : 0;
+    return Vec2(pos.x * _mapTileSize.width + diffX, (_layerSize.height - pos.y - 1) * _mapTileSize.height / 2);
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(_opacity);
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0.0f);
+    sprite->setAnchorPoint(Vec2::ZERO);
+
+    if (gid & kTMXTileDiagonalFlag) {
+        // Turned about the tile's centre.
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        const Vec2 p = getPositionAt(pos);
+        sprite->setPosition(Vec2(p.x + sprite->getContentSize().height / 2, p.y + sprite->getContentSize().width / 2));
+        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
+        if (flag == kTMXTileHorizontalFlag) {
+            sprite->setRotation(90.0f);
+        } else if (flag == kTMXTileVerticalFlag) {
+            sprite->setRotation(270.0f);
+        } else if (flag == (kTMXTileVerticalFlag | kTMXTileHorizontalFlag)) {
+            sprite->setRotation(90.0f);
+            sprite->setFlippedX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlippedX(true);
+        }
+    } else {
+        if (gid & kTMXTileHorizontalFlag) sprite->setFlippedX(true);
+        if (gid & kTMXTileVerticalFlag) sprite->setFlippedY(true);
+    }
+}
+
+Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
+    if (!isStamped(gid)) return nullptr;
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    Sprite* tile = reusedTileWithRect(rect);
+    if (tile == nullptr) return nullptr;
+    setupTileSprite(tile, pos, gid);
+    const ssize_t indexForZ = _atlasIndexArray->count;
+    insertQuadFromSprite(tile, indexForZ);
+    tsCArrayInsertValueAtIndex(_atlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
+    return tile;
+}
+
+Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
+    if (!isStamped(gid)) return nullptr;
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    Sprite* tile = reusedTileWithRect(rect);
+    if (tile == nullptr) return nullptr;
+    setupTileSprite(tile, pos, gid);
+    const ssize_t indexForZ = atlasIndexForNewZ(z);
+    insertQuadFromSprite(tile, indexForZ);
+    tsCArrayInsertValueAtIndex(_atlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
+    // Child sprites after the new quad move up by one.
+    for (Node* child : _children) {
+        auto* sprite = static_cast<Sprite*>(child);
+        if (sprite->getAtlasIndex() >= indexForZ) sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
+    }
+    _tiles[z] = gid;
+    return tile;
+}
+
+Sprite* TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos) {
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    if (atlasIndex < 0) return nullptr;
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    Sprite* tile = reusedTileWithRect(rect);
+    if (tile == nullptr) return nullptr;
+    setupTileSprite(tile, pos, gid);
+    tile->setAtlasIndex(atlasIndex);
+    tile->setDirty(true);
+    tile->updateTransform();
+    _tiles[z] = gid;
+    return tile;
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    const int z = cellIndexAt(pos, "getTileAt");
+    if (z < 0) return nullptr;
+    const uint32_t gid = getTileGIDAt(pos);
+    if (gid == 0) return nullptr;
+    Sprite* tile = static_cast<Sprite*>(getChildByTag(z));
+    if (tile != nullptr) return tile;
+    // A cell below the tileset's range has no quad to take over.
+    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    if (atlasIndex < 0) return nullptr;
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    tile = Sprite::createWithTexture(getTexture(), rect);
+    if (tile == nullptr) return nullptr;
+    tile->setBatchNode(this);
+    tile->setPosition(getPositionAt(pos));
+    tile->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    tile->setAnchorPoint(Vec2::ZERO);
+    tile->setOpacity(_opacity);
+    addSpriteWithoutQuad(tile, static_cast<int>(atlasIndex), z);
+    return tile;
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
+    const int idx = cellIndexAt(pos, "getTileGIDAt");
+    if (idx < 0) {
+        if (flags != nullptr) *flags = 0;
+        return 0;
+    }
+    const uint32_t tile = _tiles[idx];
+    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXFlipedAll);
+    return tile & kTMXFlippedMask;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
+    setTileGID(gid, pos, 0);
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
+    const int z = cellIndexAt(pos, "setTileGID");
+    if (z < 0) return;
+    TMXTileFlags currentFlags = 0;
+    uint32_t currentGID = getTileGIDAt(pos, &currentFlags);
+    if (currentGID == gid && currentFlags == flags) return;
+    const uint32_t gidAndFlags = gid | flags;
+    if (gid == 0) {
+        removeTileAt(pos);
+        return;
+    }
+    // A cell whose GID lies below the tileset's range has no quad: it counts as empty.
+    if (atlasIndexForExistantZ(z) < 0) currentGID = 0;
+    if (currentGID == 0) {
+        insertTileForGID(gidAndFlags, pos);
+        return;
+    }
+    auto* sprite = static_cast<Sprite*>(getChildByTag(z));
+    if (sprite != nullptr) {
+        Rect rect = _tileSet->getRectForGID(gid);
+        rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+        sprite->setTextureRect(rect, false, rect.size);
+        if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        _tiles[z] = gidAndFlags;
+    } else {
+        updateTileForGID(gidAndFlags, pos);
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    const int z = cellIndexAt(pos, "removeTileAt");
+    if (z < 0) return;
+    const uint32_t gid = getTileGIDAt(pos);
+    if (gid == 0) return;
+    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    _tiles[z] = 0;
+    if (atlasIndex < 0) return;  // below the tileset's range: nothing drawn
+    tsCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+    auto* sprite = static_cast<Sprite*>(getChildByTag(z));
+    if (sprite != nullptr) {
+        SpriteBatchNode::removeChild(sprite, true);
+    } else {
+        _textureAtlas->removeQuadAtIndex(atlasIndex);
+        for (Node* child : _children) {
+            auto* s = static_cast<Sprite*>(child);
+            if (s->getAtlasIndex() >= atlasIndex) s->setAtlasIndex(s->getAtlasIndex() - 1);
+        }
+    }
+}
+
+void TMXLayer::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {
+    log("TMXLayer: addChild is not supported; use getTileAt");
+}
+
+void TMXLayer::removeChild(Node* node, bool cleanup) {
+    if (node == nullptr) return;
+    auto* sprite = dynamic_cast<Sprite*>(node);
+    if (sprite == nullptr || node->getParent() != this) {
+        SpriteBatchNode::removeChild(node, cleanup);
+        return;
+    }
+    const ssize_t atlasIndex = sprite->getAtlasIndex();
+    if (_atlasIndexArray != nullptr && atlasIndex >= 0 && atlasIndex < _atlasIndexArray->count) {
+        const int z = static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[atlasIndex]));
+        if (_tiles != nullptr) _tiles[z] = 0;
+        tsCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+    }
+    SpriteBatchNode::removeChild(sprite, cleanup);
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it != _properties.end() ? it->second : Value();
+}
+
+} // namespace tessera

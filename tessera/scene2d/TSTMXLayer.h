@@ -1,0 +1,109 @@
+#pragma once
+// One tile layer of a TMX map drawn as a sprite batch: every non-empty cell is a quad
+// of the batch's atlas, stamped from one reused sprite. A cell becomes a child sprite
+// only when asked for (getTileAt); from then on that sprite owns the cell's quad.
+
+#include <cstdint>
+#include <string>
+
+#include "tessera/core/TSValue.h"
+#include "tessera/scene2d/TSSpriteBatchNode.h"
+#include "tessera/scene2d/TSTMXXMLParser.h"
+
+namespace tessera {
+
+class Sprite;
+struct tsCArray;
+
+class TMXLayer : public SpriteBatchNode {
+public:
+    // Autoreleased, or null when the tileset image cannot be loaded.
+    static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+    TMXLayer();
+    ~TMXLayer() override;
+
+    std::string getDescription() const override;
+    using SpriteBatchNode::addChild;
+    // Does nothing: the layer's children are only the sprites made by getTileAt.
+    void addChild(Node* child, int zOrder, int tag) override;
+    // Empties the cell of a tile sprite.
+    void removeChild(Node* child, bool cleanup) override;
+
+    bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+    // Stamps every cell; the map node calls it once the layer owns the tiles.
+    void setupTiles();
+    // Frees the tile and atlas index arrays; the tile operations must not be used afterwards.
+    void releaseMap();
+
+    // Cell coordinates: x to the right, y down from the top-left cell, whole parts used.
+    // Cells outside the layer are refused with a log line (GID 0, no change).
+    Sprite* getTileAt(const Vec2& tileCoordinate);
+    uint32_t getTileGIDAt(const Vec2& tileCoordinate, TMXTileFlags* flags = nullptr);
+    void setTileGID(uint32_t gid, const Vec2& tileCoordinate);
+    void setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags flags);
+    void removeTileAt(const Vec2& tileCoordinate);
+    // The cell's lower-left corner in the layer, in points.
+    Vec2 getPositionAt(const Vec2& tileCoordinate);
+    Value getProperty(const std::string& propertyName) const;
+
+    const std::string& getLayerName() const { return _layerName; }
+    void setLayerName(const std::string& layerName) { _layerName = layerName; }
+    const Size& getLayerSize() const { return _layerSize; }
+    void setLayerSize(const Size& size) { _layerSize = size; }
+    const Size& getMapTileSize() const { return _mapTileSize; }
+    void setMapTileSize(const Size& size) { _mapTileSize = size; }
+    // Takes ownership of a malloc'd array of width x height GIDs (the old one is freed).
+    void setTiles(uint32_t* tiles);
+    uint32_t* getTiles() const { return _tiles; }
+    TMXTilesetInfo* getTileSet() const { return _tileSet; }
+    void setTileSet(TMXTilesetInfo* info);
+    int getLayerOrientation() const { return _layerOrientation; }
+    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    ValueMap& getProperties() { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+
+    // The number of quads in the atlas, for tests and tools.
+    ssize_t getAtlasIndexCount() const;
+    int getVertexZValue() const { return _vertexZvalue; }
+    bool isUsingAutomaticVertexZ() const { return _useAutomaticVertexZ; }
+
+protected:
+    Vec2 getPositionForIsoAt(const Vec2& pos);
+    Vec2 getPositionForOrthoAt(const Vec2& pos);
+    Vec2 getPositionForHexAt(const Vec2& pos);
+    Vec2 getPositionForStaggeredAt(const Vec2& pos);
+    Vec2 calculateLayerOffset(const Vec2& offset);
+
+    Sprite* appendTileForGID(uint32_t gid, const Vec2& pos);
+    Sprite* insertTileForGID(uint32_t gid, const Vec2& pos);
+    Sprite* updateTileForGID(uint32_t gid, const Vec2& pos);
+    void parseInternalProperties();
+    void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);
+    Sprite* reusedTileWithRect(const Rect& rect);
+    int getVertexZForPos(const Vec2& pos);
+
+    // The position of cell index z in the atlas index array, or -1 when the cell has no quad.
+    ssize_t atlasIndexForExistantZ(int z);
+    ssize_t atlasIndexForNewZ(int z);
+    // The cell index of a coordinate inside the layer, or -1 (logged with `what`).
+    int cellIndexAt(const Vec2& tileCoordinate, const char* what) const;
+    // Whether the cell's stored GID has a quad (a GID below the tileset's range has none).
+    bool isStamped(uint32_t gid) const;
+
+    std::string _layerName;
+    unsigned char _opacity;  // what tile sprites get
+    int _vertexZvalue;
+    bool _useAutomaticVertexZ;
+    Sprite* _reusedTile;         // retained
+    tsCArray* _atlasIndexArray;  // cell index of each quad, in atlas order (ascending)
+    float _contentScaleFactor;
+    Size _layerSize;    // cells
+    Size _mapTileSize;  // pixels
+    uint32_t* _tiles;   // owned (malloc)
+    TMXTilesetInfo* _tileSet;  // retained
+    int _layerOrientation;
+    ValueMap _properties;
+};
+
+} // namespace tessera
