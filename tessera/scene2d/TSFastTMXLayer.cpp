@@ -45,16 +45,16 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 }
 
 TMXLayer::TMXLayer()
-    : _layerName(""), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO), _tiles(nullptr), _tileSet(nullptr),
-      _layerOrientation(TMXOrientationOrtho), _texture(nullptr), _vertexZvalue(0), _useAutomaticVertexZ(false),
+    : _layerName(""), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO), _tiles(nullptr), _tileset(nullptr),
+      _orientation(TMXOrientationOrtho), _texture(nullptr), _vertexZ(0), _automaticVertexZ(false),
       _quadsDirty(true), _dirty(true), _vertexBuffer(nullptr), _indexBuffer(nullptr), _wideIndices(false),
       _queuedCommands(0) {}
 
 TMXLayer::~TMXLayer() {
-    TS_SAFE_RELEASE(_tileSet);
+    TS_SAFE_RELEASE(_tileset);
     TS_SAFE_RELEASE(_texture);
     TS_SAFE_FREE(_tiles);
-    for (VertexData* data : _vData) data->release();
+    for (VertexData* data : _vertexData) data->release();
     TS_SAFE_RELEASE(_vertexBuffer);
     TS_SAFE_RELEASE(_indexBuffer);
     for (auto& entry : _primitives) entry.second->release();
@@ -78,34 +78,34 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     setProperties(layerInfo->getProperties());
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
-    _layerOrientation = mapInfo->getOrientation();
+    _orientation = mapInfo->getOrientation();
 
     const float csf = Director::getInstance()->getContentScaleFactor();
-    setPosition(calculateLayerOffset(layerInfo->_offset) / csf);
+    setPosition(layerOffsetInPixels(layerInfo->_offset) / csf);
     setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height) / csf);
 
     const float w = _mapTileSize.width / csf;
     const float h = _mapTileSize.height / csf;
     const float offY = (_layerSize.height - 1) * h;
-    switch (_layerOrientation) {
+    switch (_orientation) {
     case TMXOrientationOrtho:
-        _tileToNodeTransform = Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        _cellToNode = Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
         break;
     case TMXOrientationIso:
-        _tileToNodeTransform = Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY,
+        _cellToNode = Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY,
                                     0, 0, 1, 0, 0, 0, 0, 1);
         break;
     case TMXOrientationHex:
-        _tileToNodeTransform = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        _cellToNode = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
         break;
     default:
-        _tileToNodeTransform = Mat4::IDENTITY;
+        _cellToNode = Mat4::IDENTITY;
         break;
     }
 
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
-    _useAutomaticVertexZ = false;
-    _vertexZvalue = 0;
+    _automaticVertexZ = false;
+    _vertexZ = 0;
     Configuration* configuration = Configuration::getInstance();
     _wideIndices = s_fastTMXWideIndicesAllowed && configuration != nullptr &&
                    configuration->checkForGLExtension("GL_OES_element_index_uint");
@@ -113,10 +113,10 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
-    if (info == _tileSet) return;
+    if (info == _tileset) return;
     TS_SAFE_RETAIN(info);
-    TS_SAFE_RELEASE(_tileSet);
-    _tileSet = info;
+    TS_SAFE_RELEASE(_tileset);
+    _tileset = info;
 }
 
 std::string TMXLayer::getDescription() const {
@@ -126,8 +126,8 @@ std::string TMXLayer::getDescription() const {
     return text;
 }
 
-Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos) {
-    switch (_layerOrientation) {
+Vec2 TMXLayer::layerOffsetInPixels(const Vec2& pos) {
+    switch (_orientation) {
     case TMXOrientationOrtho:
         return Vec2(pos.x * _mapTileSize.width, -pos.y * _mapTileSize.height);
     case TMXOrientationIso:
@@ -138,18 +138,18 @@ Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos) {
 }
 
 void TMXLayer::setupTiles() {
-    if (_tileSet != nullptr && _texture != nullptr) {
-        _tileSet->_imageSize = _texture->getContentSizeInPixels();
+    if (_tileset != nullptr && _texture != nullptr) {
+        _tileset->_imageSize = _texture->getContentSizeInPixels();
         _texture->setAliasTexParameters();
     }
-    parseInternalProperties();
+    applyLayerProperties();
 }
 
-void TMXLayer::parseInternalProperties() {
+void TMXLayer::applyLayerProperties() {
     auto vertexz = _properties.find("ts_vertexz");
     if (vertexz == _properties.end()) return;
     if (vertexz->second.asString() == "automatic") {
-        _useAutomaticVertexZ = true;
+        _automaticVertexZ = true;
         auto alphaFunc = _properties.find("ts_alpha_func");
         const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
         setGLProgramState(
@@ -161,14 +161,14 @@ void TMXLayer::parseInternalProperties() {
             program->setUniformLocationWith1f(location, alphaFuncValue);
         }
     } else {
-        _vertexZvalue = vertexz->second.asInt();
+        _vertexZ = vertexz->second.asInt();
     }
 }
 
-int TMXLayer::getVertexZForPos(const Vec2& pos) {
-    if (!_useAutomaticVertexZ) return _vertexZvalue;
+int TMXLayer::vertexZAt(const Vec2& pos) {
+    if (!_automaticVertexZ) return _vertexZ;
     const float maxVal = _layerSize.width + _layerSize.height;
-    switch (_layerOrientation) {
+    switch (_orientation) {
     case TMXOrientationIso:
         return static_cast<int>(-(static_cast<float>(static_cast<int>(maxVal)) - (pos.x + pos.y)));
     case TMXOrientationOrtho:
@@ -183,7 +183,7 @@ int TMXLayer::getVertexZForPos(const Vec2& pos) {
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _queuedCommands = 0;
     if (_texture == nullptr || _tiles == nullptr) return;
-    updateTotalQuads();
+    rebuildQuads();
 
     Camera* camera = Camera::getVisitingCamera();
     const bool viewChanged =
@@ -193,18 +193,18 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         const Vec3 eye = camera != nullptr ? camera->getPosition3D() : Vec3::ZERO;
         Rect rect(eye.x - visible.width * 0.5f, eye.y - visible.height * 0.5f, visible.width, visible.height);
         rect = RectApplyTransform(rect, transform.getInversed());
-        updateTiles(rect);
-        updateIndexBuffer();
-        updatePrimitives();
+        cullCells(rect);
+        uploadIndices();
+        updateGroups();
         _dirty = false;
     }
 
-    if (_renderCommands.size() < _primitives.size()) _renderCommands.resize(_primitives.size());
+    if (_commands.size() < _primitives.size()) _commands.resize(_primitives.size());
     size_t index = 0;
     for (auto& entry : _primitives) {
         Primitive* primitive = entry.second;
         if (primitive->getCount() <= 0) continue;
-        std::unique_ptr<PrimitiveCommand>& command = _renderCommands[index++];
+        std::unique_ptr<PrimitiveCommand>& command = _commands[index++];
         if (!command) command.reset(new PrimitiveCommand());
         command->init(static_cast<float>(entry.first.first), _texture->getName(), getGLProgramState(),
                       BlendFunc::ALPHA_NON_PREMULTIPLIED, primitive, _modelViewTransform, flags);
@@ -213,19 +213,19 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
 }
 
-void TMXLayer::updateTotalQuads() {
+void TMXLayer::rebuildQuads() {
     if (!_quadsDirty) return;
     const float csf = Director::getInstance()->getContentScaleFactor();
-    const Size tileSize = _tileSet != nullptr ? Size(_tileSet->_tileSize.width / csf, _tileSet->_tileSize.height / csf)
+    const Size tileSize = _tileset != nullptr ? Size(_tileset->_tileSize.width / csf, _tileset->_tileSize.height / csf)
                                               : Size::ZERO;
-    const Size texSize = _tileSet != nullptr ? _tileSet->_imageSize : Size::ZERO;
+    const Size texSize = _tileset != nullptr ? _tileset->_imageSize : Size::ZERO;
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
-    _tileToQuadIndex.assign(cells, -1);
-    _totalQuads.resize(cells);
+    _cellQuad.assign(cells, -1);
+    _quads.resize(cells);
     _indices.resize(6 * cells);
-    _indicesVertexZOffsets.clear();
+    _groupStarts.clear();
 
     const int blockQuads = _wideIndices ? 0 : kQuadsPer16BitBlock;
     int quadIndex = 0;
@@ -234,13 +234,13 @@ void TMXLayer::updateTotalQuads() {
             const int tileIndex = x + y * width;
             const uint32_t tileGID = _tiles[tileIndex];
             if (tileGID == 0) continue;
-            _tileToQuadIndex[tileIndex] = quadIndex;
-            V3F_C4B_T2F_Quad& quad = _totalQuads[quadIndex];
+            _cellQuad[tileIndex] = quadIndex;
+            V3F_C4B_T2F_Quad& quad = _quads[quadIndex];
             Vec3 nodePos(static_cast<float>(x), static_cast<float>(y), 0);
-            _tileToNodeTransform.transformPoint(&nodePos);
-            const float z = static_cast<float>(getVertexZForPos(Vec2(static_cast<float>(x), static_cast<float>(y))));
+            _cellToNode.transformPoint(&nodePos);
+            const float z = static_cast<float>(vertexZAt(Vec2(static_cast<float>(x), static_cast<float>(y))));
             const int block = blockQuads > 0 ? quadIndex / blockQuads : 0;
-            ++_indicesVertexZOffsets[GroupKey(static_cast<int>(z), block)];
+            ++_groupStarts[GroupKey(static_cast<int>(z), block)];
 
             const bool diagonal = (tileGID & kTMXTileDiagonalFlag) != 0;
             float left = nodePos.x;
@@ -263,7 +263,7 @@ void TMXLayer::updateTotalQuads() {
             const Color4B white(255, 255, 255, 255);
             quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = white;
 
-            const Rect r = _tileSet != nullptr ? _tileSet->getRectForGID(tileGID) : Rect();
+            const Rect r = _tileset != nullptr ? _tileset->getRectForGID(tileGID) : Rect();
             const float ua = texSize.width > 0 ? r.origin.x / texSize.width : 0;
             const float ub = texSize.width > 0 ? ua + r.size.width / texSize.width : 0;
             const float va = texSize.height > 0 ? r.origin.y / texSize.height : 0;
@@ -277,25 +277,25 @@ void TMXLayer::updateTotalQuads() {
     }
     // Counts become first slots, group by group in ascending order.
     int offset = 0;
-    for (auto& entry : _indicesVertexZOffsets) {
+    for (auto& entry : _groupStarts) {
         std::swap(offset, entry.second);
         offset += entry.second;
     }
-    updateVertexBuffer();
+    uploadVertices();
     _quadsDirty = false;
 }
 
-void TMXLayer::updateVertexBuffer() {
-    if (_totalQuads.empty()) return;
-    const int vertices = static_cast<int>(_totalQuads.size() * 4);
+void TMXLayer::uploadVertices() {
+    if (_quads.empty()) return;
+    const int vertices = static_cast<int>(_quads.size() * 4);
     if (_vertexBuffer == nullptr) {
         GL::bindVAO(0);
         _vertexBuffer = VertexBuffer::create(sizeof(V3F_C4B_T2F), vertices, GL_STATIC_DRAW);
         if (_vertexBuffer == nullptr) return;
         _vertexBuffer->retain();
         // With 16-bit indices each block of quads reads the buffer from its own start.
-        const int blockQuads = _wideIndices ? static_cast<int>(_totalQuads.size()) : kQuadsPer16BitBlock;
-        const int blocks = std::max(1, (static_cast<int>(_totalQuads.size()) + blockQuads - 1) / blockQuads);
+        const int blockQuads = _wideIndices ? static_cast<int>(_quads.size()) : kQuadsPer16BitBlock;
+        const int blocks = std::max(1, (static_cast<int>(_quads.size()) + blockQuads - 1) / blockQuads);
         for (int b = 0; b < blocks; ++b) {
             VertexData* data = VertexData::create();
             if (data == nullptr) continue;
@@ -307,14 +307,14 @@ void TMXLayer::updateVertexBuffer() {
             data->setStream(_vertexBuffer, VertexStreamAttribute(base + 16, GLProgram::VERTEX_ATTRIB_TEX_COORD,
                                                                  GL_FLOAT, 2));
             data->retain();
-            _vData.push_back(data);
+            _vertexData.push_back(data);
         }
     }
-    _vertexBuffer->updateVertices(_totalQuads.data(), vertices, 0);
+    _vertexBuffer->updateVertices(_quads.data(), vertices, 0);
 }
 
-void TMXLayer::updateTiles(const Rect& culledRect) {
-    Rect visibleTiles = RectApplyTransform(culledRect, _tileToNodeTransform.getInversed());
+void TMXLayer::cullCells(const Rect& culledRect) {
+    Rect visibleTiles = RectApplyTransform(culledRect, _cellToNode.getInversed());
     visibleTiles.origin.y += 1;
     visibleTiles.size.width = std::ceil(visibleTiles.origin.x + visibleTiles.size.width) - std::floor(visibleTiles.origin.x);
     visibleTiles.size.height =
@@ -324,24 +324,24 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
 
     // Oversized tiles overhang into the cells around them.
     const float csf = Director::getInstance()->getContentScaleFactor();
-    const Size tileSize = _tileSet != nullptr ? _tileSet->_tileSize : Size::ZERO;
+    const Size tileSize = _tileset != nullptr ? _tileset->_tileSize : Size::ZERO;
     const float maxTile = std::max(tileSize.width, tileSize.height) / csf;
     const float mapTileW = _mapTileSize.width / csf;
     const float mapTileH = _mapTileSize.height / csf;
     int tilesOverX = 0;
     int tilesOverY = 0;
-    if (_layerOrientation == TMXOrientationOrtho) {
+    if (_orientation == TMXOrientationOrtho) {
         if (mapTileW > 0) tilesOverX = std::max(static_cast<int>(std::ceil(maxTile / mapTileW)) - 1, 0);
         if (mapTileH > 0) tilesOverY = std::max(static_cast<int>(std::ceil(maxTile / mapTileH)) - 1, 0);
-    } else if (_layerOrientation == TMXOrientationIso) {
+    } else if (_orientation == TMXOrientationIso) {
         const Rect over = RectApplyTransform(
             Rect(0, 0, std::max(maxTile - mapTileW, 0.0f), std::max(maxTile - mapTileH, 0.0f)),
-            _tileToNodeTransform.getInversed());
+            _cellToNode.getInversed());
         tilesOverX = static_cast<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
         tilesOverY = static_cast<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
     }
 
-    _indicesVertexZNumber = _indicesVertexZOffsets;
+    _groupVisible = _groupStarts;
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
     // Compared as floats so that a huge or NaN view cannot overflow the integer bounds.
@@ -355,12 +355,12 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
             for (int x = static_cast<int>(xBegin); x < static_cast<int>(xEnd); ++x) {
                 const int tileIndex = x + y * width;
                 if (_tiles[tileIndex] == 0) continue;
-                const int quadIndex = _tileToQuadIndex[tileIndex];
+                const int quadIndex = _cellQuad[tileIndex];
                 if (quadIndex < 0) continue;
-                const int vertexZ = getVertexZForPos(Vec2(static_cast<float>(x), static_cast<float>(y)));
+                const int vertexZ = vertexZAt(Vec2(static_cast<float>(x), static_cast<float>(y)));
                 const int block = blockQuads > 0 ? quadIndex / blockQuads : 0;
                 const uint32_t local = static_cast<uint32_t>(quadIndex - block * blockQuads);
-                const size_t slot = static_cast<size_t>(_indicesVertexZNumber[GroupKey(vertexZ, block)]++);
+                const size_t slot = static_cast<size_t>(_groupVisible[GroupKey(vertexZ, block)]++);
                 uint32_t* out = &_indices[6 * slot];
                 out[0] = local * 4;
                 out[1] = local * 4 + 1;
@@ -371,14 +371,14 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
             }
         }
     }
-    for (const auto& entry : _indicesVertexZOffsets) {
-        auto number = _indicesVertexZNumber.find(entry.first);
+    for (const auto& entry : _groupStarts) {
+        auto number = _groupVisible.find(entry.first);
         number->second -= entry.second;
-        if (number->second == 0) _indicesVertexZNumber.erase(number);
+        if (number->second == 0) _groupVisible.erase(number);
     }
 }
 
-void TMXLayer::updateIndexBuffer() {
+void TMXLayer::uploadIndices() {
     if (_indices.empty()) return;
     const int count = static_cast<int>(_indices.size());
     if (_indexBuffer == nullptr) {
@@ -397,20 +397,20 @@ void TMXLayer::updateIndexBuffer() {
     }
 }
 
-void TMXLayer::updatePrimitives() {
-    if (_indexBuffer == nullptr || _vData.empty()) return;
+void TMXLayer::updateGroups() {
+    if (_indexBuffer == nullptr || _vertexData.empty()) return;
     // A group with nothing visible draws nothing: its old range may now hold other cells.
     for (auto& entry : _primitives) entry.second->setCount(0);
-    for (const auto& entry : _indicesVertexZNumber) {
-        const int start = _indicesVertexZOffsets[entry.first];
+    for (const auto& entry : _groupVisible) {
+        const int start = _groupStarts[entry.first];
         auto found = _primitives.find(entry.first);
         Primitive* primitive = nullptr;
         if (found != _primitives.end()) {
             primitive = found->second;
         } else {
             const size_t block = static_cast<size_t>(entry.first.second);
-            if (block >= _vData.size()) continue;
-            primitive = Primitive::create(_vData[block], _indexBuffer, GL_TRIANGLES);
+            if (block >= _vertexData.size()) continue;
+            primitive = Primitive::create(_vertexData[block], _indexBuffer, GL_TRIANGLES);
             if (primitive == nullptr) continue;
             primitive->retain();
             _primitives[entry.first] = primitive;
@@ -436,7 +436,7 @@ int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
-    return PointApplyTransform(pos, _tileToNodeTransform);
+    return PointApplyTransform(pos, _cellToNode);
 }
 
 uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
@@ -447,11 +447,11 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
     }
     uint32_t tile = _tiles[index];
     if (tile == 0) {
-        auto it = _spriteContainer.find(index);
-        if (it != _spriteContainer.end()) tile = it->second.second;
+        auto it = _tileSprites.find(index);
+        if (it != _tileSprites.end()) tile = it->second.second;
     }
-    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXFlipedAll);
-    return tile & kTMXFlippedMask;
+    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXTileAllFlags);
+    return tile & kTMXTileIdMask;
 }
 
 Sprite* TMXLayer::getTileAt(const Vec2& pos) {
@@ -459,26 +459,26 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (index < 0) return nullptr;
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return nullptr;
-    auto it = _spriteContainer.find(index);
-    if (it != _spriteContainer.end()) return it->second.first;
+    auto it = _tileSprites.find(index);
+    if (it != _tileSprites.end()) return it->second.first;
     const float csf = Director::getInstance()->getContentScaleFactor();
-    Rect rect = _tileSet->getRectForGID(gid);
+    Rect rect = _tileset->getRectForGID(gid);
     rect = Rect(rect.origin / csf, rect.size / csf);
     Sprite* tile = Sprite::createWithTexture(_texture, rect);
     if (tile == nullptr) return nullptr;
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setPosition(getPositionAt(pos));
-    tile->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    tile->setPositionZ(static_cast<float>(vertexZAt(pos)));
     tile->setOpacity(getOpacity());
     tile->setTag(index);
     addChild(tile, index);
-    _spriteContainer.insert({index, {tile, gid}});
+    _tileSprites.insert({index, {tile, gid}});
     // The sprite draws the cell from now on: its quad goes at the next draw.
-    setFlaggedTileGIDByIndex(index, 0);
+    storeCellGID(index, 0);
     return tile;
 }
 
-void TMXLayer::setFlaggedTileGIDByIndex(int index, uint32_t gid) {
+void TMXLayer::storeCellGID(int index, uint32_t gid) {
     if (gid == _tiles[index]) return;
     _tiles[index] = gid;
     _quadsDirty = true;
@@ -501,21 +501,21 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
     }
     const uint32_t gidAndFlags = gid | flags;
     if (currentGID == 0) {
-        setFlaggedTileGIDByIndex(idx, gidAndFlags);
+        storeCellGID(idx, gidAndFlags);
         return;
     }
-    auto it = _spriteContainer.find(idx);
-    if (it != _spriteContainer.end()) {
+    auto it = _tileSprites.find(idx);
+    if (it != _tileSprites.end()) {
         Sprite* sprite = it->second.first;
         const float csf = Director::getInstance()->getContentScaleFactor();
-        Rect rect = _tileSet->getRectForGID(gid);
+        Rect rect = _tileset->getRectForGID(gid);
         rect = Rect(rect.origin / csf, rect.size / csf);
         sprite->setTextureRect(rect, false, rect.size);
         reorderChild(sprite, idx);
         if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
         it->second.second = gidAndFlags;
     } else {
-        setFlaggedTileGIDByIndex(idx, gidAndFlags);
+        storeCellGID(idx, gidAndFlags);
     }
 }
 
@@ -523,21 +523,21 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
     const int index = cellIndexAt(pos, "removeTileAt");
     if (index < 0) return;
     if (getTileGIDAt(pos) == 0) return;
-    setFlaggedTileGIDByIndex(index, 0);
-    auto it = _spriteContainer.find(index);
-    if (it != _spriteContainer.end()) removeChild(it->second.first, true);
+    storeCellGID(index, 0);
+    auto it = _tileSprites.find(index);
+    if (it != _tileSprites.end()) removeChild(it->second.first, true);
 }
 
 void TMXLayer::removeChild(Node* node, bool cleanup) {
     if (node == nullptr) return;
-    auto it = _spriteContainer.find(node->getTag());
-    if (it != _spriteContainer.end() && it->second.first == node) _spriteContainer.erase(it);
+    auto it = _tileSprites.find(node->getTag());
+    if (it != _tileSprites.end() && it->second.first == node) _tileSprites.erase(it);
     Node::removeChild(node, cleanup);
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    sprite->setPositionZ(static_cast<float>(vertexZAt(pos)));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(getOpacity());
     sprite->setFlippedX(false);

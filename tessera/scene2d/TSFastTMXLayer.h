@@ -66,10 +66,10 @@ public:
     void setLayerSize(const Size& size) { _layerSize = size; }
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
-    TMXTilesetInfo* getTileSet() const { return _tileSet; }
+    TMXTilesetInfo* getTileSet() const { return _tileset; }
     void setTileSet(TMXTilesetInfo* info);
-    int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    int getLayerOrientation() const { return _orientation; }
+    void setLayerOrientation(int orientation) { _orientation = orientation; }
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
 
@@ -88,42 +88,42 @@ protected:
     // A drawing group: vertex z and, with 16-bit indices, the block of quads.
     using GroupKey = std::pair<int, int>;
 
-    void updateTiles(const Rect& culledRect);
-    Vec2 calculateLayerOffset(const Vec2& offset);
-    void updateTotalQuads();
-    void updateVertexBuffer();
-    void updateIndexBuffer();
-    void updatePrimitives();
-    void parseInternalProperties();
-    int getVertexZForPos(const Vec2& pos);
-    void setFlaggedTileGIDByIndex(int index, uint32_t gid);
+    void cullCells(const Rect& culledRect);
+    Vec2 layerOffsetInPixels(const Vec2& offset);
+    void rebuildQuads();
+    void uploadVertices();
+    void uploadIndices();
+    void updateGroups();
+    void applyLayerProperties();
+    int vertexZAt(const Vec2& pos);
+    void storeCellGID(int index, uint32_t gid);
     int cellIndexAt(const Vec2& tileCoordinate, const char* what) const;
 
     std::string _layerName;
     Size _layerSize;    // cells
     Size _mapTileSize;  // pixels
     uint32_t* _tiles;   // owned (malloc)
-    TMXTilesetInfo* _tileSet;  // retained
-    int _layerOrientation;
+    TMXTilesetInfo* _tileset;  // retained
+    int _orientation;
     ValueMap _properties;
     Texture2D* _texture;  // retained
     // Cells turned into sprites: cell index -> (sprite, GID). The child list holds the sprites.
-    std::map<int, std::pair<Sprite*, uint32_t>> _spriteContainer;
-    int _vertexZvalue;
-    bool _useAutomaticVertexZ;
-    Mat4 _tileToNodeTransform;  // cell (x, y, 0) -> node space, points
+    std::map<int, std::pair<Sprite*, uint32_t>> _tileSprites;
+    int _vertexZ;
+    bool _automaticVertexZ;
+    Mat4 _cellToNode;  // cell (x, y, 0) -> node space, points
     bool _quadsDirty;
-    std::vector<int> _tileToQuadIndex;  // -1 for an empty cell
-    std::vector<V3F_C4B_T2F_Quad> _totalQuads;
+    std::vector<int> _cellQuad;  // -1 for an empty cell
+    std::vector<V3F_C4B_T2F_Quad> _quads;
     std::vector<uint32_t> _indices;    // 6 per cell, relative to the group's block
     std::vector<uint16_t> _indices16;  // the narrow copy uploaded with 16-bit indices
     // Per group: the number of quads, then, once the quads are built, the first slot.
-    std::map<GroupKey, int> _indicesVertexZOffsets;
-    std::map<GroupKey, int> _indicesVertexZNumber;  // visible quads per group
-    std::vector<std::unique_ptr<PrimitiveCommand>> _renderCommands;
+    std::map<GroupKey, int> _groupStarts;
+    std::map<GroupKey, int> _groupVisible;  // visible quads per group
+    std::vector<std::unique_ptr<PrimitiveCommand>> _commands;
     bool _dirty;
     VertexBuffer* _vertexBuffer;       // retained
-    std::vector<VertexData*> _vData;   // retained, one per block of quads
+    std::vector<VertexData*> _vertexData;   // retained, one per block of quads
     IndexBuffer* _indexBuffer;         // retained
     std::map<GroupKey, Primitive*> _primitives;  // retained
     bool _wideIndices;

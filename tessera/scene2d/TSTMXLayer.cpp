@@ -28,16 +28,16 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 }
 
 TMXLayer::TMXLayer()
-    : _layerName(""), _opacity(0), _vertexZvalue(0), _useAutomaticVertexZ(false), _reusedTile(nullptr),
-      _atlasIndexArray(nullptr), _contentScaleFactor(1.0f), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO),
-      _tiles(nullptr), _tileSet(nullptr), _layerOrientation(TMXOrientationOrtho) {}
+    : _layerName(""), _opacity(0), _vertexZ(0), _automaticVertexZ(false), _stamp(nullptr),
+      _quadCells(nullptr), _contentScaleFactor(1.0f), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO),
+      _tiles(nullptr), _tileset(nullptr), _orientation(TMXOrientationOrtho) {}
 
 TMXLayer::~TMXLayer() {
-    TS_SAFE_RELEASE(_tileSet);
-    TS_SAFE_RELEASE(_reusedTile);
-    if (_atlasIndexArray != nullptr) {
-        tsCArrayFree(_atlasIndexArray);
-        _atlasIndexArray = nullptr;
+    TS_SAFE_RELEASE(_tileset);
+    TS_SAFE_RELEASE(_stamp);
+    if (_quadCells != nullptr) {
+        tsCArrayFree(_quadCells);
+        _quadCells = nullptr;
     }
     TS_SAFE_FREE(_tiles);
 }
@@ -61,23 +61,23 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
-    _layerOrientation = mapInfo->getOrientation();
+    _orientation = mapInfo->getOrientation();
 
-    const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
+    const Vec2 offset = layerOffsetInPixels(layerInfo->_offset);
     setPosition(offset / _contentScaleFactor);
-    _atlasIndexArray = tsCArrayNew(static_cast<ssize_t>(totalNumberOfTiles));
+    _quadCells = tsCArrayNew(static_cast<ssize_t>(totalNumberOfTiles));
     setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height) /
                    _contentScaleFactor);
-    _useAutomaticVertexZ = false;
-    _vertexZvalue = 0;
+    _automaticVertexZ = false;
+    _vertexZ = 0;
     return true;
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
-    if (info == _tileSet) return;
+    if (info == _tileset) return;
     TS_SAFE_RETAIN(info);
-    TS_SAFE_RELEASE(_tileSet);
-    _tileSet = info;
+    TS_SAFE_RELEASE(_tileset);
+    _tileset = info;
 }
 
 void TMXLayer::setTiles(uint32_t* tiles) {
@@ -88,14 +88,14 @@ void TMXLayer::setTiles(uint32_t* tiles) {
 
 void TMXLayer::releaseMap() {
     TS_SAFE_FREE(_tiles);
-    if (_atlasIndexArray != nullptr) {
-        tsCArrayFree(_atlasIndexArray);
-        _atlasIndexArray = nullptr;
+    if (_quadCells != nullptr) {
+        tsCArrayFree(_quadCells);
+        _quadCells = nullptr;
     }
 }
 
 ssize_t TMXLayer::getAtlasIndexCount() const {
-    return _atlasIndexArray != nullptr ? _atlasIndexArray->count : 0;
+    return _quadCells != nullptr ? _quadCells->count : 0;
 }
 
 std::string TMXLayer::getDescription() const {
@@ -108,26 +108,26 @@ std::string TMXLayer::getDescription() const {
 // --- set-up -------------------------------------------------------------------------------------
 
 void TMXLayer::setupTiles() {
-    if (_tileSet == nullptr || _textureAtlas == nullptr) return;
-    _tileSet->_imageSize = _textureAtlas->getTexture()->getContentSizeInPixels();
+    if (_tileset == nullptr || _textureAtlas == nullptr) return;
+    _tileset->_imageSize = _textureAtlas->getTexture()->getContentSizeInPixels();
     _textureAtlas->getTexture()->setAliasTexParameters();
-    parseInternalProperties();
+    applyLayerProperties();
     if (_tiles == nullptr) return;
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + y * width];
-            if (gid != 0) appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+            if (gid != 0) appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
     }
 }
 
-void TMXLayer::parseInternalProperties() {
+void TMXLayer::applyLayerProperties() {
     auto vertexz = _properties.find("ts_vertexz");
     if (vertexz == _properties.end()) return;
     if (vertexz->second.asString() == "automatic") {
-        _useAutomaticVertexZ = true;
+        _automaticVertexZ = true;
         auto alphaFunc = _properties.find("ts_alpha_func");
         const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
@@ -138,14 +138,14 @@ void TMXLayer::parseInternalProperties() {
             program->setUniformLocationWith1f(location, alphaFuncValue);
         }
     } else {
-        _vertexZvalue = vertexz->second.asInt();
+        _vertexZ = vertexz->second.asInt();
     }
 }
 
-Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos) {
+Vec2 TMXLayer::layerOffsetInPixels(const Vec2& pos) {
     const float tw = _mapTileSize.width;
     const float th = _mapTileSize.height;
-    switch (_layerOrientation) {
+    switch (_orientation) {
     case TMXOrientationOrtho:
         return Vec2(pos.x * tw, -pos.y * th);
     case TMXOrientationIso:
@@ -177,16 +177,16 @@ int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
 }
 
 bool TMXLayer::isStamped(uint32_t gid) const {
-    return gid != 0 && _tileSet != nullptr && (gid & kTMXFlippedMask) >= static_cast<uint32_t>(_tileSet->_firstGid);
+    return gid != 0 && _tileset != nullptr && (gid & kTMXTileIdMask) >= static_cast<uint32_t>(_tileset->_firstGid);
 }
 
-ssize_t TMXLayer::atlasIndexForExistantZ(int z) {
-    if (_atlasIndexArray == nullptr) return -1;
+ssize_t TMXLayer::quadIndexOfCell(int z) {
+    if (_quadCells == nullptr) return -1;
     ssize_t low = 0;
-    ssize_t high = _atlasIndexArray->count - 1;
+    ssize_t high = _quadCells->count - 1;
     while (low <= high) {
         const ssize_t mid = low + (high - low) / 2;
-        const int value = static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[mid]));
+        const int value = static_cast<int>(reinterpret_cast<intptr_t>(_quadCells->arr[mid]));
         if (value == z) return mid;
         if (value < z) {
             low = mid + 1;
@@ -197,34 +197,34 @@ ssize_t TMXLayer::atlasIndexForExistantZ(int z) {
     return -1;
 }
 
-ssize_t TMXLayer::atlasIndexForNewZ(int z) {
+ssize_t TMXLayer::quadIndexForNewCell(int z) {
     ssize_t i = 0;
-    for (; i < _atlasIndexArray->count; ++i) {
-        if (static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[i])) > z) break;
+    for (; i < _quadCells->count; ++i) {
+        if (static_cast<int>(reinterpret_cast<intptr_t>(_quadCells->arr[i])) > z) break;
     }
     return i;
 }
 
-Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
-    if (_reusedTile == nullptr) {
-        _reusedTile = Sprite::createWithTexture(_textureAtlas->getTexture(), rect);
-        if (_reusedTile == nullptr) return nullptr;
-        _reusedTile->setBatchNode(this);
-        _reusedTile->retain();
+Sprite* TMXLayer::stampWithRect(const Rect& rect) {
+    if (_stamp == nullptr) {
+        _stamp = Sprite::createWithTexture(_textureAtlas->getTexture(), rect);
+        if (_stamp == nullptr) return nullptr;
+        _stamp->setBatchNode(this);
+        _stamp->retain();
     } else {
         // The batch node is cleared first so that the new rectangle is not written into
         // the quad of whatever cell the stamp last touched.
-        _reusedTile->setBatchNode(nullptr);
-        _reusedTile->setTextureRect(rect, false, rect.size);
-        _reusedTile->setBatchNode(this);
+        _stamp->setBatchNode(nullptr);
+        _stamp->setTextureRect(rect, false, rect.size);
+        _stamp->setBatchNode(this);
     }
-    return _reusedTile;
+    return _stamp;
 }
 
-int TMXLayer::getVertexZForPos(const Vec2& pos) {
-    if (!_useAutomaticVertexZ) return _vertexZvalue;
+int TMXLayer::vertexZAt(const Vec2& pos) {
+    if (!_automaticVertexZ) return _vertexZ;
     const float maxVal = _layerSize.width + _layerSize.height;
-    switch (_layerOrientation) {
+    switch (_orientation) {
     case TMXOrientationIso:
         return static_cast<int>(-(static_cast<float>(static_cast<int>(maxVal)) - (pos.x + pos.y)));
     case TMXOrientationOrtho:
@@ -237,18 +237,18 @@ int TMXLayer::getVertexZForPos(const Vec2& pos) {
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
     Vec2 ret;
-    switch (_layerOrientation) {
+    switch (_orientation) {
     case TMXOrientationOrtho:
-        ret = getPositionForOrthoAt(pos);
+        ret = orthoPositionAt(pos);
         break;
     case TMXOrientationIso:
-        ret = getPositionForIsoAt(pos);
+        ret = isoPositionAt(pos);
         break;
     case TMXOrientationHex:
-        ret = getPositionForHexAt(pos);
+        ret = hexPositionAt(pos);
         break;
     case TMXOrientationStaggered:
-        ret = getPositionForStaggeredAt(pos);
+        ret = staggeredPositionAt(pos);
         break;
     default:
         break;
@@ -256,28 +256,28 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
     return ret / Director::getInstance()->getContentScaleFactor();
 }
 
-Vec2 TMXLayer::getPositionForOrthoAt(const Vec2& pos) {
+Vec2 TMXLayer::orthoPositionAt(const Vec2& pos) {
     return Vec2(pos.x * _mapTileSize.width, (_layerSize.height - pos.y - 1) * _mapTileSize.height);
 }
 
-Vec2 TMXLayer::getPositionForIsoAt(const Vec2& pos) {
+Vec2 TMXLayer::isoPositionAt(const Vec2& pos) {
     return Vec2(_mapTileSize.width / 2 * (_layerSize.width + pos.x - pos.y - 1),
                 _mapTileSize.height / 2 * ((_layerSize.height * 2 - pos.x - pos.y) - 2));
 }
 
-Vec2 TMXLayer::getPositionForHexAt(const Vec2& pos) {
+Vec2 TMXLayer::hexPositionAt(const Vec2& pos) {
     const float diffY = (static_cast<int>(pos.x) % 2 == 1) ? -_mapTileSize.height / 2 : 0;
     return Vec2(pos.x * _mapTileSize.width * 3 / 4, (_layerSize.height - pos.y - 1) * _mapTileSize.height + diffY);
 }
 
-Vec2 TMXLayer::getPositionForStaggeredAt(const Vec2& pos) {
+Vec2 TMXLayer::staggeredPositionAt(const Vec2& pos) {
     const float diffX = (static_cast<int>(pos.y) % 2 == 1) ? _mapTileSize.width / 2 : 0;
     return Vec2(pos.x * _mapTileSize.width + diffX, (_layerSize.height - pos.y - 1) * _mapTileSize.height / 2);
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    sprite->setPositionZ(static_cast<float>(vertexZAt(pos)));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(_opacity);
     sprite->setFlippedX(false);
@@ -308,31 +308,31 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     }
 }
 
-Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
+Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& pos) {
     if (!isStamped(gid)) return nullptr;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    Rect rect = _tileSet->getRectForGID(gid);
+    Rect rect = _tileset->getRectForGID(gid);
     rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
-    Sprite* tile = reusedTileWithRect(rect);
+    Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
-    const ssize_t indexForZ = _atlasIndexArray->count;
+    const ssize_t indexForZ = _quadCells->count;
     insertQuadFromSprite(tile, indexForZ);
-    tsCArrayInsertValueAtIndex(_atlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
+    tsCArrayInsertValueAtIndex(_quadCells, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
     return tile;
 }
 
-Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
+Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& pos) {
     if (!isStamped(gid)) return nullptr;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    Rect rect = _tileSet->getRectForGID(gid);
+    Rect rect = _tileset->getRectForGID(gid);
     rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
-    Sprite* tile = reusedTileWithRect(rect);
+    Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
-    const ssize_t indexForZ = atlasIndexForNewZ(z);
+    const ssize_t indexForZ = quadIndexForNewCell(z);
     insertQuadFromSprite(tile, indexForZ);
-    tsCArrayInsertValueAtIndex(_atlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
+    tsCArrayInsertValueAtIndex(_quadCells, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
     // Child sprites after the new quad move up by one.
     for (Node* child : _children) {
         auto* sprite = static_cast<Sprite*>(child);
@@ -342,13 +342,13 @@ Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
     return tile;
 }
 
-Sprite* TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos) {
+Sprite* TMXLayer::updateTile(uint32_t gid, const Vec2& pos) {
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    const ssize_t atlasIndex = quadIndexOfCell(z);
     if (atlasIndex < 0) return nullptr;
-    Rect rect = _tileSet->getRectForGID(gid);
+    Rect rect = _tileset->getRectForGID(gid);
     rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
-    Sprite* tile = reusedTileWithRect(rect);
+    Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
     tile->setAtlasIndex(atlasIndex);
@@ -366,15 +366,15 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     Sprite* tile = static_cast<Sprite*>(getChildByTag(z));
     if (tile != nullptr) return tile;
     // A cell below the tileset's range has no quad to take over.
-    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    const ssize_t atlasIndex = quadIndexOfCell(z);
     if (atlasIndex < 0) return nullptr;
-    Rect rect = _tileSet->getRectForGID(gid);
+    Rect rect = _tileset->getRectForGID(gid);
     rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
     tile = Sprite::createWithTexture(getTexture(), rect);
     if (tile == nullptr) return nullptr;
     tile->setBatchNode(this);
     tile->setPosition(getPositionAt(pos));
-    tile->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    tile->setPositionZ(static_cast<float>(vertexZAt(pos)));
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setOpacity(_opacity);
     addSpriteWithoutQuad(tile, static_cast<int>(atlasIndex), z);
@@ -388,8 +388,8 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
         return 0;
     }
     const uint32_t tile = _tiles[idx];
-    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXFlipedAll);
-    return tile & kTMXFlippedMask;
+    if (flags != nullptr) *flags = static_cast<TMXTileFlags>(tile & kTMXTileAllFlags);
+    return tile & kTMXTileIdMask;
 }
 
 void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
@@ -408,20 +408,20 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
         return;
     }
     // A cell whose GID lies below the tileset's range has no quad: it counts as empty.
-    if (atlasIndexForExistantZ(z) < 0) currentGID = 0;
+    if (quadIndexOfCell(z) < 0) currentGID = 0;
     if (currentGID == 0) {
-        insertTileForGID(gidAndFlags, pos);
+        insertTile(gidAndFlags, pos);
         return;
     }
     auto* sprite = static_cast<Sprite*>(getChildByTag(z));
     if (sprite != nullptr) {
-        Rect rect = _tileSet->getRectForGID(gid);
+        Rect rect = _tileset->getRectForGID(gid);
         rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
         sprite->setTextureRect(rect, false, rect.size);
         if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
         _tiles[z] = gidAndFlags;
     } else {
-        updateTileForGID(gidAndFlags, pos);
+        updateTile(gidAndFlags, pos);
     }
 }
 
@@ -430,10 +430,10 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
     if (z < 0) return;
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return;
-    const ssize_t atlasIndex = atlasIndexForExistantZ(z);
+    const ssize_t atlasIndex = quadIndexOfCell(z);
     _tiles[z] = 0;
     if (atlasIndex < 0) return;  // below the tileset's range: nothing drawn
-    tsCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+    tsCArrayRemoveValueAtIndex(_quadCells, atlasIndex);
     auto* sprite = static_cast<Sprite*>(getChildByTag(z));
     if (sprite != nullptr) {
         SpriteBatchNode::removeChild(sprite, true);
@@ -458,10 +458,10 @@ void TMXLayer::removeChild(Node* node, bool cleanup) {
         return;
     }
     const ssize_t atlasIndex = sprite->getAtlasIndex();
-    if (_atlasIndexArray != nullptr && atlasIndex >= 0 && atlasIndex < _atlasIndexArray->count) {
-        const int z = static_cast<int>(reinterpret_cast<intptr_t>(_atlasIndexArray->arr[atlasIndex]));
+    if (_quadCells != nullptr && atlasIndex >= 0 && atlasIndex < _quadCells->count) {
+        const int z = static_cast<int>(reinterpret_cast<intptr_t>(_quadCells->arr[atlasIndex]));
         if (_tiles != nullptr) _tiles[z] = 0;
-        tsCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+        tsCArrayRemoveValueAtIndex(_quadCells, atlasIndex);
     }
     SpriteBatchNode::removeChild(sprite, cleanup);
 }

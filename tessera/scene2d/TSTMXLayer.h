@@ -56,36 +56,36 @@ public:
     // Takes ownership of a malloc'd array of width x height GIDs (the old one is freed).
     void setTiles(uint32_t* tiles);
     uint32_t* getTiles() const { return _tiles; }
-    TMXTilesetInfo* getTileSet() const { return _tileSet; }
+    TMXTilesetInfo* getTileSet() const { return _tileset; }
     void setTileSet(TMXTilesetInfo* info);
-    int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    int getLayerOrientation() const { return _orientation; }
+    void setLayerOrientation(int orientation) { _orientation = orientation; }
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
 
     // The number of quads in the atlas, for tests and tools.
     ssize_t getAtlasIndexCount() const;
-    int getVertexZValue() const { return _vertexZvalue; }
-    bool isUsingAutomaticVertexZ() const { return _useAutomaticVertexZ; }
+    int getVertexZValue() const { return _vertexZ; }
+    bool isUsingAutomaticVertexZ() const { return _automaticVertexZ; }
 
 protected:
-    Vec2 getPositionForIsoAt(const Vec2& pos);
-    Vec2 getPositionForOrthoAt(const Vec2& pos);
-    Vec2 getPositionForHexAt(const Vec2& pos);
-    Vec2 getPositionForStaggeredAt(const Vec2& pos);
-    Vec2 calculateLayerOffset(const Vec2& offset);
+    Vec2 isoPositionAt(const Vec2& pos);
+    Vec2 orthoPositionAt(const Vec2& pos);
+    Vec2 hexPositionAt(const Vec2& pos);
+    Vec2 staggeredPositionAt(const Vec2& pos);
+    Vec2 layerOffsetInPixels(const Vec2& offset);
 
-    Sprite* appendTileForGID(uint32_t gid, const Vec2& pos);
-    Sprite* insertTileForGID(uint32_t gid, const Vec2& pos);
-    Sprite* updateTileForGID(uint32_t gid, const Vec2& pos);
-    void parseInternalProperties();
+    Sprite* appendTile(uint32_t gid, const Vec2& pos);
+    Sprite* insertTile(uint32_t gid, const Vec2& pos);
+    Sprite* updateTile(uint32_t gid, const Vec2& pos);
+    void applyLayerProperties();
     void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);
-    Sprite* reusedTileWithRect(const Rect& rect);
-    int getVertexZForPos(const Vec2& pos);
+    Sprite* stampWithRect(const Rect& rect);
+    int vertexZAt(const Vec2& pos);
 
     // The position of cell index z in the atlas index array, or -1 when the cell has no quad.
-    ssize_t atlasIndexForExistantZ(int z);
-    ssize_t atlasIndexForNewZ(int z);
+    ssize_t quadIndexOfCell(int z);
+    ssize_t quadIndexForNewCell(int z);
     // The cell index of a coordinate inside the layer, or -1 (logged with `what`).
     int cellIndexAt(const Vec2& tileCoordinate, const char* what) const;
     // Whether the cell's stored GID has a quad (a GID below the tileset's range has none).
@@ -93,16 +93,16 @@ protected:
 
     std::string _layerName;
     unsigned char _opacity;  // what tile sprites get
-    int _vertexZvalue;
-    bool _useAutomaticVertexZ;
-    Sprite* _reusedTile;         // retained
-    tsCArray* _atlasIndexArray;  // cell index of each quad, in atlas order (ascending)
+    int _vertexZ;
+    bool _automaticVertexZ;
+    Sprite* _stamp;         // retained
+    tsCArray* _quadCells;  // cell index of each quad, in atlas order (ascending)
     float _contentScaleFactor;
     Size _layerSize;    // cells
     Size _mapTileSize;  // pixels
     uint32_t* _tiles;   // owned (malloc)
-    TMXTilesetInfo* _tileSet;  // retained
-    int _layerOrientation;
+    TMXTilesetInfo* _tileset;  // retained
+    int _orientation;
     ValueMap _properties;
 };
 

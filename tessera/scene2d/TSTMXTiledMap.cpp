@@ -22,7 +22,7 @@ TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const uint32_t gid = layerInfo->_tiles[x + width * y];
-                if (gid != 0 && (gid & kTMXFlippedMask) >= static_cast<uint32_t>(tileset->_firstGid)) {
+                if (gid != 0 && (gid & kTMXTileIdMask) >= static_cast<uint32_t>(tileset->_firstGid)) {
                     return tileset;
                 }
             }

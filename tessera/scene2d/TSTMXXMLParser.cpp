@@ -38,7 +38,7 @@ TMXTilesetInfo::~TMXTilesetInfo() {}
 Rect TMXTilesetInfo::getRectForGID(uint32_t gid) {
     Rect rect;
     rect.size = _tileSize;
-    const uint32_t id = (gid & kTMXFlippedMask) - static_cast<uint32_t>(_firstGid);
+    const uint32_t id = (gid & kTMXTileIdMask) - static_cast<uint32_t>(_firstGid);
     const float columnsF = (_imageSize.width - _margin + _spacing) / (_tileSize.width + _spacing);
     // A NaN or out-of-range quotient (a zero-sized tileset) counts as no column.
     const int columns = (columnsF >= 1.0f && columnsF < 2147483648.0f) ? static_cast<int>(columnsF) : 0;

@@ -26,8 +26,8 @@ enum TMXTileFlags_ : uint32_t {
     kTMXTileHorizontalFlag = 0x80000000,
     kTMXTileVerticalFlag = 0x40000000,
     kTMXTileDiagonalFlag = 0x20000000,
-    kTMXFlipedAll = 0xE0000000,
-    kTMXFlippedMask = 0x1FFFFFFF,
+    kTMXTileAllFlags = 0xE0000000,
+    kTMXTileIdMask = 0x1FFFFFFF,
 };
 using TMXTileFlags = uint32_t;
 

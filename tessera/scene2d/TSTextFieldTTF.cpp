@@ -28,7 +28,7 @@ const char kTextFieldBullet[] = "\xe2\x80\xa2";  // U+2022
 
 TextFieldTTF::TextFieldTTF()
     : Label(TextHAlignment::LEFT, TextVAlignment::TOP), _delegate(nullptr), _charCount(0),
-      _colorSpaceHolder(127, 127, 127, 255), _colorText(Color4B::WHITE), _secureTextEntry(false) {}
+      _placeHolderColor(127, 127, 127, 255), _inputTextColor(Color4B::WHITE), _secureTextEntry(false) {}
 
 TextFieldTTF::~TextFieldTTF() {}
 
@@ -66,7 +66,7 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std
     _placeHolder = placeholder;
     setSystemFontName(fontName);
     setSystemFontSize(fontSize);
-    Label::setTextColor(_colorSpaceHolder);
+    Label::setTextColor(_placeHolderColor);
     Label::setString(_placeHolder);
     return true;
 }
@@ -133,7 +133,7 @@ void TextFieldTTF::deleteBackward() {
     if (length <= deleteLen) {
         _inputText.clear();
         _charCount = 0;
-        Label::setTextColor(_colorSpaceHolder);
+        Label::setTextColor(_placeHolderColor);
         Label::setString(_placeHolder);
         return;
     }
@@ -148,10 +148,10 @@ const std::string& TextFieldTTF::getContentText() {
 
 void TextFieldTTF::showInputOrPlaceHolder(const std::string& shown) {
     if (_inputText.empty()) {
-        Label::setTextColor(_colorSpaceHolder);
+        Label::setTextColor(_placeHolderColor);
         Label::setString(_placeHolder);
     } else {
-        Label::setTextColor(_colorText);
+        Label::setTextColor(_inputTextColor);
         Label::setString(shown);
     }
 }
@@ -179,8 +179,8 @@ const std::string& TextFieldTTF::getString() const {
 }
 
 void TextFieldTTF::setTextColor(const Color4B& textColor) {
-    _colorText = textColor;
-    if (!_inputText.empty()) Label::setTextColor(_colorText);
+    _inputTextColor = textColor;
+    if (!_inputText.empty()) Label::setTextColor(_inputTextColor);
 }
 
 void TextFieldTTF::setPlaceHolderColor(const Color3B& color) {
@@ -188,14 +188,14 @@ void TextFieldTTF::setPlaceHolderColor(const Color3B& color) {
 }
 
 void TextFieldTTF::setPlaceHolderColor(const Color4B& color) {
-    _colorSpaceHolder = color;
-    if (_inputText.empty()) Label::setTextColor(_colorSpaceHolder);
+    _placeHolderColor = color;
+    if (_inputText.empty()) Label::setTextColor(_placeHolderColor);
 }
 
 void TextFieldTTF::setPlaceHolder(const std::string& text) {
     _placeHolder = text;
     if (_inputText.empty()) {
-        Label::setTextColor(_colorSpaceHolder);
+        Label::setTextColor(_placeHolderColor);
         Label::setString(_placeHolder);
     }
 }

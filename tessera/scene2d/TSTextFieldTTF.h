@@ -61,7 +61,7 @@ public:
     // Makes this field the receiver of typed text and opens the keyboard.
     bool attachWithIME() override;
     bool detachWithIME() override;
-    const Color4B& getPlaceHolderColor() const { return _colorSpaceHolder; }
+    const Color4B& getPlaceHolderColor() const { return _placeHolderColor; }
     void setPlaceHolderColor(const Color3B& color);
     void setPlaceHolderColor(const Color4B& color);
     void setPlaceHolder(const std::string& text);
@@ -88,8 +88,8 @@ protected:
     int _charCount;                // UTF-8 characters of the input
     std::string _inputText;
     std::string _placeHolder;
-    Color4B _colorSpaceHolder;
-    Color4B _colorText;
+    Color4B _placeHolderColor;
+    Color4B _inputTextColor;
     bool _secureTextEntry;
 };
 

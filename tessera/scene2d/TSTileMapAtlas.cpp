@@ -38,30 +38,30 @@ TileMapAtlas* TileMapAtlas::create(const std::string& tile, const std::string& m
     return nullptr;
 }
 
-TileMapAtlas::TileMapAtlas() : _itemsToRender(0), _TGAInfo(nullptr) {}
+TileMapAtlas::TileMapAtlas() : _itemsToRender(0), _mapImage(nullptr) {}
 
 TileMapAtlas::~TileMapAtlas() {
     releaseMap();
 }
 
 void TileMapAtlas::releaseMap() {
-    if (_TGAInfo != nullptr) tgaDestroy(_TGAInfo);
-    _TGAInfo = nullptr;
+    if (_mapImage != nullptr) tgaDestroy(_mapImage);
+    _mapImage = nullptr;
 }
 
 bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth,
                                     int tileHeight) {
-    loadTGAfile(mapFile);
-    if (_TGAInfo == nullptr) return false;
-    calculateItemsToRender();
+    loadMapImage(mapFile);
+    if (_mapImage == nullptr) return false;
+    countNonEmptyCells();
     if (!AtlasNode::initWithTileFile(tile, tileWidth, tileHeight, _itemsToRender)) return false;
     updateAtlasValues();
-    setContentSize(Size(static_cast<float>(_TGAInfo->width * _itemWidth),
-                        static_cast<float>(_TGAInfo->height * _itemHeight)));
+    setContentSize(Size(static_cast<float>(_mapImage->width * _itemWidth),
+                        static_cast<float>(_mapImage->height * _itemHeight)));
     return true;
 }
 
-void TileMapAtlas::loadTGAfile(const std::string& file) {
+void TileMapAtlas::loadMapImage(const std::string& file) {
     releaseMap();
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(file);
     tImageTGA* tga = fullPath.empty() ? nullptr : tgaLoad(fullPath);
@@ -80,51 +80,51 @@ void TileMapAtlas::loadTGAfile(const std::string& file) {
         tgaDestroy(tga);
         return;
     }
-    _TGAInfo = tga;
+    _mapImage = tga;
 }
 
-void TileMapAtlas::calculateItemsToRender() {
+void TileMapAtlas::countNonEmptyCells() {
     _itemsToRender = 0;
-    const auto* data = reinterpret_cast<const Color3B*>(_TGAInfo->imageData);
-    for (int x = 0; x < _TGAInfo->width; ++x) {
-        for (int y = 0; y < _TGAInfo->height; ++y) {
-            if (data[x + y * _TGAInfo->width].r != 0) ++_itemsToRender;
+    const auto* data = reinterpret_cast<const Color3B*>(_mapImage->imageData);
+    for (int x = 0; x < _mapImage->width; ++x) {
+        for (int y = 0; y < _mapImage->height; ++y) {
+            if (data[x + y * _mapImage->width].r != 0) ++_itemsToRender;
         }
     }
 }
 
 long TileMapAtlas::cellIndexAt(const Vec2& position, const char* what) const {
-    if (_TGAInfo == nullptr) {
+    if (_mapImage == nullptr) {
         log("TileMapAtlas %s: the map was released", what);
         return -1;
     }
     const bool whole = std::floor(position.x) == position.x && std::floor(position.y) == position.y;
-    if (!whole || position.x < 0 || position.y < 0 || position.x >= _TGAInfo->width ||
-        position.y >= _TGAInfo->height) {
+    if (!whole || position.x < 0 || position.y < 0 || position.x >= _mapImage->width ||
+        position.y >= _mapImage->height) {
         log("TileMapAtlas %s: (%g, %g) is not a cell of the %dx%d map", what, static_cast<double>(position.x),
-            static_cast<double>(position.y), _TGAInfo->width, _TGAInfo->height);
+            static_cast<double>(position.y), _mapImage->width, _mapImage->height);
         return -1;
     }
-    return static_cast<long>(position.x) + static_cast<long>(position.y) * _TGAInfo->width;
+    return static_cast<long>(position.x) + static_cast<long>(position.y) * _mapImage->width;
 }
 
 Color3B TileMapAtlas::getTileAt(const Vec2& position) const {
     const long index = cellIndexAt(position, "getTileAt");
     if (index < 0) return Color3B::BLACK;
-    return reinterpret_cast<const Color3B*>(_TGAInfo->imageData)[index];
+    return reinterpret_cast<const Color3B*>(_mapImage->imageData)[index];
 }
 
 void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position) {
     const long index = cellIndexAt(position, "setTile");
     if (index < 0) return;
-    Color3B* cell = reinterpret_cast<Color3B*>(_TGAInfo->imageData) + index;
+    Color3B* cell = reinterpret_cast<Color3B*>(_mapImage->imageData) + index;
     if (cell->r == 0) return;  // an empty cell has no quad
     *cell = tile;
-    const Value& quad = _posToAtlasIndex[tileMapAtlasKey(position.x, position.y)];
-    updateAtlasValueAt(position, tile, quad.asInt());
+    const Value& quad = _cellQuadIndex[tileMapAtlasKey(position.x, position.y)];
+    writeCellQuad(position, tile, quad.asInt());
 }
 
-void TileMapAtlas::updateAtlasValueAt(const Vec2& pos, const Color3B& value, int index) {
+void TileMapAtlas::writeCellQuad(const Vec2& pos, const Color3B& value, int index) {
     if (_textureAtlas == nullptr || index < 0 || index >= _textureAtlas->getCapacity()) return;
     int column = value.r;
     int row = 0;
@@ -161,15 +161,15 @@ void TileMapAtlas::updateAtlasValueAt(const Vec2& pos, const Color3B& value, int
 }
 
 void TileMapAtlas::updateAtlasValues() {
-    if (_TGAInfo == nullptr) return;
+    if (_mapImage == nullptr) return;
     int total = 0;
-    const auto* data = reinterpret_cast<const Color3B*>(_TGAInfo->imageData);
-    for (int x = 0; x < _TGAInfo->width; ++x) {
-        for (int y = 0; y < _TGAInfo->height && total < _itemsToRender; ++y) {
-            const Color3B value = data[x + y * _TGAInfo->width];
+    const auto* data = reinterpret_cast<const Color3B*>(_mapImage->imageData);
+    for (int x = 0; x < _mapImage->width; ++x) {
+        for (int y = 0; y < _mapImage->height && total < _itemsToRender; ++y) {
+            const Color3B value = data[x + y * _mapImage->width];
             if (value.r == 0) continue;
-            updateAtlasValueAt(Vec2(static_cast<float>(x), static_cast<float>(y)), value, total);
-            _posToAtlasIndex[tileMapAtlasKey(static_cast<float>(x), static_cast<float>(y))] = Value(total);
+            writeCellQuad(Vec2(static_cast<float>(x), static_cast<float>(y)), value, total);
+            _cellQuadIndex[tileMapAtlasKey(static_cast<float>(x), static_cast<float>(y))] = Value(total);
             ++total;
         }
     }

@@ -32,19 +32,19 @@ public:
 
     void updateAtlasValues() override;
 
-    tImageTGA* getTGAInfo() const { return _TGAInfo; }
+    tImageTGA* getMapImage() const { return _mapImage; }
     int getItemsToRender() const { return _itemsToRender; }
 
 protected:
-    void loadTGAfile(const std::string& file);
-    void calculateItemsToRender();
-    void updateAtlasValueAt(const Vec2& pos, const Color3B& value, int index);
+    void loadMapImage(const std::string& file);
+    void countNonEmptyCells();
+    void writeCellQuad(const Vec2& pos, const Color3B& value, int index);
     // The pixel index of a whole cell inside the map, or -1 (logged with `what`).
     long cellIndexAt(const Vec2& position, const char* what) const;
 
-    ValueMap _posToAtlasIndex;  // "x,y" -> quad index
+    ValueMap _cellQuadIndex;  // "x,y" -> quad index
     int _itemsToRender;
-    tImageTGA* _TGAInfo;  // owned
+    tImageTGA* _mapImage;  // owned
 };
 
 } // namespace tessera

@@ -95,7 +95,7 @@ TEST_F(TileMapAtlasTest, RefusesPositionsThatAreNotCellsAndMapsThatAreNot24Bit) 
     EXPECT_EQ(TileMapAtlas::create(kMaps + "tiles.png", kMaps + "tiles.png", 8, 8), nullptr);
 
     atlas->releaseMap();
-    EXPECT_EQ(atlas->getTGAInfo(), nullptr);
+    EXPECT_EQ(atlas->getMapImage(), nullptr);
     EXPECT_EQ(atlas->getTileAt(Vec2(0, 0)), (Color3B{0, 0, 0}));
 }
 
