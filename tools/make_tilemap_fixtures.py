@@ -225,6 +225,7 @@ TWO_TILESETS_TMX = """
   <layer name="big" width="4" height="4"><data encoding="base64">{big}</data></layer>
   <layer name="empty" width="4" height="4"><data encoding="base64">{empty}</data></layer>
   <layer name="last" width="4" height="4"><data encoding="base64">{small}</data></layer>
+  <layer name="mixed" width="4" height="4"><data encoding="base64">{mixed}</data></layer>
 </map>
 """
 
@@ -353,9 +354,10 @@ def main():
     big_cells = [0] * 16
     big_cells[5] = 9     # the dark green 16x16 tile at cell (1, 1)
     big_cells[10] = 10   # purple at (2, 2)
-    big_cells[15] = 2    # a small-tileset GID below the big tileset's range
+    mixed_cells = list(big_cells)
+    mixed_cells[15] = 2  # a small-tileset GID below the big tileset's range
     write(os.path.join(OUT, "two-tilesets.tmx"), TWO_TILESETS_TMX.format(
-        small=b64([1, 2, 3, 4] * 4), big=b64(big_cells), empty=b64([0] * 16)))
+        small=b64([1, 2, 3, 4] * 4), big=b64(big_cells), empty=b64([0] * 16), mixed=b64(mixed_cells)))
     write(os.path.join(OUT, "vertexz.tmx"), VERTEXZ_TMX.format(
         auto=b64([8, 1, 8, 2, 8, 3, 8, 4, 8]), fixed=b64([5] * 9)))
     write(os.path.join(OUT, "loop.tmx"), LOOP_TMX)

@@ -191,7 +191,11 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (flags != 0 || _dirty || _quadsDirty || viewChanged) {
         const Size visible = _director->getVisibleSize();
         const Vec3 eye = camera != nullptr ? camera->getPosition3D() : Vec3::ZERO;
-        Rect rect(eye.x - visible.width * 0.5f, eye.y - visible.height * 0.5f, visible.width, visible.height);
+        // A perspective camera looks at the middle of the view; an orthographic one
+        // projects from its position to the right and up.
+        const bool fromCorner = camera != nullptr && camera->getType() == Camera::Type::ORTHOGRAPHIC;
+        Rect rect(fromCorner ? eye.x : eye.x - visible.width * 0.5f, fromCorner ? eye.y : eye.y - visible.height * 0.5f,
+                  visible.width, visible.height);
         rect = RectApplyTransform(rect, transform.getInversed());
         cullCells(rect);
         uploadIndices();

@@ -38,12 +38,14 @@ TEST_F(ParallaxNodeTest, ChildrenMoveByTheirRatioAtEachVisit) {
     EXPECT_EQ(fixedOnScreen->getPosition(), Vec2(-95, -35));
 
     // A removed child keeps its place afterwards.
+    half->retain();
     parallax->removeChild(half, true);
     EXPECT_EQ(parallax->getParallaxArray()->count, 2);
     parallax->setPosition(Vec2(0, 0));
     Director::getInstance()->mainLoop();
     EXPECT_EQ(half->getPosition(), Vec2(-50, 0));
     EXPECT_EQ(fixedOnScreen->getPosition(), Vec2(5, -35));
+    half->release();
 
     parallax->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(parallax->getParallaxArray()->count, 0);

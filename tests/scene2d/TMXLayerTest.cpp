@@ -31,21 +31,22 @@ protected:
 TEST_F(TMXLayerTest, MapBuildsOneChildPerVisibleLayerWithATileset) {
     TMXTiledMap* map = load("two-tilesets.tmx");
     ASSERT_NE(map, nullptr);
-    // Layers small, big, empty (all 0: no child but its index), last.
-    ASSERT_EQ(map->getChildrenCount(), 3);
-    EXPECT_EQ(map->getLayerNum(), 4);
+    // Layers small, big, empty (all 0: no child but its index), last, mixed.
+    ASSERT_EQ(map->getChildrenCount(), 4);
+    EXPECT_EQ(map->getLayerNum(), 5);
     EXPECT_EQ(map->getLayer("small")->getTag(), 0);
     EXPECT_EQ(map->getLayer("big")->getLocalZOrder(), 1);
     EXPECT_EQ(map->getLayer("last")->getTag(), 3);
     EXPECT_EQ(map->getLayer("empty"), nullptr);
     EXPECT_EQ(map->getLayer("nothing"), nullptr);
-    // The big layer uses GIDs of both tilesets: the later one is chosen, and its cell
+    // The mixed layer uses GIDs of both tilesets: the later one is chosen, and its cell
     // with a GID below that range gets no quad.
+    TMXLayer* mixed = map->getLayer("mixed");
+    EXPECT_EQ(mixed->getTileSet()->_name, "big");
+    EXPECT_EQ(mixed->getAtlasIndexCount(), 2);
     TMXLayer* big = map->getLayer("big");
-    EXPECT_EQ(big->getTileSet()->_name, "big");
-    EXPECT_EQ(big->getAtlasIndexCount(), 2);
-    EXPECT_EQ(map->getContentSize(), Size(32, 32));
-    EXPECT_EQ(map->getDescription(), "<TMXTiledMap | Tag = -1, Layers = 3");
+    EXPECT_TRUE((map->getContentSize()).equals(Size(32, 32)));
+    EXPECT_EQ(map->getDescription(), "<TMXTiledMap | Tag = -1, Layers = 4");
     big->setTag(3);
     EXPECT_EQ(big->getDescription(), "<TMXLayer | tag = 3, size = 8,8>");
     EXPECT_EQ(map->getResourceFile(), kMaps + "two-tilesets.tmx");
@@ -181,7 +182,7 @@ TEST_F(TMXLayerTest, CellsOutsideTheLayerAreRefused) {
 }
 
 TEST_F(TMXLayerTest, CellsBelowTheTilesetRangeActAsEmpty) {
-    TMXLayer* big = load("two-tilesets.tmx")->getLayer("big");
+    TMXLayer* big = load("two-tilesets.tmx")->getLayer("mixed");
     ASSERT_NE(big, nullptr);
     const Vec2 cell(3, 3);  // GID 2, below the big tileset's first GID 9
     EXPECT_EQ(big->getTileGIDAt(cell), 2u);

@@ -36,8 +36,8 @@ TEST_F(TMXParserTest, OrthogonalMapWithExternalTilesetAndZlibData) {
     TMXMapInfo* info = TMXMapInfo::create(kMaps + "ortho.tmx");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getOrientation(), TMXOrientationOrtho);
-    EXPECT_EQ(info->getMapSize(), Size(4, 3));
-    EXPECT_EQ(info->getTileSize(), Size(8, 8));
+    EXPECT_TRUE((info->getMapSize()).equals(Size(4, 3)));
+    EXPECT_TRUE((info->getTileSize()).equals(Size(8, 8)));
 
     ASSERT_EQ(info->getTilesets().size(), 1);
     TMXTilesetInfo* tileset = info->getTilesets().at(0);
@@ -223,11 +223,11 @@ TEST_F(TMXParserTest, RectForGIDCountsColumnsWithMarginOnce) {
     tileset->_imageSize = Size(100, 100);
     tileset->_firstGid = 5;
     // columns = (int)((100 - 1 + 2) / 34) = 2, so id 3 is column 1 of row 1.
-    EXPECT_EQ(tileset->getRectForGID(5 + 3), Rect(35, 35, 32, 32));
-    EXPECT_EQ(tileset->getRectForGID((5 + 3) | 0x80000000u), Rect(35, 35, 32, 32));
+    EXPECT_TRUE((tileset->getRectForGID(5 + 3)).equals(Rect(35, 35, 32, 32)));
+    EXPECT_TRUE((tileset->getRectForGID((5 + 3) | 0x80000000u)).equals(Rect(35, 35, 32, 32)));
     // No column fits: the index runs along the first row.
     tileset->_imageSize = Size::ZERO;
-    EXPECT_EQ(tileset->getRectForGID(5 + 3), Rect(1 + 3 * 34, 1, 32, 32));
+    EXPECT_TRUE((tileset->getRectForGID(5 + 3)).equals(Rect(1 + 3 * 34, 1, 32, 32)));
     tileset->release();
 }
 

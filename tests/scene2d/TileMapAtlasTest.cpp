@@ -7,6 +7,7 @@
 #include "support/SceneFrame.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/TSImageTGA.h"
+#include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSTileMapAtlas.h"
@@ -15,10 +16,6 @@ namespace tessera {
 namespace {
 
 const std::string kMaps = std::string(TESSERA_TEST_FIXTURES) + "/tilemaps/";
-
-bool operator==(const Color3B& a, const Color3B& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
 
 class TileMapAtlasTest : public testing::SceneFrame {
 protected:
@@ -36,7 +33,7 @@ TEST_F(TileMapAtlasTest, PlainAndRunLengthMapsNumberQuadsColumnByColumn) {
         TileMapAtlas* atlas = TileMapAtlas::create(kMaps + "tiles.png", kMaps + file, 8, 8);
         ASSERT_NE(atlas, nullptr);
         EXPECT_EQ(atlas->getItemsToRender(), 4);
-        EXPECT_EQ(atlas->getContentSize(), Size(24, 16));
+        EXPECT_TRUE((atlas->getContentSize()).equals(Size(24, 16)));
         EXPECT_EQ(atlas->getTileAt(Vec2(2, 1)), (Color3B{7, 15, 25}));  // pixel 5
         EXPECT_EQ(atlas->getTileAt(Vec2(0, 0)), (Color3B{0, 10, 20}));
         // Column 0 holds (0,1); then (1,0); then (2,0) and (2,1).
