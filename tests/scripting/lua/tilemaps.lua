@@ -2,7 +2,7 @@
 -- objects as plain tables, tile edits with flags, a parallax node and a text field.
 local t = require("testlib")
 
-local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
 local maps = here .. "../../scene2d/fixtures/tilemaps/"
 local H, V = 0x80000000, 0x40000000
 
