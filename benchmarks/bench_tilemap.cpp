@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -76,8 +77,14 @@ std::string tempDir() {
     return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
 }
 
+// The sample bundle's ground picture, copied beside the maps (images are named relative
+// to their map).
 std::string groundImage() {
-    return std::string(TESSERA_SOURCE_DIR) + "/samples/bundle/maps/ground.png";
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(TESSERA_SOURCE_DIR) + "/samples/bundle/maps/ground.png",
+                               tempDir() + "/tessera_bench_ground.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return "tessera_bench_ground.png";
 }
 
 void BM_ParseZlibMap256(benchmark::State& st) {
