@@ -22,6 +22,7 @@
 #include "tessera/renderer/TSVertexIndexData.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/scene2d/TSTMXMapBuild.h"
 
 namespace tessera {
 namespace experimental {
@@ -146,23 +147,7 @@ void TMXLayer::setupTiles() {
 }
 
 void TMXLayer::applyLayerProperties() {
-    auto vertexz = _properties.find("ts_vertexz");
-    if (vertexz == _properties.end()) return;
-    if (vertexz->second.asString() == "automatic") {
-        _automaticVertexZ = true;
-        auto alphaFunc = _properties.find("ts_alpha_func");
-        const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
-        setGLProgramState(
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
-        GLProgram* program = getGLProgram();
-        if (program != nullptr) {
-            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
-            program->use();
-            program->setUniformLocationWith1f(location, alphaFuncValue);
-        }
-    } else {
-        _vertexZ = vertexz->second.asInt();
-    }
+    tmxbuild::applyVertexZProperties(this, _properties, &_automaticVertexZ, &_vertexZ);
 }
 
 int TMXLayer::vertexZAt(const Vec2& pos) {
@@ -427,16 +412,7 @@ void TMXLayer::updateGroups() {
 // --- cells --------------------------------------------------------------------------------------
 
 int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
-    if (_tiles == nullptr) {
-        log("TMXLayer %s: the layer has no tiles", what);
-        return -1;
-    }
-    if (!(pos.x > -1.0f && pos.x < _layerSize.width && pos.y > -1.0f && pos.y < _layerSize.height)) {
-        log("TMXLayer %s: cell (%g, %g) lies outside the %gx%g layer", what, static_cast<double>(pos.x),
-            static_cast<double>(pos.y), static_cast<double>(_layerSize.width), static_cast<double>(_layerSize.height));
-        return -1;
-    }
-    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_layerSize.width);
+    return tmxbuild::cellIndex(_tiles, _layerSize, pos, what);
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
@@ -458,6 +434,12 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
     return tile & kTMXTileIdMask;
 }
 
+Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    const Rect rect = _tileset->getRectForGID(gid);
+    return Rect(rect.origin / csf, rect.size / csf);
+}
+
 Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     const int index = cellIndexAt(pos, "getTileAt");
     if (index < 0) return nullptr;
@@ -465,9 +447,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (gid == 0) return nullptr;
     auto it = _tileSprites.find(index);
     if (it != _tileSprites.end()) return it->second.first;
-    const float csf = Director::getInstance()->getContentScaleFactor();
-    Rect rect = _tileset->getRectForGID(gid);
-    rect = Rect(rect.origin / csf, rect.size / csf);
+    const Rect rect = tileRectInPoints(gid);
     Sprite* tile = Sprite::createWithTexture(_texture, rect);
     if (tile == nullptr) return nullptr;
     tile->setAnchorPoint(Vec2::ZERO);
@@ -511,9 +491,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
     auto it = _tileSprites.find(idx);
     if (it != _tileSprites.end()) {
         Sprite* sprite = it->second.first;
-        const float csf = Director::getInstance()->getContentScaleFactor();
-        Rect rect = _tileset->getRectForGID(gid);
-        rect = Rect(rect.origin / csf, rect.size / csf);
+        const Rect rect = tileRectInPoints(gid);
         sprite->setTextureRect(rect, false, rect.size);
         reorderChild(sprite, idx);
         if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
@@ -540,33 +518,7 @@ void TMXLayer::removeChild(Node* node, bool cleanup) {
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(vertexZAt(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(getOpacity());
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    if (gid & kTMXTileDiagonalFlag) {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 p = getPositionAt(pos);
-        sprite->setPosition(Vec2(p.x + sprite->getContentSize().height / 2, p.y + sprite->getContentSize().width / 2));
-        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flag == kTMXTileHorizontalFlag) {
-            sprite->setRotation(90.0f);
-        } else if (flag == kTMXTileVerticalFlag) {
-            sprite->setRotation(270.0f);
-        } else if (flag == (kTMXTileVerticalFlag | kTMXTileHorizontalFlag)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & kTMXTileHorizontalFlag) sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag) sprite->setFlippedY(true);
-    }
+    tmxbuild::orientTileSprite(sprite, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), getOpacity(), gid);
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const {

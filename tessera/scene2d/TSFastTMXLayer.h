@@ -98,6 +98,8 @@ protected:
     int vertexZAt(const Vec2& pos);
     void storeCellGID(int index, uint32_t gid);
     int cellIndexAt(const Vec2& tileCoordinate, const char* what) const;
+    // The tileset rectangle of a GID, in points.
+    Rect tileRectInPoints(uint32_t gid) const;
 
     std::string _layerName;
     Size _layerSize;    // cells

@@ -14,6 +14,7 @@
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/scene2d/TSTMXMapBuild.h"
 
 namespace tessera {
 
@@ -124,22 +125,7 @@ void TMXLayer::setupTiles() {
 }
 
 void TMXLayer::applyLayerProperties() {
-    auto vertexz = _properties.find("ts_vertexz");
-    if (vertexz == _properties.end()) return;
-    if (vertexz->second.asString() == "automatic") {
-        _automaticVertexZ = true;
-        auto alphaFunc = _properties.find("ts_alpha_func");
-        const float alphaFuncValue = alphaFunc != _properties.end() ? alphaFunc->second.asFloat() : 0.0f;
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
-        GLProgram* program = getGLProgram();
-        if (program != nullptr) {
-            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
-            program->use();
-            program->setUniformLocationWith1f(location, alphaFuncValue);
-        }
-    } else {
-        _vertexZ = vertexz->second.asInt();
-    }
+    tmxbuild::applyVertexZProperties(this, _properties, &_automaticVertexZ, &_vertexZ);
 }
 
 Vec2 TMXLayer::layerOffsetInPixels(const Vec2& pos) {
@@ -163,17 +149,7 @@ Vec2 TMXLayer::layerOffsetInPixels(const Vec2& pos) {
 // --- cells --------------------------------------------------------------------------------------
 
 int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
-    if (_tiles == nullptr) {
-        log("TMXLayer %s: the layer has no tiles", what);
-        return -1;
-    }
-    // Compared as floats first: NaN and huge values never reach an integer conversion.
-    if (!(pos.x > -1.0f && pos.x < _layerSize.width && pos.y > -1.0f && pos.y < _layerSize.height)) {
-        log("TMXLayer %s: cell (%g, %g) lies outside the %gx%g layer", what, static_cast<double>(pos.x),
-            static_cast<double>(pos.y), static_cast<double>(_layerSize.width), static_cast<double>(_layerSize.height));
-        return -1;
-    }
-    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_layerSize.width);
+    return tmxbuild::cellIndex(_tiles, _layerSize, pos, what);
 }
 
 bool TMXLayer::isStamped(uint32_t gid) const {
@@ -276,43 +252,18 @@ Vec2 TMXLayer::staggeredPositionAt(const Vec2& pos) {
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(vertexZAt(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(_opacity);
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    sprite->setAnchorPoint(Vec2::ZERO);
+    tmxbuild::orientTileSprite(sprite, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), _opacity, gid);
+}
 
-    if (gid & kTMXTileDiagonalFlag) {
-        // Turned about the tile's centre.
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 p = getPositionAt(pos);
-        sprite->setPosition(Vec2(p.x + sprite->getContentSize().height / 2, p.y + sprite->getContentSize().width / 2));
-        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flag == kTMXTileHorizontalFlag) {
-            sprite->setRotation(90.0f);
-        } else if (flag == kTMXTileVerticalFlag) {
-            sprite->setRotation(270.0f);
-        } else if (flag == (kTMXTileVerticalFlag | kTMXTileHorizontalFlag)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & kTMXTileHorizontalFlag) sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag) sprite->setFlippedY(true);
-    }
+Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
+    const Rect rect = _tileset->getRectForGID(gid);
+    return Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
 }
 
 Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& pos) {
     if (!isStamped(gid)) return nullptr;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    Rect rect = _tileset->getRectForGID(gid);
-    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    const Rect rect = tileRectInPoints(gid);
     Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
@@ -325,8 +276,7 @@ Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& pos) {
 Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& pos) {
     if (!isStamped(gid)) return nullptr;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    Rect rect = _tileset->getRectForGID(gid);
-    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    const Rect rect = tileRectInPoints(gid);
     Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
@@ -346,8 +296,7 @@ Sprite* TMXLayer::updateTile(uint32_t gid, const Vec2& pos) {
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     const ssize_t atlasIndex = quadIndexOfCell(z);
     if (atlasIndex < 0) return nullptr;
-    Rect rect = _tileset->getRectForGID(gid);
-    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    const Rect rect = tileRectInPoints(gid);
     Sprite* tile = stampWithRect(rect);
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
@@ -368,8 +317,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     // A cell below the tileset's range has no quad to take over.
     const ssize_t atlasIndex = quadIndexOfCell(z);
     if (atlasIndex < 0) return nullptr;
-    Rect rect = _tileset->getRectForGID(gid);
-    rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+    const Rect rect = tileRectInPoints(gid);
     tile = Sprite::createWithTexture(getTexture(), rect);
     if (tile == nullptr) return nullptr;
     tile->setBatchNode(this);
@@ -415,8 +363,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
     }
     auto* sprite = static_cast<Sprite*>(getChildByTag(z));
     if (sprite != nullptr) {
-        Rect rect = _tileset->getRectForGID(gid);
-        rect = Rect(rect.origin / _contentScaleFactor, rect.size / _contentScaleFactor);
+        const Rect rect = tileRectInPoints(gid);
         sprite->setTextureRect(rect, false, rect.size);
         if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
         _tiles[z] = gidAndFlags;

@@ -75,6 +75,8 @@ protected:
     Vec2 staggeredPositionAt(const Vec2& pos);
     Vec2 layerOffsetInPixels(const Vec2& offset);
 
+    // The tileset rectangle of a GID, in points of the layer's content scale factor.
+    Rect tileRectInPoints(uint32_t gid) const;
     Sprite* appendTile(uint32_t gid, const Vec2& pos);
     Sprite* insertTile(uint32_t gid, const Vec2& pos);
     Sprite* updateTile(uint32_t gid, const Vec2& pos);

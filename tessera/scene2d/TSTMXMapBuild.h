@@ -1,8 +1,10 @@
 #pragma once
-// What both tile-map kinds do alike: pick a layer's tileset and add one layer child of
-// the map's kind per visible layer. Internal to the scene library.
+// What both tile-map kinds and both layer kinds do alike: pick a layer's tileset, add
+// one layer child of the map's kind per visible layer, check cell coordinates, read the
+// vertex-z properties and turn tile sprites. Internal to the scene library.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "tessera/core/TSValue.h"
@@ -12,7 +14,21 @@
 #include "tessera/scene2d/TSTMXXMLParser.h"
 
 namespace tessera {
+
+class Sprite;
+
 namespace tmxbuild {
+
+// The cell index of a coordinate inside a layer of `tiles`, or -1 with a log line
+// naming `what` (no tiles, or a cell outside the layer).
+int cellIndex(const uint32_t* tiles, const Size& layerSize, const Vec2& pos, const char* what);
+
+// "ts_vertexz": "automatic" sets *automatic and gives `layer` the alpha-test program
+// with "ts_alpha_func" as its threshold; any other value is the fixed vertex z.
+void applyVertexZProperties(Node* layer, const ValueMap& properties, bool* automatic, int* vertexZ);
+
+// Places a tile sprite at a cell's lower-left corner and turns it by the GID's flags.
+void orientTileSprite(Sprite* sprite, const Vec2& corner, float vertexZ, uint8_t opacity, uint32_t gid);
 
 // The tileset of the highest GID range that the layer uses, or null.
 TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);

@@ -8,38 +8,6 @@
 
 namespace tessera {
 
-namespace tmxbuild {
-
-TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    if (layerInfo->_tiles == nullptr) return nullptr;
-    const Size size = layerInfo->_layerSize;
-    const int width = static_cast<int>(size.width);
-    const int height = static_cast<int>(size.height);
-    auto& tilesets = mapInfo->getTilesets();
-    for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it) {
-        TMXTilesetInfo* tileset = *it;
-        if (tileset == nullptr) continue;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint32_t gid = layerInfo->_tiles[x + width * y];
-                if (gid != 0 && (gid & kTMXTileIdMask) >= static_cast<uint32_t>(tileset->_firstGid)) {
-                    return tileset;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-TMXObjectGroup* findObjectGroup(const Vector<TMXObjectGroup*>& groups, const std::string& groupName) {
-    for (TMXObjectGroup* group : groups) {
-        if (group != nullptr && group->getGroupName() == groupName) return group;
-    }
-    return nullptr;
-}
-
-} // namespace tmxbuild
-
 TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
     auto* map = new (std::nothrow) TMXTiledMap();
     if (map != nullptr && map->initWithTMXFile(tmxFile)) {
