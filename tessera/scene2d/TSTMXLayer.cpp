@@ -261,32 +261,26 @@ Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
 }
 
 Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& pos) {
-    if (!isStamped(gid)) return nullptr;
-    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    const Rect rect = tileRectInPoints(gid);
-    Sprite* tile = stampWithRect(rect);
-    if (tile == nullptr) return nullptr;
-    setupTileSprite(tile, pos, gid);
-    const ssize_t indexForZ = _quadCells->count;
-    insertQuadFromSprite(tile, indexForZ);
-    tsCArrayInsertValueAtIndex(_quadCells, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
-    return tile;
+    // Set-up stamps cells in order: each quad goes last, without a search.
+    return insertTileAt(gid, pos, _quadCells->count);
 }
 
 Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& pos) {
+    return insertTileAt(gid, pos, quadIndexForNewCell(static_cast<int>(pos.x + pos.y * _layerSize.width)));
+}
+
+Sprite* TMXLayer::insertTileAt(uint32_t gid, const Vec2& pos, ssize_t index) {
     if (!isStamped(gid)) return nullptr;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
-    const Rect rect = tileRectInPoints(gid);
-    Sprite* tile = stampWithRect(rect);
+    Sprite* tile = stampWithRect(tileRectInPoints(gid));
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
-    const ssize_t indexForZ = quadIndexForNewCell(z);
-    insertQuadFromSprite(tile, indexForZ);
-    tsCArrayInsertValueAtIndex(_quadCells, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
+    insertQuadFromSprite(tile, index);
+    tsCArrayInsertValueAtIndex(_quadCells, reinterpret_cast<void*>(static_cast<intptr_t>(z)), index);
     // Child sprites after the new quad move up by one.
     for (Node* child : _children) {
         auto* sprite = static_cast<Sprite*>(child);
-        if (sprite->getAtlasIndex() >= indexForZ) sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
+        if (sprite->getAtlasIndex() >= index) sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
     }
     _tiles[z] = gid;
     return tile;
@@ -296,8 +290,7 @@ Sprite* TMXLayer::updateTile(uint32_t gid, const Vec2& pos) {
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     const ssize_t atlasIndex = quadIndexOfCell(z);
     if (atlasIndex < 0) return nullptr;
-    const Rect rect = tileRectInPoints(gid);
-    Sprite* tile = stampWithRect(rect);
+    Sprite* tile = stampWithRect(tileRectInPoints(gid));
     if (tile == nullptr) return nullptr;
     setupTileSprite(tile, pos, gid);
     tile->setAtlasIndex(atlasIndex);

@@ -79,6 +79,8 @@ protected:
     Rect tileRectInPoints(uint32_t gid) const;
     Sprite* appendTile(uint32_t gid, const Vec2& pos);
     Sprite* insertTile(uint32_t gid, const Vec2& pos);
+    // Stamps the cell's quad at atlas index `index`; null for a GID without a quad.
+    Sprite* insertTileAt(uint32_t gid, const Vec2& pos, ssize_t index);
     Sprite* updateTile(uint32_t gid, const Vec2& pos);
     void applyLayerProperties();
     void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);
