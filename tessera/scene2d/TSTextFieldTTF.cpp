@@ -32,18 +32,6 @@ TextFieldTTF::TextFieldTTF()
 
 TextFieldTTF::~TextFieldTTF() {}
 
-TextFieldTTF* TextFieldTTF::textFieldWithPlaceHolder(const std::string& placeholder, const Size& dimensions,
-                                                     TextHAlignment alignment, const std::string& fontName,
-                                                     float fontSize) {
-    auto* field = new (std::nothrow) TextFieldTTF();
-    if (field != nullptr && field->initWithPlaceHolder(placeholder, dimensions, alignment, fontName, fontSize)) {
-        field->autorelease();
-        return field;
-    }
-    TS_SAFE_RELEASE(field);
-    return nullptr;
-}
-
 TextFieldTTF* TextFieldTTF::textFieldWithPlaceHolder(const std::string& placeholder, const std::string& fontName,
                                                      float fontSize) {
     auto* field = new (std::nothrow) TextFieldTTF();
@@ -53,13 +41,6 @@ TextFieldTTF* TextFieldTTF::textFieldWithPlaceHolder(const std::string& placehol
     }
     TS_SAFE_RELEASE(field);
     return nullptr;
-}
-
-bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const Size& dimensions,
-                                       TextHAlignment alignment, const std::string& fontName, float fontSize) {
-    _dimensions = dimensions;
-    _hAlignment = alignment;
-    return initWithPlaceHolder(placeholder, fontName, fontSize);
 }
 
 bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std::string& fontName, float fontSize) {

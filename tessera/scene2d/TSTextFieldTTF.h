@@ -40,14 +40,9 @@ public:
     TextFieldTTF();
     ~TextFieldTTF() override;
 
-    // Autoreleased fields drawn with a system font (points), or null.
-    static TextFieldTTF* textFieldWithPlaceHolder(const std::string& placeholder, const Size& dimensions,
-                                                  TextHAlignment alignment, const std::string& fontName,
-                                                  float fontSize);
+    // An autoreleased field drawn with a system font (size in points), or null.
     static TextFieldTTF* textFieldWithPlaceHolder(const std::string& placeholder, const std::string& fontName,
                                                   float fontSize);
-    bool initWithPlaceHolder(const std::string& placeholder, const Size& dimensions, TextHAlignment alignment,
-                             const std::string& fontName, float fontSize);
     bool initWithPlaceHolder(const std::string& placeholder, const std::string& fontName, float fontSize);
 
     using Label::visit;
