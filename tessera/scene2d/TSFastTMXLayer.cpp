@@ -46,7 +46,7 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 }
 
 TMXLayer::TMXLayer()
-    : _layerName(""), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO), _tiles(nullptr), _tileset(nullptr),
+    : _layerName(""), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO), _tiles(nullptr), _tileCount(0), _tileset(nullptr),
       _orientation(TMXOrientationOrtho), _texture(nullptr), _vertexZ(0), _automaticVertexZ(false),
       _quadsDirty(true), _dirty(true), _vertexBuffer(nullptr), _indexBuffer(nullptr), _wideIndices(false),
       _queuedCommands(0) {}
@@ -74,6 +74,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
     _tiles = layerInfo->_tiles;
+    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     setProperties(layerInfo->getProperties());
@@ -221,6 +222,7 @@ void TMXLayer::rebuildQuads() {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int tileIndex = x + y * width;
+            if (static_cast<size_t>(tileIndex) >= _tileCount) continue;
             const uint32_t tileGID = _tiles[tileIndex];
             if (tileGID == 0) continue;
             _cellQuad[tileIndex] = quadIndex;
@@ -343,7 +345,7 @@ void TMXLayer::cullCells(const Rect& culledRect) {
         for (int y = static_cast<int>(yBegin); y < static_cast<int>(yEnd); ++y) {
             for (int x = static_cast<int>(xBegin); x < static_cast<int>(xEnd); ++x) {
                 const int tileIndex = x + y * width;
-                if (_tiles[tileIndex] == 0) continue;
+                if (static_cast<size_t>(tileIndex) >= _tileCount || _tiles[tileIndex] == 0) continue;
                 const int quadIndex = _cellQuad[tileIndex];
                 if (quadIndex < 0) continue;
                 const int vertexZ = vertexZAt(Vec2(static_cast<float>(x), static_cast<float>(y)));
@@ -412,7 +414,7 @@ void TMXLayer::updateGroups() {
 // --- cells --------------------------------------------------------------------------------------
 
 int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
-    return tmxbuild::cellIndex(_tiles, _layerSize, pos, what);
+    return tmxbuild::cellIndex(_tiles, _tileCount, _layerSize, pos, what);
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
@@ -440,9 +442,10 @@ Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
     return Rect(rect.origin / csf, rect.size / csf);
 }
 
-Sprite* TMXLayer::getTileAt(const Vec2& pos) {
-    const int index = cellIndexAt(pos, "getTileAt");
+Sprite* TMXLayer::getTileAt(const Vec2& position) {
+    const int index = cellIndexAt(position, "getTileAt");
     if (index < 0) return nullptr;
+    const Vec2 pos = tmxbuild::wholeCell(position);
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return nullptr;
     auto it = _tileSprites.find(index);
@@ -473,9 +476,10 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
     setTileGID(gid, pos, 0);
 }
 
-void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
-    const int idx = cellIndexAt(pos, "setTileGID");
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& position, TMXTileFlags flags) {
+    const int idx = cellIndexAt(position, "setTileGID");
     if (idx < 0) return;
+    const Vec2 pos = tmxbuild::wholeCell(position);
     TMXTileFlags currentFlags = 0;
     const uint32_t currentGID = getTileGIDAt(pos, &currentFlags);
     if (currentGID == gid && currentFlags == flags) return;

@@ -105,6 +105,7 @@ protected:
     Size _layerSize;    // cells
     Size _mapTileSize;  // pixels
     uint32_t* _tiles;   // owned (malloc)
+    size_t _tileCount;  // GIDs in _tiles
     TMXTilesetInfo* _tileset;  // retained
     int _orientation;
     ValueMap _properties;

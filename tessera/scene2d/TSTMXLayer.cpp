@@ -31,7 +31,7 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 TMXLayer::TMXLayer()
     : _layerName(""), _opacity(0), _vertexZ(0), _automaticVertexZ(false), _stamp(nullptr),
       _quadCells(nullptr), _contentScaleFactor(1.0f), _layerSize(Size::ZERO), _mapTileSize(Size::ZERO),
-      _tiles(nullptr), _tileset(nullptr), _orientation(TMXOrientationOrtho) {}
+      _tiles(nullptr), _tileCount(0), _tileset(nullptr), _orientation(TMXOrientationOrtho) {}
 
 TMXLayer::~TMXLayer() {
     TS_SAFE_RELEASE(_tileset);
@@ -57,6 +57,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
     _tiles = layerInfo->_tiles;
+    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
     _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
@@ -85,10 +86,12 @@ void TMXLayer::setTiles(uint32_t* tiles) {
     if (tiles == _tiles) return;
     TS_SAFE_FREE(_tiles);
     _tiles = tiles;
+    _tileCount = tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
 }
 
 void TMXLayer::releaseMap() {
     TS_SAFE_FREE(_tiles);
+    _tileCount = 0;
     if (_quadCells != nullptr) {
         tsCArrayFree(_quadCells);
         _quadCells = nullptr;
@@ -118,7 +121,9 @@ void TMXLayer::setupTiles() {
     const int height = static_cast<int>(_layerSize.height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t gid = _tiles[x + y * width];
+            const size_t index = static_cast<size_t>(x + y * width);
+            if (index >= _tileCount) return;
+            const uint32_t gid = _tiles[index];
             if (gid != 0) appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
     }
@@ -149,7 +154,7 @@ Vec2 TMXLayer::layerOffsetInPixels(const Vec2& pos) {
 // --- cells --------------------------------------------------------------------------------------
 
 int TMXLayer::cellIndexAt(const Vec2& pos, const char* what) const {
-    return tmxbuild::cellIndex(_tiles, _layerSize, pos, what);
+    return tmxbuild::cellIndex(_tiles, _tileCount, _layerSize, pos, what);
 }
 
 bool TMXLayer::isStamped(uint32_t gid) const {
@@ -300,9 +305,10 @@ Sprite* TMXLayer::updateTile(uint32_t gid, const Vec2& pos) {
     return tile;
 }
 
-Sprite* TMXLayer::getTileAt(const Vec2& pos) {
-    const int z = cellIndexAt(pos, "getTileAt");
+Sprite* TMXLayer::getTileAt(const Vec2& position) {
+    const int z = cellIndexAt(position, "getTileAt");
     if (z < 0) return nullptr;
+    const Vec2 pos = tmxbuild::wholeCell(position);
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return nullptr;
     Sprite* tile = static_cast<Sprite*>(getChildByTag(z));
@@ -337,9 +343,10 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
     setTileGID(gid, pos, 0);
 }
 
-void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
-    const int z = cellIndexAt(pos, "setTileGID");
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& position, TMXTileFlags flags) {
+    const int z = cellIndexAt(position, "setTileGID");
     if (z < 0) return;
+    const Vec2 pos = tmxbuild::wholeCell(position);
     TMXTileFlags currentFlags = 0;
     uint32_t currentGID = getTileGIDAt(pos, &currentFlags);
     if (currentGID == gid && currentFlags == flags) return;
@@ -365,9 +372,10 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
     }
 }
 
-void TMXLayer::removeTileAt(const Vec2& pos) {
-    const int z = cellIndexAt(pos, "removeTileAt");
+void TMXLayer::removeTileAt(const Vec2& position) {
+    const int z = cellIndexAt(position, "removeTileAt");
     if (z < 0) return;
+    const Vec2 pos = tmxbuild::wholeCell(position);
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return;
     const ssize_t atlasIndex = quadIndexOfCell(z);

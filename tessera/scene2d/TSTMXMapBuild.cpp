@@ -37,7 +37,7 @@ TMXObjectGroup* findObjectGroup(const Vector<TMXObjectGroup*>& groups, const std
     return nullptr;
 }
 
-int cellIndex(const uint32_t* tiles, const Size& layerSize, const Vec2& pos, const char* what) {
+int cellIndex(const uint32_t* tiles, size_t tileCount, const Size& layerSize, const Vec2& pos, const char* what) {
     if (tiles == nullptr) {
         log("TMXLayer %s: the layer has no tiles", what);
         return -1;
@@ -48,7 +48,14 @@ int cellIndex(const uint32_t* tiles, const Size& layerSize, const Vec2& pos, con
             static_cast<double>(pos.y), static_cast<double>(layerSize.width), static_cast<double>(layerSize.height));
         return -1;
     }
-    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(layerSize.width);
+    const int index = static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(layerSize.width);
+    // A layer size changed after the tiles arrived must not reach past them.
+    if (static_cast<size_t>(index) >= tileCount) {
+        log("TMXLayer %s: cell (%g, %g) lies past the layer's %zu tiles", what, static_cast<double>(pos.x),
+            static_cast<double>(pos.y), tileCount);
+        return -1;
+    }
+    return index;
 }
 
 void applyVertexZProperties(Node* layer, const ValueMap& properties, bool* automatic, int* vertexZ) {

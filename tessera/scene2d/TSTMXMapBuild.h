@@ -4,6 +4,7 @@
 // vertex-z properties and turn tile sprites. Internal to the scene library.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,9 +20,14 @@ class Sprite;
 
 namespace tmxbuild {
 
-// The cell index of a coordinate inside a layer of `tiles`, or -1 with a log line
-// naming `what` (no tiles, or a cell outside the layer).
-int cellIndex(const uint32_t* tiles, const Size& layerSize, const Vec2& pos, const char* what);
+// The cell index of a coordinate inside a layer of `tiles` (`tileCount` of them), or -1
+// with a log line naming `what` (no tiles, or a cell outside the layer or its array).
+int cellIndex(const uint32_t* tiles, size_t tileCount, const Size& layerSize, const Vec2& pos, const char* what);
+
+// The whole cell of a coordinate that cellIndex accepted.
+inline Vec2 wholeCell(const Vec2& pos) {
+    return Vec2(static_cast<float>(static_cast<int>(pos.x)), static_cast<float>(static_cast<int>(pos.y)));
+}
 
 // "ts_vertexz": "automatic" sets *automatic and gives `layer` the alpha-test program
 // with "ts_alpha_func" as its threshold; any other value is the fixed vertex z.

@@ -1,6 +1,7 @@
 #include "tessera/scene2d/TSTMXXMLParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -249,11 +250,11 @@ void TMXMapInfo::onStartElement(void* /*ctx*/, const char* name, const char** at
         if (_parentElement == TMXPropertyLayer) {
             if (_layers.empty()) return;
             TMXLayerInfo* layer = _layers.back();
+            // A layer with tiles has a checked size.
+            if (layer->_tiles == nullptr) return;
             const uint32_t gid = static_cast<uint32_t>(tmxAttr(attributeDict, "gid").asInt());
             const int cells = static_cast<int>(layer->_layerSize.width * layer->_layerSize.height);
-            if (layer->_tiles != nullptr && _xmlTileIndex < cells) {
-                layer->_tiles[_xmlTileIndex++] = gid;
-            }
+            if (_xmlTileIndex < cells) layer->_tiles[_xmlTileIndex++] = gid;
         } else {
             if (_tilesets.empty()) return;
             TMXTilesetInfo* tileset = _tilesets.back();
@@ -344,9 +345,12 @@ void TMXMapInfo::startData(const ValueMap& attributeDict) {
     _currentString.clear();
     if (_layers.empty()) return;
     TMXLayerInfo* layer = _layers.back();
-    const double cells = static_cast<double>(layer->_layerSize.width) * static_cast<double>(layer->_layerSize.height);
+    const double width = layer->_layerSize.width;
+    const double height = layer->_layerSize.height;
+    const double cells = width * height;
     // Sizes come from the document: refuse absurd ones before allocating.
-    if (!(cells >= 1.0) || cells > kMaxLayerCells) {
+    if (!(width >= 1.0 && height >= 1.0) || width != std::floor(width) || height != std::floor(height) ||
+        cells > kMaxLayerCells) {
         log("TMX: layer \"%s\" of %gx%g cells refused", layer->_name.c_str(),
             static_cast<double>(layer->_layerSize.width), static_cast<double>(layer->_layerSize.height));
         return;

@@ -179,6 +179,14 @@ TEST_F(TMXLayerTest, CellsOutsideTheLayerAreRefused) {
     }
     EXPECT_EQ(layer->getAtlasIndexCount(), 11);
     EXPECT_TRUE(log.contains("outside the 4x3 layer"));
+
+    // A fraction names the cell it lies in, even in the last row.
+    layer->setTileGID(6, Vec2(3.5f, 2.9f));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(3, 2)), 6u);
+    // A layer size grown after the tiles arrived never reaches past them.
+    layer->setLayerSize(Size(10, 10));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(9, 9)), 0u);
+    EXPECT_TRUE(log.contains("past the layer's 12 tiles"));
 }
 
 TEST_F(TMXLayerTest, CellsBelowTheTilesetRangeActAsEmpty) {
