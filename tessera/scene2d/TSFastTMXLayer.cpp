@@ -379,12 +379,17 @@ void TMXLayer::uploadIndices() {
         if (_indexBuffer == nullptr) return;
         _indexBuffer->retain();
     }
-    if (_wideIndices) {
-        _indexBuffer->updateIndices(_indices.data(), count, 0);
-    } else {
-        _indices16.resize(_indices.size());
-        for (size_t i = 0; i < _indices.size(); ++i) _indices16[i] = static_cast<uint16_t>(_indices[i]);
-        _indexBuffer->updateIndices(_indices16.data(), count, 0);
+    // Only the ranges the cull wrote are drawn: each group's visible quads from its first slot.
+    if (!_wideIndices) _indices16.resize(_indices.size());
+    for (const auto& entry : _groupVisible) {
+        const size_t first = static_cast<size_t>(_groupStarts[entry.first]) * 6;
+        const size_t n = static_cast<size_t>(entry.second) * 6;
+        if (_wideIndices) {
+            _indexBuffer->updateIndices(_indices.data() + first, static_cast<int>(n), static_cast<int>(first));
+            continue;
+        }
+        for (size_t i = first; i < first + n; ++i) _indices16[i] = static_cast<uint16_t>(_indices[i]);
+        _indexBuffer->updateIndices(_indices16.data() + first, static_cast<int>(n), static_cast<int>(first));
     }
 }
 
