@@ -7,6 +7,7 @@
 //   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
 //                       for portrait)
 //   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
+//   --text TEXT@N       TEXT typed on the keyboard before frame N ("\n" in TEXT types return)
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
 // Exits non-zero when the launch fails.
 
@@ -54,12 +55,17 @@ struct Options {
         long frame = 0;
     };
     std::vector<Tap> taps;
+    struct Typing {
+        std::string text;
+        long frame = 0;
+    };
+    std::vector<Typing> typing;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--cpp-scene]\n");
+                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -68,6 +74,20 @@ bool parsePositive(const char* text, long* out) {
     if (end == text || *end != '\0' || value <= 0 || value > 100000000) return false;
     *out = value;
     return true;
+}
+
+// "\n" (backslash, n) in a typed text is the return key; "\\" a backslash.
+std::string unescapeTyping(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += text[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -87,6 +107,17 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->taps.push_back(tap);
+        } else if (arg == "--text" && hasValue) {
+            // The frame follows the last "@", so the text itself may hold one.
+            const std::string value = argv[++i];
+            const size_t at = value.rfind('@');
+            Options::Typing typing;
+            if (at == std::string::npos || !parsePositive(value.c_str() + at + 1, &typing.frame)) {
+                std::fprintf(stderr, "tessera-player: --text needs TEXT@N with a positive frame N\n");
+                return false;
+            }
+            typing.text = unescapeTyping(value.substr(0, at));
+            o->typing.push_back(typing);
         } else if (arg == "--bundle" && hasValue) {
             o->bundle = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -244,6 +275,9 @@ int main(int argc, char** argv) {
         const unsigned int framesBefore = director->getTotalFrames();
         for (const Options::Tap& t : options.taps) {
             if (t.frame == long(framesBefore)) tap(t.x, t.y);
+        }
+        for (const Options::Typing& t : options.typing) {
+            if (t.frame == long(framesBefore)) host::injectText(t.text);
         }
         const uint64_t presentsBefore = eagl->getPresentCount();
         runLoop->runOneRefresh();

@@ -157,19 +157,30 @@ class ClassInfo:
             self.add_inherited_overloads(decl)
 
 
-def find_classes(tu, wanted, prefix):
+def find_classes(tu, wanted, namespace):
+    """Classes of the wanted names declared directly in `namespace` ("a::b")."""
     found = {}
+    path = namespace.split("::")
 
-    def visit(cursor):
+    def visit(cursor, depth):
         for c in cursor.get_children():
-            if c.kind == ci.CursorKind.NAMESPACE and c.spelling == prefix:
-                visit(c)
-            elif c.kind in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) and c.is_definition():
+            if c.kind == ci.CursorKind.NAMESPACE:
+                if depth < len(path) and c.spelling == path[depth]:
+                    visit(c, depth + 1)
+            elif depth == len(path) and c.kind in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) \
+                    and c.is_definition():
                 if c.spelling in wanted and c.spelling not in found:
                     found[c.spelling] = c
 
-    visit(tu.cursor)
+    visit(tu.cursor, 0)
     return found
+
+
+def read_config(path):
+    cfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
+    cfg.optionxform = str
+    cfg.read(path)
+    return cfg
 
 
 def derives_from(cursor, native_name):
@@ -213,11 +224,11 @@ def main():
     if args.libclang:
         ci.Config.set_library_file(args.libclang)
 
-    cfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
-    cfg.optionxform = str
-    cfg.read(args.config)
+    cfg = read_config(args.config)
     module = cfg["module"]["name"]
     prefix = cfg["module"]["prefix"]
+    # Where the module's classes are declared (the engine namespace by default).
+    namespace = cfg["module"].get("namespace", prefix)
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
     config_name = os.path.relpath(args.config, args.root)
@@ -233,6 +244,19 @@ def main():
         if header not in headers:
             headers.append(header)
 
+    # Classes of other modules that this one's methods take or return: known by their
+    # Lua names, not generated here.
+    imported = []
+    for name in cfg["module"].get("imports", "").split():
+        icfg = read_config(os.path.join(os.path.dirname(args.config), name))
+        for lua_name, header in icfg["classes"].items():
+            if not os.path.exists(os.path.join(args.root, header)):
+                continue
+            imported.append((icfg["module"]["name"], icfg["module"].get("namespace", icfg["module"]["prefix"]),
+                             lua_name))
+            if header not in headers:
+                headers.append(header)
+
     os.makedirs(args.out, exist_ok=True)
     umbrella = "".join('#include "%s"\n' % h for h in headers)
     clang_args = ["-x", "c++", "-std=c++17", "-I" + args.root] + args.clang_arg
@@ -246,16 +270,22 @@ def main():
     if errors:
         return 1
 
-    cursors = find_classes(tu, set(classes), prefix)
+    cursors = find_classes(tu, set(classes), namespace)
     infos = []
     for lua_name in classes:
         if lua_name not in cursors:
-            note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, prefix, lua_name))
+            note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, namespace, lua_name))
             continue
         infos.append(ClassInfo(lua_name, cursors[lua_name], module))
-    by_native = {i.native: i for i in infos}
+    others = []
+    for imodule, inamespace, lua_name in imported:
+        found = find_classes(tu, {lua_name}, inamespace)
+        if lua_name in found:
+            others.append(ClassInfo(lua_name, found[lua_name], imodule))
+    by_native = {i.native: i for i in others}
+    by_native.update({i.native: i for i in infos})
     ref_native = prefix + "::Ref"
-    for i in infos:
+    for i in infos + others:
         i.is_ref = derives_from(i.cursor, ref_native)
         i.base = lua_base(i, by_native)
     # tolua++ copies a base's ancestry when a class is declared, so every base must

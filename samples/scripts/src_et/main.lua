@@ -1,7 +1,8 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
--- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
--- arrival, and a scheduled function draws a dot.
+-- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
+-- menu, a draw node, a clipped region, particles and a text field); the red disc goes
+-- wherever a touch lands, a touch on the field lets the player type into it, a diamond
+-- slides up and marks its arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -20,6 +21,14 @@ local scene = ts.Scene:create()
 -- Dark blue at the bottom, light blue at the top.
 local background = ts.LayerGradient:create({r = 32, g = 48, b = 96, a = 255}, {r = 80, g = 128, b = 192, a = 255})
 scene:addChild(background, -1)
+
+-- A small tile map (drawn from its own vertex buffer) behind everything, inside a
+-- parallax node that drifts left: the map follows at half its speed.
+local parallax = ts.ParallaxNode:create()
+local ground = tsexp.TMXTiledMap:create("maps/sample.tmx")
+parallax:addChild(ground, 0, {x = 0.5, y = 1}, {x = 40, y = 100})
+scene:addChild(parallax, -1)
+parallax:runAction(ts.MoveBy:create(2, {x = -60, y = 0}))
 
 -- Sprites of one sheet, drawn in one call by their batch node.
 ts.SpriteFrameCache:getInstance():addSpriteFramesWithFile("images/sheet.plist")
@@ -78,11 +87,23 @@ local sun = ts.ParticleSun:create()
 sun:setPosition(440, 200)
 scene:addChild(sun)
 
--- Touches move the disc; the menu, added later, sees touches first and keeps its own.
+-- A text field near the top: grey placeholder, yellow typed text.
+local field = ts.TextFieldTTF:textFieldWithPlaceHolder("tap here to type", "Helvetica", 24)
+field:setTextColor({r = 255, g = 230, b = 0, a = 255})
+field:setPosition(150, 290)
+scene:addChild(field)
+
+-- Touches move the disc, or open the keyboard for the field; the menu, added later,
+-- sees touches first and keeps its own.
 local touches = ts.Layer:create()
 touches:registerScriptTouchHandler(function(event, x, y)
     if event == "began" then return true end
-    if event == "ended" then disc:setPosition(x, y) end
+    if event ~= "ended" then return end
+    if math.abs(x - 150) < 100 and math.abs(y - 290) < 20 then
+        field:attachWithIME()
+    else
+        disc:setPosition(x, y)
+    end
 end)
 touches:setTouchEnabled(true)
 scene:addChild(touches)

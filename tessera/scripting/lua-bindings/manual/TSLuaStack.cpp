@@ -128,7 +128,8 @@ bool LuaStack::init() {
     // register_gl_bindings
     // The hand-written "ts" additions, then "ts.utils" and the math helpers.
     register_all_tessera_manual(_state);
-    // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
+    register_all_tessera_experimental(_state);
+    register_experimental_manual_bindings(_state);
     // register_glnode_draw_handler_bindings
     // generated physics classes of "ts", register_physics_manual_bindings
     // "LuaObjcBridge"
