@@ -1,6 +1,7 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node and a clipped
--- region); the red disc goes wherever a touch lands.
+-- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region, a
+-- progress timer and a sprite cut to its outline); the red disc goes wherever a touch
+-- lands, leaving a fading ribbon behind.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -52,12 +53,41 @@ big:setPosition(330, 40)
 window:addChild(big)
 scene:addChild(window)
 
+-- An orange ribbon that follows the disc and fades over ten seconds, under the sprites.
+local streak = ts.MotionStreak:create(10, -1, 10, {r = 255, g = 160, b = 0}, "images/streak.png")
+streak:setPosition(disc:getPosition())
+scene:addChild(streak, -1)
+
+-- A radial progress timer over the blue tile, filled over the first second.
+local timer = ts.ProgressTimer:create(ts.Sprite:create("images/tile.png"))
+timer:setPosition(120, 170)
+scene:addChild(timer)
+local elapsed = 0
+local function fill(dt)
+    elapsed = elapsed + dt
+    timer:setPercentage(math.min(100, elapsed * 100))
+end
+-- The scheduler takes a Lua function once the hand-written scheduler binding exists;
+-- until then the timer shows the half it reaches at 0.5 s.
+if not pcall(function() director:getScheduler():scheduleScriptFunc(fill, 0, false) end) then
+    timer:setPercentage(50)
+end
+
+-- A diamond cut to the outline of its opaque pixels: the transparent corners of its
+-- image are not drawn at all.
+local cut = ts.Sprite:create(ts.AutoPolygon:generatePolygon("images/diamond.png"))
+cut:setPosition(50, 110)
+scene:addChild(cut)
+
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
 touches:setTouchMode(ONE_BY_ONE)
 handlers:registerScriptHandler(touches, function(event, x, y)
     if event == "began" then return true end
-    if event == "ended" then disc:setPosition(x, y) end
+    if event == "ended" then
+        disc:setPosition(x, y)
+        streak:setPosition(x, y)
+    end
 end, LAYER_TOUCH)
 touches:setTouchEnabled(true)
 scene:addChild(touches)
