@@ -46,6 +46,10 @@ bool isConsoleForbiddenNameByte(char c) {
     return std::strchr(":/\\?%*<>\"|\r\n\t", c) != nullptr && c != '\0';
 }
 
+bool isConsoleBase64Alphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 std::vector<std::string> splitConsoleArguments(const std::string& text) {
     std::vector<std::string> words;
     if (text.empty()) return words;
@@ -372,11 +376,37 @@ bool Console::parseUploadName(Client& client) {
     return true;
 }
 
+void Console::writeUploadGroups(Client& client, const char* text, size_t length) {
+    if (client.uploadFailed || length == 0) return;
+    unsigned char* decoded = nullptr;
+    const int n = base64Decode(reinterpret_cast<const unsigned char*>(text), unsigned(length), &decoded);
+    if (n > 0) {
+        client.uploadBytes += static_cast<size_t>(n);
+        if (client.uploadBytes > MAX_UPLOAD_BYTES ||
+            std::fwrite(decoded, 1, static_cast<size_t>(n), client.uploadFile) != static_cast<size_t>(n)) {
+            client.uploadFailed = true;
+        }
+    }
+    std::free(decoded);
+}
+
 bool Console::parseUploadData(Client& client) {
     std::string& in = client.pending;
     size_t used = 0;
     bool ended = false;
     while (used < in.size()) {
+        // Whole groups of plain alphabet decode alike one by one or together: take a
+        // run of them at once. A group with padding or other bytes goes alone.
+        if (client.groupLength == 0) {
+            size_t run = 0;
+            while (used + run < in.size() && isConsoleBase64Alphabet(in[used + run])) ++run;
+            run -= run % 4;
+            if (run > 0) {
+                writeUploadGroups(client, in.data() + used, run);
+                used += run;
+                continue;
+            }
+        }
         const char c = in[used++];
         if (c == '\n') {
             ended = true;
@@ -385,17 +415,7 @@ bool Console::parseUploadData(Client& client) {
         client.group[client.groupLength++] = c;
         if (client.groupLength < 4) continue;
         client.groupLength = 0;
-        if (client.uploadFailed) continue;
-        unsigned char* decoded = nullptr;
-        const int n = base64Decode(reinterpret_cast<const unsigned char*>(client.group), 4, &decoded);
-        if (n > 0) {
-            client.uploadBytes += static_cast<size_t>(n);
-            if (client.uploadBytes > MAX_UPLOAD_BYTES ||
-                std::fwrite(decoded, 1, static_cast<size_t>(n), client.uploadFile) != static_cast<size_t>(n)) {
-                client.uploadFailed = true;
-            }
-        }
-        std::free(decoded);
+        writeUploadGroups(client, client.group, 4);
     }
     in.erase(0, used);
     if (!ended) return false;

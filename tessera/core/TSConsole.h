@@ -73,6 +73,8 @@ private:
     bool parseUploadName(Client& client);
     bool parseUploadData(Client& client);
     void finishUpload(Client& client, bool lineEnded);
+    // Decodes whole 4-character groups and appends them to the upload's file.
+    void writeUploadGroups(Client& client, const char* text, size_t length);
     void runCommandLine(Client& client, const std::string& text);
     void forwardLogLines();
     void setForwardLog(bool on);

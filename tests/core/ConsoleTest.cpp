@@ -471,7 +471,7 @@ TEST_F(ConsoleTest, MainThreadCommandsChangeTheDirectorAtTheNextUpdate) {
     pump();
     EXPECT_TRUE(director->isDisplayStats());
     client->send("fps\n");
-    EXPECT_EQ(client->read(14), "FPS is: on\n" + kPrompt);
+    EXPECT_EQ(client->read(13), "FPS is: on\n" + kPrompt);
 
     client->send("projection 2d\n");
     EXPECT_EQ(client->read(2), kPrompt);
