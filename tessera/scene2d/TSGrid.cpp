@@ -23,9 +23,11 @@ namespace {
 // 16-bit indices reach 65,536 vertices.
 constexpr double kGridMaxVertices = 65536;
 
-template <typename T, typename Init>
-T* makeGrid(T* grid, Init init) {
-    if (grid != nullptr && init(grid)) {
+// Two-phase creation shared by every grid kind and initialiser: the arguments go to
+// the matching initWithSize.
+template <typename T, typename... Args>
+T* makeGrid(T* grid, const Args&... args) {
+    if (grid != nullptr && grid->initWithSize(args...)) {
         grid->autorelease();
         return grid;
     }
@@ -61,11 +63,11 @@ void unbindGridBuffers() {
 // --- GridBase ----------------------------------------------------------------------------------
 
 GridBase* GridBase::create(const Size& gridSize) {
-    return makeGrid(new (std::nothrow) GridBase(), [&](GridBase* g) { return g->initWithSize(gridSize); });
+    return makeGrid(new (std::nothrow) GridBase(), gridSize);
 }
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return makeGrid(new (std::nothrow) GridBase(), [&](GridBase* g) { return g->initWithSize(gridSize, texture, flipped); });
+    return makeGrid(new (std::nothrow) GridBase(), gridSize, texture, flipped);
 }
 
 GridBase::~GridBase() {
@@ -198,19 +200,19 @@ void GridBase::afterDraw(Node*) {
 // --- Grid3D ------------------------------------------------------------------------------------
 
 Grid3D* Grid3D::create(const Size& gridSize) {
-    return makeGrid(new (std::nothrow) Grid3D(), [&](Grid3D* g) { return g->initWithSize(gridSize); });
+    return makeGrid(new (std::nothrow) Grid3D(), gridSize);
 }
 
 Grid3D* Grid3D::create(const Size& gridSize, const Rect& rect) {
-    return makeGrid(new (std::nothrow) Grid3D(), [&](Grid3D* g) { return g->initWithSize(gridSize, rect); });
+    return makeGrid(new (std::nothrow) Grid3D(), gridSize, rect);
 }
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return makeGrid(new (std::nothrow) Grid3D(), [&](Grid3D* g) { return g->initWithSize(gridSize, texture, flipped); });
+    return makeGrid(new (std::nothrow) Grid3D(), gridSize, texture, flipped);
 }
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
-    return makeGrid(new (std::nothrow) Grid3D(), [&](Grid3D* g) { return g->initWithSize(gridSize, texture, flipped, rect); });
+    return makeGrid(new (std::nothrow) Grid3D(), gridSize, texture, flipped, rect);
 }
 
 Grid3D::~Grid3D() { freeGridMesh(&_vertices, &_originalVertices, &_texCoordinates, &_indices); }
@@ -337,19 +339,19 @@ void Grid3D::setVertex(const Vec2& pos, const Vec3& vertex) {
 // --- TiledGrid3D -------------------------------------------------------------------------------
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize) {
-    return makeGrid(new (std::nothrow) TiledGrid3D(), [&](TiledGrid3D* g) { return g->initWithSize(gridSize); });
+    return makeGrid(new (std::nothrow) TiledGrid3D(), gridSize);
 }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, const Rect& rect) {
-    return makeGrid(new (std::nothrow) TiledGrid3D(), [&](TiledGrid3D* g) { return g->initWithSize(gridSize, rect); });
+    return makeGrid(new (std::nothrow) TiledGrid3D(), gridSize, rect);
 }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return makeGrid(new (std::nothrow) TiledGrid3D(), [&](TiledGrid3D* g) { return g->initWithSize(gridSize, texture, flipped); });
+    return makeGrid(new (std::nothrow) TiledGrid3D(), gridSize, texture, flipped);
 }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
-    return makeGrid(new (std::nothrow) TiledGrid3D(), [&](TiledGrid3D* g) { return g->initWithSize(gridSize, texture, flipped, rect); });
+    return makeGrid(new (std::nothrow) TiledGrid3D(), gridSize, texture, flipped, rect);
 }
 
 TiledGrid3D::~TiledGrid3D() { freeGridMesh(&_vertices, &_originalVertices, &_texCoordinates, &_indices); }

@@ -26,10 +26,11 @@ float streakDistanceSq(const Vec2& a, const Vec2& b) {
 
 } // namespace
 
-MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
-                                   const std::string& path) {
+template <typename Source>
+MotionStreak* MotionStreak::createWith(float fade, float minSeg, float stroke, const Color3B& color,
+                                       const Source& source) {
     MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (streak != nullptr && streak->initWithFade(fade, minSeg, stroke, color, path)) {
+    if (streak != nullptr && streak->initWithFade(fade, minSeg, stroke, color, source)) {
         streak->autorelease();
         return streak;
     }
@@ -38,14 +39,13 @@ MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const
 }
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
+                                   const std::string& path) {
+    return createWith(fade, minSeg, stroke, color, path);
+}
+
+MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    Texture2D* texture) {
-    MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (streak != nullptr && streak->initWithFade(fade, minSeg, stroke, color, texture)) {
-        streak->autorelease();
-        return streak;
-    }
-    delete streak;
-    return nullptr;
+    return createWith(fade, minSeg, stroke, color, texture);
 }
 
 MotionStreak::~MotionStreak() {

@@ -68,6 +68,10 @@ public:
 protected:
     MotionStreak() = default;
 
+    // The two creators: `source` is a path or a texture.
+    template <typename Source>
+    static MotionStreak* createWith(float fade, float minSeg, float stroke, const Color3B& color,
+                                    const Source& source);
     void onDraw(const Mat4& transform, uint32_t flags);
     void freeArrays();
 

@@ -31,6 +31,17 @@ Vec2 progressBoundaryCorner(int index, bool reverse) {
     return Vec2(float((c >> ((index << 1) + 1)) & 1), float((c >> (index << 1)) & 1));
 }
 
+void keepProgressSpanInside(float* min, float* max) {
+    if (*min < 0.f) {
+        *max += -*min;
+        *min = 0.f;
+    }
+    if (*max > 1.f) {
+        *min -= *max - 1.f;
+        *max = 1.f;
+    }
+}
+
 Vec2 progressLerp(const Vec2& a, const Vec2& b, float alpha) { return a * (1.0f - alpha) + b * alpha; }
 
 } // namespace
@@ -233,22 +244,8 @@ void ProgressTimer::updateBar() {
     Vec2 min = _midpoint - offset;
     Vec2 max = _midpoint + offset;
     // Kept inside the sprite, by moving the other end.
-    if (min.x < 0.f) {
-        max.x += -min.x;
-        min.x = 0.f;
-    }
-    if (max.x > 1.f) {
-        min.x -= max.x - 1.f;
-        max.x = 1.f;
-    }
-    if (min.y < 0.f) {
-        max.y += -min.y;
-        min.y = 0.f;
-    }
-    if (max.y > 1.f) {
-        min.y -= max.y - 1.f;
-        max.y = 1.f;
-    }
+    keepProgressSpanInside(&min.x, &max.x);
+    keepProgressSpanInside(&min.y, &max.y);
 
     const Vec2 inner[4] = {Vec2(min.x, max.y), Vec2(min.x, min.y), Vec2(max.x, max.y), Vec2(max.x, min.y)};
     int first = 0;
