@@ -30,7 +30,9 @@ using AutoPolygonVertexBase = CGAL::Triangulation_vertex_base_2<AutoPolygonKerne
 using AutoPolygonFaceInfoBase = CGAL::Triangulation_face_base_with_info_2<AutoPolygonFaceInfo, AutoPolygonKernel>;
 using AutoPolygonFaceBase = CGAL::Constrained_triangulation_face_base_2<AutoPolygonKernel, AutoPolygonFaceInfoBase>;
 using AutoPolygonTds = CGAL::Triangulation_data_structure_2<AutoPolygonVertexBase, AutoPolygonFaceBase>;
-using AutoPolygonCdt = CGAL::Constrained_Delaunay_triangulation_2<AutoPolygonKernel, AutoPolygonTds, CGAL::Exact_predicates_tag>;
+// Exact predicates: constraints that cross get an intersection point rather than an error.
+using AutoPolygonCdt =
+    CGAL::Constrained_Delaunay_triangulation_2<AutoPolygonKernel, AutoPolygonTds, CGAL::Exact_predicates_tag>;
 
 // Floods from `start` at `level` up to the constrained edges, which it collects.
 void floodAutoPolygonLevel(AutoPolygonCdt::Face_handle start, int level, std::list<AutoPolygonCdt::Edge>& border,
