@@ -138,7 +138,9 @@ bool Console::listenOnFileDescriptor(int fd) {
 void Console::stop() {
     if (!_running.load() && !_thread.joinable()) return;
     _endThread = true;
-    if (_thread.joinable()) _thread.join();
+    // A command (a script's) may stop the console from its own thread: the loop ends
+    // after this pass, and the next listen or the destructor joins it.
+    if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
 }
 
 void Console::setBindAddress(const std::string& address) { _bindAddress = address; }

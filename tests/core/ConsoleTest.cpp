@@ -343,6 +343,20 @@ TEST_F(ConsoleTest, ListeningTwiceIsRefusedAndAStoppedConsoleServesAgain) {
     EXPECT_EQ(next->read(15), "tessera-3.10\n" + kPrompt);
 }
 
+TEST_F(ConsoleTest, AddedCommandsReplaceBuiltinsAndMayStopTheConsole) {
+    _console->addCommand({"version", "mine", [this](int, const std::string& args) {
+                              if (args == "halt") _console->stop();  // on the console's own thread
+                          }});
+    auto client = connectClient();
+    client->send("version\n");
+    EXPECT_EQ(client->read(2), kPrompt);  // the built-in's answer is gone
+    client->send("version halt\n");
+    EXPECT_TRUE(client->closedByPeer());
+    const auto end = Clock::now() + kDeadline;
+    while (_console->isRunning() && Clock::now() < end) std::this_thread::yield();
+    EXPECT_FALSE(_console->isRunning());
+}
+
 TEST_F(ConsoleTest, ListenOnTCPBindsTheLoopbackUnlessToldOtherwise) {
     _console->stop();
     int port = 0;
