@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 
@@ -15,7 +16,15 @@
 namespace {
 
 using namespace tessera;
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the figures hold on a machine busy with other work.
+struct Clock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
 
 const char* const kImage = TESSERA_SOURCE_DIR "/tests/scene2d/fixtures/autopolygon/big-circle.png";
 constexpr double kRadius = 240;

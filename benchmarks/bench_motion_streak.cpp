@@ -1,10 +1,11 @@
 // 100 motion streaks of 120 live points each, updated and drawn every frame (headless
-// renderer): CPU time per frame in fast mode, where a new point only gets its own pair
+// renderer): this thread's CPU time per frame in fast mode, where a new point only gets its own pair
 // of strip vertices, against full regeneration of every strip every frame.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -22,7 +23,15 @@
 namespace {
 
 using namespace tessera;
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the figures hold on a machine busy with other work.
+struct Clock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
 
 constexpr float kWidth = 480;
 constexpr float kHeight = 320;
