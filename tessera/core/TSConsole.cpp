@@ -80,7 +80,7 @@ struct Console::Client {
 
     int fd = -1;
     std::string pending;  // received and not parsed yet
-    bool closing = false;  // "exit": no more answers, closed at the end of the pass
+    std::atomic<bool> closing{false};  // "exit": no more answers, closed at the end of the pass
     Mode mode = Mode::COMMAND;
     std::string uploadName;
     std::string uploadTarget;
