@@ -3,7 +3,9 @@
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
-(400, 200), which must move the red disc there.
+(400, 200), which must move the red disc there and leave an orange ribbon from where it
+was. Both are taken at frame 30, when the progress timer (filled over the first second)
+shows its right half.
 """
 import sys
 
@@ -17,6 +19,7 @@ WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
 GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
+ORANGE = (0xFF, 0xA0, 0x00)
 
 # (x, y from the top, expected RGB, what) in a 480x320 frame.
 COMMON = [
@@ -37,17 +40,25 @@ COMMON = [
     # The tile map's stripes, scrolled half as far as their parallax node at frame 30.
     (70, 170, GROUND, "tile map, first green stripe"),
     (170, 170, SAND, "tile map, sand stripe"),
-    (250, 140, GROUND, "tile map, second green stripe"),
+    (250, 200, GROUND, "tile map, second green stripe"),
+    (436, 254, BLUE, "progress timer, top right shown"),
+    (436, 286, BLUE, "progress timer, bottom right shown"),
+    (404, 254, None, "progress timer, top left not yet"),
+    (404, 286, None, "progress timer, bottom left not yet"),
+    (250, 270, YELLOW, "diamond cut to its outline"),
+    (224, 244, None, "clear corner of the cut diamond"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),
     (400, 200, None, "nothing where the tap will land"),
     (5, 2, (32, 48, 96), "gradient top, first colours"),
+    (330, 172, None, "no ribbon before a tap"),
 ]
 TAPPED = COMMON + [
     (400, 200, RED, "disc moved to the tap"),
-    (100, 80, None, "nothing where the disc was"),
+    (100, 60, None, "nothing where the disc was, above the ribbon's start"),
     (5, 2, (96, 48, 32), "gradient top, turned by the menu button"),
+    (330, 172, ORANGE, "ribbon between the disc's old and new places"),
 ]
 
 

@@ -1,8 +1,9 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
--- menu, a draw node, a clipped region, particles and a text field); the red disc goes
--- wherever a touch lands, a touch on the field lets the player type into it, a diamond
--- slides up and marks its arrival, and a scheduled function draws a dot.
+-- menu, a draw node, a clipped region, particles, a text field, a progress timer and a
+-- sprite cut to its outline); the red disc goes wherever a touch lands, leaving a fading
+-- ribbon behind, a touch on the field lets the player type into it, a diamond slides up
+-- and marks its arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -93,8 +94,31 @@ field:setTextColor({r = 255, g = 230, b = 0, a = 255})
 field:setPosition(150, 290)
 scene:addChild(field)
 
--- Touches move the disc, or open the keyboard for the field; the menu, added later,
--- sees touches first and keeps its own.
+
+-- An orange ribbon that follows the disc and fades over ten seconds, under the sprites.
+local streak = ts.MotionStreak:create(10, -1, 10, {r = 255, g = 160, b = 0}, "images/streak.png")
+streak:setPosition(disc:getPosition())
+scene:addChild(streak, -1)
+
+-- A radial progress timer over the blue tile in the bottom right, filled over the first
+-- second.
+local timer = ts.ProgressTimer:create(ts.Sprite:create("images/tile.png"))
+timer:setPosition(420, 50)
+scene:addChild(timer)
+local elapsed = 0
+scheduler:scheduleScriptFunc(function(dt)
+    elapsed = elapsed + dt
+    timer:setPercentage(math.min(100, elapsed * 100))
+end, 0, false)
+
+-- A diamond cut to the outline of its opaque pixels: the transparent corners of its
+-- image are not drawn at all.
+local cut = ts.Sprite:create(ts.AutoPolygon:generatePolygon("images/diamond.png"))
+cut:setPosition(250, 50)
+scene:addChild(cut)
+
+-- Touches move the disc and its ribbon, or open the keyboard for the field; the menu,
+-- added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
 touches:registerScriptTouchHandler(function(event, x, y)
     if event == "began" then return true end
@@ -103,6 +127,7 @@ touches:registerScriptTouchHandler(function(event, x, y)
         field:attachWithIME()
     else
         disc:setPosition(x, y)
+        streak:setPosition(x, y)
     end
 end)
 touches:setTouchEnabled(true)
