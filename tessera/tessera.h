@@ -138,6 +138,9 @@
 #include "tessera/scene2d/TSRenderTexture.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/text/TSLabelAtlas.h"
+// audio
+#include "tessera/audio/TSAudioEngine.h"
+#include "tessera/audio/TSSimpleAudioEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"

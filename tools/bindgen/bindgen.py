@@ -158,12 +158,17 @@ class ClassInfo:
 
 
 def find_classes(tu, wanted, prefix):
+    """Classes declared directly in the namespace `prefix` (nested names such as
+    "tessera::experimental" are followed level by level)."""
     found = {}
+    levels = prefix.split("::")
 
-    def visit(cursor):
+    def visit(cursor, depth=0):
         for c in cursor.get_children():
-            if c.kind == ci.CursorKind.NAMESPACE and c.spelling == prefix:
-                visit(c)
+            if c.kind == ci.CursorKind.NAMESPACE and depth < len(levels) and c.spelling == levels[depth]:
+                visit(c, depth + 1)
+            elif depth < len(levels):
+                continue
             elif c.kind in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) and c.is_definition():
                 if c.spelling in wanted and c.spelling not in found:
                     found[c.spelling] = c
@@ -220,8 +225,19 @@ def main():
     prefix = cfg["module"]["prefix"]
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
+    # Several configurations may fill one Lua module: each writes files of its own name.
+    output = cfg["module"].get("output", module)
+    entry_namespace = cfg["module"].get("entry_namespace", prefix)
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
+    # [rename]: Lua class name = method:luaName ... (the Lua name a method is bound under).
+    rename = {}
+    if cfg.has_section("rename"):
+        for k, v in cfg["rename"].items():
+            rename[k] = dict(pair.split(":", 1) for pair in v.split())
+    # [construct]: plain classes (not reference counted) that scripts make with `new`;
+    # Lua owns what it made and deletes it when collected.
+    construct = set(cfg["construct"].get("classes", "").split()) if cfg.has_section("construct") else set()
 
     classes = []
     headers = []
@@ -254,7 +270,7 @@ def main():
             continue
         infos.append(ClassInfo(lua_name, cursors[lua_name], module))
     by_native = {i.native: i for i in infos}
-    ref_native = prefix + "::Ref"
+    ref_native = "tessera::Ref"
     for i in infos:
         i.is_ref = derives_from(i.cursor, ref_native)
         i.base = lua_base(i, by_native)
@@ -267,9 +283,9 @@ def main():
         return 0 if base is None or base is info else 1 + depth(base)
     infos.sort(key=depth)
 
-    types = TypeMap(prefix, module, by_native, ref_native)
+    types = TypeMap("tessera", module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, prefix, types, skip, args.root)
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, construct, output)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -283,10 +299,10 @@ def main():
         group.sort(key=lambda i: order[i.lua_name])
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
-        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (module, n)), text)
-    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % module),
+        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
+    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
-    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % module),
+    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8") as f:

@@ -12,12 +12,18 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root):
+    def __init__(self, module, prefix, types, skip, root, rename=None, construct=None, output=None):
         self.root = root
         self.module = module
-        self.prefix = prefix
+        self.prefix = prefix  # namespace of the module's entry function
         self.types = types
         self.skip = skip
+        self.rename = rename or {}
+        self.construct = construct or set()
+        self.output = output or module
+
+    def lua_method(self, info, name):
+        return self.rename.get(info.lua_name, {}).get(name, name)
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -93,8 +99,8 @@ class Emitter:
         lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
         lines.append("        return 0;")
         lines.append("    default:")
-        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (WRONG_COUNT, info.full_lua, name,
-                                                                           expected))
+        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (
+            WRONG_COUNT, info.full_lua, self.lua_method(info, name), expected))
         lines.append("    }")
         lines.append("}")
         return fname, "\n".join(lines) + "\n"
@@ -121,6 +127,27 @@ class Emitter:
 """ % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": native}
         return fname, text
 
+    def plain_constructor(self, info):
+        """`new` of a plain class: the object belongs to Lua and is deleted when collected."""
+        fname = "lua_%s_%s_constructor" % (self.module, info.lua_name)
+        collect = "lua_%s_%s_collect" % (self.module, info.lua_name)
+        text = """int %(collect)s(lua_State* L) {
+    delete static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+int %(f)s(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return luaL_error(L, %(w)s, "%(lua)s:%(cls)s", argc, 0);
+    }
+    auto* object = new %(native)s();
+    tolua_pushusertype_and_takeownership(L, object, "%(lua)s");
+    return 1;
+}
+""" % {"f": fname, "collect": collect, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name,
+       "native": info.native}
+        return fname, collect, text
+
     def class_file(self, infos, report):
         self.types.headers = {info.cursor.location.file.name for info in infos}
         body = self.class_body(infos, report)
@@ -139,8 +166,13 @@ class Emitter:
             functions = []
             # Singletons keep to getInstance: a second instance would not be the engine's.
             singleton = "getInstance" in info.methods
+            collect = "nullptr"
             if info.is_ref and not info.abstract and info.default_ctor and not singleton:
                 fname, text = self.constructor(info)
+                out.append(text)
+                functions.append(("new", fname))
+            elif info.lua_name in self.construct and info.default_ctor == "public":
+                fname, collect, text = self.plain_constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
             for name in info.order:
@@ -150,12 +182,12 @@ class Emitter:
                 if made is None:
                     continue
                 out.append(made[1])
-                functions.append((name, made[0]))
-            registrations.append((info, functions))
+                functions.append((self.lua_method(info, name), made[0]))
+            registrations.append((info, functions, collect))
         out += ["}  // namespace", ""]
-        for info, functions in registrations:
+        for info, functions, collect in registrations:
             out.append("int lua_register_%s_%s(lua_State* L) {" % (self.module, info.lua_name))
-            out.append('    tolua_cclass(L, "%s", "%s", "%s", nullptr);' % (info.lua_name, info.full_lua, info.base))
+            out.append('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (info.lua_name, info.full_lua, info.base, collect))
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
                 out.append('    tolua_function(L, "%s", %s);' % (lua, fname))

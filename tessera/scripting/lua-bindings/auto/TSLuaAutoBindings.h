@@ -14,4 +14,9 @@ namespace tessera {
 // Leaves the Lua stack as it found it; returns 1.
 int register_all_tessera(lua_State* L);
 
+// "ts.SimpleAudioEngine" (module "ts", opened by open_simpleaudio_bindings).
+int register_all_tessera_simpleaudio(lua_State* L);
+// "tsexp.AudioProfile" and "tsexp.AudioEngine" (opened by open_audioengine_bindings).
+int register_all_tessera_audioengine(lua_State* L);
+
 }  // namespace tessera

@@ -14,6 +14,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
+#include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -441,12 +442,13 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
 }
 
 int register_script_modules(lua_State* L) {
-    // Optional modules, in launch order; those not built yet keep their place here:
-    // open_simpleaudio_bindings, open_network_bindings (socket preloads, ts.WebSocket,
-    // ts.XMLHttpRequest), open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings, open_3d_bindings, open_audioengine_bindings,
+    // Optional modules, in launch order; those not built yet keep their place here.
+    open_simpleaudio_bindings(L);
+    // open_network_bindings (socket preloads, ts.WebSocket, ts.XMLHttpRequest),
+    // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
+    // open_extension_bindings, open_spine_bindings, open_3d_bindings
+    open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings, then the socket core module.
-    (void)L;
     return 1;
 }
 
