@@ -32,8 +32,8 @@ class AudioEngine {
 public:
     enum class AudioState : int { ERROR = -1, INITIALIZING = 0, PLAYING = 1, PAUSED = 2 };
 
-    static const int MAX_INSTANCES = 24;
-    static const int INVALID_AUDIO_ID = -1;
+    static constexpr int MAX_INSTANCES = 24;
+    static constexpr int INVALID_AUDIO_ID = -1;
     static constexpr float TIME_UNKNOWN = -1.0f;
 
     static bool lazyInit();

@@ -1,6 +1,6 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, sprites from a sheet in a batch node, a menu, a draw node and a clipped
--- region); the red disc goes wherever a touch lands.
+-- region) over looping music; the red disc goes wherever a touch lands, with a sound.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -52,12 +52,20 @@ big:setPosition(330, 40)
 window:addChild(big)
 scene:addChild(window)
 
+-- Background music loops; the disc makes a short sound when it moves.
+local audio = ts.SimpleAudioEngine:getInstance()
+audio:playMusic("sounds/music.ogg", true)
+audio:preloadEffect("sounds/tap.wav")
+
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
 touches:setTouchMode(ONE_BY_ONE)
 handlers:registerScriptHandler(touches, function(event, x, y)
     if event == "began" then return true end
-    if event == "ended" then disc:setPosition(x, y) end
+    if event == "ended" then
+        disc:setPosition(x, y)
+        audio:playEffect("sounds/tap.wav")
+    end
 end, LAYER_TOUCH)
 touches:setTouchEnabled(true)
 scene:addChild(touches)

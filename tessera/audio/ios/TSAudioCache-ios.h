@@ -29,7 +29,7 @@ namespace experimental {
 
 class AudioCache {
 public:
-    static const int kFullDecodeLimit = 1048576;  // bytes of PCM
+    static constexpr int kFullDecodeLimit = 1048576;  // bytes of PCM
     static constexpr float kChunkSeconds = 0.1f;
 
     // `context` is the engine's: every thread that works on the record binds it.

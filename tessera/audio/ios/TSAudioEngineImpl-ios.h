@@ -42,7 +42,7 @@ private:
 
 class AudioEngineImpl : public Ref {
 public:
-    static const int MAX_AUDIOINSTANCES = 24;
+    static constexpr int MAX_AUDIOINSTANCES = 24;
 
     AudioEngineImpl();
     ~AudioEngineImpl() override;

@@ -96,7 +96,7 @@ public:
                 kAMM_MediaPlayback = 3, kAMM_PlayAndRecord = 4 };
     enum State { kAMStateUninitialised = 0, kAMStateInitialising = 1, kAMStateInitialised = 2 };
     enum ResignBehavior { kAMRBDoNothing = 0, kAMRBStopPlay = 1, kAMRBStop = 2 };
-    static const int kReactivationAttempts = 11;
+    static constexpr int kReactivationAttempts = 11;
     static constexpr float kReactivationInterval = 0.5f;  // seconds
 
     static SAAudioManager* sharedManager();

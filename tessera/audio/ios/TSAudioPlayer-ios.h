@@ -30,7 +30,7 @@ class AudioCache;
 
 class AudioPlayer {
 public:
-    static const int kQueueBufferCount = 3;
+    static constexpr int kQueueBufferCount = 3;
     static constexpr auto kStreamPollMs = 75;
 
     explicit AudioPlayer(host::al::Context* context);

@@ -62,9 +62,9 @@ class SASoundSource;
 
 class SASoundEngine : public tessera::Ref, public SAAudioInterruptProtocol {
 public:
-    static const int kSourceLimit = 32;
-    static const int kInitialBuffers = 64;
-    static const int kBufferGrowth = 16;
+    static constexpr int kSourceLimit = 32;
+    static constexpr int kInitialBuffers = 64;
+    static constexpr int kBufferGrowth = 16;
 
     struct BufferInfo {
         unsigned bufferId = 0;

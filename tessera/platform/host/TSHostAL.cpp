@@ -4,9 +4,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/platform/host/TSHostPaths.h"
 
 namespace tessera {
 namespace host {
@@ -56,6 +59,21 @@ int deviceOpenCount() {
     HostALDevice& d = hostALDevice();
     std::lock_guard<std::mutex> lock(d.mutex);
     return d.opens;
+}
+
+bool useWaveWriter(const std::string& wavePath) {
+    HostALDevice& d = hostALDevice();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.opens > 0 || wavePath.empty() || wavePath.find('\n') != std::string::npos) return false;
+    const std::string conf = getTemporaryDirectory() + "/alsoft-wave.conf";
+    std::ofstream out(conf, std::ios::trunc);
+    out << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\ndrivers = wave\n"
+        << "[wave]\nfile = " << wavePath << "\n";
+    out.close();
+    if (!out) return false;
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    return true;
 }
 
 bool openDevice() {

@@ -15,6 +15,7 @@
 // Names, parameters and error codes keep the audio library's numeric values.
 
 #include <cstdint>
+#include <string>
 
 namespace tessera {
 namespace host {
@@ -104,6 +105,13 @@ float getListenerf(Param param);
 
 // Reads and clears the error of the current context (NO_ERROR without a context).
 int getError();
+
+// Sends the device's output to a 16-bit stereo 44.1 kHz WAV file instead of a sound card
+// (the library's wave writer, which runs in real time; the file is complete once the
+// device closes). Must come before the first device opens in the process: the library
+// reads its configuration once. False when it came too late or the settings could not
+// be written.
+bool useWaveWriter(const std::string& wavePath);
 
 // ---- test hooks ----
 

@@ -1,0 +1,58 @@
+"""Checks what the player's sample scene played, recorded by its wave writer.
+
+Usage: check_player_audio.py RECORDING.wav
+The recording is of a run with a tap that moves the disc: the looping music (330 Hz and
+392 Hz) must sound throughout, and the disc's effect (1320 Hz) must be heard after the tap.
+"""
+import math
+import struct
+import sys
+import wave
+
+WINDOW = 0.02  # seconds
+
+
+def goertzel(samples, rate, freq):
+    k = 2.0 * math.cos(2.0 * math.pi * freq / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / len(samples)
+
+
+def main():
+    with wave.open(sys.argv[1], "rb") as w:
+        rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
+        raw = w.readframes(w.getnframes())
+    if width != 2:
+        sys.exit("check_player_audio: expected 16-bit samples, got %d bytes" % width)
+    values = struct.unpack("<%dh" % (len(raw) // 2), raw)
+    left = [v / 32768.0 for v in values[::channels]]
+    n = int(rate * WINDOW)
+    windows = [left[i:i + n] for i in range(0, len(left) - n, n)]
+    music = [goertzel(win, rate, 330.0) for win in windows]
+    effect = [goertzel(win, rate, 1320.0) for win in windows]
+    sounding = [m > 0.01 for m in music]
+    first = sounding.index(True) if True in sounding else -1
+    failures = []
+    if first < 0:
+        failures.append("no music in the recording")
+    else:
+        quiet = sum(1 for m in sounding[first:] if not m)
+        if quiet > 2:
+            failures.append("the music stops for %d windows of %g s" % (quiet, WINDOW))
+    peak = max(effect) if effect else 0.0
+    if peak < 0.05:
+        failures.append("no 1320 Hz effect after the tap (strongest %.4f)" % peak)
+    elif first >= 0 and effect.index(peak) <= first:
+        failures.append("the effect sounds before the music started")
+    if failures:
+        for f in failures:
+            print("check_player_audio: " + f, file=sys.stderr)
+        sys.exit(1)
+    print("check_player_audio: music for %.1f s, effect at %.2f s" % (
+        (len(windows) - first) * WINDOW, effect.index(peak) * WINDOW))
+
+
+if __name__ == "__main__":
+    main()
