@@ -7,7 +7,6 @@ The recording is of a run with a tap that moves the disc: the looping music (330
 import math
 import struct
 import sys
-import wave
 
 WINDOW = 0.02  # seconds
 
@@ -20,12 +19,29 @@ def goertzel(samples, rate, freq):
     return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / len(samples)
 
 
+def read_wav(path):
+    """(rate, channels, bits, data bytes) of a RIFF WAV, plain or extensible."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        sys.exit("check_player_audio: %s is not a WAV file" % path)
+    at, fmt = 12, None
+    while at + 8 <= len(data):
+        cid, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if cid == b"fmt ":
+            _, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[at + 8:at + 24])
+            fmt = (rate, channels, bits)
+        elif cid == b"data" and fmt:
+            return fmt + (data[at + 8:at + 8 + size],)
+        at += 8 + size + (size & 1)
+    sys.exit("check_player_audio: no samples in %s" % path)
+
+
 def main():
-    with wave.open(sys.argv[1], "rb") as w:
-        rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
-        raw = w.readframes(w.getnframes())
-    if width != 2:
-        sys.exit("check_player_audio: expected 16-bit samples, got %d bytes" % width)
+    rate, channels, bits, raw = read_wav(sys.argv[1])
+    if bits != 16:
+        sys.exit("check_player_audio: expected 16-bit samples, got %d bits" % bits)
+    raw = raw[:len(raw) // (2 * channels) * 2 * channels]
     values = struct.unpack("<%dh" % (len(raw) // 2), raw)
     left = [v / 32768.0 for v in values[::channels]]
     n = int(rate * WINDOW)

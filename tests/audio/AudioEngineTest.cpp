@@ -189,6 +189,25 @@ TEST_F(AudioEngineTest, StoppedPlayerIsSweptWithoutItsFinishCallback) {
     EXPECT_EQ(0, calls);
 }
 
+TEST_F(AudioEngineTest, StopBeforeTheSoundIsDecodedWinsOverTheStart) {
+    // Several plays of sounds not decoded yet, each stopped at once: whenever their
+    // decodes end, none of them starts.
+    std::vector<std::string> paths = {audioFixture("tone660.ogg"), audioFixture("tone440.flac"), kOther,
+                                      audioFixture("tone440.mp3")};
+    for (const std::string& path : paths) {
+        int id = AudioEngine::play2d(path, true);
+        ASSERT_GE(id, 0);
+        AudioEngine::stop(id);
+    }
+    int decoded = 0;
+    for (const std::string& path : paths) AudioEngine::preload(path, [&](bool) { ++decoded; });
+    ASSERT_TRUE(pumpUntil([&] { return decoded == int(paths.size()); }, 5.0));
+    AudioEngineImpl* impl = AudioEngine::implementation();
+    EXPECT_EQ(0, impl->playingSources());
+    EXPECT_TRUE(pumpUntil([&] { return impl->playerCount() == 0; }, 1.0));
+    EXPECT_EQ(0, impl->sourcesInUse());
+}
+
 TEST_F(AudioEngineTest, SoundsThatFailToDecodeGiveTheirSourcesBack) {
     // More failed plays than there are sources: each is swept once its decode failed.
     int calls = 0;

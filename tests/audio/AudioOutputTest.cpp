@@ -65,6 +65,9 @@ TEST_F(AudioOutputTest, LongStreamedSoundPlaysToItsEndWithoutAGap) {
     EXPECT_NEAR(12.0, double(span.second - span.first) / rec.rate, 0.02);
     EXPECT_LT(longestQuiet(rec.left, span.first, span.second, rec.rate), 0.002);
     EXPECT_NEAR(440.0, zeroCrossingFrequency(rec.left, span.first, span.second, rec.rate), 1.0);
+    // Not one frame is skipped where the streaming thread takes over from the queued
+    // chunks (0.3 s in, where this tone is at its steepest) or at any later refill.
+    EXPECT_LT(maxSecondDifference(rec.left, span.first + 10, span.second - 10), 0.006);
 }
 
 TEST_F(AudioOutputTest, PauseAndSeekOfAStreamedSoundShowInTheSamples) {
@@ -86,19 +89,23 @@ TEST_F(AudioOutputTest, PauseAndSeekOfAStreamedSoundShowInTheSamples) {
     pumpUntil([] { return false; }, 0.4);
     AudioEngine::stop(id);
     Recording rec = stopAndRead();
-    auto span = soundingSpan(rec.left);
-    ASSERT_GE(span.first, 0);
-    const long start = span.first;
-    const long second = rec.rate;
-    // Before the seek: 440 Hz; the queued 0.3 s play out, then 880 Hz from 5 s on.
-    EXPECT_NEAR(440.0, zeroCrossingFrequency(rec.left, start + second / 20, start + second * 3 / 10, rec.rate), 10.0);
-    EXPECT_NEAR(880.0, zeroCrossingFrequency(rec.left, start + second, start + second * 6 / 5, rec.rate), 10.0);
-    // The pause: a stretch of silence of about 0.4 s inside the sounding span.
-    const double quiet = longestQuiet(rec.left, span.first, span.second, rec.rate);
-    EXPECT_GT(quiet, 0.3);
-    EXPECT_LT(quiet, 0.6);
-    // Whole length: well short of the file's 7 s, since the seek skipped ahead.
-    EXPECT_LT(double(span.second - span.first) / rec.rate, 3.0);
+    // Two stretches of sound: up to the pause, and from the resume to the stop.
+    auto regions = soundingRegions(rec.left, rec.rate, 0.02f, 0.1);
+    ASSERT_EQ(2u, regions.size());
+    const long tenth = rec.rate / 10;
+    // 440 Hz at first; after the seek (and the 0.3 s already queued) 880 Hz from 5 s on.
+    EXPECT_NEAR(440.0, zeroCrossingFrequency(rec.left, regions[0].first, regions[0].first + 2 * tenth, rec.rate),
+                10.0);
+    EXPECT_NEAR(880.0, zeroCrossingFrequency(rec.left, regions[0].second - 2 * tenth, regions[0].second, rec.rate),
+                10.0);
+    // The resume goes on where the pause left off: still the later tone.
+    EXPECT_NEAR(880.0, zeroCrossingFrequency(rec.left, regions[1].first, regions[1].first + 2 * tenth, rec.rate),
+                10.0);
+    const double paused = double(regions[1].first - regions[0].second) / rec.rate;
+    EXPECT_GT(paused, 0.3);
+    EXPECT_LT(paused, 0.7);
+    // Well short of the file's 7 s, since the seek skipped ahead.
+    EXPECT_LT(double(regions[1].second - regions[0].first) / rec.rate, 3.5);
 }
 
 } // namespace

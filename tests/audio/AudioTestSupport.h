@@ -201,6 +201,16 @@ inline double longestQuiet(const std::vector<float>& s, long first, long last, i
     return double(best) / rate;
 }
 
+// Largest second difference between two samples: small along a smooth tone, large
+// where the waveform skips or repeats a frame.
+inline double maxSecondDifference(const std::vector<float>& s, long first, long last) {
+    double best = 0.0;
+    for (long i = std::max(first, 1L); i + 1 <= last && i + 1 < long(s.size()); ++i) {
+        best = std::max(best, std::fabs(double(s[size_t(i + 1)]) - 2.0 * s[size_t(i)] + s[size_t(i - 1)]));
+    }
+    return best;
+}
+
 // Root mean square of a stretch of samples.
 inline double rms(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0.0;

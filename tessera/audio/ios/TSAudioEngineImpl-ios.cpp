@@ -262,28 +262,21 @@ void AudioEngineImpl::setLoop(int audioID, bool loop) {
 }
 
 bool AudioEngineImpl::pause(int audioID) {
-    auto it = _audioPlayers.find(audioID);
-    if (it == _audioPlayers.end()) return false;
-    bindContext();
-    host::al::sourcePause(it->second->_alSource);
-    int error = host::al::getError();
-    if (error != host::al::NO_ERROR) {
-        log("%s: audio id = %d, error = %x\n", "bool tessera::experimental::AudioEngineImpl::pause(int)", audioID,
-            error);
-        return false;
-    }
-    return true;
+    return sourceCall(audioID, host::al::sourcePause, "bool tessera::experimental::AudioEngineImpl::pause(int)");
 }
 
 bool AudioEngineImpl::resume(int audioID) {
+    return sourceCall(audioID, host::al::sourcePlay, "bool tessera::experimental::AudioEngineImpl::resume(int)");
+}
+
+bool AudioEngineImpl::sourceCall(int audioID, void (*call)(unsigned), const char* function) {
     auto it = _audioPlayers.find(audioID);
     if (it == _audioPlayers.end()) return false;
     bindContext();
-    host::al::sourcePlay(it->second->_alSource);
+    call(it->second->_alSource);
     int error = host::al::getError();
     if (error != host::al::NO_ERROR) {
-        log("%s: audio id = %d, error = %x\n", "bool tessera::experimental::AudioEngineImpl::resume(int)", audioID,
-            error);
+        log("%s: audio id = %d, error = %x\n", function, audioID, error);
         return false;
     }
     return true;
@@ -428,6 +421,19 @@ int AudioEngineImpl::playerCount() {
 int AudioEngineImpl::sourcesInUse() const {
     int count = 0;
     for (const auto& entry : _alSourceUsed) count += entry.second ? 1 : 0;
+    return count;
+}
+
+} // namespace experimental
+} // namespace tessera
+
+namespace tessera {
+namespace experimental {
+
+int AudioEngineImpl::playingSources() const {
+    bindContext();
+    int count = 0;
+    for (unsigned source : _alSources) count += host::al::getSourcei(source, host::al::SOURCE_STATE) == host::al::PLAYING;
     return count;
 }
 

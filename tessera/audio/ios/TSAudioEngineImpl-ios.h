@@ -72,6 +72,8 @@ public:
     // For tests and benchmarks.
     int playerCount();
     int sourcesInUse() const;
+    // Sources of this engine that are playing now.
+    int playingSources() const;
     bool isSweepScheduled() const { return !_lazyInitLoop; }
 
     // The context of the running engine, suspended (null) during an interruption.
@@ -79,6 +81,8 @@ public:
 
 private:
     void _play2d(const std::shared_ptr<AudioCache>& cache, int audioID);
+    // One call on the id's source; an error is logged under `function` and gives false.
+    bool sourceCall(int audioID, void (*call)(unsigned), const char* function);
 
     unsigned _alSources[MAX_AUDIOINSTANCES] = {};
     std::unordered_map<unsigned, bool> _alSourceUsed;

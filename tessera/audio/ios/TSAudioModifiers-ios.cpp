@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "tessera/audio/ios/TSAudioManager-ios.h"
-#include "tessera/audio/ios/TSSoundEngine-ios.h"
 
 namespace simpleaudio {
 
@@ -56,19 +54,5 @@ void SAPropertyModifier::setEndValue(float value) {
     _interpolator.setEnd(value);
 }
 
-#define TS_SA_MODIFIER(Class, Target, setter, getter, stopper)                                       \
-    Class::Class(Target* target, int type, float startVal, float endVal)                             \
-        : SAPropertyModifier(target, type, startVal, endVal) {}                                      \
-    void Class::_setTargetProperty(float value) { static_cast<Target*>(_target)->setter(value); }    \
-    float Class::_getTargetProperty() { return static_cast<Target*>(_target)->getter(); }            \
-    void Class::_stopTarget() { static_cast<Target*>(_target)->stopper(); }
-
-TS_SA_MODIFIER(SASoundSourceFader, SASoundSource, setGain, gain, stop)
-TS_SA_MODIFIER(SASoundSourcePanner, SASoundSource, setPan, pan, stop)
-TS_SA_MODIFIER(SASoundSourcePitchBender, SASoundSource, setPitch, pitch, stop)
-TS_SA_MODIFIER(SASoundEngineFader, SASoundEngine, setMasterGain, masterGain, stopAllSounds)
-TS_SA_MODIFIER(SALongAudioSourceFader, SALongAudioSource, setVolume, volume, pause)
-
-#undef TS_SA_MODIFIER
 
 } // namespace simpleaudio

@@ -3,13 +3,11 @@
 // engine's master gain, a music channel's volume) from a start to an end value as the
 // caller advances a fraction t from 0 to 1. They keep no clock.
 
+#include "tessera/audio/ios/TSAudioManager-ios.h"
+#include "tessera/audio/ios/TSSoundEngine-ios.h"
 #include "tessera/core/TSRef.h"
 
 namespace simpleaudio {
-
-class SASoundSource;
-class SASoundEngine;
-class SALongAudioSource;
 
 enum SAInterpolationType { kIT_Linear = 0, kIT_SCurve = 1, kIT_Exponential = 2 };
 
@@ -71,54 +69,28 @@ private:
     bool _stopTargetWhenComplete = false;
 };
 
-class SASoundSourceFader : public SAPropertyModifier {
+// A modifier bound to one property of one kind of target, with the call that stops it.
+template <class Target, auto Setter, auto Getter, auto Stopper>
+class SATargetModifier : public SAPropertyModifier {
 public:
-    SASoundSourceFader(SASoundSource* target, int type, float startVal, float endVal);
+    SATargetModifier(Target* target, int type, float startVal, float endVal)
+        : SAPropertyModifier(target, type, startVal, endVal) {}
 
 protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+    void _setTargetProperty(float value) override { (static_cast<Target*>(_target)->*Setter)(value); }
+    float _getTargetProperty() override { return (static_cast<Target*>(_target)->*Getter)(); }
+    void _stopTarget() override { (static_cast<Target*>(_target)->*Stopper)(); }
 };
 
-class SASoundSourcePanner : public SAPropertyModifier {
-public:
-    SASoundSourcePanner(SASoundSource* target, int type, float startVal, float endVal);
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class SASoundSourcePitchBender : public SAPropertyModifier {
-public:
-    SASoundSourcePitchBender(SASoundSource* target, int type, float startVal, float endVal);
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class SASoundEngineFader : public SAPropertyModifier {
-public:
-    SASoundEngineFader(SASoundEngine* target, int type, float startVal, float endVal);
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class SALongAudioSourceFader : public SAPropertyModifier {
-public:
-    SALongAudioSourceFader(SALongAudioSource* target, int type, float startVal, float endVal);
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
+using SASoundSourceFader = SATargetModifier<SASoundSource, &SASoundSource::setGain, &SASoundSource::gain,
+                                            &SASoundSource::stop>;
+using SASoundSourcePanner = SATargetModifier<SASoundSource, &SASoundSource::setPan, &SASoundSource::pan,
+                                             &SASoundSource::stop>;
+using SASoundSourcePitchBender = SATargetModifier<SASoundSource, &SASoundSource::setPitch, &SASoundSource::pitch,
+                                                  &SASoundSource::stop>;
+using SASoundEngineFader = SATargetModifier<SASoundEngine, &SASoundEngine::setMasterGain, &SASoundEngine::masterGain,
+                                            &SASoundEngine::stopAllSounds>;
+using SALongAudioSourceFader = SATargetModifier<SALongAudioSource, &SALongAudioSource::setVolume,
+                                                &SALongAudioSource::volume, &SALongAudioSource::pause>;
 
 } // namespace simpleaudio

@@ -2,7 +2,7 @@
 -- finish callback, and "ts.SimpleAudioEngine" under its Lua names.
 local t = require("testlib")
 
-local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
 local fixtures = here .. "../../audio/fixtures/"
 local tone = fixtures .. "tone440_mono16_22k_short.wav"
 
@@ -67,6 +67,6 @@ t.eq(simple:isMusicPlaying(), true)
 simple:stopMusic()
 t.eq(simple:isMusicPlaying(), false)
 
-engine["end"]()
+engine["end"](engine)  -- "end" is a Lua keyword: reached by index
 ts.SimpleAudioEngine:destroyInstance()
 t.done()
