@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,10 @@ bool benchPreloadTone(const std::string& path) {
         done = true;
         ok = result;
     });
-    for (int i = 0; i < 100000 && !done; ++i) tessera::Director::getInstance()->getScheduler()->update(0.0f);
+    for (int i = 0; i < 5000 && !done; ++i) {
+        tessera::Director::getInstance()->getScheduler()->update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return ok;
 }
 
