@@ -25,6 +25,10 @@ std::string s_fuzzAudioDir;
 
 } // namespace
 
+// libsndfile 1.2's Ogg Vorbis reader leaks its codec state when it gives up on a broken
+// stream: the allocations are the library's own, made and dropped inside sf_open.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No sound card: the library's null backend.
     setenv("ALSOFT_DRIVERS", "null", 1);
