@@ -190,9 +190,7 @@ void AudioEngine::pause(int audioID) {
 
 void AudioEngine::pauseAll() {
     for (auto& entry : _audioIDInfoMap) {
-        if (entry.second.state != AudioState::PLAYING) continue;
-        _audioEngineImpl->pause(entry.first);
-        entry.second.state = AudioState::PAUSED;
+        if (entry.second.state == AudioState::PLAYING) pause(entry.first);
     }
 }
 
@@ -205,9 +203,7 @@ void AudioEngine::resume(int audioID) {
 
 void AudioEngine::resumeAll() {
     for (auto& entry : _audioIDInfoMap) {
-        if (entry.second.state != AudioState::PAUSED) continue;
-        _audioEngineImpl->resume(entry.first);
-        entry.second.state = AudioState::PLAYING;
+        if (entry.second.state == AudioState::PAUSED) resume(entry.first);
     }
 }
 

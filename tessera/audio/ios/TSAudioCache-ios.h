@@ -18,13 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace tessera {
-namespace host {
-namespace al {
-struct Context;
-}
-} // namespace host
+#include "tessera/platform/host/TSHostAL.h"
 
+namespace tessera {
 namespace experimental {
 
 class AudioCache {

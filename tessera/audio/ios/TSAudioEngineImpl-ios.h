@@ -15,15 +15,10 @@
 #include <unordered_map>
 
 #include "tessera/core/TSRef.h"
+#include "tessera/platform/host/TSHostAL.h"
 
 namespace tessera {
 class Scheduler;
-namespace host {
-namespace al {
-struct Context;
-}
-} // namespace host
-
 namespace experimental {
 
 class AudioCache;

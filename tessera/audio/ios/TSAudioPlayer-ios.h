@@ -17,13 +17,9 @@
 #include <string>
 #include <thread>
 
-namespace tessera {
-namespace host {
-namespace al {
-struct Context;
-}
-} // namespace host
+#include "tessera/platform/host/TSHostAL.h"
 
+namespace tessera {
 namespace experimental {
 
 class AudioCache;
