@@ -9,32 +9,40 @@ find_program(TS_BINDGEN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(GLOB_RECURSE ts_binding_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tessera/*.h)
 file(GLOB ts_bindgen_inputs CONFIGURE_DEPENDS ${TS_BINDGEN_DIR}/*.py ${TS_BINDGEN_DIR}/*.ini)
 
-# One Lua module from its configuration tools/bindgen/<module>.ini.
-function(tessera_lua_module module)
-  set(config ${TS_BINDGEN_DIR}/${module}.ini)
-  # The number of output files is set once, in the module's configuration.
-  file(STRINGS ${config} files_line REGEX "^files *= *[0-9]+")
+# One module configuration (tools/bindgen/<name>.ini): its file stem ("output", else the
+# module's name) and its number of output files are read from the configuration itself.
+function(tessera_generate_bindings config)
+  file(STRINGS ${TS_BINDGEN_DIR}/${config} files_line REGEX "^files *= *[0-9]+")
   string(REGEX REPLACE "^files *= *([0-9]+).*" "\\1" file_count "${files_line}")
+  file(STRINGS ${TS_BINDGEN_DIR}/${config} output_line REGEX "^(output|name) *= *")
+  list(FILTER output_line INCLUDE REGEX "^output")
+  if(NOT output_line)
+    file(STRINGS ${TS_BINDGEN_DIR}/${config} output_line REGEX "^name *= *")
+  endif()
+  string(REGEX REPLACE "^[a-z]+ *= *([A-Za-z0-9_]+).*" "\\1" stem "${output_line}")
   math(EXPR last_file "${file_count} - 1")
 
-  set(outputs ${TS_BINDINGS_OUT}/lua_${module}_auto.cpp)
+  set(outputs ${TS_BINDINGS_OUT}/lua_${stem}_auto.cpp)
   foreach(n RANGE 0 ${last_file})
-    list(APPEND outputs ${TS_BINDINGS_OUT}/lua_${module}_auto_${n}.cpp)
+    list(APPEND outputs ${TS_BINDINGS_OUT}/lua_${stem}_auto_${n}.cpp)
   endforeach()
 
   add_custom_command(
-    OUTPUT ${TS_BINDINGS_OUT}/lua_${module}_auto.stamp
-    BYPRODUCTS ${outputs} ${TS_BINDINGS_OUT}/lua_${module}_auto_report.txt
+    OUTPUT ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
+    BYPRODUCTS ${outputs} ${TS_BINDINGS_OUT}/lua_${stem}_auto_report.txt
     COMMAND ${TS_BINDGEN_PYTHON} ${TS_BINDGEN_DIR}/bindgen.py
-            --config ${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
-            --stamp ${TS_BINDINGS_OUT}/lua_${module}_auto.stamp
+            --config ${TS_BINDGEN_DIR}/${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
+            --stamp ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
     DEPENDS ${ts_binding_headers} ${ts_bindgen_inputs}
-    COMMENT "Generating the Lua class bindings of module ${module}"
+    COMMENT "Generating the Lua class bindings of ${config}"
     VERBATIM)
-  add_custom_target(tessera_lua_bindings_${module} DEPENDS ${TS_BINDINGS_OUT}/lua_${module}_auto.stamp)
-  add_dependencies(tessera_scripting tessera_lua_bindings_${module})
+  add_custom_target(tessera_lua_bindings_${stem} DEPENDS ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp)
+  add_dependencies(tessera_scripting tessera_lua_bindings_${stem})
   target_sources(tessera_scripting PRIVATE ${outputs})
 endfunction()
 
-tessera_lua_module(ts)
-tessera_lua_module(tsexp)
+# Module configurations in the order the launch registers them.
+tessera_generate_bindings(ts.ini)
+tessera_generate_bindings(tsexp.ini)
+tessera_generate_bindings(simpleaudio.ini)
+tessera_generate_bindings(audioengine.ini)

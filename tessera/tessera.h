@@ -160,6 +160,9 @@
 #include "tessera/particles2d/TSParticleBatchNode.h"
 #include "tessera/particles2d/TSParticlePresets.h"
 #include "tessera/particles2d/TSParticleImageData.h"
+// audio
+#include "tessera/audio/TSAudioEngine.h"
+#include "tessera/audio/TSSimpleAudioEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"

@@ -9,9 +9,14 @@
 //   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
 //   --text TEXT@N       TEXT typed on the keyboard before frame N ("\n" in TEXT types return)
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
+//   --audio-wave FILE   write what the sound device plays to FILE (16-bit stereo 44.1 kHz WAV,
+//                       recorded in real time); after the last frame the player lets sounds
+//                       play on for half a second so that they reach the file
 // Exits non-zero when the launch fails.
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +27,13 @@
 #include "AppDelegate.h"
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
+#include "tessera/audio/TSAudioEngine.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSImage.h"
+#include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostInput.h"
@@ -50,6 +57,7 @@ struct Options {
     int width = 0;  // 0: from the orientation
     int height = 0;
     bool cppScene = false;
+    std::string audioWave;
     struct Tap {
         float x = 0, y = 0;
         long frame = 0;
@@ -65,7 +73,7 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene]\n");
+                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -120,6 +128,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->typing.push_back(typing);
         } else if (arg == "--bundle" && hasValue) {
             o->bundle = argv[++i];
+        } else if (arg == "--audio-wave" && hasValue) {
+            o->audioWave = argv[++i];
         } else if (arg == "--frames" && hasValue) {
             if (!parsePositive(argv[++i], &o->frames)) {
                 std::fprintf(stderr, "tessera-player: --frames needs a positive number\n");
@@ -217,6 +227,10 @@ int main(int argc, char** argv) {
         host::setBundleDirectory(options.bundle);
     }
     host::setWindowMode(options.window);
+    if (!options.audioWave.empty() && !host::al::useWaveWriter(options.audioWave)) {
+        std::fprintf(stderr, "tessera-player: cannot record sound to %s\n", options.audioWave.c_str());
+        return 1;
+    }
     host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
     if (options.frames > 0) {
         runLoop->setDeterministic(true);
@@ -285,6 +299,13 @@ int main(int argc, char** argv) {
         if (director->getTotalFrames() != framesBefore && eagl->getPresentCount() == presentsBefore) {
             view->swapBuffers();
         }
+    }
+
+    if (!options.audioWave.empty()) {
+        // Sounds started by the last frames play out into the file; the application's end
+        // then closes the device, which completes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        experimental::AudioEngine::end();
     }
 
     int status = 0;

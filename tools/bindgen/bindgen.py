@@ -100,6 +100,8 @@ class ClassInfo:
         self.abstract = cursor.is_abstract_record()
         explicit_ctor = False
         private_dtor = False
+        # Lua may delete what it owns only through a public destructor.
+        self.public_dtor = True
         for c in cursor.get_children():
             if c.kind == ci.CursorKind.CONSTRUCTOR:
                 explicit_ctor = True
@@ -110,6 +112,8 @@ class ClassInfo:
                         self.default_ctor = self.default_ctor or "protected"
             if c.kind == ci.CursorKind.DESTRUCTOR and c.access_specifier == ci.AccessSpecifier.PRIVATE:
                 private_dtor = True
+            if c.kind == ci.CursorKind.DESTRUCTOR and c.access_specifier != ci.AccessSpecifier.PUBLIC:
+                self.public_dtor = False
             if c.kind != ci.CursorKind.CXX_METHOD:
                 continue
             if c.access_specifier != ci.AccessSpecifier.PUBLIC or is_deleted(c):
@@ -231,8 +235,16 @@ def main():
     namespace = cfg["module"].get("namespace", prefix)
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
+    # Several configurations may fill one Lua module: each writes files of its own name.
+    output = cfg["module"].get("output", module)
+    entry_namespace = cfg["module"].get("entry_namespace", prefix)
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
+    # [rename]: Lua class name = method:luaName ... (the Lua name a method is bound under).
+    rename = {}
+    if cfg.has_section("rename"):
+        for k, v in cfg["rename"].items():
+            rename[k] = dict(pair.split(":", 1) for pair in v.split())
 
     classes = []
     headers = []
@@ -284,7 +296,7 @@ def main():
             others.append(ClassInfo(lua_name, found[lua_name], imodule))
     by_native = {i.native: i for i in others}
     by_native.update({i.native: i for i in infos})
-    ref_native = prefix + "::Ref"
+    ref_native = "tessera::Ref"
     for i in infos + others:
         i.is_ref = derives_from(i.cursor, ref_native)
         i.base = lua_base(i, by_native)
@@ -297,9 +309,9 @@ def main():
         return 0 if base is None or base is info else 1 + depth(base)
     infos.sort(key=depth)
 
-    types = TypeMap(prefix, module, by_native, ref_native)
+    types = TypeMap("tessera", module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, prefix, types, skip, args.root)
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -313,10 +325,10 @@ def main():
         group.sort(key=lambda i: order[i.lua_name])
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
-        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (module, n)), text)
-    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % module),
+        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
+    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
-    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % module),
+    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8") as f:

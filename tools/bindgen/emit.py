@@ -12,12 +12,17 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None):
         self.root = root
         self.module = module
-        self.prefix = prefix
+        self.prefix = prefix  # namespace of the module's entry function
         self.types = types
         self.skip = skip
+        self.rename = rename or {}
+        self.output = output or module
+
+    def lua_method(self, info, name):
+        return self.rename.get(info.lua_name, {}).get(name, name)
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -93,8 +98,8 @@ class Emitter:
         lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
         lines.append("        return 0;")
         lines.append("    default:")
-        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (WRONG_COUNT, info.full_lua, name,
-                                                                           expected))
+        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (
+            WRONG_COUNT, info.full_lua, self.lua_method(info, name), expected))
         lines.append("    }")
         lines.append("}")
         return fname, "\n".join(lines) + "\n"
@@ -169,7 +174,7 @@ class Emitter:
                 out.append(text)
                 functions.append(("new", fname))
             collector = "nullptr"
-            if not info.is_ref and not info.abstract:
+            if not info.is_ref and not info.abstract and info.public_dtor:
                 collector, text = self.collector(info)
                 out.append(text)
                 if info.default_ctor == "public":
@@ -184,7 +189,7 @@ class Emitter:
                 if made is None:
                     continue
                 out.append(made[1])
-                functions.append((name, made[0]))
+                functions.append((self.lua_method(info, name), made[0]))
             registrations.append((info, functions))
         out += ["}  // namespace", ""]
         for info, functions in registrations:

@@ -262,7 +262,7 @@ class TypeMap:
             if conv is not None:
                 return "luaconv_push_%s(L, %%s);" % conv
             info = self.bound_class(canon)
-            if info is not None and not info.is_ref and (ref is None or base.is_const_qualified()):
+            if info is not None and not info.is_ref and info.public_dtor and (ref is None or base.is_const_qualified()):
                 # A plain bound object returned by value or read-only: Lua owns a copy,
                 # which its collector deletes.
                 self.use(base)

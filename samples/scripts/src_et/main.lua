@@ -1,9 +1,10 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
 -- menu, a draw node, a clipped region, particles, a text field, a progress timer and a
--- sprite cut to its outline); the red disc goes wherever a touch lands, leaving a fading
--- ribbon behind, a touch on the field lets the player type into it, a diamond slides up
--- and marks its arrival, and a scheduled function draws a dot.
+-- sprite cut to its outline) over looping music; the red disc goes wherever a touch
+-- lands, with a sound and a fading ribbon behind it, a touch on the field lets the player
+-- type into it, a diamond slides up and marks its arrival, and a scheduled function
+-- draws a dot.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -117,6 +118,11 @@ local cut = ts.Sprite:create(ts.AutoPolygon:generatePolygon("images/diamond.png"
 cut:setPosition(250, 50)
 scene:addChild(cut)
 
+-- Background music loops; the disc makes a short sound when it moves.
+local audio = ts.SimpleAudioEngine:getInstance()
+audio:playMusic("sounds/music.ogg", true)
+audio:preloadEffect("sounds/tap.wav")
+
 -- Touches move the disc and its ribbon, or open the keyboard for the field; the menu,
 -- added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
@@ -128,6 +134,7 @@ touches:registerScriptTouchHandler(function(event, x, y)
     else
         disc:setPosition(x, y)
         streak:setPosition(x, y)
+        audio:playEffect("sounds/tap.wav")
     end
 end)
 touches:setTouchEnabled(true)

@@ -16,6 +16,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
+#include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -446,10 +447,11 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
 
 int register_script_modules(lua_State* L) {
     // Optional modules, in launch order; those not built yet keep their place here.
-    // open_simpleaudio_bindings
+    open_simpleaudio_bindings(L);
     open_network_bindings(L);
     // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings, open_3d_bindings, open_audioengine_bindings,
+    // open_extension_bindings, open_spine_bindings, open_3d_bindings
+    open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings
     open_socket_core(L);
     toluafix_install_fast_index(L);
