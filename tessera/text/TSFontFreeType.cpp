@@ -213,28 +213,38 @@ FontAtlas* FontFreeType::createFontAtlas() {
 
 // ---------------------------------------------------------------- metrics
 
+FT_FaceRec_* FontFreeType::liveFace() const {
+    if (_face == nullptr || !s_fontFreeTypeStarted) return nullptr;
+    auto generation = fontFreeTypeGenerations().find(this);
+    if (generation == fontFreeTypeGenerations().end() || generation->second != s_fontFreeTypeGeneration) return nullptr;
+    return _face;
+}
+
 int FontFreeType::getFontAscender() const {
-    if (_face == nullptr) return 0;
-    return static_cast<int>(_face->size->metrics.ascender >> kFontFreeTypePixels);
+    FT_Face face = liveFace();
+    if (face == nullptr) return 0;
+    return static_cast<int>(face->size->metrics.ascender >> kFontFreeTypePixels);
 }
 
 std::vector<int> FontFreeType::getKerningsForText(const std::u16string& text) const {
     std::vector<int> kernings;
-    if (_face == nullptr || text.empty()) return kernings;
+    FT_Face face = liveFace();
+    if (face == nullptr || text.empty()) return kernings;
     kernings.assign(text.size(), 0);
-    if (FT_HAS_KERNING(_face) && text.size() > 1) {
+    if (FT_HAS_KERNING(face) && text.size() > 1) {
         for (size_t i = 0; i + 1 < text.size(); ++i) kernings[i + 1] = getKerningForPair(text[i], text[i + 1]);
     }
     return kernings;
 }
 
 int FontFreeType::getKerningForPair(char16_t first, char16_t second) const {
-    if (_face == nullptr) return 0;
-    const FT_UInt a = FT_Get_Char_Index(_face, first);
-    const FT_UInt b = FT_Get_Char_Index(_face, second);
+    FT_Face face = liveFace();
+    if (face == nullptr) return 0;
+    const FT_UInt a = FT_Get_Char_Index(face, first);
+    const FT_UInt b = FT_Get_Char_Index(face, second);
     if (a == 0 || b == 0) return 0;
     FT_Vector delta;
-    if (FT_Get_Kerning(_face, a, b, FT_KERNING_DEFAULT, &delta) != 0) return 0;
+    if (FT_Get_Kerning(face, a, b, FT_KERNING_DEFAULT, &delta) != 0) return 0;
     return static_cast<int>(delta.x >> kFontFreeTypePixels);
 }
 
@@ -242,9 +252,7 @@ int FontFreeType::getKerningForPair(char16_t first, char16_t second) const {
 
 bool FontFreeType::renderGlyph(uint32_t code, GlyphBitmap* out) const {
     *out = GlyphBitmap();
-    if (_face == nullptr || !s_fontFreeTypeStarted) return false;
-    auto generation = fontFreeTypeGenerations().find(this);
-    if (generation == fontFreeTypeGenerations().end() || generation->second != s_fontFreeTypeGeneration) return false;
+    if (liveFace() == nullptr) return false;
 
     FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;

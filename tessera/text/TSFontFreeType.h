@@ -70,6 +70,9 @@ protected:
 
 private:
     bool createFontObject(const std::string& fontName, float fontSize);
+    // The face while the library that made it still runs; null after a FreeType shutdown,
+    // which frees every face.
+    FT_FaceRec_* liveFace() const;
     bool renderOutline(uint32_t code, std::vector<unsigned char>* bitmap, Rect* box) const;
 
     FT_FaceRec_* _face;
