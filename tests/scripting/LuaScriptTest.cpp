@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "LuaTestHost.h"
+#include "NetworkScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -262,6 +263,9 @@ protected:
         ensureHostTestTypes(L);
         luaL_register(L, "testhost", kHostFunctions);
         lua_settop(L, 0);
+        // The optional modules as the launch opens them (network classes, socket modules).
+        register_script_modules(L);
+        registerNetworkTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -282,6 +286,7 @@ protected:
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
+        stopNetworkTestHost();
         s_current = nullptr;
     }
 

@@ -24,7 +24,7 @@ void ScriptHandlerMgr::destroyInstance() {
 
 ScriptHandlerMgr::~ScriptHandlerMgr() = default;
 
-void ScriptHandlerMgr::registerScriptHandler(Ref* object, int handler, HandlerType type) {
+void ScriptHandlerMgr::registerScriptHandler(void* object, int handler, HandlerType type) {
     if (object == nullptr) return;
     unregisterScriptHandler(object, type);
     _mapObjectHandlers[object].emplace_back(type, handler);
