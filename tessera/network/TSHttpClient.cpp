@@ -236,16 +236,7 @@ void HttpClient::processResponse(HttpResponse* response, std::string& errorText)
         const long long now = static_cast<long long>(std::time(nullptr));
         std::lock_guard<std::mutex> lock(_cookieStoreMutex);
         for (const HttpPlatformCookie& cookie : cookiesWithResponseHeaderFields(connection.responseHeaderFields, url, now)) {
-            if (_cookieStore == nullptr) break;
-            CookieEntry entry;
-            entry.domain = cookie.domain;
-            entry.path = cookie.path;
-            entry.secure = cookie.secure;
-            entry.expires = std::to_string(cookie.expiresDate);
-            entry.name = cookie.name;
-            entry.value = cookie.value;
-            entry.tailMatch = true;
-            _cookieStore->updateOrAdd(entry);
+            if (_cookieStore != nullptr) _cookieStore->updateOrAdd(cookieEntryFromPlatformCookie(cookie));
         }
     }
 

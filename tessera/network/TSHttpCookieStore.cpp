@@ -19,6 +19,18 @@ bool CookieEntry::isExpired(long long now) const {
     return seconds != 0 && seconds <= now;
 }
 
+CookieEntry cookieEntryFromPlatformCookie(const HttpPlatformCookie& cookie) {
+    CookieEntry entry;
+    entry.domain = cookie.domain;
+    entry.tailMatch = true;
+    entry.path = cookie.path;
+    entry.secure = cookie.secure;
+    entry.name = cookie.name;
+    entry.value = cookie.value;
+    entry.expires = std::to_string(cookie.expiresDate);
+    return entry;
+}
+
 const CookieEntry* HttpCookieStore::findMatch(const std::string& url) const {
     const HttpUrlParts parts = splitHttpUrl(url);
     const long long now = cookieStoreNow();

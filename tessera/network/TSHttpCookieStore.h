@@ -22,6 +22,11 @@ struct CookieEntry {
     bool isExpired(long long now) const;
 };
 
+struct HttpPlatformCookie;
+
+// The store's entry for a cookie the platform parsed from a response (tail match on).
+CookieEntry cookieEntryFromPlatformCookie(const HttpPlatformCookie& cookie);
+
 class HttpCookieStore {
 public:
     explicit HttpCookieStore(const std::string& cookieFilename) : _cookieFilename(cookieFilename) {}

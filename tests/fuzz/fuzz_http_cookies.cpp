@@ -31,14 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessera::network::HttpCookieStorage& storage = tessera::network::HttpCookieStorage::shared();
     for (const auto& cookie : tessera::network::cookiesWithResponseHeaderFields(fields, url, now)) {
         storage.setCookie(cookie, now);
-        tessera::network::CookieEntry entry;
-        entry.domain = cookie.domain;
-        entry.path = cookie.path;
-        entry.secure = cookie.secure;
-        entry.expires = std::to_string(cookie.expiresDate);
-        entry.name = cookie.name;
-        entry.value = cookie.value;
-        store.updateOrAdd(entry);
+        store.updateOrAdd(tessera::network::cookieEntryFromPlatformCookie(cookie));
     }
     store.findMatch(url);
     storage.cookieHeaderForUrl(url, now);

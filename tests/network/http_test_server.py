@@ -21,14 +21,13 @@ Start with --tls CERT KEY to serve HTTPS.
 """
 
 import argparse
-import os
-import socket
 import ssl
-import sys
 import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import server_lifetime
 
 RAW = {
     # No header field at all: the body runs to the end of the connection.
@@ -177,7 +176,7 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--lifetime", type=float, default=300)
+    server_lifetime.add_lifetime(parser)
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
 
@@ -191,18 +190,8 @@ def main():
     print("port %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
-    # Ends with the test: standard input closes, or the lifetime runs out.
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except OSError:
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    time.sleep(args.lifetime)
-    os._exit(0)
+    server_lifetime.end_with_stdin()
+    server_lifetime.live(args.lifetime)
 
 
 if __name__ == "__main__":

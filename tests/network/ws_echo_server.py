@@ -14,10 +14,10 @@ Text and binary messages come back as they were sent, except these text commands
 import argparse
 import asyncio
 import os
-import sys
-import threading
 
 import websockets
+
+import server_lifetime
 
 
 async def handler(ws, path=None):
@@ -47,18 +47,9 @@ async def serve(lifetime):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--lifetime", type=float, default=300)
+    server_lifetime.add_lifetime(parser)
     args = parser.parse_args()
-
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except OSError:
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
+    server_lifetime.end_with_stdin()
     asyncio.run(serve(args.lifetime))
     os._exit(0)
 

@@ -24,12 +24,12 @@ Text commands:
 import argparse
 import base64
 import hashlib
-import os
 import socket
 import struct
-import sys
 import threading
 import time
+
+import server_lifetime
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 LOG_LOCK = threading.Lock()
@@ -171,7 +171,7 @@ class Connection:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--lifetime", type=float, default=300)
+    server_lifetime.add_lifetime(parser)
     args = parser.parse_args()
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -188,18 +188,9 @@ def main():
             ident += 1
             threading.Thread(target=Connection(sock, ident).serve, daemon=True).start()
 
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except OSError:
-            pass
-        os._exit(0)
-
     threading.Thread(target=accept_loop, daemon=True).start()
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    time.sleep(args.lifetime)
-    os._exit(0)
+    server_lifetime.end_with_stdin()
+    server_lifetime.live(args.lifetime)
 
 
 if __name__ == "__main__":

@@ -68,7 +68,7 @@ public:
 
     // A Python script of tests/network with its arguments.
     static std::vector<std::string> python(const std::string& script, const std::vector<std::string>& args = {}) {
-        std::vector<std::string> argv = {"/usr/bin/python3", "-u", networkTestScript(script)};
+        std::vector<std::string> argv = {"/usr/bin/python3", "-u", "-B", networkTestScript(script)};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }

@@ -9,7 +9,11 @@ namespace tessera {
 namespace {
 ScriptHandlerMgr* s_handlerMgr = nullptr;
 
-void releaseHandler(int handler) { LuaEngine::getInstance()->removeScriptHandler(handler); }
+// The installed engine only: objects that Lua owns lose their handlers while the engine
+// closes its state, and asking for the engine then would make a new one.
+void releaseHandler(int handler) {
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptHandler(handler);
+}
 } // namespace
 
 ScriptHandlerMgr* ScriptHandlerMgr::getInstance() {
