@@ -1,4 +1,5 @@
-"""Checks the player's screenshots of the sample bundle's script scene and its particles.
+"""Checks the player's screenshots of the sample bundle's script scene, its particles and its
+physics.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
@@ -75,6 +76,30 @@ def check_effects(path, image):
     return failures
 
 
+# Physics: boxes and discs of the debug view (translucent red over the background) at rest
+# on the floor at the bottom right, (x, y from the top); nothing left where they started.
+PHYSICS_RESTING = [(390, 299), (413, 299), (436, 299), (459, 299)]
+PHYSICS_STARTS = [(390, 280), (413, 265), (436, 275), (459, 260)]
+PHYSICS_FLOOR = (425, 308)
+
+
+def debug_red(rgb):
+    return rgb[0] > rgb[2] + 20 and rgb[0] > rgb[1] + 40
+
+
+def check_physics(path, image):
+    failures = []
+    for x, y in PHYSICS_RESTING:
+        if not debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: no body at rest on the floor at ({x}, {y}): {pixel(image, x, y)}")
+    for x, y in PHYSICS_STARTS:
+        if debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: a body is still where it started at ({x}, {y})")
+    if pixel(image, *PHYSICS_FLOOR)[0] < 200:
+        failures.append(f"{path}: no floor outline at {PHYSICS_FLOOR}: {pixel(image, *PHYSICS_FLOOR)}")
+    return failures
+
+
 def background_like(rgb):
     # The gradient runs between blues (or, turned, browns) and is never saturated.
     return max(rgb) - min(rgb) < 140 and max(rgb) < 200
@@ -91,7 +116,7 @@ def check(path, cases):
         if not ok:
             want = "background" if expected is None else f"about {expected}"
             failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
-    return failures + check_effects(path, image)
+    return failures + check_effects(path, image) + check_physics(path, image)
 
 
 def main(argv):
@@ -99,7 +124,8 @@ def main(argv):
     failures = check(plain_path, PLAIN) + check(tapped_path, TAPPED)
     for failure in failures:
         print(failure, file=sys.stderr)
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS)
+    physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2 * physics
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

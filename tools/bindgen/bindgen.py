@@ -3,9 +3,11 @@
 
 Usage: bindgen.py --config ts.ini --root <repo> --out <dir> [--clang-arg ...]
 
-Reads the configured classes with libclang, writes <out>/lua_<module>_auto_<n>.cpp
-(one registration function per class, split over a fixed number of files), the
-module's entry <out>/lua_<module>_auto.cpp and a report of what was left out.
+Reads the configured classes with libclang, writes <out>/<output>_<n>.cpp (one
+registration function per class, split over a fixed number of files), the entry
+<out>/<output>.cpp and a report of what was left out; <output> defaults to
+lua_<module>_auto. A configuration may name others under "known": their classes are
+read too, for bases and conversions, but bound by their own configuration.
 A file is rewritten only when its text changes, so unchanged outputs keep their
 timestamps and the build skips them.
 """
@@ -220,6 +222,8 @@ def main():
     prefix = cfg["module"]["prefix"]
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
+    output = cfg["module"].get("output", "lua_%s_auto" % module)
+    includes = cfg["module"].get("includes", "").split()
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
 
@@ -232,6 +236,20 @@ def main():
         classes.append(lua_name)
         if header not in headers:
             headers.append(header)
+
+    # Classes bound by other configurations: known for bases and object types only.
+    known = {}
+    for other in cfg["module"].get("known", "").split():
+        kcfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
+        kcfg.optionxform = str
+        kcfg.read(os.path.join(args.root, other))
+        kmodule = kcfg["module"]["name"]
+        for lua_name, header in kcfg["classes"].items():
+            if lua_name in classes or not os.path.exists(os.path.join(args.root, header)):
+                continue
+            known[lua_name] = kmodule
+            if header not in headers:
+                headers.append(header)
 
     os.makedirs(args.out, exist_ok=True)
     umbrella = "".join('#include "%s"\n' % h for h in headers)
@@ -246,17 +264,19 @@ def main():
     if errors:
         return 1
 
-    cursors = find_classes(tu, set(classes), prefix)
+    cursors = find_classes(tu, set(classes) | set(known), prefix)
     infos = []
     for lua_name in classes:
         if lua_name not in cursors:
             note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, prefix, lua_name))
             continue
         infos.append(ClassInfo(lua_name, cursors[lua_name], module))
-    by_native = {i.native: i for i in infos}
+    known_infos = [ClassInfo(n, cursors[n], m) for n, m in known.items() if n in cursors]
+    by_native = {i.native: i for i in known_infos + infos}
     ref_native = prefix + "::Ref"
-    for i in infos:
+    for i in known_infos + infos:
         i.is_ref = derives_from(i.cursor, ref_native)
+    for i in infos:
         i.base = lua_base(i, by_native)
     # tolua++ copies a base's ancestry when a class is declared, so every base must
     # be declared before the classes that derive from it, whatever the listed order.
@@ -269,7 +289,7 @@ def main():
 
     types = TypeMap(prefix, module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, prefix, types, skip, args.root)
+    emitter = Emitter(module, prefix, types, skip, args.root, includes)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -283,10 +303,10 @@ def main():
         group.sort(key=lambda i: order[i.lua_name])
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
-        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (module, n)), text)
-    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % module),
+        write_if_changed(os.path.join(args.out, "%s_%d.cpp" % (output, n)), text)
+    write_if_changed(os.path.join(args.out, "%s.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
-    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % module),
+    write_if_changed(os.path.join(args.out, "%s_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8") as f:

@@ -12,8 +12,9 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root):
+    def __init__(self, module, prefix, types, skip, root, includes=()):
         self.root = root
+        self.includes = list(includes)
         self.module = module
         self.prefix = prefix
         self.types = types
@@ -128,6 +129,7 @@ class Emitter:
         out = ['#include <typeinfo>', '',
                'extern "C" {', '#include <lauxlib.h>', '}', '#include <tolua++.h>', '',
                '#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"']
+        out += ['#include "%s"' % h for h in self.includes]
         out += ['#include "%s"' % h for h in headers]
         return "\n".join(out) + "\n" + body
 
@@ -139,7 +141,8 @@ class Emitter:
             functions = []
             # Singletons keep to getInstance: a second instance would not be the engine's.
             singleton = "getInstance" in info.methods
-            if info.is_ref and not info.abstract and info.default_ctor and not singleton:
+            # "new" in the skip list: a class that is unusable until its creator initialises it.
+            if info.is_ref and not info.abstract and info.default_ctor and not singleton and "new" not in skipped:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))

@@ -1,7 +1,7 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
--- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
--- arrival, and a scheduled function draws a dot.
+-- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region,
+-- particles and physics); the red disc goes wherever a touch lands, a diamond slides up and
+-- marks its arrival, a scheduled function draws a dot, and boxes and discs fall onto a floor.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -15,7 +15,7 @@ local SHOW_ALL = 2
 local director = ts.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, SHOW_ALL)
 
-local scene = ts.Scene:create()
+local scene = ts.Scene:createWithPhysics()
 
 -- Dark blue at the bottom, light blue at the top.
 local background = ts.LayerGradient:create({r = 32, g = 48, b = 96, a = 255}, {r = 80, g = 128, b = 192, a = 255})
@@ -97,6 +97,26 @@ end)
 local menu = ts.Menu:create(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
+
+-- Physics: two boxes and two discs drop onto an edge floor at the bottom right and come to
+-- rest there; the world's debug view draws their shapes in translucent red.
+local world = scene:getPhysicsWorld()
+world:setGravity({x = 0, y = -2000})
+world:setDebugDrawMask(ts.PhysicsWorld.DEBUGDRAW_ALL)
+local firm = {density = 1, restitution = 0, friction = 0.8}
+local floor = ts.Node:create()
+floor:setPhysicsBody(ts.PhysicsBody:createEdgeSegment({x = 375, y = 12}, {x = 475, y = 12}, firm, 1))
+scene:addChild(floor)
+for _, drop in ipairs({
+    {x = 390, y = 40, box = true}, {x = 413, y = 55}, {x = 436, y = 45, box = true}, {x = 459, y = 60},
+}) do
+    local body = drop.box and ts.PhysicsBody:createBox({width = 16, height = 16}, firm)
+        or ts.PhysicsBody:createCircle(8, firm)
+    local node = ts.Node:create()
+    node:setPosition(drop.x, drop.y)
+    node:setPhysicsBody(body)
+    scene:addChild(node)
+end
 
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end

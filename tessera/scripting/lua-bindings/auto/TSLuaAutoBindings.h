@@ -14,4 +14,7 @@ namespace tessera {
 // Leaves the Lua stack as it found it; returns 1.
 int register_all_tessera(lua_State* L);
 
+// The 2D physics classes of module "ts" (tools/bindgen/physics.ini), after the core ones.
+int register_all_tessera_physics(lua_State* L);
+
 }  // namespace tessera

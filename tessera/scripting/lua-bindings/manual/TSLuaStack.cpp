@@ -16,6 +16,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
+#include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -130,7 +131,11 @@ bool LuaStack::init() {
     register_all_tessera_manual(_state);
     // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
     // register_glnode_draw_handler_bindings
-    // generated physics classes of "ts", register_physics_manual_bindings
+    register_all_tessera_physics(_state);
+    // The global table takes "PHYSICS_INFINITY".
+    lua_getglobal(_state, "_G");
+    register_physics_manual_bindings(_state);
+    lua_pop(_state, 1);
     // "LuaObjcBridge"
     // register_deprecated_classes, register_deprecated_functions
     tolua_script_handler_mgr_open(_state);
