@@ -51,7 +51,8 @@ EFFECTS = [
     # Cyan embers of particles/embers.plist (its image inside the list), rising.
     ("embers", 50, 150, 60, lambda rgb: rgb[1] > 215 and rgb[1] - rgb[0] > 100),
     # The sun preset: additive orange over the blue background, which keeps its blue.
-    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60),
+    # (Cyan embers over the yellow diamond blend to a full green, which the sun never has.)
+    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60 and rgb[1] < 240),
 ]
 
 
@@ -62,7 +63,7 @@ def check_effects(path, image):
         near_centre = far = 0
         for y in range(height):
             for x in range(width):
-                if not coloured(pixel(image, x, y)):
+                if in_physics_area(x, y) or not coloured(pixel(image, x, y)):
                     continue
                 distance2 = (x - cx) ** 2 + (y - cy) ** 2
                 if distance2 <= 20 ** 2:
@@ -83,8 +84,19 @@ PHYSICS_STARTS = [(390, 280), (413, 265), (436, 275), (459, 260)]
 PHYSICS_FLOOR = (425, 308)
 
 
+# Where the physics bodies fall: their outlines' blends with the background are left out
+# of the effects' colour counts.
+PHYSICS_AREA = (370, 250, 480, 320)
+
+
+def in_physics_area(x, y):
+    left, top, right, bottom = PHYSICS_AREA
+    return left <= x < right and top <= y < bottom
+
+
 def debug_red(rgb):
-    return rgb[0] > rgb[2] + 20 and rgb[0] > rgb[1] + 40
+    # Translucent red over the blue background: red above green, unlike the background.
+    return rgb[0] > rgb[1] + 25
 
 
 def check_physics(path, image):
