@@ -24,6 +24,34 @@ Vec2 fromCp(const cpVect& v) { return Vec2(static_cast<float>(v.x), static_cast<
 bool finite(double v) { return std::isfinite(v); }
 bool finite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Places, sizes and speeds in points: far beyond any screen, and small enough that features
+// of kMinFeature stay apart in double precision wherever a body goes. Past them the
+// library's collision code meets degenerate geometry and stops the process.
+constexpr double kMaxExtent = 1e6;
+constexpr double kMinFeature = 1e-3;
+// Masses below this make impulses throw bodies beyond every bound within a step.
+constexpr double kMinMass = 1e-6;
+// Forces and impulses: mass times speed at their largest.
+constexpr double kMaxForce = 1e12;
+
+bool sane(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxExtent; }
+bool sane(const Vec2& v) { return sane(v.x) && sane(v.y); }
+bool saneForce(const Vec2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kMaxForce && std::fabs(v.y) <= kMaxForce;
+}
+
+// A segment or polygon edge long enough for the library's collision code.
+bool longEnough(const Vec2& a, const Vec2& b) {
+    return std::hypot(double(a.x) - b.x, double(a.y) - b.y) >= kMinFeature;
+}
+
+bool usableOutline(const std::vector<Vec2>& points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!sane(points[i]) || !longEnough(points[i], points[(i + 1) % points.size()])) return false;
+    }
+    return true;
+}
+
 // Refuses a value the library would stop the process on.
 bool accept(bool ok, const char* what) {
     if (!ok) log("physics: %s refused: the value is not usable", what);
@@ -173,7 +201,7 @@ void spaceFree(cpSpace* space) {
 }
 
 void spaceSetGravity(cpSpace* space, const Vec2& gravity) {
-    if (accept(finite(gravity), "gravity")) cpSpaceSetGravity(space, toCp(gravity));
+    if (accept(sane(gravity), "gravity")) cpSpaceSetGravity(space, toCp(gravity));
 }
 
 namespace {
@@ -208,7 +236,7 @@ void spaceSetCollisionCallbacks(cpSpace* space, const CollisionCallbacks& callba
 }
 
 void spaceStep(cpSpace* space, double dt) {
-    if (accept(finite(dt) && dt >= 0, "time step")) cpSpaceStep(space, dt);
+    if (accept(finite(dt) && dt >= 0 && dt <= 10, "time step")) cpSpaceStep(space, dt);
 }
 
 bool spaceIsLocked(const cpSpace* space) { return space != nullptr && space->locked != 0; }
@@ -291,8 +319,8 @@ cpBody* bodyNew(float mass, float moment, void* owner) {
     if (body == nullptr) return nullptr;
     auto* data = new BodyData();
     data->owner = owner;
-    data->mass = mass > 0 ? mass : 1.0;
-    data->moment = moment > 0 ? moment : 1.0;
+    data->mass = mass >= kMinMass ? mass : 1.0;
+    data->moment = moment >= kMinMass ? moment : 1.0;
     cpBodySetUserData(body, data);
     cpBodySetVelocityUpdateFunc(body, velocityFunction);
     applyBodyType(body);
@@ -329,20 +357,20 @@ void bodySetStatic(cpBody* body) {
 void bodySetDynamic(cpBody* body, float mass, float moment) {
     BodyData* data = bodyData(body);
     data->isStatic = false;
-    if (mass > 0) data->mass = mass;
-    if (moment > 0) data->moment = moment;
+    if (mass >= kMinMass) data->mass = mass;
+    if (moment >= kMinMass) data->moment = moment;
     applyBodyType(body);
 }
 
 void bodySetMass(cpBody* body, float mass) {
-    if (!accept(mass > 0, "body mass")) return;
+    if (!accept(mass >= kMinMass, "body mass")) return;
     BodyData* data = bodyData(body);
     data->mass = mass;
     if (!data->isStatic) applyBodyType(body);
 }
 
 void bodySetMoment(cpBody* body, float moment) {
-    if (!accept(moment > 0, "body moment")) return;
+    if (!accept(moment >= kMinMass, "body moment")) return;
     BodyData* data = bodyData(body);
     data->moment = moment;
     if (!data->isStatic && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC) cpBodySetMoment(body, moment);
@@ -361,7 +389,7 @@ void bodyGetPositionExact(const cpBody* body, double* x, double* y) {
 }
 
 void bodySetPosition(cpBody* body, const Vec2& position) {
-    if (!accept(finite(position), "body position")) return;
+    if (!accept(sane(position), "body position")) return;
     cpVect p = toCp(position);
     if (cpveql(p, cpBodyGetPosition(body))) return;
     cpBodySetPosition(body, p);
@@ -382,13 +410,13 @@ Vec2 bodyWorldToLocal(const cpBody* body, const Vec2& point) { return fromCp(cpB
 
 Vec2 bodyGetVelocity(const cpBody* body) { return fromCp(cpBodyGetVelocity(body)); }
 void bodySetVelocity(cpBody* body, const Vec2& velocity) {
-    if (accept(finite(velocity), "velocity") && cpBodyGetType(body) != CP_BODY_TYPE_STATIC) {
+    if (accept(sane(velocity), "velocity") && cpBodyGetType(body) != CP_BODY_TYPE_STATIC) {
         cpBodySetVelocity(body, toCp(velocity));
     }
 }
 double bodyGetAngularVelocity(const cpBody* body) { return cpBodyGetAngularVelocity(body); }
 void bodySetAngularVelocity(cpBody* body, double velocity) {
-    if (accept(finite(velocity), "angular velocity") && cpBodyGetType(body) != CP_BODY_TYPE_STATIC) {
+    if (accept(sane(velocity), "angular velocity") && cpBodyGetType(body) != CP_BODY_TYPE_STATIC) {
         cpBodySetAngularVelocity(body, velocity);
     }
 }
@@ -413,13 +441,13 @@ void bodySetAngularVelocityLimit(cpBody* body, double limit) {
 void bodySetGravityEnabled(cpBody* body, bool enabled) { bodyData(body)->gravity = enabled; }
 
 void bodyApplyForce(cpBody* body, const Vec2& force, const Vec2& offset) {
-    if (!accept(finite(force) && finite(offset), "force")) return;
+    if (!accept(saneForce(force) && sane(offset), "force")) return;
     if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
     cpBodyApplyForceAtWorldPoint(body, toCp(force), cpvadd(cpBodyGetPosition(body), toCp(offset)));
 }
 
 void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset) {
-    if (!accept(finite(impulse) && finite(offset), "impulse")) return;
+    if (!accept(saneForce(impulse) && sane(offset), "impulse")) return;
     if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
     cpBodyApplyImpulseAtWorldPoint(body, toCp(impulse), cpvadd(cpBodyGetPosition(body), toCp(offset)));
 }
@@ -431,7 +459,7 @@ void bodyResetForces(cpBody* body) {
 }
 
 void bodySetTorque(cpBody* body, double torque) {
-    if (!accept(finite(torque), "torque")) return;
+    if (!accept(std::isfinite(torque) && std::fabs(torque) <= kMaxForce, "torque")) return;
     if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
     cpBodySetTorque(body, torque);
 }
@@ -462,17 +490,17 @@ bool bodySleep(cpBody* body) {
 // ---- shapes --------------------------------------------------------------------------------------
 
 cpShape* circleNew(cpBody* body, double radius, const Vec2& offset) {
-    if (!accept(finite(radius) && radius >= 0 && finite(offset), "circle")) return nullptr;
+    if (!accept(sane(radius) && radius >= 0 && sane(offset), "circle")) return nullptr;
     return cpCircleShapeNew(body, radius, toCp(offset));
 }
 
 cpShape* segmentNew(cpBody* body, const Vec2& a, const Vec2& b, double radius) {
-    if (!accept(finite(a) && finite(b) && finite(radius) && radius >= 0, "segment")) return nullptr;
+    if (!accept(sane(a) && sane(b) && longEnough(a, b) && sane(radius) && radius >= 0, "segment")) return nullptr;
     return cpSegmentShapeNew(body, toCp(a), toCp(b), radius);
 }
 
 cpShape* polygonNew(cpBody* body, const std::vector<Vec2>& clockwisePoints) {
-    if (clockwisePoints.size() < 3) return nullptr;
+    if (clockwisePoints.size() < 3 || !accept(usableOutline(clockwisePoints), "polygon")) return nullptr;
     std::vector<cpVect> verts = libraryWinding(clockwisePoints);
     return cpPolyShapeNewRaw(body, static_cast<int>(verts.size()), verts.data(), 0.0);
 }
@@ -536,11 +564,12 @@ ShapeKind shapeKind(const cpShape* shape) {
 double circleGetRadius(const cpShape* shape) { return cpCircleShapeGetRadius(shape); }
 Vec2 circleGetOffset(const cpShape* shape) { return fromCp(cpCircleShapeGetOffset(shape)); }
 
-void circleSetRadiusAndOffset(cpShape* shape, double radius, const Vec2& offset) {
-    if (!accept(finite(radius) && radius >= 0 && finite(offset), "circle scale")) return;
+bool circleSetRadiusAndOffset(cpShape* shape, double radius, const Vec2& offset) {
+    if (!accept(sane(radius) && radius >= 0 && sane(offset), "circle scale")) return false;
     cpCircleShapeSetRadius(shape, radius);
     cpCircleShapeSetOffset(shape, toCp(offset));
     reindexShapes(cpShapeGetBody(shape));
+    return true;
 }
 
 Vec2 segmentGetA(const cpShape* shape) { return fromCp(cpSegmentShapeGetA(shape)); }
@@ -553,8 +582,10 @@ Vec2 segmentGetTransformedB(const cpShape* shape) {
     return fromCp(reinterpret_cast<const cpSegmentShape*>(shape)->tb);
 }
 
+bool segmentEndpointsUsable(const Vec2& a, const Vec2& b) { return sane(a) && sane(b) && longEnough(a, b); }
+
 void segmentSetEndpoints(cpShape* shape, const Vec2& a, const Vec2& b) {
-    if (!accept(finite(a) && finite(b), "segment scale")) return;
+    if (!accept(segmentEndpointsUsable(a, b), "segment scale")) return;
     cpSegmentShapeSetEndpoints(shape, toCp(a), toCp(b));
     reindexShapes(cpShapeGetBody(shape));
 }
@@ -573,14 +604,16 @@ std::vector<Vec2> polygonGetVertices(const cpShape* shape) {
     return out;
 }
 
-void polygonSetVertices(cpShape* shape, const std::vector<Vec2>& clockwisePoints) {
-    if (clockwisePoints.size() < 3) return;
-    for (const Vec2& p : clockwisePoints) {
-        if (!accept(finite(p), "polygon scale")) return;
-    }
+bool polygonSetVertices(cpShape* shape, const std::vector<Vec2>& clockwisePoints) {
+    if (clockwisePoints.size() < 3 || !accept(usableOutline(clockwisePoints), "polygon scale")) return false;
     std::vector<cpVect> verts = libraryWinding(clockwisePoints);
     cpPolyShapeSetVertsRaw(shape, static_cast<int>(verts.size()), verts.data());
     reindexShapes(cpShapeGetBody(shape));
+    return true;
+}
+
+bool polygonOutlineUsable(const std::vector<Vec2>& clockwisePoints) {
+    return clockwisePoints.size() >= 3 && usableOutline(clockwisePoints);
 }
 
 // ---- geometry helpers ----------------------------------------------------------------------------
@@ -633,30 +666,30 @@ std::vector<Vec2> convexHull(const Vec2* points, int count) {
 // ---- constraints ---------------------------------------------------------------------------------
 
 cpConstraint* pivotJointNew(cpBody* a, cpBody* b, const Vec2& worldPivot) {
-    if (!accept(finite(worldPivot), "joint anchor")) return nullptr;
+    if (!accept(sane(worldPivot), "joint anchor")) return nullptr;
     return cpPivotJointNew(a, b, toCp(worldPivot));
 }
 cpConstraint* pivotJointNew2(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB) {
-    if (!accept(finite(anchorA) && finite(anchorB), "joint anchor")) return nullptr;
+    if (!accept(sane(anchorA) && sane(anchorB), "joint anchor")) return nullptr;
     return cpPivotJointNew2(a, b, toCp(anchorA), toCp(anchorB));
 }
 cpConstraint* pinJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB) {
-    if (!accept(finite(anchorA) && finite(anchorB), "joint anchor")) return nullptr;
+    if (!accept(sane(anchorA) && sane(anchorB), "joint anchor")) return nullptr;
     return cpPinJointNew(a, b, toCp(anchorA), toCp(anchorB));
 }
 cpConstraint* slideJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max) {
-    if (!accept(finite(anchorA) && finite(anchorB) && !std::isnan(min) && !std::isnan(max), "limit joint")) {
+    if (!accept(sane(anchorA) && sane(anchorB) && !std::isnan(min) && !std::isnan(max), "limit joint")) {
         return nullptr;
     }
     return cpSlideJointNew(a, b, toCp(anchorA), toCp(anchorB), min, max);
 }
 cpConstraint* grooveJointNew(cpBody* a, cpBody* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB) {
-    if (!accept(finite(grooveA) && finite(grooveB) && finite(anchorB), "groove joint")) return nullptr;
+    if (!accept(sane(grooveA) && sane(grooveB) && sane(anchorB), "groove joint")) return nullptr;
     return cpGrooveJointNew(a, b, toCp(grooveA), toCp(grooveB), toCp(anchorB));
 }
 cpConstraint* dampedSpringNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
                               double stiffness, double damping) {
-    if (!accept(finite(anchorA) && finite(anchorB) && finite(restLength) && finite(stiffness) && finite(damping),
+    if (!accept(sane(anchorA) && sane(anchorB) && finite(restLength) && finite(stiffness) && finite(damping),
                 "spring joint")) {
         return nullptr;
     }
@@ -824,7 +857,7 @@ Vec2 constraintGetPoint(const cpConstraint* c, Point point) {
 }
 
 void constraintSetPoint(cpConstraint* c, Point point, const Vec2& value) {
-    if (!accept(finite(value), "joint anchor")) return;
+    if (!accept(sane(value), "joint anchor")) return;
     const cpVect v = toCp(value);
     switch (constraintKind(c)) {
     case ConstraintKind::SLIDE:

@@ -11,8 +11,8 @@
 //   functions, and forces and torque persist across steps until reset;
 // - every change to a locked space (an add, a removal, a body type change, a reindex, a
 //   free of something still in the space) waits for the end of the step or query;
-// - non-finite values, negative material values and other inputs the library would stop
-//   the process on are refused with a log line.
+// - non-finite values, negative material values, places and sizes out of reach, slivers
+//   and other inputs the library would stop the process on are refused with a log line.
 // Private to tessera/physics: no public header includes this one.
 
 #include <functional>
@@ -151,19 +151,25 @@ ShapeKind shapeKind(const cpShape* shape);
 
 double circleGetRadius(const cpShape* shape);
 Vec2 circleGetOffset(const cpShape* shape);
-void circleSetRadiusAndOffset(cpShape* shape, double radius, const Vec2& offset);
+// False (nothing changed) for geometry the library cannot use.
+bool circleSetRadiusAndOffset(cpShape* shape, double radius, const Vec2& offset);
 Vec2 segmentGetA(const cpShape* shape);
 Vec2 segmentGetB(const cpShape* shape);
 double segmentGetRadius(const cpShape* shape);
 // End points in world coordinates as the library last transformed them.
 Vec2 segmentGetTransformedA(const cpShape* shape);
 Vec2 segmentGetTransformedB(const cpShape* shape);
+// Finite, within reach and not shorter than the smallest feature the library keeps apart.
+bool segmentEndpointsUsable(const Vec2& a, const Vec2& b);
 void segmentSetEndpoints(cpShape* shape, const Vec2& a, const Vec2& b);
 int polygonGetCount(const cpShape* shape);
 // Vertex i in the engine's winding; i must be in range.
 Vec2 polygonGetVertex(const cpShape* shape, int i);
 std::vector<Vec2> polygonGetVertices(const cpShape* shape);
-void polygonSetVertices(cpShape* shape, const std::vector<Vec2>& clockwisePoints);
+// False (nothing changed) for an outline the library cannot use.
+bool polygonSetVertices(cpShape* shape, const std::vector<Vec2>& clockwisePoints);
+// Three or more points within reach whose edges are all long enough.
+bool polygonOutlineUsable(const std::vector<Vec2>& clockwisePoints);
 
 // ---- geometry helpers --------------------------------------------------------------------------
 

@@ -15,9 +15,9 @@ namespace tessera {
 
 namespace {
 
-constexpr double kDegreesToLibraryRadians = -M_PI / 180.0;
+constexpr double kBodyDegreesToLibraryRadians = -M_PI / 180.0;
 
-float clamp01(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
+float bodyDampingFactor(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 
 } // namespace
 
@@ -424,8 +424,8 @@ void PhysicsBody::setResting(bool rest) {
 
 void PhysicsBody::update(float delta) {
     if (!_isDamping || !_dynamic || isResting()) return;
-    const float linear = clamp01(1.0f - _linearDamping * delta);
-    const float angular = clamp01(1.0f - _angularDamping * delta);
+    const float linear = bodyDampingFactor(1.0f - _linearDamping * delta);
+    const float angular = bodyDampingFactor(1.0f - _angularDamping * delta);
     chipmunk::bodySetVelocity(_cpBody, chipmunk::bodyGetVelocity(_cpBody) * linear);
     chipmunk::bodySetAngularVelocity(_cpBody, chipmunk::bodyGetAngularVelocity(_cpBody) * angular);
 }
@@ -478,7 +478,7 @@ void PhysicsBody::setBodyPosition(float x, float y) {
 
 void PhysicsBody::setBodyRotation(float rotation) {
     _recordedRotation = rotation;
-    _recordedAngle = static_cast<double>(_rotationOffset + rotation) * kDegreesToLibraryRadians;
+    _recordedAngle = static_cast<double>(_rotationOffset + rotation) * kBodyDegreesToLibraryRadians;
     chipmunk::bodySetAngle(_cpBody, _recordedAngle);
 }
 
@@ -488,7 +488,7 @@ float PhysicsBody::getRotation() {
     const double angle = chipmunk::bodyGetAngle(_cpBody);
     if (angle != _recordedAngle) {
         _recordedAngle = angle;
-        _recordedRotation = static_cast<float>(angle / kDegreesToLibraryRadians) - _rotationOffset;
+        _recordedRotation = static_cast<float>(angle / kBodyDegreesToLibraryRadians) - _rotationOffset;
     }
     return _recordedRotation;
 }

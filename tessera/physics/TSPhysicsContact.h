@@ -18,7 +18,7 @@ class PhysicsShape;
 class PhysicsWorld;
 
 struct PhysicsContactPoints {
-    static const int POINT_MAX = 4;
+    static constexpr int POINT_MAX = 4;
     Vec2 points[POINT_MAX];
     // The library's count, which may exceed POINT_MAX.
     int count;

@@ -18,7 +18,7 @@ namespace {
 using chipmunk::Param;
 using chipmunk::Point;
 
-constexpr double kDegreesToLibraryRadians = -M_PI / 180.0;
+constexpr double kJointDegreesToLibraryRadians = -M_PI / 180.0;
 
 // Every kind's construct: both bodies are needed.
 bool jointBodiesUsable(PhysicsBody* a, PhysicsBody* b) {
@@ -65,6 +65,7 @@ PhysicsJoint::PhysicsJoint(PhysicsBody* a, PhysicsBody* b)
 }
 
 PhysicsJoint::~PhysicsJoint() {
+    if (_world != nullptr) _world->forgetJoint(this);
     _collisionEnable = true;
     for (cpConstraint* constraint : _cpConstraints) chipmunk::constraintFree(constraint);
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptPlainObject(this);
@@ -311,7 +312,7 @@ PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, Ph
 float PhysicsJointRotarySpring::currentRestAngle() const {
     // Engine rotations are clockwise degrees; the library's rest angle is counter-clockwise radians.
     const float degrees = _bodyB->getRotation() - _bodyA->getRotation();
-    return static_cast<float>(degrees * kDegreesToLibraryRadians);
+    return static_cast<float>(degrees * kJointDegreesToLibraryRadians);
 }
 
 bool PhysicsJointRotarySpring::createConstraints() {

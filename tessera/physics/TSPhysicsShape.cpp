@@ -189,6 +189,9 @@ bool PhysicsShape::containsPoint(const Vec2& point) const {
 
 void PhysicsShape::rescale(float scaleX, float scaleY) {
     if (std::fabs(_scaleX - scaleX) <= FLT_EPSILON && std::fabs(_scaleY - scaleY) <= FLT_EPSILON) return;
+    // A zero scale would flatten the geometry for good (every later scale divides by it):
+    // such a shape keeps its last size until its node has a usable scale again.
+    if (scaleX == 0 || scaleY == 0 || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return;
     _newScaleX = scaleX;
     _newScaleY = scaleY;
     applyScale();
@@ -231,14 +234,20 @@ bool PhysicsShape::initSegments(const Vec2* points, int count, const ShapeMateri
     return true;
 }
 
-void PhysicsShape::scaleSegments() {
+bool PhysicsShape::scaleSegments() {
     const float fx = _newScaleX / _scaleX;
     const float fy = _newScaleY / _scaleY;
+    std::vector<std::pair<Vec2, Vec2>> ends;
     for (cpShape* shape : _libraryShapes) {
-        Vec2 a = chipmunk::segmentGetA(shape);
-        Vec2 b = chipmunk::segmentGetB(shape);
-        chipmunk::segmentSetEndpoints(shape, Vec2(a.x * fx, a.y * fy), Vec2(b.x * fx, b.y * fy));
+        const Vec2 a = chipmunk::segmentGetA(shape);
+        const Vec2 b = chipmunk::segmentGetB(shape);
+        ends.emplace_back(Vec2(a.x * fx, a.y * fy), Vec2(b.x * fx, b.y * fy));
+        if (!chipmunk::segmentEndpointsUsable(ends.back().first, ends.back().second)) return false;
     }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        chipmunk::segmentSetEndpoints(_libraryShapes[i], ends[i].first, ends[i].second);
+    }
+    return true;
 }
 
 // ---- PhysicsShapeCircle --------------------------------------------------------------------------------
@@ -288,9 +297,10 @@ void PhysicsShapeCircle::rescale(float scaleX, float scaleY) {
 void PhysicsShapeCircle::applyScale() {
     const float factor = std::fabs(_newScaleX / _scaleX);
     cpShape* shape = _libraryShapes.front();
-    chipmunk::circleSetRadiusAndOffset(shape, chipmunk::circleGetRadius(shape) * factor,
-                                       chipmunk::circleGetOffset(shape) * factor);
-    PhysicsShape::applyScale();
+    if (chipmunk::circleSetRadiusAndOffset(shape, chipmunk::circleGetRadius(shape) * factor,
+                                           chipmunk::circleGetOffset(shape) * factor)) {
+        PhysicsShape::applyScale();
+    }
 }
 
 // ---- PhysicsShapePolygon -------------------------------------------------------------------------------
@@ -306,10 +316,14 @@ std::vector<Vec2> PhysicsShapePolygon::usablePolygon(const Vec2* points, int cou
     }
     std::vector<Vec2> moved(points, points + count);
     for (Vec2& p : moved) p += offset;
-    if (isClockwiseConvex(moved)) return moved;
+    if (isClockwiseConvex(moved) && chipmunk::polygonOutlineUsable(moved)) return moved;
     std::vector<Vec2> hull = chipmunk::convexHull(moved.data(), count);
     if (hull.size() < 3 || !(chipmunk::areaForPolygon(hull.data(), static_cast<int>(hull.size())) > 0.0)) {
         log("physics: a polygon of %d points has no area", count);
+        return {};
+    }
+    if (!chipmunk::polygonOutlineUsable(hull)) {
+        log("physics: a polygon of %d points is out of reach or too thin to collide", count);
         return {};
     }
     log("physics: %d points are not a clockwise convex polygon: using their convex hull of %d points", count,
@@ -368,8 +382,8 @@ void PhysicsShapePolygon::applyScale() {
     if (fx * fy < 0 && vertices.size() >= 2) {
         for (size_t i = 0; i < vertices.size() / 2; ++i) std::swap(vertices[i], vertices[vertices.size() - 1 - i]);
     }
-    chipmunk::polygonSetVertices(shape, vertices);
-    PhysicsShape::applyScale();
+    // An outline the library could not use keeps the last one.
+    if (chipmunk::polygonSetVertices(shape, vertices)) PhysicsShape::applyScale();
 }
 
 Vec2 PhysicsShapePolygon::getPoint(int i) const {
@@ -422,8 +436,7 @@ Vec2 PhysicsShapeEdgeSegment::getCenter() {
 }
 
 void PhysicsShapeEdgeSegment::applyScale() {
-    scaleSegments();
-    PhysicsShape::applyScale();
+    if (scaleSegments()) PhysicsShape::applyScale();
 }
 
 Vec2 PhysicsShapeEdgeSegment::getPointA() const { return chipmunk::segmentGetTransformedA(_libraryShapes.front()); }
@@ -443,8 +456,7 @@ Vec2 PhysicsShapeEdgePolygon::getCenter() {
 }
 
 void PhysicsShapeEdgePolygon::applyScale() {
-    scaleSegments();
-    PhysicsShape::applyScale();
+    if (scaleSegments()) PhysicsShape::applyScale();
 }
 
 void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const {
@@ -479,8 +491,7 @@ Vec2 PhysicsShapeEdgeChain::getCenter() {
 }
 
 void PhysicsShapeEdgeChain::applyScale() {
-    scaleSegments();
-    PhysicsShape::applyScale();
+    if (scaleSegments()) PhysicsShape::applyScale();
 }
 
 void PhysicsShapeEdgeChain::getPoints(Vec2* outPoints) const {

@@ -119,8 +119,9 @@ protected:
     // last back to the first), each with radius `border`; fails as a whole.
     bool initSegments(const Vec2* points, int count, const ShapeMaterial& material, float border, bool closed,
                       Type type);
-    // Every segment's end points times the change of scale.
-    void scaleSegments();
+    // Every segment's end points times the change of scale; false (nothing changed) when a
+    // segment would become unusable.
+    bool scaleSegments();
     // The library centroid of `points`, (0, 0) without points.
     static Vec2 centroidOf(const std::vector<Vec2>& points);
 

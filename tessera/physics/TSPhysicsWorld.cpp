@@ -252,6 +252,12 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
     }
 }
 
+void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
+    eraseFirst(_joints, joint);
+    eraseFirst(_delayAddJoints, joint);
+    eraseFirst(_delayRemoveJoints, joint);
+}
+
 void PhysicsWorld::removeAllJoints(bool destroy) {
     std::vector<PhysicsJoint*> joints = _joints;
     for (PhysicsJoint* joint : joints) removeJoint(joint, destroy);

@@ -132,6 +132,8 @@ public:
     void queueBodyRemove(PhysicsBody* body);
     virtual void addBodyToSpace(PhysicsBody* body);
     virtual void removeBodyFromSpace(PhysicsBody* body);
+    // A joint of this world dies (with one of its bodies): every list lets go of it.
+    void forgetJoint(PhysicsJoint* joint);
     cpSpace* getSpace() const { return _cpSpace; }
     bool isLocked() const;
     PhysicsDebugDraw* getDebugDraw() const { return _debugDraw; }

@@ -26,7 +26,7 @@ protected:
     }
 
     void TearDown() override {
-        for (EventListener* listener : _listeners) _scene->getEventDispatcher()->removeEventListener(listener);
+        removeListeners();
         PhysicsScene::TearDown();
     }
 
@@ -52,6 +52,12 @@ protected:
     void addListener(EventListener* listener, int priority) {
         _scene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, priority);
         _listeners.push_back(listener);
+    }
+
+    // The listeners count into the caller's records: they go before the records do.
+    void removeListeners() {
+        for (EventListener* listener : _listeners) _scene->getEventDispatcher()->removeEventListener(listener);
+        _listeners.clear();
     }
 
     // Off the scene and out of the world (a scene that is not running sends no exits).
@@ -92,7 +98,7 @@ TEST_F(PhysicsContactTest, FilterDecidesCollisionAndNotification) {
         PhysicsWorld* world = scene->getPhysicsWorld();
         world->setGravity(Vec2::ZERO);
         ContactCounts counts;
-        EventListenerPhysicsContact* listener = listen(EventListenerPhysicsContact::create(), &counts);
+        listen(EventListenerPhysicsContact::create(), &counts);
         Node* nodes[2];
         const Side sides[2] = {c.a, c.b};
         for (int i = 0; i < 2; ++i) {
@@ -112,8 +118,7 @@ TEST_F(PhysicsContactTest, FilterDecidesCollisionAndNotification) {
         EXPECT_EQ(counts.preSolve > 0, c.events && c.collide) << c.what;
         const bool moved = nodes[1]->getPositionX() - nodes[0]->getPositionX() > 10.5f;
         EXPECT_EQ(moved, c.collide) << c.what;
-        _scene->getEventDispatcher()->removeEventListener(listener);
-        _listeners.pop_back();
+        removeListeners();
     }
 }
 
@@ -140,6 +145,7 @@ TEST_F(PhysicsContactTest, JointWithoutCollisionKeepsItsBodiesApart) {
         EXPECT_NEAR(nb->getPositionX() - na->getPositionX(), 10, 1e-3);
         drop(na);
         drop(nb);
+        removeListeners();
     }
     // A joint no world installed changes nothing.
     ContactCounts counts;
@@ -183,8 +189,7 @@ TEST_F(PhysicsContactTest, TheListenerCalledLastDecides) {
         drop(a);
         drop(b);
         EXPECT_EQ(quiet.separate, 1) << "removing a shape separates its pairs";
-        for (EventListener* listener : _listeners) _scene->getEventDispatcher()->removeEventListener(listener);
-        _listeners.clear();
+        removeListeners();
     }
 }
 

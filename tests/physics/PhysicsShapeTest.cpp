@@ -91,6 +91,16 @@ TEST_F(PhysicsShapeTest, MirroringAPolygonReversesItsOrder) {
     EXPECT_FLOAT_EQ(shape->getArea(), 600);
 }
 
+// A node scaled to 0 and back keeps a usable shape.
+TEST_F(PhysicsShapeTest, ZeroScaleKeepsTheLastGeometry) {
+    PhysicsShapeBox* box = PhysicsShapeBox::create(Size(4, 2));
+    box->rescale(0, 1);
+    box->rescale(2, 2);
+    expectPoints(polygonPoints(box), {{-4, -2}, {-4, 2}, {4, 2}, {4, -2}});
+    box->rescale(1, 1);
+    EXPECT_FLOAT_EQ(box->getArea(), 8);
+}
+
 TEST_F(PhysicsShapeTest, CircleIgnoresUnevenScales) {
     PhysicsShapeCircle* circle = PhysicsShapeCircle::create(5, ShapeMaterial(1, 0, 0), Vec2(1, 2));
     circle->rescale(2, 3);

@@ -146,6 +146,13 @@ TEST_F(PhysicsWorldTest, RemovingABodyDestroysItsJointsOfThisWorldOnly) {
     other->getPhysicsWorld()->addJoint(foreign);
     _world->removeJoint(foreign, true);
     EXPECT_EQ(foreign->getWorld(), other->getPhysicsWorld());
+    // It dies with its bodies here, and the other world, still waiting to install it, lets go.
+    other->retain();
+    _scene->removeAllChildren();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    other->getPhysicsWorld()->update(kFrame);
+    EXPECT_TRUE(other->getPhysicsWorld()->getJoints().empty());
+    other->release();
 }
 
 TEST_F(PhysicsWorldTest, QueriesStopWhenTheHandlerSaysSo) {

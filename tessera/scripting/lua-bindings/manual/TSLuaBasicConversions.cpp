@@ -805,9 +805,10 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
 }
 
 namespace {
-// Plain objects handed to scripts, with the Lua type of their last push.
-std::unordered_map<void*, std::string>& plainObjectTypes() {
-    static std::unordered_map<void*, std::string> types;
+// Plain objects handed to scripts, with the Lua type of their last push. The type names are
+// the bindings' literals or the registered names, which live as long as the process.
+std::unordered_map<void*, const char*>& plainObjectTypes() {
+    static std::unordered_map<void*, const char*> types;
     return types;
 }
 } // namespace
@@ -825,13 +826,13 @@ void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) 
 void luaconv_forget_plain_object(lua_State* L, void* object) {
     auto it = plainObjectTypes().find(object);
     if (it == plainObjectTypes().end()) return;
-    const std::string luaType = it->second;
+    const char* luaType = it->second;
     plainObjectTypes().erase(it);
     if (!L) return;
     // tolua++ keeps the userdata of a plain object in the "tolua_ubox" of its class tree
     // (or the registry's), keyed by the object's address.
     const int top = lua_gettop(L);
-    luaL_getmetatable(L, luaType.c_str());
+    luaL_getmetatable(L, luaType);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
         lua_rawget(L, -2);
@@ -852,6 +853,8 @@ void luaconv_forget_plain_object(lua_State* L, void* object) {
     }
     lua_settop(L, top);
 }
+
+void luaconv_forget_all_plain_objects() { plainObjectTypes().clear(); }
 
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
     if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;

@@ -11,6 +11,7 @@
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
@@ -100,6 +101,7 @@ LuaStack* LuaStack::create() {
 
 LuaStack::~LuaStack() {
     clearCipherKeyAndSign();
+    luaconv_forget_all_plain_objects();
     if (_state != nullptr) {
         lua_close(_state);
         _state = nullptr;

@@ -30,10 +30,10 @@ namespace {
 // The creation and point functions report a wrong count with the blank after the newline.
 constexpr const char* kPhysicsCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
 
-using Points = std::unique_ptr<Vec2[]>;
+using PhysicsPoints = std::unique_ptr<Vec2[]>;
 
 // The point array at `index`; false (with the two log lines) when it cannot be read.
-bool readPoints(lua_State* L, int index, Points* points, int* count, const char* function, int line) {
+bool physicsReadPoints(lua_State* L, int index, PhysicsPoints* points, int* count, const char* function, int line) {
     Vec2* raw = nullptr;
     *count = 0;
     if (!luaconv_read_vec2_array(L, index, &raw, count, function)) {
@@ -46,7 +46,7 @@ bool readPoints(lua_State* L, int index, Points* points, int* count, const char*
 }
 
 // The Lua type of a plain object's dynamic class, `fallback` when none is registered.
-const char* plainTypeName(const std::type_info& type, const char* fallback) {
+const char* physicsPlainTypeName(const std::type_info& type, const char* fallback) {
     const char* name = type.name();
     if (name[0] == '*') ++name;
     auto found = luaTypeNameByNativeType.find(name);
@@ -55,7 +55,7 @@ const char* plainTypeName(const std::type_info& type, const char* fallback) {
 
 // Calls the handler with the `args` values on top of the stack, which it pops; the rest of
 // the caller's stack stays. The handler's first result as LuaStack converts it.
-int callHandler(lua_State* L, int handler, int args) {
+int physicsCallHandler(lua_State* L, int handler, int args) {
     LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
     if (!stack->pushHandlerFunction(handler)) {
         lua_pop(L, args);
@@ -69,58 +69,58 @@ int callHandler(lua_State* L, int handler, int args) {
 
 // The optional material (slot 3) and the offset or border (slot 4) of a creation function.
 template <typename Extra>
-bool readCreationExtras(lua_State* L, int count, ShapeMaterial* material, Extra* extra, const char* function);
+bool physicsCreationExtras(lua_State* L, int count, ShapeMaterial* material, Extra* extra, const char* function);
 
 template <>
-bool readCreationExtras<Vec2>(lua_State* L, int count, ShapeMaterial* material, Vec2* offset, const char* function) {
+bool physicsCreationExtras<Vec2>(lua_State* L, int count, ShapeMaterial* material, Vec2* offset, const char* function) {
     if (count >= 2 && !luaconv_read_physics_material(L, 3, material, function)) return false;
     return count < 3 || luaconv_read_vec2(L, 4, offset, function);
 }
 
 template <>
-bool readCreationExtras<float>(lua_State* L, int count, ShapeMaterial* material, float* border, const char* function) {
+bool physicsCreationExtras<float>(lua_State* L, int count, ShapeMaterial* material, float* border, const char* function) {
     if (count >= 2 && !luaconv_read_physics_material(L, 3, material, function)) return false;
     return count < 3 || luaconv_read_float(L, 4, border, function);
 }
 
 // Class functions that make an object from (points [, material [, offset or border]]).
 template <typename Extra, typename Make>
-int createFromPoints(lua_State* L, const char* name, const char* luaType, const ShapeMaterial& defaultMaterial,
+int physicsCreateFromPoints(lua_State* L, const char* name, const char* luaType, const ShapeMaterial& defaultMaterial,
                      Extra defaultExtra, Make make) {
     const int count = argc(L);
     if (count < 1 || count > 3) return countError(L, name, count, 2, kPhysicsCountError);
-    Points points;
+    PhysicsPoints points;
     int n = 0;
-    if (!readPoints(L, 2, &points, &n, name, __LINE__)) return 0;
+    if (!physicsReadPoints(L, 2, &points, &n, name, __LINE__)) return 0;
     ShapeMaterial material = defaultMaterial;
     Extra extra = defaultExtra;
-    if (!readCreationExtras(L, count, &material, &extra, name)) return 0;
+    if (!physicsCreationExtras(L, count, &material, &extra, name)) return 0;
     pushObject(L, make(points.get(), n, material, extra), luaType);
     return 1;
 }
 
-int bodyCreatePolygon(lua_State* L) {
-    return createFromPoints(L, "createPolygon", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, Vec2::ZERO,
+int physicsBodyCreatePolygon(lua_State* L) {
+    return physicsCreateFromPoints(L, "createPolygon", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, Vec2::ZERO,
                             [](const Vec2* p, int n, const ShapeMaterial& m, const Vec2& offset) {
                                 return PhysicsBody::createPolygon(p, n, m, offset);
                             });
 }
 
-int bodyCreateEdgePolygon(lua_State* L) {
-    return createFromPoints(L, "createEdgePolygon", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, 1.0f,
+int physicsBodyCreateEdgePolygon(lua_State* L) {
+    return physicsCreateFromPoints(L, "createEdgePolygon", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, 1.0f,
                             [](const Vec2* p, int n, const ShapeMaterial& m, float border) {
                                 return PhysicsBody::createEdgePolygon(p, n, m, border);
                             });
 }
 
-int bodyCreateEdgeChain(lua_State* L) {
-    return createFromPoints(L, "createEdgeChain", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, 1.0f,
+int physicsBodyCreateEdgeChain(lua_State* L) {
+    return physicsCreateFromPoints(L, "createEdgeChain", "ts.PhysicsBody", PHYSICSBODY_MATERIAL_DEFAULT, 1.0f,
                             [](const Vec2* p, int n, const ShapeMaterial& m, float border) {
                                 return PhysicsBody::createEdgeChain(p, n, m, border);
                             });
 }
 
-int bodyGetJoints(lua_State* L) {
+int physicsBodyGetJoints(lua_State* L) {
     auto* body = self<PhysicsBody>(L, "ts.PhysicsBody", "lua_ts_PhysicsBody_getJoints");
     const int count = argc(L);
     if (count != 0) return countError(L, "getJoints", count, 0, kCountErrorBlank);
@@ -128,7 +128,7 @@ int bodyGetJoints(lua_State* L) {
     int key = 1;
     for (PhysicsJoint* joint : body->getJoints()) {
         if (joint == nullptr) continue;
-        luaconv_push_plain_object(L, joint, plainTypeName(typeid(*joint), "ts.PhysicsJoint"));
+        luaconv_push_plain_object(L, joint, physicsPlainTypeName(typeid(*joint), "ts.PhysicsJoint"));
         lua_rawseti(L, -2, key++);
     }
     return 1;
@@ -136,12 +136,12 @@ int bodyGetJoints(lua_State* L) {
 
 // ---- shapes ----------------------------------------------------------------------------------
 
-int shapeRecenterPoints(lua_State* L) {
+int physicsShapeRecenterPoints(lua_State* L) {
     const int count = argc(L);
     if (count < 1 || count > 2) return countError(L, "recenterPoints", count, 2, kPhysicsCountError);
-    Points points;
+    PhysicsPoints points;
     int n = 0;
-    if (!readPoints(L, 2, &points, &n, "recenterPoints", __LINE__)) return 0;
+    if (!physicsReadPoints(L, 2, &points, &n, "recenterPoints", __LINE__)) return 0;
     Vec2 center = Vec2::ZERO;
     if (count == 2 && !luaconv_read_vec2(L, 3, &center, "recenterPoints")) return 0;
     PhysicsShape::recenterPoints(points.get(), n, center);
@@ -149,89 +149,89 @@ int shapeRecenterPoints(lua_State* L) {
     return 1;
 }
 
-int shapeGetPolyonCenter(lua_State* L) {
+int physicsShapeGetPolyonCenter(lua_State* L) {
     const int count = argc(L);
     if (count != 1) return countError(L, "getPolyonCenter", count, 1, kPhysicsCountError);
-    Points points;
+    PhysicsPoints points;
     int n = 0;
-    if (!readPoints(L, 2, &points, &n, "getPolyonCenter", __LINE__)) return 0;
+    if (!physicsReadPoints(L, 2, &points, &n, "getPolyonCenter", __LINE__)) return 0;
     luaconv_push_vec2(L, PhysicsShape::getPolyonCenter(points.get(), n));
     return 1;
 }
 
-int polygonCreate(lua_State* L) {
-    return createFromPoints(L, "create", "ts.PhysicsShapePolygon", PHYSICSSHAPE_MATERIAL_DEFAULT, Vec2::ZERO,
+int physicsPolygonCreate(lua_State* L) {
+    return physicsCreateFromPoints(L, "create", "ts.PhysicsShapePolygon", PHYSICSSHAPE_MATERIAL_DEFAULT, Vec2::ZERO,
                             [](const Vec2* p, int n, const ShapeMaterial& m, const Vec2& offset) {
                                 return PhysicsShapePolygon::create(p, n, m, offset);
                             });
 }
 
-int edgePolygonCreate(lua_State* L) {
-    return createFromPoints(L, "create", "ts.PhysicsShapeEdgePolygon", PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f,
+int physicsEdgePolygonCreate(lua_State* L) {
+    return physicsCreateFromPoints(L, "create", "ts.PhysicsShapeEdgePolygon", PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f,
                             [](const Vec2* p, int n, const ShapeMaterial& m, float border) {
                                 return PhysicsShapeEdgePolygon::create(p, n, m, border);
                             });
 }
 
-int edgeChainCreate(lua_State* L) {
-    return createFromPoints(L, "create", "ts.PhysicsShapeEdgeChain", PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f,
+int physicsEdgeChainCreate(lua_State* L) {
+    return physicsCreateFromPoints(L, "create", "ts.PhysicsShapeEdgeChain", PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f,
                             [](const Vec2* p, int n, const ShapeMaterial& m, float border) {
                                 return PhysicsShapeEdgeChain::create(p, n, m, border);
                             });
 }
 
-int polygonCalculateArea(lua_State* L) {
+int physicsPolygonCalculateArea(lua_State* L) {
     const int count = argc(L);
     if (count != 1) return countError(L, "calculateArea", count, 1, kPhysicsCountError);
-    Points points;
+    PhysicsPoints points;
     int n = 0;
-    if (!readPoints(L, 2, &points, &n, "calculateArea", __LINE__)) return 0;
+    if (!physicsReadPoints(L, 2, &points, &n, "calculateArea", __LINE__)) return 0;
     lua_pushnumber(L, PhysicsShapePolygon::calculateArea(points.get(), n));
     return 1;
 }
 
-int polygonCalculateMoment(lua_State* L) {
+int physicsPolygonCalculateMoment(lua_State* L) {
     const int count = argc(L);
     if (count != 2) return countError(L, "calculateMoment", count, 2, kPhysicsCountError);
     float mass = 0.0f;
     luaconv_read_float(L, 2, &mass, "calculateMoment");
-    Points points;
+    PhysicsPoints points;
     int n = 0;
-    if (!readPoints(L, 3, &points, &n, "calculateMoment", __LINE__)) return 0;
+    if (!physicsReadPoints(L, 3, &points, &n, "calculateMoment", __LINE__)) return 0;
     lua_pushnumber(L, PhysicsShapePolygon::calculateMoment(mass, points.get(), n));
     return 1;
 }
 
 // getPoints of each shape class: a zeroed array of the reported count, filled by the shape.
 template <typename Shape>
-int shapeGetPoints(lua_State* L, const char* luaType, const char* bindingName) {
+int physicsShapeGetPoints(lua_State* L, const char* luaType, const char* bindingName) {
     auto* shape = self<Shape>(L, luaType, bindingName);
     const int count = argc(L);
     if (count != 0) return countError(L, "getPoints", count, 0, kCountErrorBlank);
     const int n = shape->getPointsCount();
-    Points points(new Vec2[n > 0 ? n : 1]());
+    PhysicsPoints points(new Vec2[n > 0 ? n : 1]());
     shape->getPoints(points.get());
     luaconv_push_vec2_array(L, points.get(), n);
     return 1;
 }
 
-int polygonGetPoints(lua_State* L) {
-    return shapeGetPoints<PhysicsShapePolygon>(L, "ts.PhysicsShapePolygon", "lua_ts_PhysicsShapePolygon_getPoints");
+int physicsPolygonGetPoints(lua_State* L) {
+    return physicsShapeGetPoints<PhysicsShapePolygon>(L, "ts.PhysicsShapePolygon", "lua_ts_PhysicsShapePolygon_getPoints");
 }
 
-int edgePolygonGetPoints(lua_State* L) {
-    return shapeGetPoints<PhysicsShapeEdgePolygon>(L, "ts.PhysicsShapeEdgePolygon",
+int physicsEdgePolygonGetPoints(lua_State* L) {
+    return physicsShapeGetPoints<PhysicsShapeEdgePolygon>(L, "ts.PhysicsShapeEdgePolygon",
                                                    "lua_ts_PhysicsShapeEdgePolygon_getPoints");
 }
 
-int edgeChainGetPoints(lua_State* L) {
-    return shapeGetPoints<PhysicsShapeEdgeChain>(L, "ts.PhysicsShapeEdgeChain",
+int physicsEdgeChainGetPoints(lua_State* L) {
+    return physicsShapeGetPoints<PhysicsShapeEdgeChain>(L, "ts.PhysicsShapeEdgeChain",
                                                  "lua_ts_PhysicsShapeEdgeChain_getPoints");
 }
 
 // ---- world -----------------------------------------------------------------------------------
 
-int worldGetScene(lua_State* L) {
+int physicsWorldGetScene(lua_State* L) {
     auto* world = self<PhysicsWorld>(L, "ts.PhysicsWorld", "lua_ts_PhysicsWorld_getScene");
     const int count = argc(L);
     if (count != 0) return countError(L, "getScene", count, 0, kCountErrorBlank);
@@ -239,14 +239,14 @@ int worldGetScene(lua_State* L) {
     return 1;
 }
 
-void pushWorld(lua_State* L, PhysicsWorld& world) {
-    luaconv_push_plain_object(L, &world, plainTypeName(typeid(world), "ts.PhysicsWorld"));
+void physicsPushWorld(lua_State* L, PhysicsWorld& world) {
+    luaconv_push_plain_object(L, &world, physicsPlainTypeName(typeid(world), "ts.PhysicsWorld"));
 }
 
 // The query functions share this: the handler id lives for the query only, also when an
 // argument does not convert.
 template <typename Query>
-int runQuery(lua_State* L, const char* name, int expected, Query query) {
+int physicsRunQuery(lua_State* L, const char* name, int expected, Query query) {
     auto* world = self<PhysicsWorld>(L, "ts.PhysicsWorld", name);
     const int count = argc(L);
     if (count != expected) return countError(L, name, count, expected, kCountErrorBlank);
@@ -258,51 +258,51 @@ int runQuery(lua_State* L, const char* name, int expected, Query query) {
     return 1;
 }
 
-int worldRayCast(lua_State* L) {
-    return runQuery(L, "rayCast", 3, [L](PhysicsWorld* world, int handler) {
+int physicsWorldRayCast(lua_State* L) {
+    return physicsRunQuery(L, "rayCast", 3, [L](PhysicsWorld* world, int handler) {
         Vec2 start;
         Vec2 end;
         if (!luaconv_read_vec2(L, 3, &start, "rayCast") || !luaconv_read_vec2(L, 4, &end, "rayCast")) return false;
         world->rayCast(
             [L, handler](PhysicsWorld& w, const PhysicsRayCastInfo& info, void*) {
-                pushWorld(L, w);
+                physicsPushWorld(L, w);
                 luaconv_push_ray_cast_info(L, info);
-                return callHandler(L, handler, 2) != 0;
+                return physicsCallHandler(L, handler, 2) != 0;
             },
             start, end, nullptr);
         return true;
     });
 }
 
-bool callShapeHandler(lua_State* L, int handler, PhysicsWorld& world, PhysicsShape& shape) {
-    pushWorld(L, world);
+bool physicsCallShapeHandler(lua_State* L, int handler, PhysicsWorld& world, PhysicsShape& shape) {
+    physicsPushWorld(L, world);
     pushObject(L, &shape, "ts.PhysicsShape");
-    return callHandler(L, handler, 2) != 0;
+    return physicsCallHandler(L, handler, 2) != 0;
 }
 
-int worldQueryRect(lua_State* L) {
-    return runQuery(L, "queryRect", 2, [L](PhysicsWorld* world, int handler) {
+int physicsWorldQueryRect(lua_State* L) {
+    return physicsRunQuery(L, "queryRect", 2, [L](PhysicsWorld* world, int handler) {
         Rect rect;
         if (!luaconv_read_rect(L, 3, &rect, "queryRect")) return false;
         world->queryRect([L, handler](PhysicsWorld& w, PhysicsShape& s, void*) {
-            return callShapeHandler(L, handler, w, s);
+            return physicsCallShapeHandler(L, handler, w, s);
         }, rect, nullptr);
         return true;
     });
 }
 
-int worldQueryPoint(lua_State* L) {
-    return runQuery(L, "queryPoint", 2, [L](PhysicsWorld* world, int handler) {
+int physicsWorldQueryPoint(lua_State* L) {
+    return physicsRunQuery(L, "queryPoint", 2, [L](PhysicsWorld* world, int handler) {
         Vec2 point;
         if (!luaconv_read_vec2(L, 3, &point, "queryPoint")) return false;
         world->queryPoint([L, handler](PhysicsWorld& w, PhysicsShape& s, void*) {
-            return callShapeHandler(L, handler, w, s);
+            return physicsCallShapeHandler(L, handler, w, s);
         }, point, nullptr);
         return true;
     });
 }
 
-void addDebugDrawConstants(lua_State* L) {
+void physicsAddDebugDrawConstants(lua_State* L) {
     const struct {
         const char* name;
         int value;
@@ -320,59 +320,59 @@ void addDebugDrawConstants(lua_State* L) {
 
 // ---- contact listener ------------------------------------------------------------------------
 
-lua_State* hostState() { return LuaEngine::getInstance()->getLuaStack()->getLuaState(); }
+lua_State* physicsHostState() { return LuaEngine::getInstance()->getLuaStack()->getLuaState(); }
 
-void pushContact(lua_State* L, PhysicsContact& contact) {
-    luaconv_push_plain_object(L, &contact, plainTypeName(typeid(contact), "ts.PhysicsContact"));
+void physicsPushContact(lua_State* L, PhysicsContact& contact) {
+    luaconv_push_plain_object(L, &contact, physicsPlainTypeName(typeid(contact), "ts.PhysicsContact"));
 }
 
 // A solve record lives for one callback: its userdata is cut loose right after.
 template <typename Solve>
-int callWithSolve(int handler, PhysicsContact& contact, Solve& solve, const char* solveType) {
-    lua_State* L = hostState();
+int physicsCallWithSolve(int handler, PhysicsContact& contact, Solve& solve, const char* solveType) {
+    lua_State* L = physicsHostState();
     const int top = lua_gettop(L);
-    pushContact(L, contact);
+    physicsPushContact(L, contact);
     luaconv_push_plain_object(L, &solve, solveType);
-    const int result = callHandler(L, handler, 2);
+    const int result = physicsCallHandler(L, handler, 2);
     luaconv_forget_plain_object(L, &solve);
     lua_settop(L, top);
     return result;
 }
 
-int callWithContact(int handler, PhysicsContact& contact) {
-    lua_State* L = hostState();
+int physicsCallWithContact(int handler, PhysicsContact& contact) {
+    lua_State* L = physicsHostState();
     const int top = lua_gettop(L);
-    pushContact(L, contact);
-    const int result = callHandler(L, handler, 1);
+    physicsPushContact(L, contact);
+    const int result = physicsCallHandler(L, handler, 1);
     lua_settop(L, top);
     return result;
 }
 
-void attachContactCallback(EventListenerPhysicsContact* listener, int type, int handler) {
+void physicsAttachContactCallback(EventListenerPhysicsContact* listener, int type, int handler) {
     using HandlerType = ScriptHandlerMgr::HandlerType;
     switch (static_cast<HandlerType>(type)) {
     case HandlerType::PhysicsContactBegin:
-        listener->onContactBegin = [handler](PhysicsContact& c) { return callWithContact(handler, c) != 0; };
+        listener->onContactBegin = [handler](PhysicsContact& c) { return physicsCallWithContact(handler, c) != 0; };
         break;
     case HandlerType::PhysicsContactPreSolve:
         listener->onContactPreSolve = [handler](PhysicsContact& c, PhysicsContactPreSolve& solve) {
-            return callWithSolve(handler, c, solve, "ts.PhysicsContactPreSolve") != 0;
+            return physicsCallWithSolve(handler, c, solve, "ts.PhysicsContactPreSolve") != 0;
         };
         break;
     case HandlerType::PhysicsContactPostSolve:
         listener->onContactPostSolve = [handler](PhysicsContact& c, const PhysicsContactPostSolve& solve) {
             auto& record = const_cast<PhysicsContactPostSolve&>(solve);
-            callWithSolve(handler, c, record, "ts.PhysicsContactPostSolve");
+            physicsCallWithSolve(handler, c, record, "ts.PhysicsContactPostSolve");
         };
         break;
     case HandlerType::PhysicsContactSeparate:
-        listener->onContactSeparate = [handler](PhysicsContact& c) { callWithContact(handler, c); };
+        listener->onContactSeparate = [handler](PhysicsContact& c) { physicsCallWithContact(handler, c); };
         break;
     default: break;
     }
 }
 
-int listenerRegisterScriptHandler(lua_State* L) {
+int physicsListenerRegisterScriptHandler(lua_State* L) {
     auto* listener = self<EventListenerPhysicsContact>(L, "ts.EventListenerPhysicsContact",
                                                        "tolua_tessera_EventListenerPhysicsContact_registerScriptHandler");
     const int count = argc(L);
@@ -390,13 +390,13 @@ int listenerRegisterScriptHandler(lua_State* L) {
         return 0;
     }
     ScriptHandlerMgr::getInstance()->registerScriptHandler(listener, handler, static_cast<HandlerType>(type));
-    attachContactCallback(listener, type, handler);
+    physicsAttachContactCallback(listener, type, handler);
     return 0;
 }
 
 // ---- the scene's world and the node's body ---------------------------------------------------
 
-int sceneGetPhysicsWorld(lua_State* L) {
+int physicsSceneGetPhysicsWorld(lua_State* L) {
     auto* scene = self<Scene>(L, "ts.Scene", "lua_ts_Scene_getPhysicsWorld");
     const int count = argc(L);
     if (count != 0) return countError(L, "ts.Scene:getPhysicsWorld", count, 0, kCountErrorBlank);
@@ -404,12 +404,12 @@ int sceneGetPhysicsWorld(lua_State* L) {
     if (world == nullptr) {
         lua_pushnil(L);
     } else {
-        pushWorld(L, *world);
+        physicsPushWorld(L, *world);
     }
     return 1;
 }
 
-int nodeGetPhysicsBody(lua_State* L) {
+int physicsNodeGetPhysicsBody(lua_State* L) {
     auto* node = self<Node>(L, "ts.Node", "lua_ts_Node_getPhysicsBody");
     const int count = argc(L);
     if (count != 0) return countError(L, "ts.Node:getPhysicsBody", count, 0, kCountErrorBlank);
@@ -417,68 +417,68 @@ int nodeGetPhysicsBody(lua_State* L) {
     return 1;
 }
 
-const luaL_Reg kBodyFunctions[] = {
-    {"getJoints", bodyGetJoints},
-    {"createPolygon", bodyCreatePolygon},
-    {"createEdgeChain", bodyCreateEdgeChain},
-    {"createEdgePolygon", bodyCreateEdgePolygon},
+const luaL_Reg kPhysicsBodyFunctions[] = {
+    {"getJoints", physicsBodyGetJoints},
+    {"createPolygon", physicsBodyCreatePolygon},
+    {"createEdgeChain", physicsBodyCreateEdgeChain},
+    {"createEdgePolygon", physicsBodyCreateEdgePolygon},
     {nullptr, nullptr},
 };
-const luaL_Reg kShapeFunctions[] = {
-    {"recenterPoints", shapeRecenterPoints},
-    {"getPolyonCenter", shapeGetPolyonCenter},
+const luaL_Reg kPhysicsShapeFunctions[] = {
+    {"recenterPoints", physicsShapeRecenterPoints},
+    {"getPolyonCenter", physicsShapeGetPolyonCenter},
     {nullptr, nullptr},
 };
-const luaL_Reg kBoxFunctions[] = {{"getPoints", polygonGetPoints}, {nullptr, nullptr}};
-const luaL_Reg kEdgeBoxFunctions[] = {{"getPoints", edgePolygonGetPoints}, {nullptr, nullptr}};
-const luaL_Reg kPolygonFunctions[] = {
-    {"getPoints", polygonGetPoints},
-    {"create", polygonCreate},
-    {"calculateArea", polygonCalculateArea},
-    {"calculateMoment", polygonCalculateMoment},
+const luaL_Reg kPhysicsBoxFunctions[] = {{"getPoints", physicsPolygonGetPoints}, {nullptr, nullptr}};
+const luaL_Reg kPhysicsEdgeBoxFunctions[] = {{"getPoints", physicsEdgePolygonGetPoints}, {nullptr, nullptr}};
+const luaL_Reg kPhysicsPolygonFunctions[] = {
+    {"getPoints", physicsPolygonGetPoints},
+    {"create", physicsPolygonCreate},
+    {"calculateArea", physicsPolygonCalculateArea},
+    {"calculateMoment", physicsPolygonCalculateMoment},
     {nullptr, nullptr},
 };
-const luaL_Reg kEdgePolygonFunctions[] = {
-    {"getPoints", edgePolygonGetPoints},
-    {"create", edgePolygonCreate},
+const luaL_Reg kPhysicsEdgePolygonFunctions[] = {
+    {"getPoints", physicsEdgePolygonGetPoints},
+    {"create", physicsEdgePolygonCreate},
     {nullptr, nullptr},
 };
-const luaL_Reg kEdgeChainFunctions[] = {
-    {"getPoints", edgeChainGetPoints},
-    {"create", edgeChainCreate},
+const luaL_Reg kPhysicsEdgeChainFunctions[] = {
+    {"getPoints", physicsEdgeChainGetPoints},
+    {"create", physicsEdgeChainCreate},
     {nullptr, nullptr},
 };
-const luaL_Reg kWorldFunctions[] = {
-    {"getScene", worldGetScene},
-    {"queryPoint", worldQueryPoint},
-    {"queryRect", worldQueryRect},
-    {"rayCast", worldRayCast},
+const luaL_Reg kPhysicsWorldFunctions[] = {
+    {"getScene", physicsWorldGetScene},
+    {"queryPoint", physicsWorldQueryPoint},
+    {"queryRect", physicsWorldQueryRect},
+    {"rayCast", physicsWorldRayCast},
     {nullptr, nullptr},
 };
-const luaL_Reg kListenerFunctions[] = {{"registerScriptHandler", listenerRegisterScriptHandler}, {nullptr, nullptr}};
-const luaL_Reg kSceneFunctions[] = {{"getPhysicsWorld", sceneGetPhysicsWorld}, {nullptr, nullptr}};
-const luaL_Reg kNodeFunctions[] = {{"getPhysicsBody", nodeGetPhysicsBody}, {nullptr, nullptr}};
+const luaL_Reg kPhysicsListenerFunctions[] = {{"registerScriptHandler", physicsListenerRegisterScriptHandler}, {nullptr, nullptr}};
+const luaL_Reg kPhysicsSceneFunctions[] = {{"getPhysicsWorld", physicsSceneGetPhysicsWorld}, {nullptr, nullptr}};
+const luaL_Reg kPhysicsNodeFunctions[] = {{"getPhysicsBody", physicsNodeGetPhysicsBody}, {nullptr, nullptr}};
 
 } // namespace
 
 namespace tessera {
 
 int register_physics_manual_bindings(lua_State* L) {
-    addFunctions(L, "ts.PhysicsBody", kBodyFunctions);
-    addFunctions(L, "ts.PhysicsShape", kShapeFunctions);
-    addFunctions(L, "ts.PhysicsShapeBox", kBoxFunctions);
-    addFunctions(L, "ts.PhysicsShapeEdgeBox", kEdgeBoxFunctions);
-    addFunctions(L, "ts.PhysicsShapePolygon", kPolygonFunctions);
-    addFunctions(L, "ts.PhysicsShapeEdgePolygon", kEdgePolygonFunctions);
-    addFunctions(L, "ts.PhysicsShapeEdgeChain", kEdgeChainFunctions);
-    addFunctions(L, "ts.PhysicsWorld", kWorldFunctions);
+    addFunctions(L, "ts.PhysicsBody", kPhysicsBodyFunctions);
+    addFunctions(L, "ts.PhysicsShape", kPhysicsShapeFunctions);
+    addFunctions(L, "ts.PhysicsShapeBox", kPhysicsBoxFunctions);
+    addFunctions(L, "ts.PhysicsShapeEdgeBox", kPhysicsEdgeBoxFunctions);
+    addFunctions(L, "ts.PhysicsShapePolygon", kPhysicsPolygonFunctions);
+    addFunctions(L, "ts.PhysicsShapeEdgePolygon", kPhysicsEdgePolygonFunctions);
+    addFunctions(L, "ts.PhysicsShapeEdgeChain", kPhysicsEdgeChainFunctions);
+    addFunctions(L, "ts.PhysicsWorld", kPhysicsWorldFunctions);
     lua_pushstring(L, "ts.PhysicsWorld");
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) addDebugDrawConstants(L);
+    if (lua_istable(L, -1)) physicsAddDebugDrawConstants(L);
     lua_pop(L, 1);
-    addFunctions(L, "ts.EventListenerPhysicsContact", kListenerFunctions);
-    addFunctions(L, "ts.Scene", kSceneFunctions);
-    addFunctions(L, "ts.Node", kNodeFunctions);
+    addFunctions(L, "ts.EventListenerPhysicsContact", kPhysicsListenerFunctions);
+    addFunctions(L, "ts.Scene", kPhysicsSceneFunctions);
+    addFunctions(L, "ts.Node", kPhysicsNodeFunctions);
     if (lua_istable(L, -1)) tolua_constant(L, "PHYSICS_INFINITY", HUGE_VAL);
     return 1;
 }
