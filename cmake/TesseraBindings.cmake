@@ -9,42 +9,42 @@ find_program(TS_BINDGEN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(GLOB_RECURSE ts_binding_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tessera/*.h)
 file(GLOB ts_bindgen_inputs CONFIGURE_DEPENDS ${TS_BINDGEN_DIR}/*.py ${TS_BINDGEN_DIR}/*.ini)
 
-# One configuration (tools/bindgen/<name>.ini) gives one set of generated sources.
-function(tessera_generate_bindings name)
-  set(config ${TS_BINDGEN_DIR}/${name}.ini)
-  # The number of output files and their name are set once, in the configuration.
-  file(STRINGS ${config} files_line REGEX "^files *= *[0-9]+")
+# One module configuration (tools/bindgen/<name>.ini): its file stem ("output", else the
+# module's name) and its number of output files are read from the configuration itself.
+function(tessera_generate_bindings config)
+  file(STRINGS ${TS_BINDGEN_DIR}/${config} files_line REGEX "^files *= *[0-9]+")
   string(REGEX REPLACE "^files *= *([0-9]+).*" "\\1" file_count "${files_line}")
-  file(STRINGS ${config} module_line REGEX "^name *= *")
-  string(REGEX REPLACE "^name *= *([A-Za-z0-9_]+).*" "\\1" module "${module_line}")
-  file(STRINGS ${config} output_line REGEX "^output *= *")
-  if(output_line)
-    string(REGEX REPLACE "^output *= *([A-Za-z0-9_]+).*" "\\1" output "${output_line}")
-  else()
-    set(output lua_${module}_auto)
+  file(STRINGS ${TS_BINDGEN_DIR}/${config} output_line REGEX "^(output|name) *= *")
+  list(FILTER output_line INCLUDE REGEX "^output")
+  if(NOT output_line)
+    file(STRINGS ${TS_BINDGEN_DIR}/${config} output_line REGEX "^name *= *")
   endif()
+  string(REGEX REPLACE "^[a-z]+ *= *([A-Za-z0-9_]+).*" "\\1" stem "${output_line}")
   math(EXPR last_file "${file_count} - 1")
 
-  set(outputs ${TS_BINDINGS_OUT}/${output}.cpp)
+  set(outputs ${TS_BINDINGS_OUT}/lua_${stem}_auto.cpp)
   foreach(n RANGE 0 ${last_file})
-    list(APPEND outputs ${TS_BINDINGS_OUT}/${output}_${n}.cpp)
+    list(APPEND outputs ${TS_BINDINGS_OUT}/lua_${stem}_auto_${n}.cpp)
   endforeach()
 
   add_custom_command(
-    OUTPUT ${TS_BINDINGS_OUT}/${output}.stamp
-    BYPRODUCTS ${outputs} ${TS_BINDINGS_OUT}/${output}_report.txt
+    OUTPUT ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
+    BYPRODUCTS ${outputs} ${TS_BINDINGS_OUT}/lua_${stem}_auto_report.txt
     COMMAND ${TS_BINDGEN_PYTHON} ${TS_BINDGEN_DIR}/bindgen.py
-            --config ${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
-            --stamp ${TS_BINDINGS_OUT}/${output}.stamp
+            --config ${TS_BINDGEN_DIR}/${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
+            --stamp ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
     DEPENDS ${ts_binding_headers} ${ts_bindgen_inputs}
-    COMMENT "Generating the Lua class bindings of ${name}.ini"
+    COMMENT "Generating the Lua class bindings of ${config}"
     VERBATIM)
-  add_custom_target(tessera_lua_bindings_${name} DEPENDS ${TS_BINDINGS_OUT}/${output}.stamp)
-  add_dependencies(tessera_scripting tessera_lua_bindings_${name})
+  add_custom_target(tessera_lua_bindings_${stem} DEPENDS ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp)
+  add_dependencies(tessera_scripting tessera_lua_bindings_${stem})
   target_sources(tessera_scripting PRIVATE ${outputs})
 endfunction()
 
-# Module "ts": the core engine classes; then the 2D physics classes, registered later in
-# the host's start-up.
-tessera_generate_bindings(ts)
-tessera_generate_bindings(physics)
+# Module configurations in the order the launch registers them.
+tessera_generate_bindings(ts.ini)
+tessera_generate_bindings(tsexp.ini)
+tessera_generate_bindings(simpleaudio.ini)
+tessera_generate_bindings(audioengine.ini)
+# The 2D physics classes of module "ts", registered after the core ones.
+tessera_generate_bindings(physics.ini)
