@@ -96,15 +96,15 @@ def check_effects(path, image):
 
 
 # Physics: boxes and discs of the debug view (translucent red over the background) at rest
-# on the floor at the bottom right, (x, y from the top); nothing left where they started.
-PHYSICS_RESTING = [(390, 299), (413, 299), (436, 299), (459, 299)]
-PHYSICS_STARTS = [(390, 280), (413, 265), (436, 275), (459, 260)]
-PHYSICS_FLOOR = (425, 308)
+# on the floor right of the tile map, (x, y from the top); nothing left where they started.
+PHYSICS_RESTING = [(306, 214), (322, 214), (338, 214), (354, 214)]
+PHYSICS_STARTS = [(306, 130), (322, 140), (338, 135), (354, 145)]
+PHYSICS_FLOOR = (364, 222)
 
 
 # Where the physics bodies fall: their outlines' blends with the background are left out
 # of the effects' colour counts.
-PHYSICS_AREA = (370, 250, 480, 320)
+PHYSICS_AREA = (294, 120, 372, 226)
 
 
 def in_physics_area(x, y):

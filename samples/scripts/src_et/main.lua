@@ -151,20 +151,20 @@ local menu = ts.Menu:create(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
 
--- Physics: two boxes and two discs drop onto an edge floor at the bottom right and come to
--- rest there; the world's debug view draws their shapes in translucent red.
+-- Physics: two boxes and two discs drop onto an edge floor right of the tile map and come
+-- to rest there; the world's debug view draws their shapes in translucent red.
 local world = scene:getPhysicsWorld()
 world:setGravity({x = 0, y = -2000})
 world:setDebugDrawMask(ts.PhysicsWorld.DEBUGDRAW_ALL)
 local firm = {density = 1, restitution = 0, friction = 0.8}
 local floor = ts.Node:create()
-floor:setPhysicsBody(ts.PhysicsBody:createEdgeSegment({x = 375, y = 12}, {x = 475, y = 12}, firm, 1))
+floor:setPhysicsBody(ts.PhysicsBody:createEdgeSegment({x = 296, y = 98}, {x = 370, y = 98}, firm, 1))
 scene:addChild(floor)
 for _, drop in ipairs({
-    {x = 390, y = 40, box = true}, {x = 413, y = 55}, {x = 436, y = 45, box = true}, {x = 459, y = 60},
+    {x = 306, y = 190, box = true}, {x = 322, y = 180}, {x = 338, y = 185, box = true}, {x = 354, y = 175},
 }) do
-    local body = drop.box and ts.PhysicsBody:createBox({width = 16, height = 16}, firm)
-        or ts.PhysicsBody:createCircle(8, firm)
+    local body = drop.box and ts.PhysicsBody:createBox({width = 14, height = 14}, firm)
+        or ts.PhysicsBody:createCircle(7, firm)
     local node = ts.Node:create()
     node:setPosition(drop.x, drop.y)
     node:setPhysicsBody(body)
