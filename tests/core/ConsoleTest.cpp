@@ -411,13 +411,18 @@ TEST_F(ConsoleTest, UploadRefusesNamesThatLeaveTheWritableDirectory) {
         {"upload .. YQ==\n", invalid + kPrompt + kUnknown + kPrompt},
         {"upload a:b YQ==\n", invalid + kPrompt + kUnknown + kPrompt},
     };
+    // The writable directory one level down, so that "../x" would land in a directory of
+    // this test's own.
+    const std::string inner = _writable->path() + "/inner";
+    std::filesystem::create_directory(inner);
+    FileUtils::getInstance()->setWritablePath(inner + "/");
     auto client = connectClient();
     for (const auto& c : cases) {
         client->send(c.line);
         EXPECT_EQ(client->read(c.reply.size()), c.reply) << c.line;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(_writable->path()));
-    EXPECT_FALSE(std::filesystem::exists(_writable->path() + "/../x"));
+    EXPECT_TRUE(std::filesystem::is_empty(inner));
+    EXPECT_FALSE(std::filesystem::exists(_writable->path() + "/x"));
 }
 
 TEST_F(ConsoleTest, AnUploadThatDoesNotFinishLeavesTheOldFile) {

@@ -54,8 +54,10 @@ void AudioCache::decode() {
             const host::AudioFile::DataFormat& format = file.dataFormat();
             _channels = format.channels;
             _bytesPerFrame = 2 * format.channels;
-            const int64_t bytes = format.frames * _bytesPerFrame;
-            if (bytes > INT_MAX) {
+            // The frame count is the file's claim: compared before multiplying so it cannot overflow.
+            const bool tooLong = format.frames > INT_MAX / _bytesPerFrame;
+            const int64_t bytes = tooLong ? 0 : std::max<int64_t>(0, format.frames) * _bytesPerFrame;
+            if (tooLong) {
                 // Beyond what one sound may hold: refused rather than cut to 32 bits.
                 log("%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = %ld\n",
                     kAudioCacheTask, long(host::AudioFile::UNREADABLE));

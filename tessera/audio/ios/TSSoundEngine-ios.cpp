@@ -51,6 +51,13 @@ bool soundEngineReadAll(std::vector<char>* out, int64_t limit, ReadPiece readPie
     return !out->empty();
 }
 
+// A header's frame count is outside input: clamp before multiplying so a huge claim stays a
+// bounded read rather than an overflow.
+int64_t claimedBytes(int64_t frames, int64_t frameBytes) {
+    if (frames <= 0 || frameBytes <= 0) return 0;
+    return frames > INT_MAX / frameBytes ? INT_MAX : frames * frameBytes;
+}
+
 } // namespace
 
 bool saReadSoundFile(const std::string& fullPath, std::vector<char>* pcm, int* format, int* frequency) {
@@ -66,8 +73,8 @@ bool saReadSoundFile(const std::string& fullPath, std::vector<char>* pcm, int* f
         if (!f.isWave || !f.linearPCM || f.bigEndian || (f.bitsPerChannel != 8 && f.bitsPerChannel != 16)) {
             return false;
         }
-        const int64_t claimed = f.frames * f.channels * (f.bitsPerChannel / 8);
-        if (!soundEngineReadAll(pcm, std::min<int64_t>(claimed, INT_MAX),
+        const int64_t claimed = claimedBytes(f.frames, f.channels * (f.bitsPerChannel / 8));
+        if (!soundEngineReadAll(pcm, claimed,
                                 [&](char* at, int64_t bytes) { return file.readRaw(at, bytes); })) {
             return false;
         }
@@ -78,8 +85,8 @@ bool saReadSoundFile(const std::string& fullPath, std::vector<char>* pcm, int* f
         }
     } else {
         const int frameBytes = 2 * f.channels;
-        const int64_t claimed = f.frames * frameBytes;
-        if (!soundEngineReadAll(pcm, std::min<int64_t>(claimed, INT_MAX), [&](char* at, int64_t bytes) {
+        const int64_t claimed = claimedBytes(f.frames, frameBytes);
+        if (!soundEngineReadAll(pcm, claimed, [&](char* at, int64_t bytes) {
                 return file.readFrames16(reinterpret_cast<int16_t*>(at), bytes / frameBytes) * frameBytes;
             })) {
             return false;
