@@ -75,8 +75,10 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     TS_SAFE_RELEASE(_inScene);
     _inScene = scene;
 
+    // Without a running scene an empty scene stands in; onEnter starts it so that the
+    // actions some kinds run on the outgoing scene (and the finish among them) are not paused.
     Scene* out = director->getRunningScene();
-    if (out == nullptr) out = Scene::create();  // never entered
+    if (out == nullptr) out = Scene::create();
     out->retain();
     TS_SAFE_RELEASE(_outScene);
     _outScene = out;
@@ -156,6 +158,7 @@ void TransitionScene::onEnter() {
     Scene::onEnter();
     // No touch or key reaches either scene until the hand-over.
     transitionSetInputEnabled(false);
+    if (!_outScene->isRunning()) _outScene->onEnter();
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }

@@ -25,12 +25,12 @@ namespace {
 
 class TransitionSetupTest : public TransitionFrame {
 protected:
-    // A runs; `t` replaces it and enters in one frame (its actions started, not stepped).
-    void enter(TransitionScene* t) {
-        ASSERT_NE(t, nullptr);
-        t->retain();  // runA's frame drains the pool that holds it
+    // A runs; the transition, made only then since it takes the running scene as its
+    // outgoing scene, replaces it and enters in one frame (its actions started, not stepped).
+    void enter(const std::function<TransitionScene*()>& make) {
         runA();
-        t->autorelease();
+        TransitionScene* t = make();
+        ASSERT_NE(t, nullptr);
         director()->replaceScene(t);
         director()->mainLoop();
         ASSERT_EQ(director()->getRunningScene(), t);
@@ -178,7 +178,7 @@ TEST_F(TransitionSetupTest, FlipsTurnByTheOrientationTable) {
 }
 
 TEST_F(TransitionSetupTest, FadeLayerCarriesTheColourWithoutAlpha) {
-    enter(TransitionFade::create(1, b, Color3B(10, 20, 30)));
+    enter([&] { return TransitionFade::create(1, b, Color3B(10, 20, 30)); });
     Node* layer = director()->getRunningScene()->getChildByTag(TransitionFade::kSceneFade);
     ASSERT_NE(dynamic_cast<LayerColor*>(layer), nullptr);
     EXPECT_EQ(TransitionFade::kSceneFade, static_cast<int>(0xFADEFADEu));
@@ -196,7 +196,7 @@ TEST_F(TransitionSetupTest, FadeLayerCarriesTheColourWithoutAlpha) {
 }
 
 TEST_F(TransitionSetupTest, CrossFadeShowsTwoSnapshotsInOneLayer) {
-    enter(TransitionCrossFade::create(1, b));
+    enter([&] { return TransitionCrossFade::create(1, b); });
     Node* layer = director()->getRunningScene()->getChildByTag(TransitionFade::kSceneFade);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getLocalZOrder(), 2);
@@ -297,6 +297,7 @@ TEST_F(TransitionSetupTest, TileGridsTakeTheirSizeFromTheWindow) {
             TransitionScene* t = kind.make(in);
             director()->replaceScene(t);
             director()->mainLoop();
+            director()->mainLoop();  // the proxy's sequence starts its grid action at its first step
             GridBase* grid = kind.proxy(t)->getGrid();
             ASSERT_NE(grid, nullptr);
             EXPECT_TRUE(tessera::testing::sizeEquals(grid->getGridSize(), kind.expected));
@@ -309,7 +310,7 @@ TEST_F(TransitionSetupTest, TileGridsTakeTheirSizeFromTheWindow) {
 }
 
 TEST_F(TransitionSetupTest, ABackwardsPageTurnShowsTheIncomingPageFromItsFirstStep) {
-    enter(TransitionPageTurn::create(1, b, true));
+    enter([&] { return TransitionPageTurn::create(1, b, true); });
     TransitionScene* t = static_cast<TransitionScene*>(director()->getRunningScene());
     EXPECT_FALSE(PageProxiesOf::in(t)->isVisible());
     director()->mainLoop();
@@ -320,7 +321,7 @@ TEST_F(TransitionSetupTest, ABackwardsPageTurnShowsTheIncomingPageFromItsFirstSt
 // ---------------------------------------------------------------- middle frames
 
 TEST_F(TransitionSetupTest, FadeMiddleFrameBlendsTheColourOverTheRightScene) {
-    enter(TransitionFade::create(1, b, Color3B(0, 0, 255)));
+    enter([&] { return TransitionFade::create(1, b, Color3B(0, 0, 255)); });
     Node* layer = director()->getRunningScene()->getChildByTag(TransitionFade::kSceneFade);
     // First half: the colour over A; second half: over B.
     for (int frame = 0; frame < 50; ++frame) {
@@ -337,7 +338,7 @@ TEST_F(TransitionSetupTest, FadeMiddleFrameBlendsTheColourOverTheRightScene) {
 }
 
 TEST_F(TransitionSetupTest, CrossFadeMiddleFrameBlendsTheSnapshots) {
-    enter(TransitionCrossFade::create(1, b));
+    enter([&] { return TransitionCrossFade::create(1, b); });
     Node* layer = director()->getRunningScene()->getChildByTag(TransitionFade::kSceneFade);
     auto* outShot = static_cast<RenderTexture*>(layer->getChildren().at(1));
     // Changes to the scenes after the snapshots are not seen.
@@ -352,7 +353,7 @@ TEST_F(TransitionSetupTest, CrossFadeMiddleFrameBlendsTheSnapshots) {
 }
 
 TEST_F(TransitionSetupTest, ProgressMiddleFrameIsHalfRevealed) {
-    enter(TransitionProgressHorizontal::create(1, b));
+    enter([&] { return TransitionProgressHorizontal::create(1, b); });
     auto* timer =
         static_cast<ProgressTimer*>(director()->getRunningScene()->getChildByTag(TransitionProgress::kSceneRadial));
     for (int frame = 0; frame < 30; ++frame) director()->mainLoop();
@@ -368,7 +369,7 @@ TEST_F(TransitionSetupTest, ProgressMiddleFrameIsHalfRevealed) {
 }
 
 TEST_F(TransitionSetupTest, TurnOffTilesUncoversTheIncomingSceneTileByTile) {
-    enter(TransitionTurnOffTiles::create(1, b));
+    enter([&] { return TransitionTurnOffTiles::create(1, b); });
     int red = 0, green = 0;
     for (int frame = 0; frame < 30; ++frame) director()->mainLoop();
     for (int y = 2; y < kHeight; y += 4) {

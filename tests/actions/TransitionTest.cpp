@@ -123,6 +123,9 @@ TEST_F(TransitionTest, EveryKindLeavesBothScenesAtRest) {
             SCOPED_TRACE(std::string(kind.name) + (push ? " pushed" : " replacing"));
             LogScene* out = LogScene::create("out", &log, Color4B(255, 0, 0, 255));
             LogScene* in = LogScene::create("in", &log, Color4B(0, 255, 0, 255));
+            // Both are read after the director has let go of them.
+            out->retain();
+            in->retain();
             director()->replaceScene(out);
             director()->mainLoop();
             // Effects leave their marks where no reset undoes them.
@@ -149,6 +152,8 @@ TEST_F(TransitionTest, EveryKindLeavesBothScenesAtRest) {
                 director()->mainLoop();
                 EXPECT_EQ(director()->getRunningScene(), out);
             }
+            out->release();
+            in->release();
         }
     }
 }
