@@ -27,22 +27,24 @@ t.eq(table.concat(events, ","),
      "T.enter,A.exitTransitionStart,B.enter,T.enterTransitionFinish,T.exitTransitionStart,T.exit,A.exit," ..
      "B.enterTransitionFinish,T.cleanup,A.cleanup", "the hand-over's events")
 
--- Built with new, initialised by the script; the running scene is refused.
+-- Built with new, initialised by the script; the running scene is refused. A was
+-- released with the hand-over: C comes next.
+local c = ts.Scene:create()
 local slide = ts.TransitionSlideInL:new()
-t.eq(slide:initWithDuration(0.1, a), true, "initialised by the script")
+t.eq(slide:initWithDuration(0.1, c), true, "initialised by the script")
 t.eq(ts.TransitionMoveInL:create(0.1, b), nil, "the running scene cannot come in")
 t.ok(testhost.logged("the incoming scene is the running scene"), "and that is logged")
-local flip = ts.TransitionFlipX:create(0.1, a, 0)
+local flip = ts.TransitionFlipX:create(0.1, c, 0)
 t.eq(tolua.type(flip), "ts.TransitionFlipX", "an oriented transition")
-local page = ts.TransitionPageTurn:create(0.1, a, true)
+local page = ts.TransitionPageTurn:create(0.1, c, true)
 t.eq(tolua.type(page:actionWithSize({width = 4, height = 3})), "ts.ReverseTime", "a backwards page turn")
-t.eq(tolua.type(ts.TransitionProgressInOut:create(0.1, a)), "ts.TransitionProgressInOut", "a progress kind")
-director:replaceScene(ts.TransitionSplitCols:create(0.1, a))
+t.eq(tolua.type(ts.TransitionProgressInOut:create(0.1, c)), "ts.TransitionProgressInOut", "a progress kind")
+director:replaceScene(ts.TransitionSplitCols:create(0.1, c))
 for _ = 1, 30 do
-    if director:getRunningScene() == a then break end
+    if director:getRunningScene() == c then break end
     testhost.runFrame()
 end
-t.eq(director:getRunningScene(), a, "back through a split")
+t.eq(director:getRunningScene(), c, "back through a split")
 
 -- Splines from a point array and from point tables.
 local points = ts.PointArray:create(3)
@@ -93,7 +95,7 @@ t.ok(ts.GridAction.new == nil and ts.Grid3DAction.new == nil and ts.TiledGrid3DA
 t.ok(ts.ActionTweenDelegate == nil, "the tween delegate is not a script class")
 local gridNode = ts.NodeGrid:create()
 gridNode:setTarget(ts.LayerColor:create({r = 255, g = 0, b = 0, a = 255}))
-a:addChild(gridNode)
+c:addChild(gridNode)
 local waves = ts.Waves3D:new()
 t.eq(waves:initWithDuration(0.1, {width = 4, height = 3}, 2, 5), true, "initialised by the script")
 t.eq(tolua.type(waves:reverse()), "ts.ReverseTime", "a grid action's reverse")
@@ -108,7 +110,7 @@ t.eq(gridNode:getGrid():isActive(), false, "StopGrid switched it off")
 
 -- A progress timer moved by the progress actions.
 local timer = ts.ProgressTimer:create(ts.Sprite:create())
-a:addChild(timer)
+c:addChild(timer)
 timer:runAction(ts.ProgressFromTo:create(0.05, 20, 60))
 for _ = 1, 6 do testhost.runFrame() end
 t.eq(timer:getPercentage(), 60, "moved to its end")
