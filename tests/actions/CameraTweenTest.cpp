@@ -35,7 +35,7 @@ public:
 
 // Reaches the eye an orbit computed.
 struct OrbitProbe : OrbitCamera {
-    static const Vec3& eyeOf(const OrbitCamera* camera) { return static_cast<const OrbitProbe*>(camera)->_eye; }
+    static const Vec3& eyeOf(const OrbitCamera* camera) { return camera->*(&OrbitProbe::_eye); }
 };
 
 ::testing::AssertionResult matricesNear(const Mat4& actual, const Mat4& expected, float tolerance = 1e-4f) {

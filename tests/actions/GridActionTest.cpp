@@ -24,15 +24,17 @@ namespace {
 
 constexpr float kGridTestPi = 3.1415927f;
 
-// Reads the current positions a grid action wrote.
+// Reads the current positions a grid action wrote. Through member pointers formed in a
+// derived class, so the grid is never cast to a type it is not.
 struct Grid3DView : Grid3D {
-    Vec3 current(int x, int y) const {
-        const long o = vertexOffset(Vec2(float(x), float(y)));
-        return Vec3(_vertices[o], _vertices[o + 1], _vertices[o + 2]);
+    static Vec3 current(const Grid3D* grid, int x, int y) {
+        const long o = (grid->*(&Grid3DView::vertexOffset))(Vec2(float(x), float(y)));
+        const float* v = grid->*(&Grid3DView::_vertices);
+        return Vec3(v[o], v[o + 1], v[o + 2]);
     }
 };
 
-Vec3 currentVertex(GridBase* grid, int x, int y) { return static_cast<Grid3DView*>(grid)->current(x, y); }
+Vec3 currentVertex(GridBase* grid, int x, int y) { return Grid3DView::current(static_cast<Grid3D*>(grid), x, y); }
 
 ::testing::AssertionResult vec3Near(const Vec3& actual, const Vec3& expected, float tolerance) {
     if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&

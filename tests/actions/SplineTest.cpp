@@ -18,7 +18,7 @@ namespace {
 // Reaches the list's point objects, to see which allocations two arrays share.
 struct PointArrayProbe : PointArray {
     static const std::vector<Vec2*>& pointsOf(const PointArray* array) {
-        return *static_cast<const PointArrayProbe*>(array)->_controlPoints;
+        return *(array->*(&PointArrayProbe::_controlPoints));
     }
 };
 

@@ -25,16 +25,19 @@ namespace {
 
 constexpr float kTileTestPi = 3.1415927f;
 
+// Reads the current tiles through member pointers formed in a derived class, so the grid
+// is never cast to a type it is not.
 struct TiledGridView : TiledGrid3D {
-    Quad3 current(int x, int y) const {
-        const long o = tileOffset(Vec2(float(x), float(y)));
+    static Quad3 current(const TiledGrid3D* grid, int x, int y) {
+        const long o = (grid->*(&TiledGridView::tileOffset))(Vec2(float(x), float(y)));
+        const float* v = grid->*(&TiledGridView::_vertices);
         Quad3 q;
-        std::copy(_vertices + o, _vertices + o + 12, &q.bl.x);
+        std::copy(v + o, v + o + 12, &q.bl.x);
         return q;
     }
 };
 
-Quad3 currentTile(GridBase* grid, int x, int y) { return static_cast<TiledGridView*>(grid)->current(x, y); }
+Quad3 currentTile(GridBase* grid, int x, int y) { return TiledGridView::current(static_cast<TiledGrid3D*>(grid), x, y); }
 
 Quad3 originalTile(GridBase* grid, int x, int y) {
     return static_cast<TiledGrid3D*>(grid)->getOriginalTile(Vec2(float(x), float(y)));

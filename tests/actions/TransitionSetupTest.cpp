@@ -240,6 +240,7 @@ TEST_F(TransitionSetupTest, ProgressKindsSetTheirTimersByTheTable) {
         LogScene* in = LogScene::create("in", &log, Color4B(0, 255, 0, 255));
         // A fresh timer's own midpoint and change rate, which the radial kinds keep.
         ProgressTimer* fresh = ProgressTimer::create(Sprite::create());
+        const Vec2 freshMidpoint = fresh->getMidpoint(), freshRate = fresh->getBarChangeRate();
         director()->replaceScene(c.make(in));
         director()->mainLoop();
         Node* node = director()->getRunningScene()->getChildByTag(TransitionProgress::kSceneRadial);
@@ -247,9 +248,9 @@ TEST_F(TransitionSetupTest, ProgressKindsSetTheirTimersByTheTable) {
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(node->getLocalZOrder(), 2);
         EXPECT_EQ(timer->getType(), c.type);
-        EXPECT_EQ(timer->getMidpoint(), c.type == ProgressTimer::Type::RADIAL ? fresh->getMidpoint() : c.midpoint);
+        EXPECT_EQ(timer->getMidpoint(), c.type == ProgressTimer::Type::RADIAL ? freshMidpoint : c.midpoint);
         EXPECT_EQ(timer->getBarChangeRate(),
-                  c.type == ProgressTimer::Type::RADIAL ? fresh->getBarChangeRate() : c.rate);
+                  c.type == ProgressTimer::Type::RADIAL ? freshRate : c.rate);
         EXPECT_EQ(timer->isReverseDirection(), c.reverse);
         EXPECT_FLOAT_EQ(timer->getPercentage(), c.percentage);
         EXPECT_TRUE(timer->getSprite()->isFlippedY());
@@ -303,8 +304,11 @@ TEST_F(TransitionSetupTest, TileGridsTakeTheirSizeFromTheWindow) {
             EXPECT_TRUE(tessera::testing::sizeEquals(grid->getGridSize(), kind.expected));
             EXPECT_TRUE(grid->isActive());
             // One proxy per scene: its target is the scene from enter to exit.
-            ASSERT_TRUE(framesUntilRunning(in, 90));
+            grid->retain();  // it goes with the transition at the hand-over
+            const bool handedOver = framesUntilRunning(in, 90);
             EXPECT_FALSE(grid->isActive()) << "StopGrid ends every proxy sequence";
+            grid->release();
+            ASSERT_TRUE(handedOver);
         }
     }
 }

@@ -107,28 +107,27 @@ private:
     EventLog* _log = nullptr;
 };
 
-// What every transition keeps inside.
+// What every transition keeps inside, read through member pointers formed in derived
+// classes, so no transition is cast to a type it is not.
 struct TransitionInside : TransitionScene {
-    static Scene* outScene(TransitionScene* t) { return static_cast<TransitionInside*>(t)->_outScene; }
-    static bool inSceneOnTop(TransitionScene* t) { return static_cast<TransitionInside*>(t)->_isInSceneOnTop; }
+    static Scene* outScene(TransitionScene* t) { return t->*(&TransitionInside::_outScene); }
+    static bool inSceneOnTop(TransitionScene* t) { return t->*(&TransitionInside::_isInSceneOnTop); }
 };
 
 // The proxies of the grid transitions.
 template <class T>
 struct OutProxyOf : T {
-    static NodeGrid* of(TransitionScene* t) { return static_cast<OutProxyOf*>(static_cast<T*>(t))->_outSceneProxy; }
+    static NodeGrid* of(TransitionScene* t) { return static_cast<T*>(t)->*(&OutProxyOf::_outSceneProxy); }
 };
 struct SplitProxyOf : TransitionSplitCols {
-    static NodeGrid* of(TransitionScene* t) {
-        return static_cast<SplitProxyOf*>(static_cast<TransitionSplitCols*>(t))->_gridProxy;
-    }
+    static NodeGrid* of(TransitionScene* t) { return static_cast<TransitionSplitCols*>(t)->*(&SplitProxyOf::_gridProxy); }
 };
 struct PageProxiesOf : TransitionPageTurn {
     static NodeGrid* in(TransitionScene* t) {
-        return static_cast<PageProxiesOf*>(static_cast<TransitionPageTurn*>(t))->_inSceneProxy;
+        return static_cast<TransitionPageTurn*>(t)->*(&PageProxiesOf::_inSceneProxy);
     }
     static NodeGrid* out(TransitionScene* t) {
-        return static_cast<PageProxiesOf*>(static_cast<TransitionPageTurn*>(t))->_outSceneProxy;
+        return static_cast<TransitionPageTurn*>(t)->*(&PageProxiesOf::_outSceneProxy);
     }
 };
 
