@@ -1,12 +1,15 @@
 """Checks the player's screenshots of the sample bundle's script scene, its particles and its
 physics.
 
-Usage: check_script_pixels.py PLAIN.png TAPPED.png
+Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png]
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
 into the background) from where it was. Both are taken at frame 30, when the progress
 timer (filled over the first second) shows its right half.
+MIDDLE, TURNED and BACK follow a tap on the small menu button, which turns the page to
+a purple scene with a white disc: MIDDLE in the middle of the page turn, TURNED after
+it, BACK after a tap on the purple scene has faded back to the sample scene.
 """
 import sys
 
@@ -165,13 +168,55 @@ def check(path, cases, typed):
     return failures + check_effects(path, image) + check_physics(path, image)
 
 
+PURPLE = (96, 24, 120)
+
+# The page turn: the sample scene curls away from the right edge, uncovering the purple
+# scene beneath, so in the middle its left part still shows while the right part is
+# already purple; afterwards only the purple scene is left.
+MIDDLE = [
+    (20, 100, None, "left part still the sample scene"),
+    (8, 160, None, "left edge still the sample scene"),
+    (460, 160, PURPLE, "right edge uncovered"),
+    (400, 60, PURPLE, "top right uncovered"),
+]
+TURNED = [
+    (20, 100, PURPLE, "second scene, left"),
+    (460, 160, PURPLE, "second scene, right"),
+    (240, 160, WHITE, "second scene's disc"),
+    (240, 80, PURPLE, "second scene above its disc"),
+]
+BACK = [
+    (100, 80, RED, "the disc, back in the sample scene"),
+    (440, 40, BLUE, "the menu button, back in the sample scene"),
+    (20, 100, None, "the sample scene's background"),
+    (240, 80, BLUE, "the sheet tile, back in the sample scene"),
+]
+
+
+def check_points(path, cases):
+    image = read_png(path)
+    failures = []
+    for x, y, expected, what in cases:
+        actual = pixel(image, x, y)
+        ok = background_like(actual) and not near(actual, PURPLE) if expected is None else near(actual, expected)
+        if not ok:
+            want = "background" if expected is None else f"about {expected}"
+            failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
+    return failures
+
+
 def main(argv):
     plain_path, tapped_path = argv[1:3]
     failures = check(plain_path, PLAIN, False) + check(tapped_path, TAPPED, True)
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2
+    if len(argv) > 3:
+        for path, cases in zip(argv[3:6], (MIDDLE, TURNED, BACK)):
+            failures += check_points(path, cases)
+            checks += len(cases)
     for failure in failures:
         print(failure, file=sys.stderr)
     physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2 + 2 * physics
+    checks += 2 * physics
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -47,6 +47,9 @@ public:
     // --- virtual operations added after Node's -----------------------------------
     // One pass per visible camera in render order; the renderer draws after each.
     virtual void render(Renderer* renderer);
+    // True for a transition, which enters and exits the scenes it stands between
+    // itself: the director's scene switch leaves those calls to it.
+    virtual bool isTransitionScene() const { return false; }
     // -------------------------------------------------------------------------------
 
     bool initWithSize(const Size& size);

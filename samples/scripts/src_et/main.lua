@@ -4,7 +4,8 @@
 -- sprite cut to its outline and physics) over looping music; the red disc goes wherever a
 -- touch lands, with a sound and a fading ribbon behind it, a touch on the field lets the
 -- player type into it, a diamond slides up and marks its arrival, a scheduled function
--- draws a dot, and boxes and discs fall onto a floor.
+-- draws a dot, boxes and discs fall onto a floor, and a small menu button turns the page
+-- to a second scene.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -173,6 +174,32 @@ for _, drop in ipairs({
     node:setPhysicsBody(body)
     scene:addChild(node)
 end
+
+-- A second, smaller button in the menu turns the page to a purple scene with a white
+-- disc; a tap there fades back through black. The sample scene is pushed, not replaced,
+-- so its particles, ribbon and listeners are as they were when it comes back.
+local function secondScene()
+    local second = ts.Scene:create()
+    second:addChild(ts.LayerColor:create({r = 96, g = 24, b = 120, a = 255}))
+    local mark = ts.DrawNode:create()
+    mark:drawDot({x = 240, y = 160}, 60, {r = 1, g = 1, b = 1, a = 1})
+    second:addChild(mark)
+    local back = ts.Layer:create()
+    back:registerScriptTouchHandler(function(event)
+        if event == "began" then return true end
+        if event == "ended" then director:replaceScene(ts.TransitionFade:create(0.5, scene)) end
+    end)
+    back:setTouchEnabled(true)
+    second:addChild(back)
+    return second
+end
+local pageItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+pageItem:setScale(0.5)
+pageItem:setPosition(-115, -100)
+pageItem:registerScriptTapHandler(function()
+    director:pushScene(ts.TransitionPageTurn:create(0.5, secondScene(), false))
+end)
+menu:addChild(pageItem)
 
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end

@@ -31,9 +31,9 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.Sequence", kSequenceFunctions},
         {"ts.CallFunc", kCallFuncFunctions},
         {"ts.Spawn", kSpawnFunctions},
-        {"ts.CardinalSplineBy", nullptr},  // spline actions
-        {"ts.CatmullRomBy", nullptr},
-        {"ts.CatmullRomTo", nullptr},
+        {"ts.CardinalSplineBy", kCardinalSplineByFunctions},
+        {"ts.CatmullRomBy", kCatmullRomByFunctions},
+        {"ts.CatmullRomTo", kCatmullRomToFunctions},
         {"ts.BezierBy", kBezierByFunctions},
         {"ts.BezierTo", kBezierToFunctions},
         {"ts.DrawNode", kDrawNodeFunctions},
@@ -52,8 +52,8 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.EventListenerMouse", kEventListenerMouseFunctions},
         {"ts.EventListenerCustom", kEventListenerCustomFunctions},
         {"ts.EventListenerAcceleration", kEventListenerAccelerationFunctions},
-        {"ts.ActionCamera", nullptr},  // camera actions: reverse
-        {"ts.GridAction", nullptr},    // grid actions: reverse
+        {"ts.ActionCamera", kActionCameraFunctions},
+        {"ts.GridAction", kGridActionFunctions},
         {"ts.MotionStreak", kMotionStreakFunctions},
         {"ts.AtlasNode", kAtlasNodeFunctions},
         {"ts.ParticleBatchNode", kParticleBatchNodeFunctions},
@@ -61,7 +61,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.TMXTiledMap", kTMXTiledMapFunctions},
         {"ts.Console", kConsoleFunctions},
         {"ts.GLProgramState", kGLProgramStateFunctions},
-        {"ts.OrbitCamera", nullptr},  // sphericalRadius
+        {"ts.OrbitCamera", kOrbitCameraFunctions},
         {"ts.TMXLayer", kTMXLayerFunctions},
         {"ts.Application", kApplicationFunctions},
         {"ts.TextureCache", kTextureCacheFunctions},
