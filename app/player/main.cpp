@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <memory>
 #include <cstdio>
@@ -299,6 +300,8 @@ int main(int argc, char** argv) {
             lastFrame = readFrame(frameWidth, frameHeight);
         }
     });
+    // Last in the frame's queue, after the statistics the director draws behind it.
+    capture->setGlobalZOrder(std::numeric_limits<float>::max());
     director->setNotificationNode(capture);
     capture->release();
 
