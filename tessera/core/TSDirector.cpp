@@ -6,6 +6,8 @@
 
 #include "tessera/core/math/TSVec4.h"
 
+#include "tessera/3d/TSSprite3DCache.h"
+#include "tessera/3d/TSSprite3DMaterial.h"
 #include "tessera/actions/TSActionManager.h"
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSAutoreleasePool.h"
@@ -488,6 +490,9 @@ void Director::reset() {
     // Shared caches and singletons. Font caches join this list when they exist.
     // Animations hold sprite frames, which hold textures: drop them in that order.
     DrawPrimitives::free();
+    // 3D sprite records hold vertex buffers and program states: gone before the programs.
+    Sprite3DCache::destroyInstance();
+    Sprite3DMaterial::releaseBuiltInMaterial();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
