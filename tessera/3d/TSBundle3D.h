@@ -129,6 +129,7 @@ protected:
     std::string _path;
     std::string _version;
     std::unique_ptr<char[]> _jsonText;
+    size_t _jsonTextSize = 0;  // bytes before parsing, which writes NULs into the text
     rapidjson::Document _jsonReader;
     std::unique_ptr<Data> _binaryData;
     BundleReader _binaryReader;

@@ -111,6 +111,7 @@ bool Bundle3D::loadTextFile(const std::string& path) {
     if (!_jsonText) return false;
     std::memcpy(_jsonText.get(), data.getBytes(), size);
     _jsonText[size] = '\0';
+    _jsonTextSize = size;
     // Iterative parsing: nesting in a file cannot exhaust the stack.
     if (_jsonReader.ParseInsitu<rapidjson::kParseIterativeFlag>(_jsonText.get()).HasParseError() ||
         !_jsonReader.IsObject()) {
@@ -148,7 +149,7 @@ bool Bundle3D::loadMeshDataJsonOldest(RawMeshDatas& meshdatas) {
     const JsonValue* indices = jsonArray(b, "indices");
     // The declared counts size the arrays: they must not exceed what the text can hold,
     // nor be shorter than the arrays written into them.
-    const size_t textSize = std::strlen(_jsonText.get());
+    const size_t textSize = _jsonTextSize;
     if (!jsonInt(b, "vertexsize", &vertexSize) || !jsonInt(b, "indexnum", &indexNum) || vertices == nullptr ||
         indices == nullptr || vertexSize < 0 || indexNum < 0 || static_cast<size_t>(vertexSize) > textSize ||
         static_cast<size_t>(indexNum) > textSize || vertices->Size() > static_cast<rapidjson::SizeType>(vertexSize) ||

@@ -69,19 +69,17 @@ void Bone3D::updateLocalMat() {
             scale = _blendStates[0].localScale;
             rotation = _blendStates[0].localRot;
         } else {
-            const Quaternion& first = _blendStates[0].localRot;
             for (const BoneBlendState& state : _blendStates) {
                 float w = state.weight / total;
                 translate += state.localTranslate * w;
                 scale += state.localScale * w;
-                // Blend along the shorter arc: flip contributions pointing away from the first.
-                if (!rotation.isZero()) {
-                    const float dot = first.x * rotation.x + first.y * rotation.y + first.z * rotation.z +
-                                      first.w * rotation.w;
-                    if (dot < 0) w = -w;
+                // Blend along the shorter arc: a rotation pointing away from what is
+                // accumulated so far (q and -q are the same turn) joins with its sign flipped.
+                const Quaternion& q = state.localRot;
+                if (!rotation.isZero() && q.x * rotation.x + q.y * rotation.y + q.z * rotation.z + q.w * rotation.w < 0) {
+                    w = -w;
                 }
-                rotation.set(rotation.x + state.localRot.x * w, rotation.y + state.localRot.y * w,
-                             rotation.z + state.localRot.z * w, rotation.w + state.localRot.w * w);
+                rotation.set(rotation.x + q.x * w, rotation.y + q.y * w, rotation.z + q.z * w, rotation.w + q.w * w);
             }
             rotation.normalize();
         }
