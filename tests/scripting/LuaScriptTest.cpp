@@ -20,6 +20,7 @@
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
+#include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 
 namespace tessera {
 namespace testing {
@@ -261,6 +262,8 @@ protected:
         L = _engine->getLuaStack()->getLuaState();
         ensureHostTestTypes(L);
         luaL_register(L, "testhost", kHostFunctions);
+        // The launch opens the optional modules this host's scripts use.
+        open_3d_bindings(L);
         lua_settop(L, 0);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");

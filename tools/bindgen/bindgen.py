@@ -98,6 +98,9 @@ class ClassInfo:
         # local subclass) or None.
         self.default_ctor = None
         self.abstract = cursor.is_abstract_record()
+        # Public data members, read and written from Lua as fields of the userdata.
+        self.fields = [c for c in cursor.get_children()
+                       if c.kind == ci.CursorKind.FIELD_DECL and c.access_specifier == ci.AccessSpecifier.PUBLIC]
         explicit_ctor = False
         private_dtor = False
         for c in cursor.get_children():
@@ -220,6 +223,9 @@ def main():
     prefix = cfg["module"]["prefix"]
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
+    # Output files are named after the configuration's output key (the module by default),
+    # so two configurations may add classes to one Lua module.
+    output = cfg["module"].get("output", module)
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
 
@@ -232,6 +238,19 @@ def main():
         classes.append(lua_name)
         if header not in headers:
             headers.append(header)
+    # Classes another configuration binds: known as argument, result and base types,
+    # not emitted again. "uses" names those configurations beside this one.
+    used = []
+    for other in cfg["module"].get("uses", "").split():
+        ocfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
+        ocfg.optionxform = str
+        ocfg.read(os.path.join(os.path.dirname(args.config), other))
+        omodule = ocfg["module"]["name"]
+        for lua_name, header in ocfg["classes"].items():
+            if os.path.exists(os.path.join(args.root, header)):
+                used.append((omodule, lua_name))
+                if header not in headers:
+                    headers.append(header)
 
     os.makedirs(args.out, exist_ok=True)
     umbrella = "".join('#include "%s"\n' % h for h in headers)
@@ -246,17 +265,20 @@ def main():
     if errors:
         return 1
 
-    cursors = find_classes(tu, set(classes), prefix)
+    cursors = find_classes(tu, set(classes) | {name for _, name in used}, prefix)
     infos = []
     for lua_name in classes:
         if lua_name not in cursors:
             note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, prefix, lua_name))
             continue
         infos.append(ClassInfo(lua_name, cursors[lua_name], module))
-    by_native = {i.native: i for i in infos}
+    known = [ClassInfo(name, cursors[name], omodule) for omodule, name in used
+             if name in cursors and name not in classes]
+    by_native = {i.native: i for i in known + infos}
     ref_native = prefix + "::Ref"
-    for i in infos:
+    for i in known + infos:
         i.is_ref = derives_from(i.cursor, ref_native)
+    for i in infos:
         i.base = lua_base(i, by_native)
     # tolua++ copies a base's ancestry when a class is declared, so every base must
     # be declared before the classes that derive from it, whatever the listed order.
@@ -269,7 +291,8 @@ def main():
 
     types = TypeMap(prefix, module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, prefix, types, skip, args.root)
+    values = cfg["values"]["classes"].split() if cfg.has_section("values") else []
+    emitter = Emitter(module, prefix, types, skip, args.root, values)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -283,10 +306,11 @@ def main():
         group.sort(key=lambda i: order[i.lua_name])
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
-        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (module, n)), text)
-    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % module),
-                     BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
-    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % module),
+        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
+    own_headers = [h for h in headers if any(cfg["classes"][n] == h for n in classes)]
+    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
+                     BANNER.format(config=config_name) + emitter.entry_file(entry, infos, own_headers))
+    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8") as f:

@@ -12,12 +12,15 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root):
+    def __init__(self, module, prefix, types, skip, root, values=()):
         self.root = root
         self.module = module
         self.prefix = prefix
         self.types = types
         self.skip = skip
+        # Plain value classes: `new` owned by the garbage collector, public fields readable
+        # and writable from Lua.
+        self.values = set(values)
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -60,6 +63,12 @@ class Emitter:
                 report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
                 continue
             convs = [self.types.arg(a.type) for a in m.args]
+            # Trailing defaulted parameters without a conversion (out-pointers such as a
+            # distance) are left to their defaults.
+            while convs and convs[-1] is None and len(convs) > m.required:
+                convs.pop()
+            if len(convs) < len(m.args):
+                m.args = m.args[:len(convs)]
             push = self.types.result(m.result)
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
             if push is None:
@@ -121,6 +130,55 @@ class Emitter:
 """ % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": native}
         return fname, text
 
+    def value_constructor(self, info):
+        """`new` of a plain value class: a garbage-collected userdata owning the object."""
+        fname = "lua_%s_%s_constructor" % (self.module, info.lua_name)
+        text = """int %(f)s(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return luaL_error(L, %(w)s, "%(lua)s:%(cls)s", argc, 0);
+    }
+    tolua_pushusertype(L, new %(native)s(), "%(lua)s");
+    tolua_register_gc(L, lua_gettop(L));
+    return 1;
+}
+""" % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": info.native}
+        return fname, text
+
+    def collector(self, info):
+        fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
+        text = """int %s(lua_State* L) {
+    delete static_cast<%s*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+""" % (fname, info.native)
+        return fname, text
+
+    def field_accessors(self, info, field, report):
+        """Getter and setter of one public data member, or None without conversions."""
+        conv = self.types.arg(field.type)
+        push = self.types.result(field.type)
+        if conv is None or not push:
+            report.append("%s.%s: field of type %s left out" % (info.full_lua, field.spelling, field.type.spelling))
+            return None
+        get = "lua_%s_%s_get_%s" % (self.module, info.lua_name, field.spelling)
+        put = "lua_%s_%s_set_%s" % (self.module, info.lua_name, field.spelling)
+        value = "static_cast<%s*>(tolua_tousertype(L, 1, nullptr))->%s" % (info.native, field.spelling)
+        lines = ["int %s(lua_State* L) {" % get,
+                 "    " + (push % value),
+                 "    return 1;",
+                 "}",
+                 "int %s(lua_State* L) {" % put,
+                 "    " + (conv.decl % "v") + ";",
+                 "    if (!" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ") {",
+                 '        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % put,
+                 "        return 0;",
+                 "    }",
+                 "    %s = %s;" % (value, conv.expr % "v"),
+                 "    return 0;",
+                 "}"]
+        return field.spelling, get, put, "\n".join(lines) + "\n"
+
     def class_file(self, infos, report):
         self.types.headers = {info.cursor.location.file.name for info in infos}
         body = self.class_body(infos, report)
@@ -143,6 +201,20 @@ class Emitter:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
+            info.collector_name = None
+            info.variables = []
+            is_value = info.lua_name in self.values
+            if is_value and not info.is_ref and not info.abstract and info.default_ctor == "public":
+                fname, text = self.value_constructor(info)
+                out.append(text)
+                functions.append(("new", fname))
+                info.collector_name, text = self.collector(info)
+                out.append(text)
+            for field in info.fields if is_value else []:
+                made = self.field_accessors(info, field, report)
+                if made is not None:
+                    out.append(made[3])
+                    info.variables.append(made[:3])
             for name in info.order:
                 if name in skipped or "*" in skipped:
                     continue
@@ -155,10 +227,13 @@ class Emitter:
         out += ["}  // namespace", ""]
         for info, functions in registrations:
             out.append("int lua_register_%s_%s(lua_State* L) {" % (self.module, info.lua_name))
-            out.append('    tolua_cclass(L, "%s", "%s", "%s", nullptr);' % (info.lua_name, info.full_lua, info.base))
+            out.append('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (info.lua_name, info.full_lua, info.base,
+                                                                 info.collector_name or "nullptr"))
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
                 out.append('    luaconv_register_method(L, "%s", %s);' % (lua, fname))
+            for name, get, put in info.variables:
+                out.append('    tolua_variable(L, "%s", %s, %s);' % (name, get, put))
             out.append("    tolua_endmodule(L);")
             out.append('    luaconv_register_type(typeid(%s).name(), "%s", "%s");'
                        % (info.native, info.lua_name, info.full_lua))

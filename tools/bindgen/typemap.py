@@ -17,7 +17,8 @@ RECORDS = {
     "Mat4": "mat4", "FontDefinition": "fontdefinition", "Value": "value",
 }
 READ_ONLY = {"Texture2D::TexParams": "texparams"}
-PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib"}
+PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib",
+             "MeshVertexAttribute": "meshvertexattrib"}
 
 # Builtin kinds: (local type, reader).
 SCALARS = {
@@ -198,6 +199,13 @@ class TypeMap:
             if conv is not None:
                 return Arg("%s::%s %%s{}" % (self.prefix, local),
                            "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % conv, "%s")
+            # A bound value class passed by value or const reference: its userdata, not nil.
+            info = self.bound_class(canon)
+            if info is not None and not info.is_ref and (ref is None or const):
+                self.use(canon)
+                return Arg(info.native + "* %s = nullptr",
+                           "(luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s)) "
+                           "&& %%(v)s != nullptr)" % info.full_lua, "*%s")
         return None
 
     # ---- results ----
@@ -254,4 +262,10 @@ class TypeMap:
             conv = RECORDS.get(local) or PUSH_ONLY.get(local)
             if conv is not None:
                 return "luaconv_push_%s(L, %%s);" % conv
+            # A bound value class: a garbage-collected copy.
+            info = self.bound_class(canon)
+            if info is not None and not info.is_ref:
+                self.use(canon)
+                return ("{ tolua_pushusertype(L, new %s(%%s), \"%s\"); tolua_register_gc(L, lua_gettop(L)); }"
+                        % (info.native, info.full_lua))
         return None
