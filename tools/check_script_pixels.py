@@ -31,6 +31,11 @@ COMMON = [
     (40, 200, None, "nothing where the diamond started"),
     (160, 210, MAGENTA, "dot of the sequence's closing call, placed by its table"),
     (100, 190, WHITE, "dot of the scheduled function"),
+    (330, 190, (255, 0, 0), "textured 3D cube, turning"),
+    (300, 190, None, "nothing left of the cube"),
+    (437, 270, (0, 0, 255), "OBJ model, right quad: blue texture"),
+    (419, 259, (255, 0, 0), "OBJ model, left quad's upper triangle: red texture"),
+    (428, 282, (0, 0, 255), "OBJ model, left quad's lower triangle: blue texture"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),

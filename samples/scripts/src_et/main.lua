@@ -1,6 +1,6 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
--- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
+-- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region,
+-- particles and 3D models); the red disc goes wherever a touch lands, a diamond slides up and marks its
 -- arrival, and a scheduled function draws a dot.
 
 function __G__TRACKBACK__(message)
@@ -77,6 +77,28 @@ scene:addChild(embers)
 local sun = ts.ParticleSun:create()
 sun:setPosition(440, 200)
 scene:addChild(sun)
+
+-- 3D models: a red textured cube (binary model) turning, and beside it two quads of an
+-- OBJ model with two textures from its material library. They have a camera of their
+-- own, drawn after the default one, so the 2D layers do not paint over them.
+local USER1 = 2
+local camera3d = ts.Camera:createPerspective(60, 480 / 320, 10, 1000)
+camera3d:setCameraFlag(USER1)
+camera3d:setDepth(1)
+camera3d:setPosition3D({x = 240, y = 160, z = director:getZEye()})
+camera3d:lookAt({x = 240, y = 160, z = 0}, {x = 0, y = 1, z = 0})
+scene:addChild(camera3d)
+local cube = ts.Sprite3D:create("models/cube.c3b")
+cube:setPosition3D({x = 330, y = 130, z = 0})
+cube:setScale(14)
+cube:runAction(ts.RepeatForever:create(ts.RotateBy:create(4, {x = 0, y = 360, z = 0})))
+cube:setCameraMask(USER1)
+scene:addChild(cube)
+local quads = ts.Sprite3D:create("models/quads.obj")
+quads:setPosition3D({x = 430, y = 50, z = 0})
+quads:setScale(14)
+quads:setCameraMask(USER1)
+scene:addChild(quads)
 
 -- Touches move the disc; the menu, added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
