@@ -243,6 +243,20 @@ TEST_F(BundleFileTest, SamePathIsReadOnceUntilAnotherPathOrClear) {
     EXPECT_FALSE(bundle->load(path));  // read again, and now it is not a model
 }
 
+TEST_F(BundleFileTest, LoadNodesAppendsAndSectionsAreSoughtByIdForNewerAnimations) {
+    std::unique_ptr<Bundle3D> bundle(Bundle3D::createBundle());
+    ASSERT_TRUE(bundle->load(modelFixture("skinned.c3b")));
+    NodeDatas nodes;
+    EXPECT_TRUE(bundle->loadNodes(nodes));
+    EXPECT_TRUE(bundle->loadNodes(nodes));
+    EXPECT_EQ(nodes.skeleton.size(), 2u);
+    EXPECT_EQ(nodes.nodes.size(), 2u);
+    // The reference is "waveanimation"; the animation inside calls itself "wave".
+    RawAnimationData animation;
+    EXPECT_TRUE(bundle->loadAnimationData("wave", &animation));
+    EXPECT_FALSE(bundle->loadAnimationData("waveanimation", &animation));
+}
+
 TEST_F(BundleFileTest, LoadingOperationsWithoutAFileFail) {
     std::unique_ptr<Bundle3D> bundle(Bundle3D::createBundle());
     RawMeshDatas meshes;

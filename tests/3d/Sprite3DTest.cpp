@@ -51,6 +51,20 @@ protected:
     const std::thread::id _mainThread = std::this_thread::get_id();
 };
 
+// The records of a model file, for tests that change them before building a sprite.
+struct ModelRecords {
+    explicit ModelRecords(const std::string& path) { loaded = Sprite3D::loadFromFile(path, &nodes, &meshes, &materials); }
+    Sprite3D* build() {
+        Sprite3D* sprite = Sprite3D::create();
+        sprite->initFrom(nodes, meshes, materials);
+        return sprite;
+    }
+    NodeDatas nodes;
+    RawMeshDatas meshes;
+    RawMaterialDatas materials;
+    bool loaded = false;
+};
+
 TEST_F(Sprite3DTest, SingleTopNodeGivesTheSpriteItsMeshesNameAndTransform) {
     Sprite3D* sprite = Sprite3D::create("base_v0_7.c3b");
     ASSERT_NE(sprite, nullptr);
@@ -122,10 +136,9 @@ TEST_F(Sprite3DTest, AttachedNodeFollowsItsBone) {
 TEST_F(Sprite3DTest, PartsTheModelCannotBackAreSkippedAndTheRestShows) {
     testing::LogCapture log;
     // A second top-level node names a mesh part the model lacks and a bone the skeleton lacks.
-    NodeDatas nodes;
-    RawMeshDatas meshes;
-    RawMaterialDatas materials;
-    ASSERT_TRUE(Sprite3D::loadFromFile("skinned.c3b", &nodes, &meshes, &materials));
+    ModelRecords records("skinned.c3b");
+    ASSERT_TRUE(records.loaded);
+    NodeDatas& nodes = records.nodes;
     auto* ghost = new NodeData();
     ghost->id = "ghost";
     auto* missingPart = new ModelData();
@@ -139,11 +152,43 @@ TEST_F(Sprite3DTest, PartsTheModelCannotBackAreSkippedAndTheRestShows) {
     missingBone->inverseBindPoses = {Mat4::IDENTITY};
     ghost->models.push_back(missingBone);
     nodes.nodes.push_back(ghost);
-    Sprite3D* sprite = Sprite3D::create();
-    ASSERT_TRUE(sprite->initFrom(nodes, meshes, materials));
+    Sprite3D* sprite = records.build();
     EXPECT_EQ(sprite->getMeshCount(), 1);  // "body" only
     EXPECT_TRUE(log.contains("mesh part nowhere"));
     EXPECT_TRUE(log.contains("no bone tail"));
+}
+
+TEST_F(Sprite3DTest, PartWithMoreBonesThanTheSkinnedProgramsTakeIsSkipped) {
+    testing::LogCapture log;
+    ModelRecords records("skinned.c3b");
+    ASSERT_TRUE(records.loaded);
+    NodeDatas& nodes = records.nodes;
+    ModelData* part = nodes.nodes[0]->models[0];
+    part->bones.assign(61, "root");
+    part->inverseBindPoses.assign(61, Mat4::IDENTITY);
+    Sprite3D* sprite = records.build();
+    EXPECT_EQ(sprite->getMeshCount(), 0);
+    EXPECT_TRUE(log.contains("61 bones"));
+}
+
+TEST_F(Sprite3DTest, TheLastNodeGivingTheSpriteMeshesSetsItsTransform) {
+    ModelRecords records("skinned.c3b");
+    ASSERT_TRUE(records.loaded);
+    NodeDatas& nodes = records.nodes;
+    // Two skinned nodes: both become meshes of the sprite itself.
+    auto* second = new NodeData();
+    second->id = "second";
+    Mat4::createTranslation(0, 7, 0, &second->transform);
+    auto* part = new ModelData();
+    part->meshPartId = "bar";
+    part->materialId = "bar_mat";
+    part->bones = {"root"};
+    part->inverseBindPoses = {Mat4::IDENTITY};
+    second->models.push_back(part);
+    nodes.nodes.push_back(second);
+    Sprite3D* sprite = records.build();
+    EXPECT_EQ(sprite->getMeshCount(), 2);
+    EXPECT_FLOAT_EQ(sprite->getPositionY(), 7.0f);
 }
 
 TEST_F(Sprite3DTest, AABBIsCachedAndFollowsTransformAndVisibility) {
