@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -261,6 +262,9 @@ protected:
         ScriptEngineManager::getInstance()->setScriptEngine(_engine);
         L = _engine->getLuaStack()->getLuaState();
         ensureHostTestTypes(L);
+        // The launch's optional modules; their sound goes to no device.
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        register_script_modules(L);
         luaL_register(L, "testhost", kHostFunctions);
         // The launch opens the optional modules this host's scripts use.
         open_3d_bindings(L);

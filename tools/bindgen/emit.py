@@ -12,15 +12,18 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root, values=()):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, values=()):
         self.root = root
         self.module = module
-        self.prefix = prefix
+        self.prefix = prefix  # namespace of the module's entry function
         self.types = types
         self.skip = skip
-        # Plain value classes: `new` owned by the garbage collector, public fields readable
-        # and writable from Lua.
+        self.rename = rename or {}
+        self.output = output or module
         self.values = set(values)
+
+    def lua_method(self, info, name):
+        return self.rename.get(info.lua_name, {}).get(name, name)
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -102,8 +105,8 @@ class Emitter:
         lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
         lines.append("        return 0;")
         lines.append("    default:")
-        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (WRONG_COUNT, info.full_lua, name,
-                                                                           expected))
+        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (
+            WRONG_COUNT, info.full_lua, self.lua_method(info, name), expected))
         lines.append("    }")
         lines.append("}")
         return fname, "\n".join(lines) + "\n"
@@ -130,8 +133,8 @@ class Emitter:
 """ % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": native}
         return fname, text
 
-    def value_constructor(self, info):
-        """`new` of a plain value class: a garbage-collected userdata owning the object."""
+    def plain_constructor(self, info):
+        """`new` of a class that is not reference counted: Lua owns the object."""
         fname = "lua_%s_%s_constructor" % (self.module, info.lua_name)
         text = """int %(f)s(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
@@ -146,12 +149,13 @@ class Emitter:
         return fname, text
 
     def collector(self, info):
+        """Deletes a Lua-owned object of a class that is not reference counted."""
         fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
-        text = """int %s(lua_State* L) {
-    delete static_cast<%s*>(tolua_tousertype(L, 1, nullptr));
+        text = """int %(f)s(lua_State* L) {
+    delete static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
     return 0;
 }
-""" % (fname, info.native)
+""" % {"f": fname, "native": info.native}
         return fname, text
 
     def field_accessors(self, info, field, report):
@@ -170,7 +174,7 @@ class Emitter:
                  "}",
                  "int %s(lua_State* L) {" % put,
                  "    " + (conv.decl % "v") + ";",
-                 "    if (!" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ") {",
+                 "    if (!(" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ")) {",
                  '        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % put,
                  "        return 0;",
                  "    }",
@@ -201,16 +205,17 @@ class Emitter:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
-            info.collector_name = None
+            collector = "nullptr"
+            if not info.is_ref and not info.abstract and info.public_dtor:
+                collector, text = self.collector(info)
+                out.append(text)
+                if info.default_ctor == "public":
+                    fname, text = self.plain_constructor(info)
+                    out.append(text)
+                    functions.append(("new", fname))
+            info.collector = collector
             info.variables = []
-            is_value = info.lua_name in self.values
-            if is_value and not info.is_ref and not info.abstract and info.default_ctor == "public":
-                fname, text = self.value_constructor(info)
-                out.append(text)
-                functions.append(("new", fname))
-                info.collector_name, text = self.collector(info)
-                out.append(text)
-            for field in info.fields if is_value else []:
+            for field in info.fields if info.lua_name in self.values and not info.is_ref else []:
                 made = self.field_accessors(info, field, report)
                 if made is not None:
                     out.append(made[3])
@@ -222,13 +227,13 @@ class Emitter:
                 if made is None:
                     continue
                 out.append(made[1])
-                functions.append((name, made[0]))
+                functions.append((self.lua_method(info, name), made[0]))
             registrations.append((info, functions))
         out += ["}  // namespace", ""]
         for info, functions in registrations:
             out.append("int lua_register_%s_%s(lua_State* L) {" % (self.module, info.lua_name))
             out.append('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (info.lua_name, info.full_lua, info.base,
-                                                                 info.collector_name or "nullptr"))
+                                                                 info.collector))
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
                 out.append('    luaconv_register_method(L, "%s", %s);' % (lua, fname))

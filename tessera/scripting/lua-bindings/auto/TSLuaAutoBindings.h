@@ -16,5 +16,12 @@ int register_all_tessera(lua_State* L);
 
 // The 3D classes of module "ts" (tools/bindgen/ts_3d.ini), opened by open_3d_bindings.
 int register_all_tessera_3d(lua_State* L);
+// Registers module "tsexp" (classes of tessera::experimental) the same way; their
+// bases and the types they take come from module "ts", registered before.
+int register_all_tessera_experimental(lua_State* L);
+// "ts.SimpleAudioEngine" (module "ts", opened by open_simpleaudio_bindings).
+int register_all_tessera_simpleaudio(lua_State* L);
+// "tsexp.AudioProfile" and "tsexp.AudioEngine" (opened by open_audioengine_bindings).
+int register_all_tessera_audioengine(lua_State* L);
 
 }  // namespace tessera

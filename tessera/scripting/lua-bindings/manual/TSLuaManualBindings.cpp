@@ -62,7 +62,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.Console", nullptr},            // wait, send, addCommand
         {"ts.GLProgramState", kGLProgramStateFunctions},
         {"ts.OrbitCamera", nullptr},  // sphericalRadius
-        {"ts.TMXLayer", nullptr},     // getTileGIDAt, setTiles
+        {"ts.TMXLayer", kTMXLayerFunctions},
         {"ts.Application", kApplicationFunctions},
         {"ts.TextureCache", kTextureCacheFunctions},
         {"ts.GLView", kGLViewFunctions},
@@ -72,8 +72,10 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.PolygonInfo", kPolygonInfoFunctions, addPolygonInfoProperties},
         // Script components: the table their script returned.
         {"ts.ComponentLua", kComponentLuaFunctions},
+        // Not in the interface's order: the text field's insertText bounded by its string.
+        {"ts.TextFieldTTF", kTextFieldTTFFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 54, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 55, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;
