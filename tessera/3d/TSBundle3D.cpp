@@ -17,6 +17,11 @@ constexpr uint32_t kBundle3DGLClampToEdge = 33071;
 constexpr uint32_t kBundle3DGLFloat = 5126;
 // Model trees nest through recursion: a file cannot make it deeper than this.
 constexpr int kBundle3DMaxNodeDepth = 256;
+// The least a node record takes: id length, flag, transform, part count and child count.
+constexpr uint64_t kBundle3DMinNodeBytes = 4 + 1 + 64 + 4 + 4;
+// A GL vertex attribute has one to four components; a larger count from a file would
+// overflow the per-vertex size.
+constexpr uint32_t kBundle3DMaxAttribComponents = 4;
 
 bool bundleVersionIn(const std::string& version, std::initializer_list<const char*> versions) {
     for (const char* v : versions) {
@@ -205,7 +210,9 @@ bool Bundle3D::loadMeshDataBinaryOldest(RawMeshDatas& meshdatas) {
     for (uint32_t i = 0; i < attribCount; ++i) {
         uint32_t usage = 0;
         uint32_t size = 0;
-        if (in.read(&usage, 4, 1) != 1 || in.read(&size, 4, 1) != 1) return false;
+        if (in.read(&usage, 4, 1) != 1 || in.read(&size, 4, 1) != 1 || size > kBundle3DMaxAttribComponents) {
+            return false;
+        }
         static const int kOldestUsageSlot[6] = {0, 1, 2, 6, 7, 8};
         MeshVertexAttribute attrib;
         attrib.vertexAttrib = usage < 6 ? kOldestUsageSlot[usage] : static_cast<int32_t>(usage);
@@ -239,7 +246,10 @@ bool Bundle3D::readMeshBinary(RawMeshData* mesh) {
         uint32_t size = 0;
         std::string type;
         std::string name;
-        if (in.read(&size, 4, 1) != 1 || !in.readString(&type) || !in.readString(&name)) return false;
+        if (in.read(&size, 4, 1) != 1 || size > kBundle3DMaxAttribComponents || !in.readString(&type) ||
+            !in.readString(&name)) {
+            return false;
+        }
         MeshVertexAttribute attrib;
         attrib.size = static_cast<int32_t>(size);
         attrib.type = parseGLTypeName(type);
@@ -514,7 +524,9 @@ NodeData* Bundle3D::readNodeBinary(bool& skeleton, bool single, int depth) {
     }
     node->transform = (isSkinIdentityVersion() && (skinned || single)) ? Mat4::IDENTITY : transform;
     uint32_t childCount = 0;
-    if (in.read(&childCount, 4, 1) != 1) return nullptr;
+    // A count the bytes left cannot hold is as short as a cut read: a failed child does
+    // not move the reader, so it would otherwise be retried that many times.
+    if (in.read(&childCount, 4, 1) != 1 || !in.fits(childCount, kBundle3DMinNodeBytes)) return nullptr;
     for (uint32_t c = 0; c < childCount; ++c) {
         // A child cut short ends the list: every later read would fail too.
         if (in.eof()) return nullptr;
@@ -526,7 +538,7 @@ NodeData* Bundle3D::readNodeBinary(bool& skeleton, bool single, int depth) {
 bool Bundle3D::loadNodesBinary(NodeDatas& nodedatas) {
     if (seekToSection(kSectionNodes, "") == nullptr) return false;
     uint32_t count = 0;
-    if (_binaryReader.read(&count, 4, 1) != 1) return false;
+    if (_binaryReader.read(&count, 4, 1) != 1 || !_binaryReader.fits(count, kBundle3DMinNodeBytes)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         if (_binaryReader.eof()) return false;
         bool skeleton = false;

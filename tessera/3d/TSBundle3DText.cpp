@@ -89,7 +89,7 @@ bool jsonAttributes(const JsonValue& mesh, RawMeshData* out) {
         std::string type;
         std::string name;
         if (!jsonInt(a, "size", &attrib.size) || !jsonString(a, "type", &type) ||
-            !jsonString(a, "attribute", &name) || attrib.size < 0) {
+            !jsonString(a, "attribute", &name) || attrib.size < 0 || attrib.size > 4) {
             return false;
         }
         attrib.type = Bundle3D::parseGLTypeName(type);

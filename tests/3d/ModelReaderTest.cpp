@@ -364,6 +364,37 @@ TEST_F(BundleFileTest, NodePartWithEmptyMaterialGivesANullNodeAndTheRestStillLoa
     EXPECT_EQ(nodes.nodes[0], nullptr);
 }
 
+TEST_F(BundleFileTest, NodeCountsTheBytesLeftCannotHoldFail) {
+    // base_v0_7's node "cube": after its last part (no bones, one mapping of two indices)
+    // comes its child count, 1.
+    const std::string original = testing::readAll(modelFixture("base_v0_7.c3b"));
+    const size_t childCountAt = original.rfind("back_mat") + 8 + 20;
+    ASSERT_EQ(original.substr(childCountAt, 4), std::string("\x01\0\0\0", 4));
+    // A child that fails does not move the reader; with its count unchecked, billions of
+    // null children would be appended one by one.
+    std::string bytes = original;
+    bytes.replace(childCountAt, 4, "\xff\xff\xff\xff");
+    std::unique_ptr<Bundle3D> bundle(Bundle3D::createBundle());
+    ASSERT_TRUE(bundle->load(write("many_children.c3b", bytes)));
+    NodeDatas nodes;
+    EXPECT_TRUE(bundle->loadNodes(nodes));
+    ASSERT_EQ(nodes.nodes.size(), 1u);
+    EXPECT_EQ(nodes.nodes[0], nullptr);
+}
+
+TEST_F(BundleFileTest, AttributeOfMoreComponentsThanGLTakesFailsTheMeshes) {
+    // The first attribute's component count sits before its type name; a huge count
+    // would overflow the per-vertex size.
+    std::string bytes = testing::readAll(modelFixture("base_v0_7.c3b"));
+    const size_t sizeAt = bytes.find("GL_FLOAT") - 8;
+    ASSERT_EQ(bytes.substr(sizeAt, 4), std::string("\x03\0\0\0", 4));
+    bytes.replace(sizeAt, 4, std::string("\x05\0\0\0", 4));
+    std::unique_ptr<Bundle3D> bundle(Bundle3D::createBundle());
+    ASSERT_TRUE(bundle->load(write("wide_attribute.c3b", bytes)));
+    RawMeshDatas meshes;
+    EXPECT_FALSE(bundle->loadMeshes(meshes));
+}
+
 // --- text layouts that the writer does not vary ------------------------------------------
 
 class TextModelTest : public BundleFileTest {
@@ -392,6 +423,9 @@ TEST_F(TextModelTest, MalformedMembersFailTheOperation) {
         {"size of the wrong type",
          R"({"version":"0.7","meshes":[{"attributes":[{"size":"3","type":"GL_FLOAT","attribute":"x"}],
              "vertices":[],"parts":[]}]})"},
+        {"an attribute of more components than GL takes",
+         R"({"version":"0.7","meshes":[{"attributes":[{"size":1000000000,"type":"GL_FLOAT","attribute":"x"}],
+             "vertices":[1],"parts":[]}]})"},
         {"a mesh without parts",
          R"({"version":"0.7","meshes":[{"attributes":[],"vertices":[1]}]})"},
         {"a vertex that is not a number",
