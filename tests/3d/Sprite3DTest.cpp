@@ -350,11 +350,14 @@ TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {
     std::condition_variable cv;
     bool started = false;
     bool release = false;
+    bool finished = false;
     AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [&] {
         std::unique_lock<std::mutex> lock(mutex);
         started = true;
         cv.notify_all();
         cv.wait(lock, [&] { return release; });
+        finished = true;
+        cv.notify_all();
     });
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -373,6 +376,11 @@ TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {
         release = true;
     }
     cv.notify_all();
+    {
+        // The worker must be done with the lock and the condition before they go.
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return finished; });
+    }
     EXPECT_EQ(calls, 0);  // not from inside stopTasks: on the next frame
     pumpUntil([&] { return calls > 0; });
     EXPECT_EQ(calls, 1);
