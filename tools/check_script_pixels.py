@@ -1,11 +1,15 @@
-"""Checks the player's screenshots of the sample bundle's script scene and its particles.
+"""Checks the player's screenshots of the sample bundle's script scene, its particles and its
+physics.
 
-Usage: check_script_pixels.py PLAIN.png TAPPED.png
+Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png]
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
-(400, 200), which must move the red disc there and leave an orange ribbon from where it
-was. Both are taken at frame 30, when the progress timer (filled over the first second)
-shows its right half.
+(400, 200), which must move the red disc there and leave an orange ribbon (multiplied
+into the background) from where it was. Both are taken at frame 30, when the progress
+timer (filled over the first second) shows its right half.
+MIDDLE, TURNED and BACK follow a tap on the small menu button, which turns the page to
+a purple scene with a white disc: MIDDLE in the middle of the page turn, TURNED after
+it, BACK after a tap on the purple scene has faded back to the sample scene.
 """
 import sys
 
@@ -19,7 +23,8 @@ WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
 GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
-ORANGE = (0xFF, 0xA0, 0x00)
+# The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
+TINTED = (87, 57, 0)
 
 # (x, y from the top, expected RGB, what) in a 480x320 frame.
 COMMON = [
@@ -63,7 +68,7 @@ TAPPED = COMMON + [
     (400, 200, RED, "disc moved to the tap"),
     (100, 60, None, "nothing where the disc was, above the ribbon's start"),
     (5, 2, (96, 48, 32), "gradient top, turned by the menu button"),
-    (330, 172, ORANGE, "ribbon between the disc's old and new places"),
+    (330, 172, TINTED, "ribbon between the disc's old and new places, multiplied"),
 ]
 
 
@@ -85,7 +90,7 @@ def check_effects(path, image):
         near_centre = far = 0
         for y in range(height):
             for x in range(width):
-                if not coloured(pixel(image, x, y)):
+                if in_physics_area(x, y) or not coloured(pixel(image, x, y)):
                     continue
                 distance2 = (x - cx) ** 2 + (y - cy) ** 2
                 if distance2 <= 20 ** 2:
@@ -96,6 +101,41 @@ def check_effects(path, image):
             failures.append(f"{path}: no {what} colour within 20 of ({cx}, {cy})")
         if far:
             failures.append(f"{path}: {far} pixels of {what} colour farther than {reach} from ({cx}, {cy})")
+    return failures
+
+
+# Physics: boxes and discs of the debug view (translucent red over the background) at rest
+# on the floor right of the tile map, (x, y from the top); nothing left where they started.
+PHYSICS_RESTING = [(306, 214), (322, 214), (338, 214), (354, 214)]
+PHYSICS_STARTS = [(306, 130), (322, 140), (338, 135), (354, 145)]
+PHYSICS_FLOOR = (364, 222)
+
+
+# Where the physics bodies fall: their outlines' blends with the background are left out
+# of the effects' colour counts.
+PHYSICS_AREA = (294, 120, 372, 226)
+
+
+def in_physics_area(x, y):
+    left, top, right, bottom = PHYSICS_AREA
+    return left <= x < right and top <= y < bottom
+
+
+def debug_red(rgb):
+    # Translucent red over the blue background: red above green, unlike the background.
+    return rgb[0] > rgb[1] + 25
+
+
+def check_physics(path, image):
+    failures = []
+    for x, y in PHYSICS_RESTING:
+        if not debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: no body at rest on the floor at ({x}, {y}): {pixel(image, x, y)}")
+    for x, y in PHYSICS_STARTS:
+        if debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: a body is still where it started at ({x}, {y})")
+    if pixel(image, *PHYSICS_FLOOR)[0] < 200:
+        failures.append(f"{path}: no floor outline at {PHYSICS_FLOOR}: {pixel(image, *PHYSICS_FLOOR)}")
     return failures
 
 
@@ -130,15 +170,58 @@ def check(path, cases, typed):
         if not ok:
             want = "background" if expected is None else f"about {expected}"
             failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
-    return failures + check_effects(path, image)
+    return failures + check_effects(path, image) + check_physics(path, image)
+
+
+PURPLE = (96, 24, 120)
+
+# The page turn: the sample scene curls away from the right edge, uncovering the purple
+# scene beneath, so in the middle its left part still shows while the right part is
+# already purple; afterwards only the purple scene is left.
+MIDDLE = [
+    (20, 100, None, "left part still the sample scene"),
+    (8, 160, None, "left edge still the sample scene"),
+    (460, 160, PURPLE, "right edge uncovered"),
+    (400, 60, PURPLE, "top right uncovered"),
+]
+TURNED = [
+    (20, 100, PURPLE, "second scene, left"),
+    (460, 160, PURPLE, "second scene, right"),
+    (240, 160, WHITE, "second scene's disc"),
+    (240, 80, PURPLE, "second scene above its disc"),
+]
+BACK = [
+    (100, 80, RED, "the disc, back in the sample scene"),
+    (440, 40, BLUE, "the menu button, back in the sample scene"),
+    (20, 100, None, "the sample scene's background"),
+    (240, 80, BLUE, "the sheet tile, back in the sample scene"),
+]
+
+
+def check_points(path, cases):
+    image = read_png(path)
+    failures = []
+    for x, y, expected, what in cases:
+        actual = pixel(image, x, y)
+        ok = background_like(actual) and not near(actual, PURPLE) if expected is None else near(actual, expected)
+        if not ok:
+            want = "background" if expected is None else f"about {expected}"
+            failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
+    return failures
 
 
 def main(argv):
     plain_path, tapped_path = argv[1:3]
     failures = check(plain_path, PLAIN, False) + check(tapped_path, TAPPED, True)
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2
+    if len(argv) > 3:
+        for path, cases in zip(argv[3:6], (MIDDLE, TURNED, BACK)):
+            failures += check_points(path, cases)
+            checks += len(cases)
     for failure in failures:
         print(failure, file=sys.stderr)
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2
+    physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1
+    checks += 2 * physics
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

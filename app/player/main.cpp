@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <cstdio>
@@ -31,13 +32,15 @@
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSEventDispatcher.h"
-#include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/host/TSHostPaths.h"
+#include "tessera/renderer/TSCustomCommand.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSNode.h"
 #include "tessera/platform/host/TSHostWindow.h"
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
@@ -178,6 +181,24 @@ std::vector<unsigned char> readFrame(int width, int height) {
     return flipped;
 }
 
+// The director's notification node: its command runs after everything else of the frame
+// is drawn and before it is shown. Unlike an event listener it also runs while a scene
+// transition has the event dispatcher switched off.
+class PlayerFrameCapture : public Node {
+public:
+    explicit PlayerFrameCapture(std::function<void()> onFrame) : _onFrame(std::move(onFrame)) {}
+
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override {
+        _command.init(_globalZOrder);
+        _command.func = _onFrame;
+        renderer->addCommand(&_command);
+    }
+
+private:
+    std::function<void()> _onFrame;
+    CustomCommand _command;
+};
+
 bool writeScreenshot(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
     Image* image = new Image();
     bool ok = image->initWithRawData(rgba.data(), ssize_t(rgba.size()), width, height, 8, false) &&
@@ -268,13 +289,14 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> lastFrame;
     const int frameWidth = int(view->getFrameSize().width);
     const int frameHeight = int(view->getFrameSize().height);
-    auto* capture = EventListenerCustom::create(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+    auto* capture = new PlayerFrameCapture([&] {
         const bool last = options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames;
         if (!options.screenshot.empty() && (last || options.frames == 0)) {
             lastFrame = readFrame(frameWidth, frameHeight);
         }
     });
-    director->getEventDispatcher()->addEventListenerWithFixedPriority(capture, 1);
+    director->setNotificationNode(capture);
+    capture->release();
 
     app->run();
     if (TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr) {
@@ -317,7 +339,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    director->getEventDispatcher()->removeEventListener(capture);
+    director->setNotificationNode(nullptr);
     TSDirectorCaller::destroy();
     view->release();
     return status;

@@ -67,9 +67,6 @@ void resetSharedMatrixStack() {
     if (s_sharedDirector != nullptr) s_sharedDirector->resetMatrixStack();
 }
 
-// Transitions come with the actions; until then no scene is one.
-bool isTransitionScene(Scene*) { return false; }
-
 } // namespace
 
 void Director::setWallClock(WallClock clock) { s_wallClock = clock != nullptr ? clock : &systemWallClock; }
@@ -444,8 +441,8 @@ void Director::popToSceneStackLevel(int level) {
 }
 
 void Director::setNextScene() {
-    const bool runningIsTransition = isTransitionScene(_runningScene);
-    const bool newIsTransition = isTransitionScene(_nextScene);
+    const bool runningIsTransition = _runningScene != nullptr && _runningScene->isTransitionScene();
+    const bool newIsTransition = _nextScene != nullptr && _nextScene->isTransitionScene();
 
     // A transition starts and ends its scenes itself.
     if (!newIsTransition && _runningScene != nullptr) {

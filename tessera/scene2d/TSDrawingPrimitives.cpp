@@ -11,6 +11,17 @@
 
 namespace tessera {
 
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    const float s = (1.0f - tension) / 2.0f;
+    const float b1 = s * ((-t3 + (2.0f * t2)) - t);
+    const float b2 = s * (-t3 + t2) + (2.0f * t3 - 3.0f * t2 + 1.0f);
+    const float b3 = s * (t3 - 2.0f * t2 + t) + (-2.0f * t3 + 3.0f * t2);
+    const float b4 = s * (t3 - t2);
+    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
+}
+
 namespace drawing {
 
 std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments,
@@ -56,21 +67,6 @@ std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, co
     return points;
 }
 
-namespace {
-
-Vec2 splineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t) {
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    const float s = (1.0f - tension) / 2.0f;
-    const float b1 = s * ((-t3 + (2.0f * t2)) - t);
-    const float b2 = s * (-t3 + t2) + (2.0f * t3 - 3.0f * t2 + 1.0f);
-    const float b3 = s * (t3 - 2.0f * t2 + t) + (-2.0f * t3 + 3.0f * t2);
-    const float b4 = s * (t3 - t2);
-    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
-}
-
-} // namespace
-
 std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& config, float tension, unsigned int segments) {
     const ssize_t count = ssize_t(config.size());
     auto at = [&](ssize_t index) { return config[size_t(std::min(std::max<ssize_t>(index, 0), count - 1))]; };
@@ -87,7 +83,7 @@ std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& config, float te
             p = ssize_t(dt / deltaT);
             lt = (dt - deltaT * float(p)) / deltaT;
         }
-        points[i] = splineAt(at(p - 1), at(p), at(p + 1), at(p + 2), tension, lt);
+        points[i] = cardinalSplineAt(at(p - 1), at(p), at(p + 1), at(p + 2), tension, lt);
     }
     return points;
 }

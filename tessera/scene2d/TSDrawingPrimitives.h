@@ -10,6 +10,10 @@
 
 namespace tessera {
 
+// The point at local time t in [0, 1] on the cardinal-spline segment from p1 to p2, with p0
+// and p3 as its neighbours; tension 0.5 gives a Catmull-Rom curve, 1 straight lines.
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
+
 // The point lists shared by the draw node and the immediate primitives.
 namespace drawing {
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LuaTestHost.h"
+#include "NetworkScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -269,6 +270,7 @@ protected:
         // The launch opens the optional modules this host's scripts use.
         open_3d_bindings(L);
         lua_settop(L, 0);
+        registerNetworkTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -289,6 +291,7 @@ protected:
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
+        stopNetworkTestHost();
         s_current = nullptr;
     }
 

@@ -241,6 +241,8 @@ def main():
     # Several configurations may fill one Lua module: each writes files of its own name.
     output = cfg["module"].get("output", module)
     entry_namespace = cfg["module"].get("entry_namespace", prefix)
+    # Headers the generated files include first (conversions of records this module uses).
+    includes = cfg["module"].get("includes", "").split()
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
     # [rename]: Lua class name = method:luaName ... (the Lua name a method is bound under).
@@ -316,7 +318,7 @@ def main():
     from emit import Emitter
     # [values] classes: plain values whose public fields read and write from Lua.
     values = cfg["values"]["classes"].split() if cfg.has_section("values") else []
-    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, values)
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

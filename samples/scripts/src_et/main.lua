@@ -1,10 +1,11 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
 -- menu, a draw node, a clipped region, particles, a text field, a progress timer, a
--- sprite cut to its outline and 3D models) over looping music; the red disc goes
--- wherever a touch lands, with a sound and a fading ribbon behind it, a touch on the
--- field lets the player type into it, a diamond slides up and marks its arrival, and a
--- scheduled function draws a dot.
+-- sprite cut to its outline, physics and 3D models) over looping music; the red disc goes
+-- wherever a touch lands, with a sound and a fading ribbon behind it, a touch on the field
+-- lets the player type into it, a diamond slides up and marks its arrival, a scheduled
+-- function draws a dot, boxes and discs fall onto a floor, and a small menu button turns
+-- the page to a second scene.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -18,7 +19,7 @@ local SHOW_ALL = 2
 local director = ts.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, SHOW_ALL)
 
-local scene = ts.Scene:create()
+local scene = ts.Scene:createWithPhysics()
 
 -- Dark blue at the bottom, light blue at the top.
 local background = ts.LayerGradient:create({r = 32, g = 48, b = 96, a = 255}, {r = 80, g = 128, b = 192, a = 255})
@@ -120,6 +121,9 @@ scene:addChild(field)
 
 -- An orange ribbon that follows the disc and fades over ten seconds, under the sprites.
 local streak = ts.MotionStreak:create(10, -1, 10, {r = 255, g = 160, b = 0}, "images/streak.png")
+-- Multiplied into what lies beneath (GL_DST_COLOR, GL_ZERO), set as two numbers: a ribbon
+-- that tints the background instead of covering it.
+streak:setBlendFunc(774, 0)
 streak:setPosition(disc:getPosition())
 scene:addChild(streak, -1)
 
@@ -172,6 +176,52 @@ end)
 local menu = ts.Menu:create(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
+
+-- Physics: two boxes and two discs drop onto an edge floor right of the tile map and come
+-- to rest there; the world's debug view draws their shapes in translucent red.
+local world = scene:getPhysicsWorld()
+world:setGravity({x = 0, y = -2000})
+world:setDebugDrawMask(ts.PhysicsWorld.DEBUGDRAW_ALL)
+local firm = {density = 1, restitution = 0, friction = 0.8}
+local floor = ts.Node:create()
+floor:setPhysicsBody(ts.PhysicsBody:createEdgeSegment({x = 296, y = 98}, {x = 370, y = 98}, firm, 1))
+scene:addChild(floor)
+for _, drop in ipairs({
+    {x = 306, y = 190, box = true}, {x = 322, y = 180}, {x = 338, y = 185, box = true}, {x = 354, y = 175},
+}) do
+    local body = drop.box and ts.PhysicsBody:createBox({width = 14, height = 14}, firm)
+        or ts.PhysicsBody:createCircle(7, firm)
+    local node = ts.Node:create()
+    node:setPosition(drop.x, drop.y)
+    node:setPhysicsBody(body)
+    scene:addChild(node)
+end
+
+-- A second, smaller button in the menu turns the page to a purple scene with a white
+-- disc; a tap there fades back through black. The sample scene is pushed, not replaced,
+-- so its particles, ribbon and listeners are as they were when it comes back.
+local function secondScene()
+    local second = ts.Scene:create()
+    second:addChild(ts.LayerColor:create({r = 96, g = 24, b = 120, a = 255}))
+    local mark = ts.DrawNode:create()
+    mark:drawDot({x = 240, y = 160}, 60, {r = 1, g = 1, b = 1, a = 1})
+    second:addChild(mark)
+    local back = ts.Layer:create()
+    back:registerScriptTouchHandler(function(event)
+        if event == "began" then return true end
+        if event == "ended" then director:replaceScene(ts.TransitionFade:create(0.5, scene)) end
+    end)
+    back:setTouchEnabled(true)
+    second:addChild(back)
+    return second
+end
+local pageItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+pageItem:setScale(0.5)
+pageItem:setPosition(-115, -100)
+pageItem:registerScriptTapHandler(function()
+    director:pushScene(ts.TransitionPageTurn:create(0.5, secondScene(), false))
+end)
+menu:addChild(pageItem)
 
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end

@@ -7,7 +7,7 @@ namespace tessera {
 namespace {
 struct ManualClass {
     const char* luaType;
-    const luaL_Reg* functions;  // null: the class is not part of the build yet
+    const luaL_Reg* functions;  // null: no functions (the class is not built yet, or only `more` adds)
     void (*more)(lua_State*) = nullptr;  // further set-up with the class table on top, or null
 };
 } // namespace
@@ -31,9 +31,9 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.Sequence", kSequenceFunctions},
         {"ts.CallFunc", kCallFuncFunctions},
         {"ts.Spawn", kSpawnFunctions},
-        {"ts.CardinalSplineBy", nullptr},  // spline actions
-        {"ts.CatmullRomBy", nullptr},
-        {"ts.CatmullRomTo", nullptr},
+        {"ts.CardinalSplineBy", kCardinalSplineByFunctions},
+        {"ts.CatmullRomBy", kCatmullRomByFunctions},
+        {"ts.CatmullRomTo", kCatmullRomToFunctions},
         {"ts.BezierBy", kBezierByFunctions},
         {"ts.BezierTo", kBezierToFunctions},
         {"ts.DrawNode", kDrawNodeFunctions},
@@ -52,24 +52,25 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.EventListenerMouse", kEventListenerMouseFunctions},
         {"ts.EventListenerCustom", kEventListenerCustomFunctions},
         {"ts.EventListenerAcceleration", kEventListenerAccelerationFunctions},
-        {"ts.ActionCamera", nullptr},  // camera actions: reverse
-        {"ts.GridAction", nullptr},    // grid actions: reverse
-        {"ts.MotionStreak", nullptr},  // setBlendFunc
+        {"ts.ActionCamera", kActionCameraFunctions},
+        {"ts.GridAction", kGridActionFunctions},
+        {"ts.MotionStreak", kMotionStreakFunctions},
         {"ts.AtlasNode", kAtlasNodeFunctions},
         {"ts.ParticleBatchNode", kParticleBatchNodeFunctions},
         {"ts.Label", nullptr},              // createWithTTF
-        {"ts.TMXTiledMap", nullptr},        // getPropertiesForGID
-        {"ts.Console", nullptr},            // wait, send, addCommand
+        {"ts.TMXTiledMap", kTMXTiledMapFunctions},
+        {"ts.Console", kConsoleFunctions},
         {"ts.GLProgramState", kGLProgramStateFunctions},
-        {"ts.OrbitCamera", nullptr},  // sphericalRadius
+        {"ts.OrbitCamera", kOrbitCameraFunctions},
         {"ts.TMXLayer", kTMXLayerFunctions},
         {"ts.Application", kApplicationFunctions},
         {"ts.TextureCache", kTextureCacheFunctions},
         {"ts.GLView", kGLViewFunctions},
         {"ts.Camera", kCameraFunctions},
         {"ts.Properties", kPropertiesFunctions},
-        {"ts.AutoPolygon", nullptr},  // generatePolygon and its collector
-        {"ts.PolygonInfo", kPolygonInfoFunctions, addPolygonInfoProperties},
+        {"ts.AutoPolygon", kAutoPolygonFunctions},
+        // Properties only; its collector is the generated class's.
+        {"ts.PolygonInfo", nullptr, addPolygonInfoProperties},
         // Script components: the table their script returned.
         {"ts.ComponentLua", kComponentLuaFunctions},
         // Not in the interface's order: the text field's insertText bounded by its string.

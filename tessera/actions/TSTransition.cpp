@@ -1,0 +1,544 @@
+#include "tessera/actions/TSTransition.h"
+
+#include "tessera/actions/TSActionAppearance.h"
+#include "tessera/actions/TSActionEase.h"
+#include "tessera/actions/TSActionInstant.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/scene2d/TSLayer.h"
+#include "tessera/scene2d/TSRenderTexture.h"
+#include "tessera/scene2d/TSSprite.h"
+
+namespace tessera {
+
+namespace {
+
+// Only an engine that owns its objects (script type 2) may take a transition's node event
+// over; none is asked once the engine is gone.
+bool transitionScriptHandled(Node* node, int action) {
+    if (node->getScriptType() != kScriptTypeOwnsObjects) return false;
+    if (ScriptEngineManager::currentEngine() == nullptr) return false;
+    return ScriptEngineManager::sendNodeEventIfNotFromScript(node, action);
+}
+
+void transitionSetInputEnabled(bool enabled) { Director::getInstance()->getEventDispatcher()->setEnabled(enabled); }
+
+// At rest: where a scene stands when no effect moves it.
+void transitionPutAtRest(Scene* scene, bool visible) {
+    scene->setVisible(visible);
+    scene->setPosition(0, 0);
+    scene->setScale(1.0f);
+    scene->setRotation(0.0f);
+    scene->setAdditionalTransform(nullptr);
+}
+
+} // namespace
+
+// TransitionScene
+
+TransitionScene::TransitionScene()
+    : _inScene(nullptr), _outScene(nullptr), _duration(0), _isInSceneOnTop(false), _isSendCleanupToScene(false) {}
+
+TransitionScene::~TransitionScene() {
+    TS_SAFE_RELEASE(_inScene);
+    TS_SAFE_RELEASE(_outScene);
+}
+
+TransitionScene* TransitionScene::create(float t, Scene* scene) {
+    auto* ret = new TransitionScene();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+bool TransitionScene::initWithDuration(float t, Scene* scene) {
+    Director* director = Director::getInstance();
+    // Two different scenes are the one thing every effect assumes.
+    if (scene == nullptr) {
+        log("TransitionScene: no incoming scene");
+        return false;
+    }
+    if (scene == director->getRunningScene()) {
+        log("TransitionScene: the incoming scene is the running scene");
+        return false;
+    }
+    if (!Scene::init()) return false;
+
+    _duration = t;
+    scene->retain();
+    TS_SAFE_RELEASE(_inScene);
+    _inScene = scene;
+
+    // Without a running scene an empty scene stands in; onEnter starts it so that the
+    // actions some kinds run on the outgoing scene (and the finish among them) are not paused.
+    Scene* out = director->getRunningScene();
+    if (out == nullptr) out = Scene::create();
+    out->retain();
+    TS_SAFE_RELEASE(_outScene);
+    _outScene = out;
+
+    sceneOrder();
+    return true;
+}
+
+void TransitionScene::sceneOrder() { _isInSceneOnTop = true; }
+
+void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    visitInOrder(_outScene, _inScene, renderer, transform, flags);
+}
+
+void TransitionScene::visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (_isInSceneOnTop) {
+        out->visit(renderer, transform, flags);
+        in->visit(renderer, transform, flags);
+    } else {
+        in->visit(renderer, transform, flags);
+        out->visit(renderer, transform, flags);
+    }
+}
+
+void TransitionScene::finish() {
+    transitionPutAtRest(_inScene, true);
+    transitionPutAtRest(_outScene, false);
+    // Outside the action manager's step: the timer runs on a later update.
+    schedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene), 0);
+}
+
+void TransitionScene::setNewScene(float) {
+    unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
+    Director* director = Director::getInstance();
+    // What replaceScene or pushScene left: whether the outgoing scene goes for good.
+    _isSendCleanupToScene = director->isSendCleanupToScene();
+    director->replaceScene(_inScene);
+    // A pushed scene must be visible when it comes back.
+    _outScene->setVisible(true);
+}
+
+void TransitionScene::hideOutShowIn() {
+    _inScene->setVisible(true);
+    _outScene->setVisible(false);
+}
+
+CallFunc* TransitionScene::finishAction() {
+    return CallFunc::create([this] { finish(); });
+}
+
+void TransitionScene::finishUnanimated(const char* why) {
+    log("%s; the scenes change at once", why);
+    finish();
+}
+
+RenderTexture* TransitionScene::snapshot(Scene* scene, bool clearOpaqueBlack) {
+    const Size size = Director::getInstance()->getWinSize();
+    RenderTexture* texture = RenderTexture::create(int(size.width), int(size.height),
+                                                   Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    if (texture == nullptr) return nullptr;
+    texture->getSprite()->setAnchorPoint(Vec2(0.5f, 0.5f));
+    texture->setPosition(size.width / 2, size.height / 2);
+    texture->setAnchorPoint(Vec2(0.5f, 0.5f));
+    if (clearOpaqueBlack) {
+        texture->beginWithClear(0, 0, 0, 1);
+    } else {
+        texture->begin();
+    }
+    scene->visit();
+    texture->end();
+    return texture;
+}
+
+void TransitionScene::onEnter() {
+    if (transitionScriptHandled(this, kNodeOnEnter)) return;
+    Scene::onEnter();
+    // No touch or key reaches either scene until the hand-over.
+    transitionSetInputEnabled(false);
+    if (!_outScene->isRunning()) _outScene->onEnter();
+    _outScene->onExitTransitionDidStart();
+    _inScene->onEnter();
+}
+
+void TransitionScene::onExit() {
+    if (transitionScriptHandled(this, kNodeOnExit)) return;
+    Scene::onExit();
+    transitionSetInputEnabled(true);
+    _outScene->onExit();
+    // The incoming scene, entered in onEnter, now finishes entering.
+    _inScene->onEnterTransitionDidFinish();
+}
+
+void TransitionScene::cleanup() {
+    if (transitionScriptHandled(this, kNodeOnCleanup)) return;
+    Scene::cleanup();
+    if (_isSendCleanupToScene) _outScene->cleanup();
+}
+
+// TransitionSceneOriented
+
+TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation) {
+    auto* ret = new TransitionSceneOriented();
+    if (!ret->initWithDuration(t, scene, orientation)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientation orientation) {
+    if (!TransitionScene::initWithDuration(t, scene)) return false;
+    _orientation = orientation;
+    return true;
+}
+
+// TransitionRotoZoom
+
+TransitionRotoZoom* TransitionRotoZoom::create(float t, Scene* scene) {
+    auto* ret = new TransitionRotoZoom();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionRotoZoom::onEnter() {
+    TransitionScene::onEnter();
+    _inScene->setScale(0.001f);
+    _outScene->setScale(1.0f);
+    _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    ActionInterval* rotozoom =
+        Sequence::create(Spawn::create(ScaleBy::create(_duration / 2, 0.001f), RotateBy::create(_duration / 2, 360 * 2),
+                                       nullptr),
+                         DelayTime::create(_duration / 2), nullptr);
+    _outScene->runAction(rotozoom);
+    _inScene->runAction(Sequence::create(rotozoom->reverse(), finishAction(), nullptr));
+}
+
+// TransitionJumpZoom
+
+TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene) {
+    auto* ret = new TransitionJumpZoom();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionJumpZoom::onEnter() {
+    TransitionScene::onEnter();
+    const Size s = Director::getInstance()->getWinSize();
+
+    _inScene->setScale(0.5f);
+    _inScene->setPosition(s.width, 0);
+    _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    // One jump object in both sequences: the outgoing scene's ends before the incoming
+    // scene's starts.
+    ActionInterval* jump = JumpBy::create(_duration / 4, Vec2(-s.width, 0), s.width / 4, 2);
+    ActionInterval* scaleIn = ScaleTo::create(_duration / 4, 1.0f);
+    ActionInterval* scaleOut = ScaleTo::create(_duration / 4, 0.5f);
+
+    _outScene->runAction(Sequence::create(scaleOut, jump, nullptr));
+    _inScene->runAction(Sequence::create(DelayTime::create(_duration / 2), Sequence::create(jump, scaleIn, nullptr),
+                                         finishAction(), nullptr));
+}
+
+// TransitionMoveInL and its kinds
+
+TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene) {
+    auto* ret = new TransitionMoveInL();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionMoveInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    ActionInterval* a = action();
+    _inScene->runAction(Sequence::create(easeActionWithAction(a), finishAction(), nullptr));
+}
+
+ActionInterval* TransitionMoveInL::action() { return MoveTo::create(_duration, Vec2(0, 0)); }
+
+ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) {
+    return EaseOut::create(action, 2.0f);
+}
+
+void TransitionMoveInL::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(-s.width, 0);
+}
+
+TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene) {
+    auto* ret = new TransitionMoveInR();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionMoveInR::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(s.width, 0);
+}
+
+TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene) {
+    auto* ret = new TransitionMoveInT();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionMoveInT::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(0, s.height);
+}
+
+TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene) {
+    auto* ret = new TransitionMoveInB();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionMoveInB::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(0, -s.height);
+}
+
+// TransitionSlideInL and its kinds
+
+namespace {
+// Half a point short of the window, so the two scenes overlap by a seam's width.
+constexpr float kSlideInAdjust = 0.5f;
+} // namespace
+
+TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene) {
+    auto* ret = new TransitionSlideInL();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionSlideInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    ActionInterval* in = action();
+    ActionInterval* out = action();
+    ActionInterval* inAction = easeActionWithAction(in);
+    ActionInterval* outAction = Sequence::create(easeActionWithAction(out), finishAction(), nullptr);
+    _inScene->runAction(inAction);
+    _outScene->runAction(outAction);
+}
+
+void TransitionSlideInL::sceneOrder() { _isInSceneOnTop = false; }
+
+void TransitionSlideInL::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(-(s.width - kSlideInAdjust), 0.0f);
+}
+
+ActionInterval* TransitionSlideInL::action() {
+    const Size s = Director::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(s.width - kSlideInAdjust, 0));
+}
+
+ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action) {
+    return EaseOut::create(action, 2.0f);
+}
+
+TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene) {
+    auto* ret = new TransitionSlideInR();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionSlideInR::sceneOrder() { _isInSceneOnTop = true; }
+
+void TransitionSlideInR::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(s.width - kSlideInAdjust, 0);
+}
+
+ActionInterval* TransitionSlideInR::action() {
+    const Size s = Director::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(-(s.width - kSlideInAdjust), 0));
+}
+
+TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene) {
+    auto* ret = new TransitionSlideInT();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionSlideInT::sceneOrder() { _isInSceneOnTop = false; }
+
+void TransitionSlideInT::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(0, s.height - kSlideInAdjust);
+}
+
+ActionInterval* TransitionSlideInT::action() {
+    const Size s = Director::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(0, -(s.height - kSlideInAdjust)));
+}
+
+TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene) {
+    auto* ret = new TransitionSlideInB();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionSlideInB::sceneOrder() { _isInSceneOnTop = true; }
+
+void TransitionSlideInB::initScenes() {
+    const Size s = Director::getInstance()->getWinSize();
+    _inScene->setPosition(0, -(s.height - kSlideInAdjust));
+}
+
+ActionInterval* TransitionSlideInB::action() {
+    const Size s = Director::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(0, s.height - kSlideInAdjust));
+}
+
+// TransitionShrinkGrow
+
+TransitionShrinkGrow* TransitionShrinkGrow::create(float t, Scene* scene) {
+    auto* ret = new TransitionShrinkGrow();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionShrinkGrow::onEnter() {
+    TransitionScene::onEnter();
+    _inScene->setScale(0.001f);
+    _outScene->setScale(1.0f);
+    _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(1 / 3.0f, 0.5f));
+
+    ActionInterval* scaleOut = ScaleTo::create(_duration, 0.01f);
+    ActionInterval* scaleIn = ScaleTo::create(_duration, 1.0f);
+    _inScene->runAction(easeActionWithAction(scaleIn));
+    _outScene->runAction(Sequence::create(easeActionWithAction(scaleOut), finishAction(), nullptr));
+}
+
+ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action) {
+    return EaseOut::create(action, 2.0f);
+}
+
+// TransitionFade
+
+const int TransitionFade::kSceneFade = static_cast<int>(0xFADEFADEu);
+
+TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color) {
+    auto* ret = new TransitionFade();
+    if (!ret->initWithDuration(duration, scene, color)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+TransitionFade* TransitionFade::create(float duration, Scene* scene) {
+    return TransitionFade::create(duration, scene, Color3B(0, 0, 0));
+}
+
+bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& color) {
+    if (!TransitionScene::initWithDuration(t, scene)) return false;
+    _color = Color4B(color.r, color.g, color.b, 0);
+    return true;
+}
+
+bool TransitionFade::initWithDuration(float t, Scene* scene) {
+    return initWithDuration(t, scene, Color3B(0, 0, 0));
+}
+
+void TransitionFade::onEnter() {
+    TransitionScene::onEnter();
+    LayerColor* layer = LayerColor::create(_color);
+    _inScene->setVisible(false);
+    addChild(layer, 2, kSceneFade);
+    Node* f = getChildByTag(kSceneFade);
+    f->runAction(Sequence::create(FadeIn::create(_duration / 2), CallFunc::create([this] { hideOutShowIn(); }),
+                                  FadeOut::create(_duration / 2), finishAction(), nullptr));
+}
+
+void TransitionFade::onExit() {
+    TransitionScene::onExit();
+    removeChildByTag(kSceneFade, false);
+}
+
+// TransitionCrossFade
+
+TransitionCrossFade* TransitionCrossFade::create(float t, Scene* scene) {
+    auto* ret = new TransitionCrossFade();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+// Only the snapshots, children of the transition, are seen.
+void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {}
+
+void TransitionCrossFade::onEnter() {
+    TransitionScene::onEnter();
+
+    LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
+    RenderTexture* inTexture = snapshot(_inScene, false);
+    if (inTexture == nullptr) return finishUnanimated("TransitionCrossFade: no snapshot of the incoming scene");
+    RenderTexture* outTexture = snapshot(_outScene, false);
+    if (outTexture == nullptr) return finishUnanimated("TransitionCrossFade: no snapshot of the outgoing scene");
+
+    inTexture->getSprite()->setBlendFunc(BlendFunc{GL_ONE, GL_ONE});
+    outTexture->getSprite()->setBlendFunc(BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+
+    // The outgoing snapshot over the incoming one.
+    layer->addChild(inTexture);
+    layer->addChild(outTexture);
+    inTexture->getSprite()->setOpacity(255);
+    outTexture->getSprite()->setOpacity(255);
+
+    outTexture->getSprite()->runAction(Sequence::create(
+        FadeTo::create(_duration, 0), CallFunc::create([this] { hideOutShowIn(); }), finishAction(), nullptr));
+    addChild(layer, 2, TransitionFade::kSceneFade);
+}
+
+void TransitionCrossFade::onExit() {
+    removeChildByTag(TransitionFade::kSceneFade, false);
+    TransitionScene::onExit();
+}
+
+} // namespace tessera

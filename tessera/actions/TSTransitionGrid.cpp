@@ -1,0 +1,206 @@
+#include "tessera/actions/TSTransitionGrid.h"
+
+#include "tessera/actions/TSActionEase.h"
+#include "tessera/actions/TSActionGrid.h"
+#include "tessera/actions/TSActionInstant.h"
+#include "tessera/actions/TSActionTiledGrid.h"
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/scene2d/TSNodeGrid.h"
+
+namespace tessera {
+
+namespace {
+
+// (int)(W / H × 12) columns by 12 rows: the quotient first, then × 12, then truncated.
+Size transitionTileGridSize() {
+    const Size s = Director::getInstance()->getWinSize();
+    const float aspect = s.width / s.height;
+    return Size(float(int(aspect * 12)), 12);
+}
+
+NodeGrid* retainedProxy() {
+    NodeGrid* proxy = NodeGrid::create();
+    proxy->retain();
+    return proxy;
+}
+
+// The proxy stands in for `scene` and runs `action`, then finish, then switches its grid off.
+void runOnProxy(NodeGrid* proxy, Scene* scene, ActionInterval* action, FiniteTimeAction* finish) {
+    proxy->setTarget(scene);
+    proxy->onEnter();
+    proxy->runAction(Sequence::create(action, finish, StopGrid::create(), nullptr));
+}
+
+void releaseProxy(NodeGrid* proxy) {
+    proxy->setTarget(nullptr);
+    proxy->onExit();
+}
+
+} // namespace
+
+// TransitionTurnOffTiles
+
+TransitionTurnOffTiles::TransitionTurnOffTiles() : _outSceneProxy(retainedProxy()) {}
+
+TransitionTurnOffTiles::~TransitionTurnOffTiles() { TS_SAFE_RELEASE(_outSceneProxy); }
+
+TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene) {
+    auto* ret = new TransitionTurnOffTiles();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionTurnOffTiles::sceneOrder() { _isInSceneOnTop = false; }
+
+void TransitionTurnOffTiles::onEnter() {
+    TransitionScene::onEnter();
+    // Seed 0: the same order every time.
+    ActionInterval* toff = TurnOffTiles::create(_duration, transitionTileGridSize());
+    runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(toff), finishAction());
+}
+
+void TransitionTurnOffTiles::onExit() {
+    releaseProxy(_outSceneProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    visitInOrder(_outSceneProxy, _inScene, renderer, transform, flags);
+}
+
+ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action) { return action; }
+
+// TransitionSplitCols
+
+TransitionSplitCols::TransitionSplitCols() : _gridProxy(retainedProxy()) {}
+
+TransitionSplitCols::~TransitionSplitCols() { TS_SAFE_RELEASE(_gridProxy); }
+
+TransitionSplitCols* TransitionSplitCols::create(float t, Scene* scene) {
+    auto* ret = new TransitionSplitCols();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+ActionInterval* TransitionSplitCols::action() { return SplitCols::create(_duration / 2.0f, 3); }
+
+ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action) {
+    return EaseInOut::create(action, 3.0f);
+}
+
+void TransitionSplitCols::switchTargetToInscene() { _gridProxy->setTarget(_inScene); }
+
+void TransitionSplitCols::onEnter() {
+    TransitionScene::onEnter();
+    // The outgoing scene splits apart, the proxy turns to the incoming scene, and the
+    // split played backwards brings it together.
+    ActionInterval* split = action();
+    ActionInterval* seq = Sequence::create(split, CallFunc::create([this] { switchTargetToInscene(); }),
+                                           split->reverse(), nullptr);
+    runOnProxy(_gridProxy, _outScene, easeActionWithAction(seq), finishAction());
+}
+
+void TransitionSplitCols::onExit() {
+    releaseProxy(_gridProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionSplitCols::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    _gridProxy->visit(renderer, transform, flags);
+}
+
+// TransitionSplitRows
+
+TransitionSplitRows* TransitionSplitRows::create(float t, Scene* scene) {
+    auto* ret = new TransitionSplitRows();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+ActionInterval* TransitionSplitRows::action() { return SplitRows::create(_duration / 2.0f, 3); }
+
+// TransitionFadeTR and its kinds
+
+TransitionFadeTR::TransitionFadeTR() : _outSceneProxy(retainedProxy()) {}
+
+TransitionFadeTR::~TransitionFadeTR() { TS_SAFE_RELEASE(_outSceneProxy); }
+
+TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene) {
+    auto* ret = new TransitionFadeTR();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+void TransitionFadeTR::sceneOrder() { _isInSceneOnTop = false; }
+
+void TransitionFadeTR::onEnter() {
+    TransitionScene::onEnter();
+    ActionInterval* action = actionWithSize(transitionTileGridSize());
+    runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(action), finishAction());
+}
+
+void TransitionFadeTR::onExit() {
+    releaseProxy(_outSceneProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionFadeTR::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    visitInOrder(_outSceneProxy, _inScene, renderer, transform, flags);
+}
+
+ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) { return FadeOutTRTiles::create(_duration, size); }
+
+ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) { return action; }
+
+TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene) {
+    auto* ret = new TransitionFadeBL();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+ActionInterval* TransitionFadeBL::actionWithSize(const Size& size) { return FadeOutBLTiles::create(_duration, size); }
+
+TransitionFadeUp* TransitionFadeUp::create(float t, Scene* scene) {
+    auto* ret = new TransitionFadeUp();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+ActionInterval* TransitionFadeUp::actionWithSize(const Size& size) { return FadeOutUpTiles::create(_duration, size); }
+
+TransitionFadeDown* TransitionFadeDown::create(float t, Scene* scene) {
+    auto* ret = new TransitionFadeDown();
+    if (!ret->initWithDuration(t, scene)) {
+        delete ret;
+        return nullptr;
+    }
+    return autoreleased(ret);
+}
+
+ActionInterval* TransitionFadeDown::actionWithSize(const Size& size) {
+    return FadeOutDownTiles::create(_duration, size);
+}
+
+} // namespace tessera

@@ -1,0 +1,276 @@
+// Scene transitions with the director: the hand-over's order of node events for
+// replaceScene, pushScene and a first run, input held off while a transition runs, both
+// scenes at rest after every kind, the failures that must hand over at once, refused
+// scenes, and the hooks a script engine of type 2 is offered.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/TransitionSupport.h"
+#include "support/LogCapture.h"
+#include "support/RecordingScriptEngine.h"
+#include "support/TouchLog.h"
+#include "tessera/events/TSEventDispatcher.h"
+
+using namespace tessera;
+using namespace tessera::testing;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+class TransitionTest : public TransitionFrame {};
+
+TEST_F(TransitionTest, ReplaceHandsOverInOrderAndCleansTheOutgoingScene) {
+    runA();
+    auto* t = Logged<TransitionMoveInL>::make(&log, 0.1f, b);
+    director()->replaceScene(t);
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_EQ(log, (Events{"T.enter", "A.exitTransitionStart", "B.enter", "T.enterTransitionFinish",
+                           "T.exitTransitionStart", "T.exit", "A.exit", "B.enterTransitionFinish", "T.cleanup",
+                           "A.cleanup"}));
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(a->isRunning());
+}
+
+TEST_F(TransitionTest, PushLeavesTheOutgoingSceneUncleanedAndVisibleOnTheStack) {
+    runA();
+    auto* t = Logged<TransitionFade>::make(&log, 0.1f, b);
+    director()->pushScene(t);
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_EQ(log, (Events{"T.enter", "A.exitTransitionStart", "B.enter", "T.enterTransitionFinish",
+                           "T.exitTransitionStart", "T.exit", "A.exit", "B.enterTransitionFinish", "T.cleanup"}));
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(a->atRest());
+
+    // It comes back when the incoming scene is popped.
+    log.clear();
+    director()->popScene();
+    director()->mainLoop();
+    EXPECT_EQ(director()->getRunningScene(), a);
+    EXPECT_EQ(log, (Events{"B.exitTransitionStart", "B.exit", "B.cleanup", "A.enter", "A.enterTransitionFinish"}));
+}
+
+TEST_F(TransitionTest, AFirstRunStandsInForAnEmptyOutgoingScene) {
+    auto* t = Logged<TransitionSlideInR>::make(&log, 0.1f, b);
+    director()->runWithScene(t);
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_EQ(log, (Events{"T.enter", "B.enter", "T.enterTransitionFinish", "T.exitTransitionStart", "T.exit",
+                           "B.enterTransitionFinish", "T.cleanup"}));
+    EXPECT_TRUE(b->atRest());
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+}
+
+TEST_F(TransitionTest, TheHandOverComesOneUpdateAfterFinish) {
+    runA();
+    director()->replaceScene(TransitionMoveInB::create(0.1f, b));
+    // Frame by frame: the frame in which finish ran leaves the outgoing scene hidden with
+    // the transition still running; the next one hands over and shows it again.
+    int finishedAt = -1, handedOverAt = -1;
+    for (int frame = 0; frame < 60 && handedOverAt < 0; ++frame) {
+        director()->mainLoop();
+        const bool transitionRuns = director()->getRunningScene() != b;
+        if (finishedAt < 0 && !a->isVisible()) {
+            finishedAt = frame;
+            EXPECT_TRUE(transitionRuns) << "the switch waits for a later update";
+            EXPECT_TRUE(b->atRest());
+        }
+        if (!transitionRuns) handedOverAt = frame;
+    }
+    ASSERT_GE(finishedAt, 0);
+    EXPECT_EQ(handedOverAt, finishedAt + 1);
+    EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(TransitionTest, InputReachesNeitherSceneUntilTheHandOver) {
+    runA();
+    EventDispatcher* dispatcher = director()->getEventDispatcher();
+    std::vector<std::string> touches;
+    dispatcher->addEventListenerWithSceneGraphPriority(makeTouchLogger(touches, "A", true, true), a);
+    dispatcher->addEventListenerWithSceneGraphPriority(makeTouchLogger(touches, "B", true, true), b);
+    dispatcher->addEventListenerWithFixedPriority(makeTouchLogger(touches, "fixed", false, false), 1);
+
+    Touch* touch = new Touch();
+    touch->setTouchInfo(0, 10, 10);
+    auto tap = [&] {
+        dispatchTouches(dispatcher, EventTouch::EventCode::BEGAN, {touch});
+        dispatchTouches(dispatcher, EventTouch::EventCode::ENDED, {touch});
+    };
+
+    director()->replaceScene(TransitionCrossFade::create(0.2f, b));
+    director()->mainLoop();
+    EXPECT_FALSE(dispatcher->isEnabled());
+    for (int frame = 0; frame < 3; ++frame) {
+        tap();
+        director()->mainLoop();
+    }
+    EXPECT_TRUE(touches.empty()) << "a touch during the run reached " << touches.front();
+
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_TRUE(dispatcher->isEnabled());
+    tap();
+    EXPECT_EQ(touches, (std::vector<std::string>{"B:began", "B:ended"}));
+    touch->release();
+}
+
+TEST_F(TransitionTest, EveryKindLeavesBothScenesAtRest) {
+    for (bool push : {false, true}) {
+        for (const TransitionKind& kind : allTransitionKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + (push ? " pushed" : " replacing"));
+            LogScene* out = LogScene::create("out", &log, Color4B(255, 0, 0, 255));
+            LogScene* in = LogScene::create("in", &log, Color4B(0, 255, 0, 255));
+            // Both are read after the director has let go of them.
+            out->retain();
+            in->retain();
+            director()->replaceScene(out);
+            director()->mainLoop();
+            // Effects leave their marks where no reset undoes them.
+            out->setAnchorPoint(Vec2(0.25f, 0.75f));
+            log.clear();
+
+            TransitionScene* t = kind.create(0.1f, in);
+            ASSERT_NE(t, nullptr);
+            if (push) {
+                director()->pushScene(t);
+            } else {
+                director()->replaceScene(t);
+            }
+            ASSERT_TRUE(framesUntilRunning(in, 60));
+            EXPECT_TRUE(in->isVisible());
+            EXPECT_TRUE(in->atRest());
+            EXPECT_TRUE(out->isVisible());
+            EXPECT_TRUE(out->atRest());
+            EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+            const bool cleaned = std::find(log.begin(), log.end(), "out.cleanup") != log.end();
+            EXPECT_EQ(cleaned, !push);
+            if (push) {
+                director()->popScene();
+                director()->mainLoop();
+                EXPECT_EQ(director()->getRunningScene(), out);
+            }
+            out->release();
+            in->release();
+        }
+    }
+}
+
+TEST_F(TransitionTest, ASnapshotThatCannotBeMadeHandsOverAtOnce) {
+    // Wider than any texture: no render texture of the window can be made.
+    _view->setDesignResolutionSize(40000, 4, ResolutionPolicy::EXACT_FIT);
+    struct Case {
+        const char* kind;
+        std::function<TransitionScene*(Scene*)> make;
+        const char* logged;
+    } cases[] = {
+        {"CrossFade", [](Scene* s) { return TransitionCrossFade::create(5, s); }, "TransitionCrossFade: no snapshot"},
+        {"ProgressRadialCW", [](Scene* s) { return TransitionProgressRadialCW::create(5, s); },
+         "TransitionProgress: no snapshot"},
+        {"ProgressInOut", [](Scene* s) { return TransitionProgressInOut::create(5, s); },
+         "TransitionProgress: no snapshot"},
+    };
+    runA();
+    for (const Case& c : cases) {
+        LogCapture logged;
+        LogScene* in = LogScene::create("in", &log, Color4B(0, 0, 255, 255));
+        director()->replaceScene(c.make(in));
+        ASSERT_TRUE(framesUntilRunning(in, 3)) << c.kind << " did not hand over at once";
+        EXPECT_TRUE(logged.contains(c.logged)) << c.kind;
+        EXPECT_TRUE(director()->getEventDispatcher()->isEnabled()) << c.kind;
+    }
+}
+
+TEST_F(TransitionTest, APlainProgressTransitionHasNoTimerAndHandsOverAtOnce) {
+    runA();
+    LogCapture logged;
+    TransitionScene* t = TransitionProgress::create(5, b);
+    director()->replaceScene(t);
+    director()->mainLoop();
+    EXPECT_EQ(t->getChildByTag(TransitionProgress::kSceneRadial), nullptr);
+    EXPECT_TRUE(logged.contains("no progress timer"));
+    ASSERT_TRUE(framesUntilRunning(b, 2));
+}
+
+TEST_F(TransitionTest, ANullOrRunningIncomingSceneIsRefused) {
+    runA();
+    using O = TransitionSceneOriented::Orientation;
+    std::vector<std::function<TransitionScene*(Scene*)>> creates = {
+        [](Scene* s) { return TransitionScene::create(1, s); },
+        [](Scene* s) { return TransitionSceneOriented::create(1, s, O::LEFT_OVER); },
+        [](Scene* s) { return TransitionFlipX::create(1, s); },
+        [](Scene* s) { return TransitionZoomFlipY::create(1, s, O::UP_OVER); },
+        [](Scene* s) { return TransitionFade::create(1, s, Color3B(1, 2, 3)); },
+        [](Scene* s) { return TransitionCrossFade::create(1, s); },
+        [](Scene* s) { return TransitionPageTurn::create(1, s, true); },
+        [](Scene* s) { return TransitionSplitRows::create(1, s); },
+        [](Scene* s) { return TransitionProgressOutIn::create(1, s); },
+    };
+    for (size_t i = 0; i < creates.size(); ++i) {
+        LogCapture logged;
+        EXPECT_EQ(creates[i](nullptr), nullptr) << i;
+        EXPECT_TRUE(logged.contains("no incoming scene")) << i;
+        EXPECT_EQ(creates[i](a), nullptr) << i;
+        EXPECT_TRUE(logged.contains("the incoming scene is the running scene")) << i;
+    }
+}
+
+// A script engine of type 2 that records the node events it is offered and takes over
+// the ones it is told to.
+class OwningScriptEngine : public RecordingScriptEngine {
+public:
+    OwningScriptEngine() : RecordingScriptEngine(kScriptTypeOwnsObjects) {}
+    int sendEvent(ScriptEvent* event) override {
+        if (event->type != kNodeEvent) return 0;
+        auto* data = static_cast<ObjectEventData*>(event->data);
+        if (data->nativeObject != watched) return 0;
+        const int action = *static_cast<int*>(data->value);
+        offered.push_back(action);
+        return action == takeOver ? 1 : 0;
+    }
+    Ref* watched = nullptr;
+    int takeOver = -1;
+    std::vector<int> offered;
+};
+
+TEST_F(TransitionTest, AnEngineOfTypeTwoIsOfferedTheEventsFirst) {
+    // Under a Lua engine (type 1) the node alone sends each event once; under type 2 the
+    // transition offers enter, exit and cleanup first, then the node sends them as usual.
+    runA();
+    for (int type : {kScriptTypeLua, kScriptTypeOwnsObjects}) {
+        SCOPED_TRACE(type);
+        auto* engine = new OwningScriptEngine();
+        engine->scriptType = type;
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        LogScene* in = LogScene::create("in", &log, Color4B(0, 0, 255, 255));
+        auto* t = TransitionMoveInR::create(0.1f, in);
+        engine->watched = t;
+        director()->replaceScene(t);
+        ASSERT_TRUE(framesUntilRunning(in));
+        const int offers = type == kScriptTypeLua ? 1 : 2;
+        for (int action : {kNodeOnEnter, kNodeOnExit}) {
+            EXPECT_EQ(std::count(engine->offered.begin(), engine->offered.end(), action), offers) << action;
+        }
+        EXPECT_EQ(engine->offered.front(), kNodeOnEnter);
+        EXPECT_TRUE(in->atRest());
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+    }
+}
+
+TEST_F(TransitionTest, AnEngineThatTakesTheEnterOverLeavesTheTransitionUndone) {
+    runA();
+    auto* engine = new OwningScriptEngine();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    auto* t = TransitionMoveInR::create(0.1f, b);
+    engine->watched = t;
+    engine->takeOver = kNodeOnEnter;
+    director()->replaceScene(t);
+    director()->mainLoop();
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "B.enter") == log.end());
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+} // namespace
