@@ -1,0 +1,10 @@
+#include "tessera/particle3d/TSPURender.h"
+
+namespace tessera {
+
+void PURender::copyAttributesTo(PURender* render) const {
+    Particle3DRender::copyAttributesTo(render);
+    render->_renderType = _renderType;
+}
+
+} // namespace tessera
