@@ -23,7 +23,7 @@ inline std::string particle3dFixture(const std::string& name) {
 // Writes `text` to a fresh file (the compiler caches by path) and compiles it.
 class ScriptText {
 public:
-    explicit ScriptText(const std::string& text, const std::string& name = "script.pu")
+    explicit ScriptText(const std::string& text, const std::string& name = "scripts/script.pu")
         : _dir("particle3d"), _path(_dir.path() + "/" + name) {
         writeAll(_path, text);
     }
