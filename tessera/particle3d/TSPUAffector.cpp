@@ -11,6 +11,7 @@ namespace tessera {
 void PUAffector::affectParticle(Particle3D* /*particle*/, float /*deltaTime*/) {}
 
 void PUAffector::copyAttributesTo(PUAffector* affector) {
+    if (affector == nullptr) return;
     affector->_name = _name;
     affector->_affectorType = _affectorType;
     affector->_position = _position;

@@ -15,6 +15,7 @@ PUBehaviour* PUBehaviour::clone() {
 }
 
 void PUBehaviour::copyAttributesTo(PUBehaviour* behaviour) {
+    if (behaviour == nullptr) return;
     behaviour->_particleSystem = _particleSystem;
     behaviour->_behaviourType = _behaviourType;
     behaviour->_behaviourScale = _behaviourScale;

@@ -268,6 +268,7 @@ unsigned int PUEmitter::requestedParticleCount(float elapsed) {
 }
 
 void PUEmitter::copyAttributesTo(PUEmitter* emitter) {
+    if (emitter == nullptr || emitter == this) return;
     emitter->_name = _name;
     emitter->_emitterType = _emitterType;
     emitter->_emitsName = _emitsName;

@@ -37,6 +37,7 @@ PUEventHandler* puHandlerOf(PUAbstractNode* node) {
 } // namespace
 
 void PUEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
+    if (eventHandler == nullptr) return;
     eventHandler->_name = _name;
     eventHandler->_eventHandlerType = _eventHandlerType;
     eventHandler->_parentObserver = _parentObserver;
@@ -82,7 +83,8 @@ void PUDoScaleEventHandler::handle(PUParticleSystem3D* /*particleSystem*/, PUPar
 
 void PUDoScaleEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
     PUEventHandler::copyAttributesTo(eventHandler);
-    auto* other = static_cast<PUDoScaleEventHandler*>(eventHandler);
+    auto* other = dynamic_cast<PUDoScaleEventHandler*>(eventHandler);
+    if (other == nullptr) return;
     other->_scaleFraction = _scaleFraction;
     other->_scaleType = _scaleType;
 }
@@ -103,7 +105,8 @@ void PUDoAffectorEventHandler::handle(PUParticleSystem3D* particleSystem, PUPart
 
 void PUDoAffectorEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
     PUEventHandler::copyAttributesTo(eventHandler);
-    auto* other = static_cast<PUDoAffectorEventHandler*>(eventHandler);
+    auto* other = dynamic_cast<PUDoAffectorEventHandler*>(eventHandler);
+    if (other == nullptr) return;
     other->_affectorName = _affectorName;
     other->_prePost = _prePost;
 }

@@ -62,6 +62,7 @@ void PUObserver::handleEvent(PUParticle3D* particle, float timeElapsed) {
 }
 
 void PUObserver::copyAttributesTo(PUObserver* observer) {
+    if (observer == nullptr || observer == this) return;
     observer->_name = _name;
     observer->_observerType = _observerType;
     observer->_particleTypeToObserve = _particleTypeToObserve;

@@ -61,7 +61,8 @@ bool PUOnTimeObserver::observe(PUParticle3D* particle, float /*timeElapsed*/) {
 
 void PUOnTimeObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
-    auto* other = static_cast<PUOnTimeObserver*>(observer);
+    auto* other = dynamic_cast<PUOnTimeObserver*>(observer);
+    if (other == nullptr || other == this) return;
     other->_threshold = _threshold;
     other->_compare = _compare;
     other->_sinceStartSystem = _sinceStartSystem;
@@ -77,7 +78,8 @@ bool PUOnEventFlagObserver::observe(PUParticle3D* particle, float /*timeElapsed*
 
 void PUOnEventFlagObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
-    static_cast<PUOnEventFlagObserver*>(observer)->_eventFlag = _eventFlag;
+    auto* other = dynamic_cast<PUOnEventFlagObserver*>(observer);
+    if (other != nullptr) other->_eventFlag = _eventFlag;
 }
 
 // ---- manager ----

@@ -3,6 +3,7 @@
 namespace tessera {
 
 void PURender::copyAttributesTo(PURender* render) const {
+    if (render == nullptr) return;
     Particle3DRender::copyAttributesTo(render);
     render->_renderType = _renderType;
 }

@@ -179,7 +179,7 @@ void Particle3DRender::setDepthWrite(bool isDepthWrite) {
 void Particle3DRender::setBlendFunc(const BlendFunc& blendFunc) { _stateBlock->setBlendFunc(blendFunc); }
 
 void Particle3DRender::copyAttributesTo(Particle3DRender* other) const {
-    if (other == this) return;
+    if (other == nullptr || other == this) return;
     _stateBlock->retain();
     if (other->_stateBlock != nullptr) other->_stateBlock->release();
     other->_stateBlock = _stateBlock;

@@ -72,8 +72,12 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.PolygonInfo", kPolygonInfoFunctions, addPolygonInfoProperties},
         // Script components: the table their script returned.
         {"ts.ComponentLua", kComponentLuaFunctions},
+        // 3D particles: the particle pool and its live particles; emitter attributes.
+        {"ts.ParticleSystem3D", kParticleSystem3DFunctions},
+        {"ts.ParticlePool", kParticlePoolFunctions},
+        {"ts.PUEmitter", kPUEmitterFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 54, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 57, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;

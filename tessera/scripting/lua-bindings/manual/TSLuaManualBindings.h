@@ -65,6 +65,9 @@ extern const luaL_Reg* const kCameraFunctions;
 extern const luaL_Reg* const kPropertiesFunctions;
 extern const luaL_Reg* const kPolygonInfoFunctions;
 extern const luaL_Reg* const kComponentLuaFunctions;
+extern const luaL_Reg* const kParticleSystem3DFunctions;
+extern const luaL_Reg* const kParticlePoolFunctions;
+extern const luaL_Reg* const kPUEmitterFunctions;
 
 // "rect" and "filename" of ts.PolygonInfo as properties; the class table is on top.
 void addPolygonInfoProperties(lua_State* L);
