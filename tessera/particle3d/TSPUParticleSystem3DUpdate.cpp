@@ -17,6 +17,11 @@
 namespace tessera {
 
 namespace {
+// Emitted techniques are cloned and prepared while their carrier prepares; a technique
+// that emits itself, or a ring of them, would do so without end.
+constexpr int kPUMaxEmittedTechniqueNesting = 4;
+int s_puEmittedTechniqueNesting = 0;
+
 PUAffector* puUpdateAffector(Particle3DAffector* affector) { return static_cast<PUAffector*>(affector); }
 PUParticleSystem3D* puUpdateCarriedSystem(Particle3D* particle) {
     return static_cast<PUParticleSystem3D*>(static_cast<PUParticle3D*>(particle)->entity);
@@ -68,6 +73,11 @@ void PUParticleSystem3D::preparePools() {
         if (emitter->getEmitsType() == PUParticle3D::PT_TECHNIQUE) {
             auto* emitted = static_cast<PUParticleSystem3D*>(emitter->getEmitsEntity());
             if (emitted == nullptr) continue;
+            if (s_puEmittedTechniqueNesting >= kPUMaxEmittedTechniqueNesting) {
+                log("PUParticleSystem3D: \"%s\" emits techniques nested deeper than %d; its pool of \"%s\" stays "
+                    "empty", getName().c_str(), kPUMaxEmittedTechniqueNesting, emitted->getName().c_str());
+                continue;
+            }
             ParticlePool& pool = _emittedSystemParticlePool[emitted->getName()];
             const unsigned int count = poolSize(_emittedSystemQuota, "emitted technique");
             for (unsigned int i = 0; i < count; ++i) {
@@ -81,7 +91,11 @@ void PUParticleSystem3D::preparePools() {
                 }
                 particle->copyBehaviours(_behaviourTemplates);
                 pool.addInactive(particle);
-                if (clone != nullptr) clone->prepared();
+                if (clone != nullptr) {
+                    ++s_puEmittedTechniqueNesting;
+                    clone->prepared();
+                    --s_puEmittedTechniqueNesting;
+                }
             }
         } else if (emitter->getEmitsType() == PUParticle3D::PT_EMITTER) {
             auto* emitted = static_cast<PUEmitter*>(emitter->getEmitsEntity());
