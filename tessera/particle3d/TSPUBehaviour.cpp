@@ -70,13 +70,7 @@ void PUBehaviourTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode
     object->context = behaviour;
     for (PUAbstractNode* child : object->children) {
         _behaviour = behaviour;
-        if (child->type == ANT_PROPERTY) {
-            if (!typeTranslator->translateTypeProperty(compiler, child)) reportUnexpectedProperty(compiler, child);
-        } else if (child->type == ANT_OBJECT) {
-            if (!typeTranslator->translateTypeObject(compiler, child)) dispatchObject(compiler, child);
-        } else {
-            reportUnexpectedNode(compiler, child);
-        }
+        offerToTypeTranslator(compiler, child, typeTranslator);
     }
     _behaviour = behaviour;
 }

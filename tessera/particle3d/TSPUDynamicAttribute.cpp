@@ -253,8 +253,9 @@ void PUDynamicAttributeTranslator::translate(PUScriptCompiler* compiler, PUAbstr
             std::string word;
             if (name == puKeyword(PU_KW_OSCILLATE_TYPE) && validateProperty(compiler, property, VAL_STRING) &&
                 getString(*property->values.front(), &word)) {
-                if (word == puKeyword(PU_KW_SINE)) oscillate->setOscillationType(PUDynamicAttributeOscillate::OSCT_SINE);
-                if (word == puKeyword(PU_KW_SQUARE)) {
+                if (word == puKeyword(PU_KW_SINE)) {
+                    oscillate->setOscillationType(PUDynamicAttributeOscillate::OSCT_SINE);
+                } else if (word == puKeyword(PU_KW_SQUARE)) {
                     oscillate->setOscillationType(PUDynamicAttributeOscillate::OSCT_SQUARE);
                 }
             }

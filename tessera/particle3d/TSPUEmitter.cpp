@@ -448,10 +448,12 @@ void PUEmitter::initParticleDimensions(PUParticle3D* particle) {
             particle->setOwnDimensions(size * _emitterScale.x, size * _emitterScale.y, size * _emitterScale.z);
             return;
         }
-        const float width = _dynParticleWidthSet ? PUDynamicAttributeHelper::calculateDynamicValue(_dynParticleWidth, t) : 0.f;
-        const float height =
-            _dynParticleHeightSet ? PUDynamicAttributeHelper::calculateDynamicValue(_dynParticleHeight, t) : 0.f;
-        const float depth = _dynParticleDepthSet ? PUDynamicAttributeHelper::calculateDynamicValue(_dynParticleDepth, t) : 0.f;
+        auto valueIfSet = [t](bool set, PUDynamicAttribute* attribute) {
+            return set ? PUDynamicAttributeHelper::calculateDynamicValue(attribute, t) : 0.f;
+        };
+        const float width = valueIfSet(_dynParticleWidthSet, _dynParticleWidth);
+        const float height = valueIfSet(_dynParticleHeightSet, _dynParticleHeight);
+        const float depth = valueIfSet(_dynParticleDepthSet, _dynParticleDepth);
         if (_dynParticleWidthSet || _dynParticleHeightSet || _dynParticleDepthSet) {
             particle->setOwnDimensions(width * _emitterScale.x, height * _emitterScale.y, depth * _emitterScale.z);
         }

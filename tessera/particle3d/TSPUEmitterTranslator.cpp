@@ -72,14 +72,10 @@ void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* 
             auto* childObject = static_cast<PUObjectAbstractNode*>(child);
             if (translateAttributeObject(compiler, childObject)) continue;
             if (childObject->cls == puKeyword(PU_KW_CAMERA_DEPENDENCY)) continue;
-            if (!typeTranslator->translateTypeObject(compiler, child)) dispatchObject(compiler, child);
         } else if (child->type == ANT_PROPERTY) {
-            auto* property = static_cast<PUPropertyAbstractNode*>(child);
-            if (translateCommonProperty(compiler, property)) continue;
-            if (!typeTranslator->translateTypeProperty(compiler, child)) reportUnexpectedProperty(compiler, child);
-        } else {
-            reportUnexpectedNode(compiler, child);
+            if (translateCommonProperty(compiler, static_cast<PUPropertyAbstractNode*>(child))) continue;
         }
+        offerToTypeTranslator(compiler, child, typeTranslator);
     }
     _emitter = emitter;
 }

@@ -220,13 +220,7 @@ void PUEventHandlerTranslator::translate(PUScriptCompiler* compiler, PUAbstractN
     object->context = handler;
     for (PUAbstractNode* child : object->children) {
         _handler = handler;
-        if (child->type == ANT_OBJECT) {
-            if (!typeTranslator->translateTypeObject(compiler, child)) dispatchObject(compiler, child);
-        } else if (child->type == ANT_PROPERTY) {
-            if (!typeTranslator->translateTypeProperty(compiler, child)) reportUnexpectedProperty(compiler, child);
-        } else {
-            reportUnexpectedNode(compiler, child);
-        }
+        offerToTypeTranslator(compiler, child, typeTranslator);
     }
     _handler = handler;
 }

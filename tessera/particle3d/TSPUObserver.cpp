@@ -130,12 +130,8 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
     object->context = observer;
     for (PUAbstractNode* child : object->children) {
         _observer = observer;
-        if (child->type == ANT_OBJECT) {
-            if (!typeTranslator->translateTypeObject(compiler, child)) dispatchObject(compiler, child);
-            continue;
-        }
         if (child->type != ANT_PROPERTY) {
-            reportUnexpectedNode(compiler, child);
+            offerToTypeTranslator(compiler, child, typeTranslator);
             continue;
         }
         auto* property = static_cast<PUPropertyAbstractNode*>(child);
@@ -164,8 +160,8 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
             if (validateProperty(compiler, property, VAL_BOOL) && getBoolean(*first, &flag)) {
                 observer->setObserveUntilEvent(flag);
             }
-        } else if (!typeTranslator->translateTypeProperty(compiler, child)) {
-            reportUnexpectedProperty(compiler, child);
+        } else {
+            offerToTypeTranslator(compiler, child, typeTranslator);
         }
     }
     _observer = observer;

@@ -29,6 +29,26 @@ PUParticleSystem3D* puUpdateCarriedSystem(Particle3D* particle) {
 PUEmitter* puUpdateCarriedEmitter(Particle3D* particle) {
     return static_cast<PUEmitter*>(static_cast<PUParticle3D*>(particle)->entity);
 }
+
+// Calls `fn` with the emitter carried by every live particle of the pools.
+template <class Fn>
+void puUpdateEachCarriedEmitter(PUParticleSystem3D::ParticlePoolMap& pools, Fn fn) {
+    for (auto& entry : pools) {
+        for (Particle3D* particle : entry.second.getActiveDataList()) {
+            if (PUEmitter* carried = puUpdateCarriedEmitter(particle)) fn(carried);
+        }
+    }
+}
+
+// Calls `fn` with the technique carried by every live particle of the pools.
+template <class Fn>
+void puUpdateEachCarriedSystem(PUParticleSystem3D::ParticlePoolMap& pools, Fn fn) {
+    for (auto& entry : pools) {
+        for (Particle3D* particle : entry.second.getActiveDataList()) {
+            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) fn(carried);
+        }
+    }
+}
 } // namespace
 
 void PUParticleSystem3D::update(float delta) {
@@ -154,18 +174,14 @@ void PUParticleSystem3D::unPrepared() {
         if (affector->isEnabled()) puUpdateAffector(affector)->unprepare();
     }
     _particlePool.deactivateAll();
-    for (auto& entry : _emittedEmitterParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUEmitter* carried = puUpdateCarriedEmitter(particle)) carried->unprepare();
-        }
-        entry.second.deactivateAll();
-    }
-    for (auto& entry : _emittedSystemParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) carried->unPrepared();
-        }
-        entry.second.deactivateAll();
-    }
+    puUpdateEachCarriedEmitter(_emittedEmitterParticlePool, [](PUEmitter* carried) {
+        carried->unprepare();
+    });
+    puUpdateEachCarriedSystem(_emittedSystemParticlePool, [](PUParticleSystem3D* carried) {
+        carried->unPrepared();
+    });
+    for (auto& entry : _emittedEmitterParticlePool) entry.second.deactivateAll();
+    for (auto& entry : _emittedSystemParticlePool) entry.second.deactivateAll();
     _prepared = false;
 }
 
@@ -174,16 +190,12 @@ void PUParticleSystem3D::notifyRescaled(const Vec3& scale) {
     for (PUEmitter* emitter : _emitters) emitter->onSystemRescaled(scale);
     for (Particle3DAffector* affector : _affectors) puUpdateAffector(affector)->onSystemRescaled(scale);
     for (PUObserver* observer : _observers) observer->onSystemRescaled(scale);
-    for (auto& entry : _emittedEmitterParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUEmitter* carried = puUpdateCarriedEmitter(particle)) carried->onSystemRescaled(scale);
-        }
-    }
-    for (auto& entry : _emittedSystemParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) carried->notifyRescaled(scale);
-        }
-    }
+    puUpdateEachCarriedEmitter(_emittedEmitterParticlePool, [&](PUEmitter* carried) {
+        carried->onSystemRescaled(scale);
+    });
+    puUpdateEachCarriedSystem(_emittedSystemParticlePool, [&](PUParticleSystem3D* carried) {
+        carried->notifyRescaled(scale);
+    });
 }
 
 // ---- emission ----
@@ -260,16 +272,12 @@ void PUParticleSystem3D::preUpdator(float elapsedTime) {
     for (PUObserver* observer : _observers) {
         if (observer->isEnabled()) observer->preUpdate(elapsedTime);
     }
-    for (auto& entry : _emittedEmitterParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUEmitter* carried = puUpdateCarriedEmitter(particle)) carried->preUpdate(elapsedTime);
-        }
-    }
-    for (auto& entry : _emittedSystemParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) carried->preUpdator(elapsedTime);
-        }
-    }
+    puUpdateEachCarriedEmitter(_emittedEmitterParticlePool, [&](PUEmitter* carried) {
+        carried->preUpdate(elapsedTime);
+    });
+    puUpdateEachCarriedSystem(_emittedSystemParticlePool, [&](PUParticleSystem3D* carried) {
+        carried->preUpdator(elapsedTime);
+    });
 }
 
 void PUParticleSystem3D::updator(float elapsedTime) {
@@ -294,16 +302,12 @@ void PUParticleSystem3D::postUpdator(float elapsedTime) {
     for (PUObserver* observer : _observers) {
         if (observer->isEnabled()) observer->postUpdate(elapsedTime);
     }
-    for (auto& entry : _emittedEmitterParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUEmitter* carried = puUpdateCarriedEmitter(particle)) carried->postUpdate(elapsedTime);
-        }
-    }
-    for (auto& entry : _emittedSystemParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) carried->postUpdator(elapsedTime);
-        }
-    }
+    puUpdateEachCarriedEmitter(_emittedEmitterParticlePool, [&](PUEmitter* carried) {
+        carried->postUpdate(elapsedTime);
+    });
+    puUpdateEachCarriedSystem(_emittedSystemParticlePool, [&](PUParticleSystem3D* carried) {
+        carried->postUpdator(elapsedTime);
+    });
 }
 
 void PUParticleSystem3D::processParticlePool(ParticlePool& pool, bool& firstActiveParticle, bool& firstParticle,
@@ -359,13 +363,15 @@ void PUParticleSystem3D::processMotion(PUParticle3D* particle, float timeElapsed
     if (particle->freezed) return;
     if ((particle->eventFlags & PUParticle3D::PEF_EMITTED) == 0) {
         // A technique built and started alone has no parent: its own steps only.
-        const bool local = (particle->parentEmitter != nullptr && particle->parentEmitter->makeParticleLocal(particle)) ||
-                           makeParticleLocal(particle);
+        PUEmitter* emitter = particle->parentEmitter;
+        const bool local = (emitter != nullptr && emitter->makeParticleLocal(particle)) || makeParticleLocal(particle);
         if (!local && _parentParticleSystem != nullptr) _parentParticleSystem->makeParticleLocal(particle);
     }
     if (_parentParticleSystem != nullptr && _parentParticleSystem->isKeepLocal() && !_keepLocal) {
         auto* render = dynamic_cast<PURender*>(_render);
-        if (render != nullptr && !render->isRotatesWithNode()) _parentParticleSystem->rotationOffset(particle->position);
+        if (render != nullptr && !render->isRotatesWithNode()) {
+            _parentParticleSystem->rotationOffset(particle->position);
+        }
     }
     // The emission already spread the particle along its first frame.
     if ((particle->eventFlags & PUParticle3D::PEF_EMITTED) != 0) return;
@@ -393,11 +399,9 @@ void PUParticleSystem3D::initParticleForExpiration(PUParticle3D* particle, float
 void PUParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_isEnabled || getAliveParticleCount() <= 0) return;
     if (_render != nullptr) _render->render(renderer, transform, this);
-    for (auto& entry : _emittedSystemParticlePool) {
-        for (Particle3D* particle : entry.second.getActiveDataList()) {
-            if (PUParticleSystem3D* carried = puUpdateCarriedSystem(particle)) carried->draw(renderer, transform, flags);
-        }
-    }
+    puUpdateEachCarriedSystem(_emittedSystemParticlePool, [&](PUParticleSystem3D* carried) {
+        carried->draw(renderer, transform, flags);
+    });
 }
 
 } // namespace tessera

@@ -179,4 +179,15 @@ void PUScriptTranslator::dispatchObject(PUScriptCompiler* compiler, PUAbstractNo
     if (translator != nullptr) translator->translate(compiler, node);
 }
 
+void PUScriptTranslator::offerToTypeTranslator(PUScriptCompiler* compiler, PUAbstractNode* child,
+                                               PUScriptTranslator* typeTranslator) {
+    if (child->type == ANT_OBJECT) {
+        if (!typeTranslator->translateTypeObject(compiler, child)) dispatchObject(compiler, child);
+    } else if (child->type == ANT_PROPERTY) {
+        if (!typeTranslator->translateTypeProperty(compiler, child)) reportUnexpectedProperty(compiler, child);
+    } else {
+        reportUnexpectedNode(compiler, child);
+    }
+}
+
 } // namespace tessera

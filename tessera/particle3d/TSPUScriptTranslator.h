@@ -68,6 +68,9 @@ public:
 
     // An object that is not abstract goes to the translator of its class, if any.
     void dispatchObject(PUScriptCompiler* compiler, PUAbstractNode* node);
+    // A child the general translator did not take: to the type translator, else an
+    // object to its own translator and anything else to the empty report hooks.
+    void offerToTypeTranslator(PUScriptCompiler* compiler, PUAbstractNode* child, PUScriptTranslator* typeTranslator);
     void reportUnexpectedNode(PUScriptCompiler* /*compiler*/, PUAbstractNode* /*node*/) {}
     void reportUnexpectedProperty(PUScriptCompiler* /*compiler*/, PUAbstractNode* /*node*/) {}
 };

@@ -269,6 +269,24 @@ TEST(PUFrameCycleTest, PoolsFillToTheCeiling) {
     EXPECT_TRUE(log.contains("visual particle pool of \"capped\" filled to 3 particles, not the 10 asked"));
 }
 
+TEST(PUFrameCycleTest, TechniquesEmittingThemselvesStopNesting) {
+    ScriptText script("system ring\n{\n technique loop\n {\n  emitted_technique_quota 2\n"
+                      "  visual_particle_quota 2\n  emitter Point e\n  {\n   emits technique_particle loop\n  }\n }\n}\n");
+    LogCapture log;
+    AutoreleasePool pool("ring");
+    PUParticleSystem3D* ring = PUParticleSystem3D::create(script.path());
+    ASSERT_NE(ring, nullptr);
+    auto* loop = static_cast<PUParticleSystem3D*>(ring->getChildren().at(0));
+    ring->startParticleSystem();
+    loop->forceUpdate(0.1f);
+    EXPECT_TRUE(loop->isMarkedForEmission()) << "it found itself as the technique to emit";
+    EXPECT_EQ(loop->getEmittedSystemParticlePool()["loop"].getInactiveDataList().size() +
+                  loop->getEmittedSystemParticlePool()["loop"].getActiveDataList().size(),
+              2u);
+    EXPECT_TRUE(log.contains("emits techniques nested deeper than 4"));
+    ring->stopParticleSystem();
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera
