@@ -64,10 +64,8 @@ void PUBehaviourTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode
     if (_behaviour == nullptr) return;
     PUBehaviour* behaviour = _behaviour;
     behaviour->setBehaviourType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addBehaviourTemplate(behaviour);
-    }
-    object->context = behaviour;
+    if (auto* owner = contextOf<PUParticleSystem3D>(object->parent)) owner->addBehaviourTemplate(behaviour);
+    setContext(object, behaviour);
     for (PUAbstractNode* child : object->children) {
         _behaviour = behaviour;
         offerToTypeTranslator(compiler, child, typeTranslator);

@@ -261,7 +261,7 @@ void PUDynamicAttributeTranslator::translate(PUScriptCompiler* compiler, PUAbstr
             }
         }
     }
-    object->context = attribute;
+    setContext(object, attribute);
 }
 
 } // namespace tessera

@@ -57,14 +57,12 @@ void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* 
     if (_emitter == nullptr) return;
     PUEmitter* emitter = _emitter;
     emitter->setEmitterType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addEmitter(emitter);
-    }
+    if (auto* owner = contextOf<PUParticleSystem3D>(object->parent)) owner->addEmitter(emitter);
     if (!object->values.empty()) {
         std::string name;
         if (getString(*object->values.front(), &name)) emitter->setName(name);
     }
-    object->context = emitter;
+    setContext(object, emitter);
     for (PUAbstractNode* child : object->children) {
         // Nested blocks may translate other emitters: this block's emitter comes back.
         _emitter = emitter;
@@ -85,7 +83,7 @@ bool PUEmitterTranslator::translateAttributeObject(PUScriptCompiler* compiler, P
     if (entry == nullptr) return false;
     PUDynamicAttributeTranslator attributeTranslator;
     attributeTranslator.translate(compiler, child);
-    auto* attribute = static_cast<PUDynamicAttribute*>(child->context);
+    auto* attribute = contextOf<PUDynamicAttribute>(child);
     child->context = nullptr;
     (_emitter->*(entry->setter))(attribute);
     return true;

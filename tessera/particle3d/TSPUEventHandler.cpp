@@ -30,10 +30,6 @@ PUAffector* puHandlerFindAffector(PUParticleSystem3D* technique, const std::stri
     return nullptr;
 }
 
-PUEventHandler* puHandlerOf(PUAbstractNode* node) {
-    PUAbstractNode* parent = node->parent;
-    return parent != nullptr ? static_cast<PUEventHandler*>(parent->context) : nullptr;
-}
 } // namespace
 
 void PUEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
@@ -115,7 +111,7 @@ void PUDoAffectorEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
 
 bool PUDoAffectorEventHandlerTranslator::translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* property = static_cast<PUPropertyAbstractNode*>(node);
-    auto* handler = static_cast<PUDoAffectorEventHandler*>(puHandlerOf(node));
+    auto* handler = contextOf<PUDoAffectorEventHandler>(node->parent);
     if (handler == nullptr) return false;
     if (property->name == puKeyword(PU_KW_FORCE_AFFECTOR)) {
         std::string name;
@@ -138,7 +134,7 @@ bool PUDoAffectorEventHandlerTranslator::translateTypeProperty(PUScriptCompiler*
 
 bool PUDoScaleEventHandlerTranslator::translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* property = static_cast<PUPropertyAbstractNode*>(node);
-    auto* handler = static_cast<PUDoScaleEventHandler*>(puHandlerOf(node));
+    auto* handler = contextOf<PUDoScaleEventHandler>(node->parent);
     if (handler == nullptr) return false;
     if (property->name == puKeyword(PU_KW_SCALE_FRACTION)) {
         float fraction = 0.f;
@@ -209,15 +205,13 @@ void PUEventHandlerTranslator::translate(PUScriptCompiler* compiler, PUAbstractN
     if (_handler == nullptr) return;
     PUEventHandler* handler = _handler;
     handler->setEventHandlerType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUObserver*>(object->parent->context)->addEventHandler(handler);
-    }
+    if (auto* owner = contextOf<PUObserver>(object->parent)) owner->addEventHandler(handler);
     if (!object->values.empty()) {
         std::string name;
         getString(*object->values.front(), &name);
         handler->setName(name);
     }
-    object->context = handler;
+    setContext(object, handler);
     for (PUAbstractNode* child : object->children) {
         _handler = handler;
         offerToTypeTranslator(compiler, child, typeTranslator);

@@ -83,7 +83,7 @@ void TSPUMaterialTranslator::translate(PUScriptCompiler* compiler, PUAbstractNod
     _material->name = object->name;
     _material->autorelease();
     if (_materialCache != nullptr) _materialCache->addMaterial(_material);
-    object->context = _material;
+    setContext(object, _material);
     for (PUAbstractNode* child : object->children) {
         if (child->type != ANT_OBJECT) continue;
         if (static_cast<PUObjectAbstractNode*>(child)->cls == puMaterialKeyword(PU_MAT_TECHNIQUE)) {
@@ -108,7 +108,7 @@ void PUMaterialTechniqueTranslator::translate(PUScriptCompiler* compiler, PUAbst
 void PUMaterialPassTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     if (object->parent != nullptr) object->context = object->parent->context;
-    auto* material = static_cast<PUMaterial*>(object->context);
+    auto* material = contextOf<PUMaterial>(object);
     if (material == nullptr) return;
     for (PUAbstractNode* child : object->children) {
         if (child->type == ANT_OBJECT) {
@@ -154,7 +154,7 @@ void PUMaterialPassTranslator::translate(PUScriptCompiler* compiler, PUAbstractN
 void PUMaterialTextureUnitTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     if (object->parent == nullptr) return;
-    auto* material = static_cast<PUMaterial*>(object->parent->context);
+    auto* material = contextOf<PUMaterial>(object->parent);
     if (material == nullptr) return;
     for (PUAbstractNode* child : object->children) {
         if (child->type != ANT_PROPERTY) continue;

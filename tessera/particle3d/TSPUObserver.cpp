@@ -119,15 +119,13 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
     if (_observer == nullptr) return;
     PUObserver* observer = _observer;
     observer->setObserverType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addObserver(observer);
-    }
+    if (auto* owner = contextOf<PUParticleSystem3D>(object->parent)) owner->addObserver(observer);
     if (!object->values.empty()) {
         std::string name;
         getString(*object->values.front(), &name);
         observer->setName(name);
     }
-    object->context = observer;
+    setContext(object, observer);
     for (PUAbstractNode* child : object->children) {
         _observer = observer;
         if (child->type != ANT_PROPERTY) {

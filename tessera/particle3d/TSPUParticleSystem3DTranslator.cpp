@@ -11,7 +11,7 @@ void PUParticleSystem3DTranslator::translate(PUScriptCompiler* compiler, PUAbstr
     if (node == nullptr || typeid(*node) != typeid(PUObjectAbstractNode) || _system == nullptr) return;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     if (object->name.empty()) return;
-    object->context = _system;
+    setContext(object, _system);
     _system->setName(object->name);
     for (PUAbstractNode* child : object->children) {
         if (child->type == ANT_OBJECT) {

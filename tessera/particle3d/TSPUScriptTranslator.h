@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tessera/core/TSRef.h"
 #include "tessera/core/math/TSQuaternion.h"
 #include "tessera/core/math/TSVec2.h"
 #include "tessera/core/math/TSVec3.h"
@@ -72,6 +73,16 @@ public:
     // object to its own translator and anything else to the empty report hooks.
     void offerToTypeTranslator(PUScriptCompiler* compiler, PUAbstractNode* child, PUScriptTranslator* typeTranslator);
     void reportUnexpectedNode(PUScriptCompiler* /*compiler*/, PUAbstractNode* /*node*/) {}
+
+    // Contexts hold engine objects through their Ref base, so that a reader can tell what
+    // it got: any named top-level block holds the system, whatever its class word says.
+    static void setContext(PUAbstractNode* node, Ref* object) { node->context = object; }
+    // The context of `node` when it is a T, else null.
+    template <class T>
+    static T* contextOf(const PUAbstractNode* node) {
+        if (node == nullptr || node->context == nullptr) return nullptr;
+        return dynamic_cast<T*>(static_cast<Ref*>(node->context));
+    }
     void reportUnexpectedProperty(PUScriptCompiler* /*compiler*/, PUAbstractNode* /*node*/) {}
 };
 

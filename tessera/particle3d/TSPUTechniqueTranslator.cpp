@@ -11,11 +11,9 @@ void PUTechniqueTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     _system = PUParticleSystem3D::create();
     if (_system == nullptr) return;
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addChild(_system);
-    }
+    if (auto* parent = contextOf<PUParticleSystem3D>(object->parent)) parent->addChild(_system);
     _system->setName(object->name);
-    object->context = _system;
+    setContext(object, _system);
     PUParticleSystem3D* system = _system;
     for (PUAbstractNode* child : object->children) {
         if (child->type == ANT_OBJECT) {

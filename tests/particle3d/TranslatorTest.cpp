@@ -412,6 +412,16 @@ TEST(PUObserverTranslatorTest, ObserversHandlersAndBehaviours) {
     EXPECT_NE(dynamic_cast<PUSlaveBehaviour*>(slave), nullptr);
 }
 
+TEST(PUObserverTranslatorTest, ANamedTopLevelBlockHoldsTheSystemWhateverItsClass) {
+    // The handler's parent block is an "observer" by its word but holds the system.
+    TranslatedSystem s("observer top\n{\n handler DoFreeze\n {\n  pre_post true\n }\n"
+                       " technique t\n {\n }\n}\n");
+    ASSERT_NE(s.system, nullptr);
+    EXPECT_EQ(s.system->getName(), "top");
+    EXPECT_EQ(s.system->getChildren().size(), 0) << "a technique belongs in a system block";
+    EXPECT_EQ(s.system->getObservers().size(), 0);
+}
+
 TEST(PUTypeTranslatorTest, ScaleTypeWordsAndManagers) {
     struct Word {
         const char* word;
