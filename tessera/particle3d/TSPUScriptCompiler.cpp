@@ -12,6 +12,17 @@ void puCompilerDeleteAll(PUAbstractNodeList& nodes) {
     nodes.clear();
 }
 
+// A node of the same kind and place: parent, file, line, type and id; nothing below it.
+template <class T>
+T* puCompilerShallowCopy(const T& from) {
+    auto* node = new T(from.parent);
+    node->file = from.file;
+    node->line = from.line;
+    node->type = from.type;
+    node->id = from.id;
+    return node;
+}
+
 void puCompilerCloneInto(const PUAbstractNodeList& from, PUAbstractNodeList& to, PUAbstractNode* parent) {
     for (const PUAbstractNode* node : from) {
         PUAbstractNode* copy = node->clone();
@@ -32,13 +43,9 @@ PUObjectAbstractNode::~PUObjectAbstractNode() {
 }
 
 PUAbstractNode* PUObjectAbstractNode::clone() const {
-    auto* node = new PUObjectAbstractNode(parent);
-    node->file = file;
-    node->line = line;
-    node->type = type;
+    auto* node = puCompilerShallowCopy(*this);
     node->name = name;
     node->cls = cls;
-    node->id = id;
     node->abstract = abstract;
     node->context = context;
     puCompilerCloneInto(children, node->children, node);
@@ -52,12 +59,8 @@ PUPropertyAbstractNode::PUPropertyAbstractNode(PUAbstractNode* ptr) : PUAbstract
 PUPropertyAbstractNode::~PUPropertyAbstractNode() { puCompilerDeleteAll(values); }
 
 PUAbstractNode* PUPropertyAbstractNode::clone() const {
-    auto* node = new PUPropertyAbstractNode(parent);
-    node->file = file;
-    node->line = line;
-    node->type = type;
+    auto* node = puCompilerShallowCopy(*this);
     node->name = name;
-    node->id = id;
     puCompilerCloneInto(values, node->values, node);
     return node;
 }
@@ -65,11 +68,7 @@ PUAbstractNode* PUPropertyAbstractNode::clone() const {
 PUAtomAbstractNode::PUAtomAbstractNode(PUAbstractNode* ptr) : PUAbstractNode(ptr) { type = ANT_ATOM; }
 
 PUAbstractNode* PUAtomAbstractNode::clone() const {
-    auto* node = new PUAtomAbstractNode(parent);
-    node->file = file;
-    node->line = line;
-    node->type = type;
-    node->id = id;
+    auto* node = puCompilerShallowCopy(*this);
     node->value = value;
     return node;
 }
