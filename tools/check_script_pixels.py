@@ -49,8 +49,9 @@ TAPPED = COMMON + [
 EFFECTS = [
     # Cyan embers of particles/embers.plist (its image inside the list), rising.
     ("embers", 50, 150, 60, lambda rgb: rgb[1] > 215 and rgb[1] - rgb[0] > 100),
-    # The sun preset: additive orange over the blue background, which keeps its blue.
-    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60),
+    # The sun preset: additive orange over the blue background, which keeps its blue. Its
+    # green stays well below the embers' cyan over the yellow diamond, which is near full.
+    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60 and rgb[1] < 200),
 ]
 
 
