@@ -48,6 +48,8 @@ function(tessera_add_tests name)
   add_test(NAME ${name} COMMAND tessera_${name}_tests)
   # The software renderer's own raster threads only cost time on the tests' tiny frames: it
   # rasterises on the calling thread when given none.
+  # The engine answers a failed allocation itself (an atlas that cannot grow refuses the child):
+  # the sanitizer hands back null instead of aborting, so the tests can see that answer.
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;LP_NUM_THREADS=0")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=allocator_may_return_null=1;LP_NUM_THREADS=0")
 endfunction()

@@ -2,7 +2,10 @@
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
-menu button and a tap at view point (400, 200), which must move the red disc there.
+text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
+(400, 200), which must move the red disc there and leave an orange ribbon from where it
+was. Both are taken at frame 30, when the progress timer (filled over the first second)
+shows its right half.
 """
 import sys
 
@@ -14,6 +17,9 @@ YELLOW = (0xF0, 0xD0, 0x20)
 GREEN = (51, 191, 76)
 WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
+GROUND = (40, 120, 60)
+SAND = (150, 130, 80)
+ORANGE = (0xFF, 0xA0, 0x00)
 
 # (x, y from the top, expected RGB, what) in a 480x320 frame.
 COMMON = [
@@ -31,16 +37,28 @@ COMMON = [
     (40, 200, None, "nothing where the diamond started"),
     (160, 210, MAGENTA, "dot of the sequence's closing call, placed by its table"),
     (100, 190, WHITE, "dot of the scheduled function"),
+    # The tile map's stripes, scrolled half as far as their parallax node at frame 30.
+    (70, 170, GROUND, "tile map, first green stripe"),
+    (170, 170, SAND, "tile map, sand stripe"),
+    (250, 200, GROUND, "tile map, second green stripe"),
+    (436, 254, BLUE, "progress timer, top right shown"),
+    (436, 286, BLUE, "progress timer, bottom right shown"),
+    (404, 254, None, "progress timer, top left not yet"),
+    (404, 286, None, "progress timer, bottom left not yet"),
+    (250, 270, YELLOW, "diamond cut to its outline"),
+    (224, 244, None, "clear corner of the cut diamond"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),
     (400, 200, None, "nothing where the tap will land"),
     (5, 2, (32, 48, 96), "gradient top, first colours"),
+    (330, 172, None, "no ribbon before a tap"),
 ]
 TAPPED = COMMON + [
     (400, 200, RED, "disc moved to the tap"),
-    (100, 80, None, "nothing where the disc was"),
+    (100, 60, None, "nothing where the disc was, above the ribbon's start"),
     (5, 2, (96, 48, 32), "gradient top, turned by the menu button"),
+    (330, 172, ORANGE, "ribbon between the disc's old and new places"),
 ]
 
 
@@ -50,8 +68,8 @@ EFFECTS = [
     # Cyan embers of particles/embers.plist (its image inside the list), rising.
     ("embers", 50, 150, 60, lambda rgb: rgb[1] > 215 and rgb[1] - rgb[0] > 100),
     # The sun preset: additive orange over the blue background, which keeps its blue. Its
-    # green stays well below the embers' cyan over the yellow diamond, which is near full.
-    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[2] > 90 and rgb[0] - rgb[2] > 60 and rgb[1] < 200),
+    # green stays below 240; the embers over the yellow diamond add up to a full green.
+    ("sun", 440, 120, 70, lambda rgb: rgb[0] > 200 and rgb[1] < 240 and rgb[2] > 90 and rgb[0] - rgb[2] > 60),
 ]
 
 
@@ -81,11 +99,26 @@ def background_like(rgb):
     return max(rgb) - min(rgb) < 140 and max(rgb) < 200
 
 
-def check(path, cases):
+def typed_pixels(image):
+    """Yellow text pixels in the text field's box (view y 18..42, x 50..250)."""
+    count = 0
+    for y in range(18, 43):
+        for x in range(50, 251):
+            r, g, b = pixel(image, x, y)
+            count += r > 200 and g > 180 and b < 90
+    return count
+
+
+def check(path, cases, typed):
     image = read_png(path)
     if image[:2] != (480, 320):
         return [f"{path}: size {image[:2]}, expected (480, 320)"]
     failures = []
+    count = typed_pixels(image)
+    if typed and count < 40:
+        failures.append(f"{path}: the typed text is not in the field ({count} yellow pixels)")
+    if not typed and count > 0:
+        failures.append(f"{path}: the empty field shows {count} yellow pixels")
     for x, y, expected, what in cases:
         actual = pixel(image, x, y)
         ok = background_like(actual) if expected is None else near(actual, expected)
@@ -97,10 +130,10 @@ def check(path, cases):
 
 def main(argv):
     plain_path, tapped_path = argv[1:3]
-    failures = check(plain_path, PLAIN) + check(tapped_path, TAPPED)
+    failures = check(plain_path, PLAIN, False) + check(tapped_path, TAPPED, True)
     for failure in failures:
         print(failure, file=sys.stderr)
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS)
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tessera/audio/TSSimpleAudioEngine.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/events/TSEventDispatcher.h"
@@ -23,7 +24,10 @@ using namespace tessera;
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // Music and effects stop, and the audio session and the effects engine are released.
+    simpleaudio::SimpleAudioEngine::end();
+}
 
 void AppDelegate::initGLContextAttrs() {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};

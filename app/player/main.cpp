@@ -7,10 +7,16 @@
 //   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
 //                       for portrait)
 //   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
+//   --text TEXT@N       TEXT typed on the keyboard before frame N ("\n" in TEXT types return)
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
+//   --audio-wave FILE   write what the sound device plays to FILE (16-bit stereo 44.1 kHz WAV,
+//                       recorded in real time); after the last frame the player lets sounds
+//                       play on for half a second so that they reach the file
 // Exits non-zero when the launch fails.
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +27,13 @@
 #include "AppDelegate.h"
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
+#include "tessera/audio/TSAudioEngine.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSImage.h"
+#include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostInput.h"
@@ -49,17 +57,23 @@ struct Options {
     int width = 0;  // 0: from the orientation
     int height = 0;
     bool cppScene = false;
+    std::string audioWave;
     struct Tap {
         float x = 0, y = 0;
         long frame = 0;
     };
     std::vector<Tap> taps;
+    struct Typing {
+        std::string text;
+        long frame = 0;
+    };
+    std::vector<Typing> typing;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--cpp-scene]\n");
+                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -68,6 +82,20 @@ bool parsePositive(const char* text, long* out) {
     if (end == text || *end != '\0' || value <= 0 || value > 100000000) return false;
     *out = value;
     return true;
+}
+
+// "\n" (backslash, n) in a typed text is the return key; "\\" a backslash.
+std::string unescapeTyping(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += text[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -87,8 +115,21 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->taps.push_back(tap);
+        } else if (arg == "--text" && hasValue) {
+            // The frame follows the last "@", so the text itself may hold one.
+            const std::string value = argv[++i];
+            const size_t at = value.rfind('@');
+            Options::Typing typing;
+            if (at == std::string::npos || !parsePositive(value.c_str() + at + 1, &typing.frame)) {
+                std::fprintf(stderr, "tessera-player: --text needs TEXT@N with a positive frame N\n");
+                return false;
+            }
+            typing.text = unescapeTyping(value.substr(0, at));
+            o->typing.push_back(typing);
         } else if (arg == "--bundle" && hasValue) {
             o->bundle = argv[++i];
+        } else if (arg == "--audio-wave" && hasValue) {
+            o->audioWave = argv[++i];
         } else if (arg == "--frames" && hasValue) {
             if (!parsePositive(argv[++i], &o->frames)) {
                 std::fprintf(stderr, "tessera-player: --frames needs a positive number\n");
@@ -186,6 +227,10 @@ int main(int argc, char** argv) {
         host::setBundleDirectory(options.bundle);
     }
     host::setWindowMode(options.window);
+    if (!options.audioWave.empty() && !host::al::useWaveWriter(options.audioWave)) {
+        std::fprintf(stderr, "tessera-player: cannot record sound to %s\n", options.audioWave.c_str());
+        return 1;
+    }
     host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
     if (options.frames > 0) {
         runLoop->setDeterministic(true);
@@ -245,12 +290,22 @@ int main(int argc, char** argv) {
         for (const Options::Tap& t : options.taps) {
             if (t.frame == long(framesBefore)) tap(t.x, t.y);
         }
+        for (const Options::Typing& t : options.typing) {
+            if (t.frame == long(framesBefore)) host::injectText(t.text);
+        }
         const uint64_t presentsBefore = eagl->getPresentCount();
         runLoop->runOneRefresh();
         // Show a frame the director drew but did not present.
         if (director->getTotalFrames() != framesBefore && eagl->getPresentCount() == presentsBefore) {
             view->swapBuffers();
         }
+    }
+
+    if (!options.audioWave.empty()) {
+        // Sounds started by the last frames play out into the file; the application's end
+        // then closes the device, which completes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        experimental::AudioEngine::end();
     }
 
     int status = 0;

@@ -9,7 +9,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = kPi * 2.0f;
-constexpr float kDefaultPeriod = 0.3f;
+constexpr float kTweenDefaultPeriod = 0.3f;
 // One float step above the float nearest 0.45: what 0.3 × 1.5 gives in float.
 constexpr float kInOutZeroPeriod = 0.45000002f;
 // Overshoot of the back curves: in and out, and the stronger in-out one.
@@ -17,7 +17,7 @@ constexpr float kBackOvershoot = 1.70158f;
 constexpr float kBackOvershootInOut = 2.5949094f;
 constexpr float kBounceFactor = 7.5625f;
 
-float periodOf(const float* params) { return params ? params[0] : kDefaultPeriod; }
+float periodOf(const float* params) { return params ? params[0] : kTweenDefaultPeriod; }
 
 // Adapters so that every type is one table entry.
 using Curve = float (*)(float t, const float* params);

@@ -10,6 +10,7 @@
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSConfiguration.h"
+#include "tessera/core/TSConsole.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
@@ -83,6 +84,8 @@ Director* Director::getInstance() {
 Director::Director() {}
 
 Director::~Director() {
+    // Its thread posts to our scheduler: it ends before anything goes.
+    if (_console != nullptr) _console->stop();
     TS_SAFE_RELEASE(_FPSLabel);
     TS_SAFE_RELEASE(_drawnVerticesLabel);
     TS_SAFE_RELEASE(_drawnBatchesLabel);
@@ -98,6 +101,7 @@ Director::~Director() {
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
     delete _renderer;
+    TS_SAFE_RELEASE_NULL(_console);
     TS_SAFE_RELEASE(_eventDispatcher);
     Configuration::destroyInstance();
     for (Scene* scene : _scenesStack) scene->release();
@@ -131,7 +135,7 @@ bool Director::init() {
     _openGLView = nullptr;
     _defaultFBO = nullptr;
     _contentScaleFactor = 1.0f;
-    _console = nullptr;  // the debug console is not built yet
+    _console = new Console();
 
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();

@@ -76,7 +76,7 @@ public:
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
     TextureCache* getTextureCache() const { return _textureCache; }
-    // The debug console is not built yet: always null.
+    // The debug console; silent until a script asks it to listen.
     Console* getConsole() const { return _console; }
     Node* getNotificationNode() const { return _notificationNode; }
     // Drawn after the running scene, in every frame; retained.
@@ -227,7 +227,7 @@ protected:
     Node* _notificationNode = nullptr;                // retained
     Renderer* _renderer = nullptr;                    // owned
     experimental::FrameBuffer* _defaultFBO = nullptr;  // retained
-    Console* _console = nullptr;                      // owned; not built yet
+    Console* _console = nullptr;                      // owned
     bool _isStatusLabelUpdated = true;                // true: rebuild the labels first
     std::thread::id _tsThreadId;                      // the thread that started the animation
 };

@@ -24,7 +24,6 @@ const int kMaxInheritedDepth = 2 * kMaxNamespaceDepth;
 // Namespaces plus properties that one inheritance pass may copy. Real files copy a
 // few hundred; parent ids that feed on each other would otherwise copy without end.
 const size_t kInheritanceBudget = size_t(1) << 14;
-const float kDegreesToRadians = 0.017453292f;
 const char kSpaces[] = " \t\n\v\f\r";
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -501,7 +500,7 @@ bool Properties::parseVec4(const char* str, Vec4* out) {
 bool Properties::parseAxisAngle(const char* str, Quaternion* out) {
     float x, y, z, degrees;
     if (str != nullptr && std::sscanf(str, "%f,%f,%f,%f", &x, &y, &z, &degrees) == 4) {
-        out->set(Vec3(x, y, z), degrees * kDegreesToRadians);
+        out->set(Vec3(x, y, z), degrees * MATH_DEGREES_TO_RADIANS);
         return true;
     }
     out->set(0.0f, 0.0f, 0.0f, 1.0f);

@@ -127,6 +127,15 @@ struct V3F_C4B_T2F_Quad {
     V3F_C4B_T2F br;
 };
 
+// The corners of one grid tile, in the order bottom-left, bottom-right, top-left,
+// top-right (twelve floats).
+struct Quad3 {
+    Vec3 bl;
+    Vec3 br;
+    Vec3 tl;
+    Vec3 tr;
+};
+
 static_assert(sizeof(V2F_C4B_T2F) == 20, "vertex layout is fed to GL as is");
 static_assert(sizeof(V3F_C4B_T2F) == 24, "vertex layout is fed to GL as is");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quad layout is fed to GL as is");

@@ -128,6 +128,12 @@ static_assert(sizeof(void*) != 8 || sizeof(Value) == 16, "Value is a union of 8 
 // Same as Value::Null; kept under the name older code uses.
 extern const Value EmptyValue;
 
+// The value stored under `key`, or Value::Null when there is none.
+inline const Value& valueForKey(const ValueMap& map, const char* key) {
+    auto it = map.find(key);
+    return it == map.end() ? Value::Null : it->second;
+}
+
 namespace detail {
 // Older name of utils::atof, kept for the callers that still use it.
 inline double valueTextToDouble(const char* text) { return utils::atof(text); }

@@ -101,6 +101,8 @@ public:
     // Stored as given: no "/" is added and the cache is kept.
     void setDefaultResourceRootPath(const std::string& path);
     const ValueMap& getFilenameLookupDictionary() const { return _filenameLookupDict; }
+    // Name as asked for -> full path, as cached so far.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
 protected:
     FileUtils();

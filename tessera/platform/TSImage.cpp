@@ -13,6 +13,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSZipUtils.h"
+#include "tessera/platform/TSImageCodecErrors.h"
 #include "tessera/platform/TSETC1.h"
 #include "tessera/platform/TSFileUtils.h"
 
@@ -206,9 +207,8 @@ void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
     source->offset += length;
 }
 
-// libpng reports through these; the load only returns false.
-void pngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngSilentWarning(png_structp, png_const_charp) {}
+using imagecodec::pngSilentError;
+using imagecodec::pngSilentWarning;
 
 } // namespace
 
@@ -302,19 +302,9 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
 
 namespace {
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-void jpegErrorExit(j_common_ptr info) {
-    // The message is formatted and dropped: a failed load only returns false.
-    char message[JMSG_LENGTH_MAX];
-    info->err->format_message(info, message);
-    longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
-}
-
-void jpegSilentMessage(j_common_ptr) {}
+using imagecodec::JpegErrorManager;
+using imagecodec::jpegErrorExit;
+using imagecodec::jpegSilentMessage;
 
 } // namespace
 

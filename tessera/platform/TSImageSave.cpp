@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "tessera/platform/TSImageCodecErrors.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSImage.h"
 
@@ -70,8 +71,8 @@ std::vector<unsigned char> unpremultiplied(const unsigned char* rgba, size_t pix
     return out;
 }
 
-void pngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngSilentWarning(png_structp, png_const_charp) {}
+using imagecodec::pngSilentError;
+using imagecodec::pngSilentWarning;
 
 bool writePng(FILE* file, const unsigned char* pixels, int width, int height, bool alpha) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
@@ -103,13 +104,9 @@ bool writePng(FILE* file, const unsigned char* pixels, int width, int height, bo
     return ok;
 }
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-void jpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1); }
-void jpegSilentMessage(j_common_ptr) {}
+using imagecodec::JpegErrorManager;
+using imagecodec::jpegErrorExit;
+using imagecodec::jpegSilentMessage;
 
 bool writeJpeg(FILE* file, const unsigned char* rgb, int width, int height) {
     jpeg_compress_struct info;

@@ -12,11 +12,6 @@ namespace {
 
 AnimationCache* s_sharedAnimationCache = nullptr;
 
-const Value& valueForKey(const ValueMap& map, const char* key) {
-    auto it = map.find(key);
-    return it == map.end() ? Value::Null : it->second;
-}
-
 // Malformed entries (a "frames" that is not a list, an entry that is not a dictionary)
 // read as empty, so they are skipped like an empty list.
 const ValueVector& vectorForKey(const ValueMap& map, const char* key) {

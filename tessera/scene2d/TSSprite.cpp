@@ -34,7 +34,7 @@ Sprite* makeSprite(Init init) {
     return nullptr;
 }
 
-float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
+float spriteContentScale() { return Director::getInstance()->getContentScaleFactor(); }
 
 } // namespace
 
@@ -148,7 +148,7 @@ bool Sprite::initWithPolygon(const PolygonInfo& info) {
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(info.filename);
     if (texture == nullptr || !initWithTexture(texture)) return false;
     _polyInfo = info;
-    const float scale = contentScale();
+    const float scale = spriteContentScale();
     setContentSize(Size(info.rect.size.width / scale, info.rect.size.height / scale));
     return true;
 }
@@ -268,7 +268,7 @@ void Sprite::setQuadPositionsFromRect() {
 void Sprite::setVertexRect(const Rect& rect) { _rect = rect; }
 
 void Sprite::setTextureCoords(const Rect& rectInPoints) {
-    const float scale = contentScale();
+    const float scale = spriteContentScale();
     const Rect rect(rectInPoints.origin.x * scale, rectInPoints.origin.y * scale, rectInPoints.size.width * scale,
                     rectInPoints.size.height * scale);
 
@@ -344,7 +344,7 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
 
 SpriteFrame* Sprite::getSpriteFrame() const {
     if (_spriteFrame != nullptr) return _spriteFrame;
-    const float scale = contentScale();
+    const float scale = spriteContentScale();
     const Rect rectInPixels(_rect.origin.x * scale, _rect.origin.y * scale, _rect.size.width * scale,
                             _rect.size.height * scale);
     return SpriteFrame::createWithTexture(_texture, rectInPixels, _rectRotated,

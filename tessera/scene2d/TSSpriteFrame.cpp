@@ -11,15 +11,15 @@ namespace tessera {
 
 namespace {
 
-float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
+float frameContentScale() { return Director::getInstance()->getContentScaleFactor(); }
 
 Rect rectPointsToPixels(const Rect& rect) {
-    const float s = contentScale();
+    const float s = frameContentScale();
     return Rect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
 }
 
 Rect rectPixelsToPoints(const Rect& rect) {
-    const float s = contentScale();
+    const float s = frameContentScale();
     return Rect(rect.origin.x / s, rect.origin.y / s, rect.size.width / s, rect.size.height / s);
 }
 
@@ -77,7 +77,7 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                                   const Size& originalSize) {
     setTexture(texture);
-    const float s = contentScale();
+    const float s = frameContentScale();
     _rectInPixels = rect;
     _rect = rectPixelsToPoints(rect);
     _offsetInPixels = offset;
@@ -117,12 +117,12 @@ void SpriteFrame::setRectInPixels(const Rect& rectInPixels) {
 
 void SpriteFrame::setOffset(const Vec2& offset) {
     _offset = offset;
-    _offsetInPixels = offset * contentScale();
+    _offsetInPixels = offset * frameContentScale();
 }
 
 void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
     _offsetInPixels = offsetInPixels;
-    _offset = offsetInPixels / contentScale();
+    _offset = offsetInPixels / frameContentScale();
 }
 
 Texture2D* SpriteFrame::getTexture() {

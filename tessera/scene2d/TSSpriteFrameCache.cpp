@@ -18,11 +18,6 @@ namespace {
 
 SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
 
-const Value& valueForKey(const ValueMap& map, const char* key) {
-    auto it = map.find(key);
-    return it == map.end() ? Value::Null : it->second;
-}
-
 // Integer lists of polygon sheets: split at every single space, so "1  2" reads 1, 0, 2.
 std::vector<int> parseIntegerList(const std::string& text) {
     std::vector<int> result;

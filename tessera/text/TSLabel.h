@@ -69,6 +69,10 @@ public:
 
     Texture2D* getTexture() const { return _texture; }
 
+    // Multiplies the drawn text (with the node's colour and opacity).
+    virtual void setTextColor(const Color4B& color) { _textColor = color; }
+    const Color4B& getTextColor() const { return _textColor; }
+
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         if (_texture == nullptr || _programState == nullptr) return;
         updateQuadColor();
@@ -78,8 +82,9 @@ public:
     }
 
 protected:
-    Label() : _systemFontSize(0.0f), _hAlignment(TextHAlignment::LEFT), _vAlignment(TextVAlignment::TOP),
-              _contentDirty(false), _texture(nullptr), _programState(nullptr) {
+    Label(TextHAlignment hAlignment = TextHAlignment::LEFT, TextVAlignment vAlignment = TextVAlignment::TOP)
+        : _systemFontSize(0.0f), _hAlignment(hAlignment), _vAlignment(vAlignment), _contentDirty(false),
+          _texture(nullptr), _programState(nullptr), _textColor(Color4B::WHITE) {
         _anchorPoint = Vec2(0.5f, 0.5f);
     }
     ~Label() override {
@@ -132,10 +137,11 @@ protected:
 
     // The texture is premultiplied, so the colour is too.
     void updateQuadColor() {
-        const uint8_t a = _displayedOpacity;
-        const Color4B c(static_cast<uint8_t>(_displayedColor.r * a / 255),
-                        static_cast<uint8_t>(_displayedColor.g * a / 255),
-                        static_cast<uint8_t>(_displayedColor.b * a / 255), a);
+        const unsigned a = static_cast<unsigned>(_displayedOpacity) * _textColor.a / 255;
+        const Color4B c(static_cast<uint8_t>(_displayedColor.r * _textColor.r / 255 * a / 255),
+                        static_cast<uint8_t>(_displayedColor.g * _textColor.g / 255 * a / 255),
+                        static_cast<uint8_t>(_displayedColor.b * _textColor.b / 255 * a / 255),
+                        static_cast<uint8_t>(a));
         _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = c;
     }
 
@@ -150,6 +156,7 @@ protected:
     GLProgramState* _programState;    // retained
     V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
+    Color4B _textColor;
 };
 
 } // namespace tessera

@@ -221,9 +221,9 @@ TEST_F(DirectorFrameTest, StatisticsSmoothTheFrameRate) {
 }
 
 // Records the events the director sends to the script engine.
-class RecordingEngine : public ScriptEngineProtocol {
+class FrameScriptEngine : public ScriptEngineProtocol {
 public:
-    explicit RecordingEngine(std::vector<int>* events) : _events(events) {}
+    explicit FrameScriptEngine(std::vector<int>* events) : _events(events) {}
     void removeScriptObject(Ref*) override {}
     void removeScriptHandler(int) override {}
     int duplicateScriptHandler(int handler) override { return handler; }
@@ -245,7 +245,7 @@ private:
 
 TEST_F(DirectorFrameTest, RestartTearsScenesDownAndTellsTheScripts) {
     std::vector<int> scriptEvents;
-    ScriptEngineManager::getInstance()->setScriptEngine(new RecordingEngine(&scriptEvents));
+    ScriptEngineManager::getInstance()->setScriptEngine(new FrameScriptEngine(&scriptEvents));
     _director->runWithScene(RecordingScene::create("A", &_log));
     tick();
     _director->restart();

@@ -92,7 +92,7 @@ TEST(ZipUtils, LimitBoundsTheOutput) {
     };
     for (const Case& c : {Case{1000, 16, Z_OK}, Case{1000, 4096, Z_OK}, Case{999, 16, Z_MEM_ERROR},
                           Case{999, 4096, Z_MEM_ERROR}, Case{1, 1, Z_MEM_ERROR}, Case{0, 16, Z_OK}}) {
-        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", hint " << c.hint);
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", hint " << c.hint);
         Owned out;
         ssize_t length = -1;
         EXPECT_EQ(ZipUtils::inflateMemoryWithHint(packed.data(), packed.size(), &out.p, &length, c.hint, c.limit),

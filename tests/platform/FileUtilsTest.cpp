@@ -11,6 +11,7 @@
 #include "tessera/platform/host/TSHostPaths.h"
 
 #include "support/TempDir.h"
+#include "FileFixtures.h"
 
 namespace fs = std::filesystem;
 using tessera::Data;
@@ -22,8 +23,8 @@ using tessera::testing::writeAll;
 
 namespace {
 
-const std::string kFixtures = std::string(TESSERA_TEST_FIXTURES) + "/files/";
-const std::string kBundle = kFixtures + "bundle";
+using tessera::testing::kFileFixtures;
+const std::string kBundle = kFileFixtures + "bundle";
 
 // A fresh singleton over the fixture bundle, with a scratch directory for writes.
 class FileUtilsTest : public ::testing::Test {
@@ -177,7 +178,7 @@ TEST_F(FileUtilsTest, LookupDictionaryRenamesBeforeTheSearchAndCachesUnderTheAsk
 
 TEST_F(FileUtilsTest, LookupDictionaryFileIsTakenOnlyAtVersionOne)
 {
-    fu->addSearchPath(kFixtures);
+    fu->addSearchPath(kFileFixtures);
     fu->loadFilenameLookupDictionaryFromFile("lookup-v2.plist");
     EXPECT_TRUE(fu->getFilenameLookupDictionary().empty());
     fu->loadFilenameLookupDictionaryFromFile("lookup-bad.plist");  // "filenames" is a string
@@ -243,7 +244,7 @@ TEST_F(FileUtilsTest, LoadFileBytesGivesAMallocBuffer)
 
 TEST_F(FileUtilsTest, ReadsZipEntries)
 {
-    const std::string zip = kFixtures + "archive.zip";
+    const std::string zip = kFileFixtures + "archive.zip";
     ssize_t size = -1;
     unsigned char* stored = fu->loadFileBytesFromZip(zip, "a.txt", &size);
     ASSERT_NE(stored, nullptr);
@@ -266,10 +267,10 @@ TEST_F(FileUtilsTest, ReadsZipEntries)
         {zip, "dir/b.txt"},                     // names compare case-sensitively
         {zip, "nope"},
         {"", "a.txt"},
-        {kFixtures + "missing.zip", "a.txt"},
-        {kFixtures + "truncated.zip", "a.txt"},
-        {kFixtures + "corrupt.zip", "dir/B.txt"},  // damaged data must not pass as the file
-        {kFixtures + "types.plist", "a.txt"},      // not an archive
+        {kFileFixtures + "missing.zip", "a.txt"},
+        {kFileFixtures + "truncated.zip", "a.txt"},
+        {kFileFixtures + "corrupt.zip", "dir/B.txt"},  // damaged data must not pass as the file
+        {kFileFixtures + "types.plist", "a.txt"},      // not an archive
     };
     for (const Miss& m : misses) {
         size = 7;

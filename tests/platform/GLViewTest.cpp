@@ -6,19 +6,14 @@
 #include "tessera/platform/TSGLView.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/scene2d/TSCamera.h"
+#include "PlainView.h"
 
 namespace tessera {
 namespace {
 
-// The smallest concrete view: the platform slots do nothing.
-class PlainView : public GLView {
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+using testing::PlainView;
 
+// The smallest concrete view: the platform slots do nothing.
 struct PolicyCase {
     ResolutionPolicy policy;
     float scaleX, scaleY;

@@ -10,6 +10,7 @@
 #include "tessera/platform/host/TSHostPlist.h"
 
 #include "support/TempDir.h"
+#include "FileFixtures.h"
 
 namespace fs = std::filesystem;
 using tessera::FileUtils;
@@ -21,7 +22,7 @@ using Type = tessera::Value::Type;
 
 namespace {
 
-const std::string kFixtures = std::string(TESSERA_TEST_FIXTURES) + "/files/";
+using tessera::testing::kFileFixtures;
 
 class PlistTest : public ::testing::Test {
 protected:
@@ -29,7 +30,7 @@ protected:
     {
         ASSERT_FALSE(tmp.path().empty());
         scratch = tmp.path() + "/";
-        tessera::host::setBundleDirectory(kFixtures);
+        tessera::host::setBundleDirectory(kFileFixtures);
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
         ASSERT_NE(fu, nullptr);
@@ -95,7 +96,7 @@ TEST_F(PlistTest, ReadsXMLAndBinaryListsIntoValues)
         SCOPED_TRACE(name);
         expectTypesFixture(fu->getValueMapFromFile(name));
     }
-    std::string bytes = readAll(kFixtures + "types-binary.plist");
+    std::string bytes = readAll(kFileFixtures + "types-binary.plist");
     expectTypesFixture(fu->getValueMapFromData(bytes.data(), static_cast<int>(bytes.size())));
 }
 

@@ -9,17 +9,12 @@
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSGLView.h"
+#include "PlainView.h"
 
 namespace tessera {
 namespace {
 
-class PlainView : public GLView {
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+using testing::PlainView;
 
 struct Seen {
     EventTouch::EventCode code;

@@ -3,6 +3,7 @@
 #include "support/GLTestContext.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSTexture2D.h"
+#include "support/GLQueries.h"
 
 using tessera::Color4F;
 using tessera::experimental::FrameBuffer;
@@ -13,14 +14,9 @@ using tessera::experimental::RenderTargetRenderBuffer;
 using tessera::experimental::Viewport;
 using tessera::testing::colorNear;
 using tessera::testing::rgba;
+using tessera::testing::integer;
 
 namespace {
-
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
 
 class FrameBufferTest : public tessera::testing::GLTestContext {
 protected:

@@ -12,6 +12,7 @@
 #include "tessera/renderer/TSMaterial.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "support/GLQueries.h"
 
 using tessera::GLProgramState;
 using tessera::Mat4;
@@ -21,15 +22,10 @@ using tessera::RenderState;
 using tessera::Technique;
 using tessera::testing::colorNear;
 using tessera::testing::rgba;
+using tessera::testing::depthMask;
 namespace GL = tessera::GL;
 
 namespace {
-
-bool depthMask() {
-    GLboolean mask = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-    return mask == GL_TRUE;
-}
 
 class MaterialTest : public tessera::testing::GLTestContext {
 protected:

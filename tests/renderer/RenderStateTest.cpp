@@ -5,10 +5,14 @@
 #include "support/GLTestContext.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderState.h"
+#include "support/GLQueries.h"
 
 using tessera::RenderState;
 using tessera::testing::colorNear;
 using tessera::testing::rgba;
+using tessera::testing::integer;
+using tessera::testing::enabled;
+using tessera::testing::depthMask;
 namespace GL = tessera::GL;
 
 using StateBlock = RenderState::StateBlock;
@@ -25,20 +29,6 @@ public:
         return link;
     }
 };
-
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-bool enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-
-bool depthMask() {
-    GLboolean mask = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-    return mask == GL_TRUE;
-}
 
 // Starts every test with GL holding exactly what a fresh default block records.
 class RenderStateTest : public tessera::testing::GLTestContext {

@@ -4,7 +4,7 @@
 
 #include "support/SceneFrame.h"
 
-#include "SheetFixtures.h"
+#include "SceneFixtures.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/scene2d/TSAnimation.h"

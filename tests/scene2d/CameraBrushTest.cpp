@@ -8,7 +8,7 @@
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 
-#include "SheetFixtures.h"
+#include "SceneFixtures.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSES2Renderer-ios.h"

@@ -8,27 +8,14 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSCameraBackgroundBrush.h"
 #include "tessera/scene2d/TSScene.h"
+#include "support/MathAssert.h"
+#include "DirectorWindow.h"
 
 using namespace tessera;
+using tessera::testing::DirectorWindow;
+using tessera::testing::expectVec3Near;
 
 namespace {
-
-// Gives the director a window size and projection; the GL view that normally
-// provides the size is not part of these tests.
-struct DirectorWindow : Director {
-    static void set(const Size& size, Projection projection) {
-        Size Director::*win = &DirectorWindow::_winSizeInPoints;
-        Director* director = Director::getInstance();
-        director->*win = size;
-        director->setProjection(projection);
-    }
-};
-
-void expectVec3Near(const Vec3& actual, const Vec3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 ::testing::AssertionResult matEq(const Mat4& a, const Mat4& b, float tolerance = 0.0f) {
     for (int i = 0; i < 16; ++i) {

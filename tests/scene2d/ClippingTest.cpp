@@ -37,10 +37,10 @@ DrawNode* rect(const Vec2& from, const Vec2& to, const Color4F& color) {
 DrawNode* fullScreen(const Color4F& color) { return rect(Vec2(0, 0), Vec2(64, 48), color); }
 
 // Runs a callback in render order, where it stands in the scene.
-class Probe : public Node {
+class CallbackProbe : public Node {
 public:
-    static Probe* create(std::function<void()> body) {
-        auto* node = new Probe();
+    static CallbackProbe* create(std::function<void()> body) {
+        auto* node = new CallbackProbe();
         node->init();
         node->_body = std::move(body);
         node->autorelease();
@@ -114,7 +114,7 @@ TEST_F(ClippingFrame, NestedLevelsDrawOnlyInsideBothStencilsAndUseTheirOwnBits) 
     ClippingNode* inner = ClippingNode::create(rect(Vec2(20, 0), Vec2(64, 24), Color4F(1, 0, 0, 1)));
     int innerLayer = -2;
     inner->addChild(fullScreen(Color4F(0, 1, 0, 1)));
-    inner->addChild(Probe::create([&] { innerLayer = StencilStateManager::getCurrentLayer(); }));
+    inner->addChild(CallbackProbe::create([&] { innerLayer = StencilStateManager::getCurrentLayer(); }));
     outer->addChild(inner);
     _scene->addChild(outer);
     runOneFrame(_scene);
@@ -131,14 +131,14 @@ TEST_F(ClippingFrame, StencilTestAndDepthWritesAreAsBeforeAfterALevel) {
     GLboolean stencilAfter = GL_TRUE;
     GLboolean depthWriteBefore = GL_FALSE, depthWriteAfter = GL_FALSE;
     GLint stencilFuncAfter = 0;
-    _scene->addChild(Probe::create([&] { glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteBefore); }));
+    _scene->addChild(CallbackProbe::create([&] { glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteBefore); }));
     ClippingNode* clipper = ClippingNode::create(rect(Vec2(10, 10), Vec2(30, 30), Color4F(1, 0, 0, 1)));
     clipper->addChild(fullScreen(Color4F(0, 1, 0, 1)));
     _scene->addChild(clipper);
     // After the clipping level: full-screen content must not be clipped any more.
     DrawNode* after = rect(Vec2(40, 0), Vec2(64, 10), Color4F(0, 1, 0, 1));
     _scene->addChild(after);
-    _scene->addChild(Probe::create([&] {
+    _scene->addChild(CallbackProbe::create([&] {
         stencilAfter = glIsEnabled(GL_STENCIL_TEST);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteAfter);
         glGetIntegerv(GL_STENCIL_FUNC, &stencilFuncAfter);
@@ -255,7 +255,7 @@ TEST_F(ClippingFrame, ScissorRectangleClipsInWorldSpaceAndCanBeTurnedOff) {
     scaled->addChild(clipper);
     _scene->addChild(scaled);
     GLboolean scissorAfter = GL_TRUE;
-    _scene->addChild(Probe::create([&] { scissorAfter = glIsEnabled(GL_SCISSOR_TEST); }));
+    _scene->addChild(CallbackProbe::create([&] { scissorAfter = glIsEnabled(GL_SCISSOR_TEST); }));
     runOneFrame(_scene);
 
     // Region (0, 0, 8, 6) at world origin (4, 4), twice the size: x 4..20, y 4..16.

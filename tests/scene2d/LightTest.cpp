@@ -5,16 +5,12 @@
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/scene2d/TSLight.h"
 #include "tessera/scene2d/TSScene.h"
+#include "support/MathAssert.h"
 
 using namespace tessera;
+using tessera::testing::expectVec3Near;
 
 namespace {
-
-void expectVec3Near(const Vec3& actual, const Vec3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 size_t countOf(const std::vector<BaseLight*>& lights, BaseLight* light) {
     return static_cast<size_t>(std::count(lights.begin(), lights.end(), light));
@@ -47,7 +43,7 @@ TEST_F(LightTest, DirectionTurnsTheNodesMinusZAxis) {
         {Vec3(0, -1, 0), Vec3(0, -1, 0)}, {Vec3(0, 0, 3), Vec3(0, 0, 1)},   {Vec3(1, -1, -1), Vec3(1, -1, -1)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.direction.x << "," << c.direction.y << "," << c.direction.z);
+        SCOPED_TRACE(::testing::Message() << c.direction.x << "," << c.direction.y << "," << c.direction.z);
         DirectionLight* light = DirectionLight::create(c.direction, Color3B(255, 255, 255));
         Vec3 expected = c.expected;
         expected.normalize();

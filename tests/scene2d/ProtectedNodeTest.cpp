@@ -15,42 +15,42 @@ namespace tessera {
 namespace {
 
 using Log = std::vector<std::string>;
-Log* g_log = nullptr;
+Log* g_protectedLog = nullptr;
 
-void record(const std::string& entry) {
-    if (g_log != nullptr) g_log->push_back(entry);
+void recordProtected(const std::string& entry) {
+    if (g_protectedLog != nullptr) g_protectedLog->push_back(entry);
 }
 
 // Logs its draw and its life-cycle calls under its name.
-class LoggingNode : public Node {
+class LifecycleNode : public Node {
 public:
-    static LoggingNode* create(const std::string& name, int z = 0) {
-        auto* node = new LoggingNode();
+    static LifecycleNode* create(const std::string& name, int z = 0) {
+        auto* node = new LifecycleNode();
         node->init();
         node->setName(name);
         node->setLocalZOrder(z);
         node->autorelease();
         return node;
     }
-    void draw(Renderer*, const Mat4&, uint32_t) override { record(getName() + " draw"); }
+    void draw(Renderer*, const Mat4&, uint32_t) override { recordProtected(getName() + " draw"); }
     void onEnter() override {
-        record(getName() + " enter");
+        recordProtected(getName() + " enter");
         Node::onEnter();
     }
     void onEnterTransitionDidFinish() override {
-        record(getName() + " finish");
+        recordProtected(getName() + " finish");
         Node::onEnterTransitionDidFinish();
     }
     void onExitTransitionDidStart() override {
-        record(getName() + " exitStart");
+        recordProtected(getName() + " exitStart");
         Node::onExitTransitionDidStart();
     }
     void onExit() override {
-        record(getName() + " exit");
+        recordProtected(getName() + " exit");
         Node::onExit();
     }
     void cleanup() override {
-        record(getName() + " cleanup");
+        recordProtected(getName() + " cleanup");
         Node::cleanup();
     }
 };
@@ -64,7 +64,7 @@ public:
         node->autorelease();
         return node;
     }
-    void draw(Renderer*, const Mat4&, uint32_t) override { record(getName() + " draw"); }
+    void draw(Renderer*, const Mat4&, uint32_t) override { recordProtected(getName() + " draw"); }
 };
 
 // A type-2 engine that takes every node event over.
@@ -76,12 +76,12 @@ public:
 
 class ProtectedNodeTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_log = &log; }
+    void SetUp() override { g_protectedLog = &log; }
     void TearDown() override {
         pool.clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
         Camera::setVisitingCamera(nullptr);
-        g_log = nullptr;
+        g_protectedLog = nullptr;
     }
     static Renderer* renderer() { return Director::getInstance()->getRenderer(); }
 
@@ -91,30 +91,30 @@ protected:
 
 TEST_F(ProtectedNodeTest, DrawsNegativeChildrenOfBothListsBeforeItselfThenProtectedThenOrdinary) {
     LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
-    widget->addChild(LoggingNode::create("c0"), 0);
-    widget->addChild(LoggingNode::create("c-1"), -1);
-    widget->addProtectedChild(LoggingNode::create("p1"), 1);
-    widget->addProtectedChild(LoggingNode::create("p0"), 0);
-    widget->addProtectedChild(LoggingNode::create("p-1"), -1);
+    widget->addChild(LifecycleNode::create("c0"), 0);
+    widget->addChild(LifecycleNode::create("c-1"), -1);
+    widget->addProtectedChild(LifecycleNode::create("p1"), 1);
+    widget->addProtectedChild(LifecycleNode::create("p0"), 0);
+    widget->addProtectedChild(LifecycleNode::create("p-1"), -1);
     widget->visit(renderer(), Mat4::IDENTITY, 0);
     EXPECT_EQ(log, (Log{"c-1 draw", "p-1 draw", "W draw", "p0 draw", "p1 draw", "c0 draw"}));
 }
 
 TEST_F(ProtectedNodeTest, ReorderingMovesAProtectedChildAndEqualZKeepsArrivalOrder) {
     LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
-    LoggingNode* a = LoggingNode::create("a");
+    LifecycleNode* a = LifecycleNode::create("a");
     widget->addProtectedChild(a, 1);
-    widget->addProtectedChild(LoggingNode::create("b"), 1);
+    widget->addProtectedChild(LifecycleNode::create("b"), 1);
     widget->reorderProtectedChild(a, 1);  // same z, later arrival: now after b
-    widget->addProtectedChild(LoggingNode::create("c"), -5);
+    widget->addProtectedChild(LifecycleNode::create("c"), -5);
     widget->visit(renderer(), Mat4::IDENTITY, 0);
     EXPECT_EQ(log, (Log{"c draw", "W draw", "b draw", "a draw"}));
 }
 
 TEST_F(ProtectedNodeTest, InvisibleNodeVisitsNeitherList) {
     LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
-    widget->addChild(LoggingNode::create("c"));
-    widget->addProtectedChild(LoggingNode::create("p"));
+    widget->addChild(LifecycleNode::create("c"));
+    widget->addProtectedChild(LifecycleNode::create("p"));
     widget->setVisible(false);
     widget->visit(renderer(), Mat4::IDENTITY, 0);
     EXPECT_TRUE(log.empty());
@@ -122,7 +122,7 @@ TEST_F(ProtectedNodeTest, InvisibleNodeVisitsNeitherList) {
 
 TEST_F(ProtectedNodeTest, ProtectedChildrenAreHiddenFromTheOrdinaryChildOperations) {
     ProtectedNode* widget = ProtectedNode::create();
-    LoggingNode* part = LoggingNode::create("part");
+    LifecycleNode* part = LifecycleNode::create("part");
     widget->addProtectedChild(part, 0, 7);
     EXPECT_EQ(part->getParent(), widget);
     EXPECT_EQ(part->getTag(), 7);
@@ -136,7 +136,7 @@ TEST_F(ProtectedNodeTest, ProtectedChildrenAreHiddenFromTheOrdinaryChildOperatio
 
 TEST_F(ProtectedNodeTest, OneArgumentAddKeepsTheChildsOwnZOrderAndTag) {
     ProtectedNode* widget = ProtectedNode::create();
-    LoggingNode* part = LoggingNode::create("part", 3);
+    LifecycleNode* part = LifecycleNode::create("part", 3);
     part->setTag(11);
     widget->addProtectedChild(part);
     EXPECT_EQ(part->getLocalZOrder(), 3);
@@ -174,12 +174,12 @@ TEST_F(ProtectedNodeTest, OpacityAndColourReachProtectedChildrenWhateverTheCasca
 TEST_F(ProtectedNodeTest, AddingToARunningNodeEntersTheChildAndFinishesItOnlyAfterTheTransition) {
     ProtectedNode* widget = ProtectedNode::create();
     widget->onEnter();  // running, transition not finished
-    widget->addProtectedChild(LoggingNode::create("a"));
+    widget->addProtectedChild(LifecycleNode::create("a"));
     EXPECT_EQ(log, (Log{"a enter"}));
 
     log.clear();
     widget->onEnterTransitionDidFinish();
-    widget->addProtectedChild(LoggingNode::create("b"));
+    widget->addProtectedChild(LifecycleNode::create("b"));
     EXPECT_EQ(log, (Log{"a finish", "b enter", "b finish"}));
 
     log.clear();
@@ -191,7 +191,7 @@ TEST_F(ProtectedNodeTest, AddingToARunningNodeEntersTheChildAndFinishesItOnlyAft
 
 TEST_F(ProtectedNodeTest, RemovingExitsARunningChildAndCutsItLoose) {
     ProtectedNode* widget = ProtectedNode::create();
-    LoggingNode* part = LoggingNode::create("part");
+    LifecycleNode* part = LifecycleNode::create("part");
     part->retain();
     widget->addProtectedChild(part, 0, 3);
     widget->onEnter();
@@ -216,8 +216,8 @@ TEST_F(ProtectedNodeTest, RemovingExitsARunningChildAndCutsItLoose) {
 
 TEST_F(ProtectedNodeTest, RemoveAllWithoutCleanupExitsEachChildWithoutCleaningItUp) {
     ProtectedNode* widget = ProtectedNode::create();
-    widget->addProtectedChild(LoggingNode::create("a"));
-    widget->addProtectedChild(LoggingNode::create("b"));
+    widget->addProtectedChild(LifecycleNode::create("a"));
+    widget->addProtectedChild(LifecycleNode::create("b"));
     widget->onEnter();
     log.clear();
     widget->removeAllProtectedChildrenWithCleanup(false);
@@ -247,7 +247,7 @@ TEST_F(ProtectedNodeTest, NullChildAndChildWithAParentAreRefused) {
 }
 
 TEST_F(ProtectedNodeTest, DestroyedNodeLeavesNoParentBehind) {
-    LoggingNode* part = LoggingNode::create("part");
+    LifecycleNode* part = LifecycleNode::create("part");
     part->retain();
     {
         ProtectedNode* widget = ProtectedNode::create();
@@ -262,7 +262,7 @@ TEST_F(ProtectedNodeTest, DestroyedNodeLeavesNoParentBehind) {
 TEST_F(ProtectedNodeTest, ScriptEngineOfTypeTwoCanTakeTheLifeCycleOver) {
     ScriptEngineManager::getInstance()->setScriptEngine(new HandlingEngine());
     ProtectedNode* widget = ProtectedNode::create();
-    widget->addProtectedChild(LoggingNode::create("part"));
+    widget->addProtectedChild(LifecycleNode::create("part"));
     widget->onEnter();
     widget->cleanup();
     EXPECT_TRUE(log.empty());

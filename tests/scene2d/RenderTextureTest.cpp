@@ -35,10 +35,10 @@ Px imagePixel(Image* image, int x, int y) {
 }
 
 // Records the viewport and framebuffer binding in render order.
-class Probe : public Node {
+class ViewportProbe : public Node {
 public:
-    static Probe* create() {
-        auto* node = new Probe();
+    static ViewportProbe* create() {
+        auto* node = new ViewportProbe();
         node->init();
         node->autorelease();
         return node;
@@ -152,8 +152,8 @@ TEST_F(RenderTextureTest, ScaledTextureIsInPixelsAndItsPassUsesThatViewport) {
     EXPECT_TRUE(rt->getSprite()->isFlippedY());
     EXPECT_EQ(rt->getSprite()->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED);
 
-    Probe* inside = Probe::create();
-    Probe* after = Probe::create();
+    ViewportProbe* inside = ViewportProbe::create();
+    ViewportProbe* after = ViewportProbe::create();
     rt->addChild(inside);
     rt->setAutoDraw(true);
     Scene* scene = Scene::create();
@@ -170,8 +170,8 @@ TEST_F(RenderTextureTest, KeepMatrixLeavesTheCallersProjectionInsideThePass) {
     for (const bool keep : {false, true}) {
         RenderTexture* rt = RenderTexture::create(16, 16);
         rt->setKeepMatrix(keep);
-        Probe* inside = Probe::create();
-        Probe* outside = Probe::create();
+        ViewportProbe* inside = ViewportProbe::create();
+        ViewportProbe* outside = ViewportProbe::create();
         rt->addChild(inside);
         rt->setAutoDraw(true);
         Scene* scene = Scene::create();

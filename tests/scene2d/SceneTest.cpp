@@ -17,23 +17,14 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSCameraBackgroundBrush.h"
 #include "tessera/scene2d/TSScene.h"
+#include "DirectorWindow.h"
 
 using namespace tessera;
+using tessera::testing::DirectorWindow;
 using tessera::testing::colorNear;
 using tessera::testing::rgba;
 
 namespace {
-
-// Gives the director a window size and projection; the GL view that normally
-// provides the size is not part of these tests.
-struct DirectorWindow : Director {
-    static void set(const Size& size, Projection projection) {
-        Size Director::*win = &DirectorWindow::_winSizeInPoints;
-        Director* director = Director::getInstance();
-        director->*win = size;
-        director->setProjection(projection);
-    }
-};
 
 using Log = std::vector<std::string>;
 

@@ -7,7 +7,7 @@
 
 #include "support/SceneFrame.h"
 
-#include "SheetFixtures.h"
+#include "SceneFixtures.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -260,6 +261,9 @@ protected:
         ScriptEngineManager::getInstance()->setScriptEngine(_engine);
         L = _engine->getLuaStack()->getLuaState();
         ensureHostTestTypes(L);
+        // The launch's optional modules; their sound goes to no device.
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        register_script_modules(L);
         luaL_register(L, "testhost", kHostFunctions);
         lua_settop(L, 0);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);

@@ -100,6 +100,8 @@ class ClassInfo:
         self.abstract = cursor.is_abstract_record()
         explicit_ctor = False
         private_dtor = False
+        # Lua may delete what it owns only through a public destructor.
+        self.public_dtor = True
         for c in cursor.get_children():
             if c.kind == ci.CursorKind.CONSTRUCTOR:
                 explicit_ctor = True
@@ -110,6 +112,8 @@ class ClassInfo:
                         self.default_ctor = self.default_ctor or "protected"
             if c.kind == ci.CursorKind.DESTRUCTOR and c.access_specifier == ci.AccessSpecifier.PRIVATE:
                 private_dtor = True
+            if c.kind == ci.CursorKind.DESTRUCTOR and c.access_specifier != ci.AccessSpecifier.PUBLIC:
+                self.public_dtor = False
             if c.kind != ci.CursorKind.CXX_METHOD:
                 continue
             if c.access_specifier != ci.AccessSpecifier.PUBLIC or is_deleted(c):
@@ -157,19 +161,30 @@ class ClassInfo:
             self.add_inherited_overloads(decl)
 
 
-def find_classes(tu, wanted, prefix):
+def find_classes(tu, wanted, namespace):
+    """Classes of the wanted names declared directly in `namespace` ("a::b")."""
     found = {}
+    path = namespace.split("::")
 
-    def visit(cursor):
+    def visit(cursor, depth):
         for c in cursor.get_children():
-            if c.kind == ci.CursorKind.NAMESPACE and c.spelling == prefix:
-                visit(c)
-            elif c.kind in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) and c.is_definition():
+            if c.kind == ci.CursorKind.NAMESPACE:
+                if depth < len(path) and c.spelling == path[depth]:
+                    visit(c, depth + 1)
+            elif depth == len(path) and c.kind in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) \
+                    and c.is_definition():
                 if c.spelling in wanted and c.spelling not in found:
                     found[c.spelling] = c
 
-    visit(tu.cursor)
+    visit(tu.cursor, 0)
     return found
+
+
+def read_config(path):
+    cfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
+    cfg.optionxform = str
+    cfg.read(path)
+    return cfg
 
 
 def derives_from(cursor, native_name):
@@ -213,15 +228,23 @@ def main():
     if args.libclang:
         ci.Config.set_library_file(args.libclang)
 
-    cfg = configparser.ConfigParser(delimiters=("=",), comment_prefixes=("#",), inline_comment_prefixes=None)
-    cfg.optionxform = str
-    cfg.read(args.config)
+    cfg = read_config(args.config)
     module = cfg["module"]["name"]
     prefix = cfg["module"]["prefix"]
+    # Where the module's classes are declared (the engine namespace by default).
+    namespace = cfg["module"].get("namespace", prefix)
     entry = cfg["module"]["entry"]
     nfiles = int(cfg["module"]["files"])
+    # Several configurations may fill one Lua module: each writes files of its own name.
+    output = cfg["module"].get("output", module)
+    entry_namespace = cfg["module"].get("entry_namespace", prefix)
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
+    # [rename]: Lua class name = method:luaName ... (the Lua name a method is bound under).
+    rename = {}
+    if cfg.has_section("rename"):
+        for k, v in cfg["rename"].items():
+            rename[k] = dict(pair.split(":", 1) for pair in v.split())
 
     classes = []
     headers = []
@@ -232,6 +255,19 @@ def main():
         classes.append(lua_name)
         if header not in headers:
             headers.append(header)
+
+    # Classes of other modules that this one's methods take or return: known by their
+    # Lua names, not generated here.
+    imported = []
+    for name in cfg["module"].get("imports", "").split():
+        icfg = read_config(os.path.join(os.path.dirname(args.config), name))
+        for lua_name, header in icfg["classes"].items():
+            if not os.path.exists(os.path.join(args.root, header)):
+                continue
+            imported.append((icfg["module"]["name"], icfg["module"].get("namespace", icfg["module"]["prefix"]),
+                             lua_name))
+            if header not in headers:
+                headers.append(header)
 
     os.makedirs(args.out, exist_ok=True)
     umbrella = "".join('#include "%s"\n' % h for h in headers)
@@ -246,16 +282,22 @@ def main():
     if errors:
         return 1
 
-    cursors = find_classes(tu, set(classes), prefix)
+    cursors = find_classes(tu, set(classes), namespace)
     infos = []
     for lua_name in classes:
         if lua_name not in cursors:
-            note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, prefix, lua_name))
+            note("%s.%s skipped: no class %s::%s in its header" % (module, lua_name, namespace, lua_name))
             continue
         infos.append(ClassInfo(lua_name, cursors[lua_name], module))
-    by_native = {i.native: i for i in infos}
-    ref_native = prefix + "::Ref"
-    for i in infos:
+    others = []
+    for imodule, inamespace, lua_name in imported:
+        found = find_classes(tu, {lua_name}, inamespace)
+        if lua_name in found:
+            others.append(ClassInfo(lua_name, found[lua_name], imodule))
+    by_native = {i.native: i for i in others}
+    by_native.update({i.native: i for i in infos})
+    ref_native = "tessera::Ref"
+    for i in infos + others:
         i.is_ref = derives_from(i.cursor, ref_native)
         i.base = lua_base(i, by_native)
     # tolua++ copies a base's ancestry when a class is declared, so every base must
@@ -267,9 +309,9 @@ def main():
         return 0 if base is None or base is info else 1 + depth(base)
     infos.sort(key=depth)
 
-    types = TypeMap(prefix, module, by_native, ref_native)
+    types = TypeMap("tessera", module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, prefix, types, skip, args.root)
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -283,10 +325,10 @@ def main():
         group.sort(key=lambda i: order[i.lua_name])
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
-        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (module, n)), text)
-    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % module),
+        write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
+    write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
-    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % module),
+    write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8") as f:

@@ -12,12 +12,17 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None):
         self.root = root
         self.module = module
-        self.prefix = prefix
+        self.prefix = prefix  # namespace of the module's entry function
         self.types = types
         self.skip = skip
+        self.rename = rename or {}
+        self.output = output or module
+
+    def lua_method(self, info, name):
+        return self.rename.get(info.lua_name, {}).get(name, name)
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -93,8 +98,8 @@ class Emitter:
         lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
         lines.append("        return 0;")
         lines.append("    default:")
-        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (WRONG_COUNT, info.full_lua, name,
-                                                                           expected))
+        lines.append('        return luaL_error(L, %s, "%s:%s", argc, %d);' % (
+            WRONG_COUNT, info.full_lua, self.lua_method(info, name), expected))
         lines.append("    }")
         lines.append("}")
         return fname, "\n".join(lines) + "\n"
@@ -121,6 +126,31 @@ class Emitter:
 """ % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": native}
         return fname, text
 
+    def plain_constructor(self, info):
+        """`new` of a class that is not reference counted: Lua owns the object."""
+        fname = "lua_%s_%s_constructor" % (self.module, info.lua_name)
+        text = """int %(f)s(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return luaL_error(L, %(w)s, "%(lua)s:%(cls)s", argc, 0);
+    }
+    tolua_pushusertype(L, new %(native)s(), "%(lua)s");
+    tolua_register_gc(L, lua_gettop(L));
+    return 1;
+}
+""" % {"f": fname, "w": WRONG_COUNT, "lua": info.full_lua, "cls": info.lua_name, "native": info.native}
+        return fname, text
+
+    def collector(self, info):
+        """Deletes a Lua-owned object of a class that is not reference counted."""
+        fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
+        text = """int %(f)s(lua_State* L) {
+    delete static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+""" % {"f": fname, "native": info.native}
+        return fname, text
+
     def class_file(self, infos, report):
         self.types.headers = {info.cursor.location.file.name for info in infos}
         body = self.class_body(infos, report)
@@ -143,6 +173,15 @@ class Emitter:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
+            collector = "nullptr"
+            if not info.is_ref and not info.abstract and info.public_dtor:
+                collector, text = self.collector(info)
+                out.append(text)
+                if info.default_ctor == "public":
+                    fname, text = self.plain_constructor(info)
+                    out.append(text)
+                    functions.append(("new", fname))
+            info.collector = collector
             for name in info.order:
                 if name in skipped or "*" in skipped:
                     continue
@@ -150,12 +189,13 @@ class Emitter:
                 if made is None:
                     continue
                 out.append(made[1])
-                functions.append((name, made[0]))
+                functions.append((self.lua_method(info, name), made[0]))
             registrations.append((info, functions))
         out += ["}  // namespace", ""]
         for info, functions in registrations:
             out.append("int lua_register_%s_%s(lua_State* L) {" % (self.module, info.lua_name))
-            out.append('    tolua_cclass(L, "%s", "%s", "%s", nullptr);' % (info.lua_name, info.full_lua, info.base))
+            out.append('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (info.lua_name, info.full_lua, info.base,
+                                                                 info.collector))
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
                 out.append('    luaconv_register_method(L, "%s", %s);' % (lua, fname))

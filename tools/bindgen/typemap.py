@@ -198,6 +198,13 @@ class TypeMap:
             if conv is not None:
                 return Arg("%s::%s %%s{}" % (self.prefix, local),
                            "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % conv, "%s")
+            info = self.bound_class(canon)
+            if info is not None and not info.is_ref and (ref is None or const):
+                # A plain bound object passed by value: the script hands its userdata.
+                self.use(base)
+                return Arg(info.native + "* %s = nullptr",
+                           "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s)) "
+                           "&& %%(v)s != nullptr" % info.full_lua, "*%s")
         return None
 
     # ---- results ----
@@ -254,4 +261,11 @@ class TypeMap:
             conv = RECORDS.get(local) or PUSH_ONLY.get(local)
             if conv is not None:
                 return "luaconv_push_%s(L, %%s);" % conv
+            info = self.bound_class(canon)
+            if info is not None and not info.is_ref and info.public_dtor and (ref is None or base.is_const_qualified()):
+                # A plain bound object returned by value or read-only: Lua owns a copy,
+                # which its collector deletes.
+                self.use(base)
+                return ("{ auto* copy_ = new %s(%%s); tolua_pushusertype(L, copy_, \"%s\"); "
+                        "tolua_register_gc(L, lua_gettop(L)); }" % (info.native, info.full_lua))
         return None

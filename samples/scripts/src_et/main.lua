@@ -1,7 +1,10 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
--- layer, sprites from a sheet in a batch node, a menu, a draw node, a clipped region and
--- particles); the red disc goes wherever a touch lands, a diamond slides up and marks its
--- arrival, and a scheduled function draws a dot.
+-- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
+-- menu, a draw node, a clipped region, particles, a text field, a progress timer and a
+-- sprite cut to its outline) over looping music; the red disc goes wherever a touch
+-- lands, with a sound and a fading ribbon behind it, a touch on the field lets the player
+-- type into it, a diamond slides up and marks its arrival, and a scheduled function
+-- draws a dot.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -20,6 +23,14 @@ local scene = ts.Scene:create()
 -- Dark blue at the bottom, light blue at the top.
 local background = ts.LayerGradient:create({r = 32, g = 48, b = 96, a = 255}, {r = 80, g = 128, b = 192, a = 255})
 scene:addChild(background, -1)
+
+-- A small tile map (drawn from its own vertex buffer) behind everything, inside a
+-- parallax node that drifts left: the map follows at half its speed.
+local parallax = ts.ParallaxNode:create()
+local ground = tsexp.TMXTiledMap:create("maps/sample.tmx")
+parallax:addChild(ground, 0, {x = 0.5, y = 1}, {x = 40, y = 100})
+scene:addChild(parallax, -1)
+parallax:runAction(ts.MoveBy:create(2, {x = -60, y = 0}))
 
 -- Sprites of one sheet, drawn in one call by their batch node.
 ts.SpriteFrameCache:getInstance():addSpriteFramesWithFile("images/sheet.plist")
@@ -78,11 +89,53 @@ local sun = ts.ParticleSun:create()
 sun:setPosition(440, 200)
 scene:addChild(sun)
 
--- Touches move the disc; the menu, added later, sees touches first and keeps its own.
+-- A text field near the top: grey placeholder, yellow typed text.
+local field = ts.TextFieldTTF:textFieldWithPlaceHolder("tap here to type", "Helvetica", 24)
+field:setTextColor({r = 255, g = 230, b = 0, a = 255})
+field:setPosition(150, 290)
+scene:addChild(field)
+
+
+-- An orange ribbon that follows the disc and fades over ten seconds, under the sprites.
+local streak = ts.MotionStreak:create(10, -1, 10, {r = 255, g = 160, b = 0}, "images/streak.png")
+streak:setPosition(disc:getPosition())
+scene:addChild(streak, -1)
+
+-- A radial progress timer over the blue tile in the bottom right, filled over the first
+-- second.
+local timer = ts.ProgressTimer:create(ts.Sprite:create("images/tile.png"))
+timer:setPosition(420, 50)
+scene:addChild(timer)
+local elapsed = 0
+scheduler:scheduleScriptFunc(function(dt)
+    elapsed = elapsed + dt
+    timer:setPercentage(math.min(100, elapsed * 100))
+end, 0, false)
+
+-- A diamond cut to the outline of its opaque pixels: the transparent corners of its
+-- image are not drawn at all.
+local cut = ts.Sprite:create(ts.AutoPolygon:generatePolygon("images/diamond.png"))
+cut:setPosition(250, 50)
+scene:addChild(cut)
+
+-- Background music loops; the disc makes a short sound when it moves.
+local audio = ts.SimpleAudioEngine:getInstance()
+audio:playMusic("sounds/music.ogg", true)
+audio:preloadEffect("sounds/tap.wav")
+
+-- Touches move the disc and its ribbon, or open the keyboard for the field; the menu,
+-- added later, sees touches first and keeps its own.
 local touches = ts.Layer:create()
 touches:registerScriptTouchHandler(function(event, x, y)
     if event == "began" then return true end
-    if event == "ended" then disc:setPosition(x, y) end
+    if event ~= "ended" then return end
+    if math.abs(x - 150) < 100 and math.abs(y - 290) < 20 then
+        field:attachWithIME()
+    else
+        disc:setPosition(x, y)
+        streak:setPosition(x, y)
+        audio:playEffect("sounds/tap.wav")
+    end
 end)
 touches:setTouchEnabled(true)
 scene:addChild(touches)

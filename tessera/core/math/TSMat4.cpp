@@ -11,7 +11,6 @@ namespace tessera {
 const Mat4 Mat4::IDENTITY;
 
 namespace {
-constexpr float kDegreesToRadians = 0.01745329252f;
 constexpr double kHalfPi = 1.57079632679489661923;
 
 void fillZero(Mat4* dst) {
@@ -79,7 +78,7 @@ void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float
 
 void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNear, float zFar, Mat4* dst) {
     const float fn = 1.0f / (zFar - zNear);
-    const double theta = static_cast<double>(fieldOfView * kDegreesToRadians * 0.5f);
+    const double theta = static_cast<double>(fieldOfView * MATH_DEGREES_TO_RADIANS * 0.5f);
     if (std::fabs(std::fmod(theta, kHalfPi)) < MATH_FLOAT_SMALL) {
         return; // the tangent would be 0 or infinite
     }

@@ -15,7 +15,7 @@ t.eq(tolua.type(fire), "ts.ParticleSystemQuad")
 t.eq(fire:getTotalParticles(), 40)
 t.eq(fire:getEmitterMode(), 0)
 t.eq(fire:getSpeed(), 55)
-t.eq(fire:getPosition(), 120, "getPosition gives x first")
+t.eq((fire:getPosition()), 120)
 t.eq(fire:getTexture():getPixelsWide(), 8)
 t.ok(fire:isBlendAdditive(), "additive from the list")
 

@@ -19,6 +19,9 @@ int register_tessera_utils(lua_State* L);
 // The global mat4_* functions and vec3_cross.
 int register_tessera_math(lua_State* L);
 
+// The hand-written "tsexp" additions; run after the generated "tsexp" classes. Returns 0.
+int register_experimental_manual_bindings(lua_State* L);
+
 namespace luamanual {
 
 // Each class's functions, defined beside their bindings. A class that another part of
@@ -68,6 +71,8 @@ extern const luaL_Reg* const kComponentLuaFunctions;
 extern const luaL_Reg* const kParticleSystem3DFunctions;
 extern const luaL_Reg* const kParticlePoolFunctions;
 extern const luaL_Reg* const kPUEmitterFunctions;
+extern const luaL_Reg* const kTMXLayerFunctions;
+extern const luaL_Reg* const kTextFieldTTFFunctions;
 
 // "rect" and "filename" of ts.PolygonInfo as properties; the class table is on top.
 void addPolygonInfoProperties(lua_State* L);

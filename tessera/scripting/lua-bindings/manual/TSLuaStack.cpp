@@ -16,6 +16,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
+#include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -128,7 +129,8 @@ bool LuaStack::init() {
     // register_gl_bindings
     // The hand-written "ts" additions, then "ts.utils" and the math helpers.
     register_all_tessera_manual(_state);
-    // register_all_tessera_experimental (module "tsexp"), register_experimental_manual_bindings
+    register_all_tessera_experimental(_state);
+    register_experimental_manual_bindings(_state);
     // register_glnode_draw_handler_bindings
     // generated physics classes of "ts", register_physics_manual_bindings
     // "LuaObjcBridge"
@@ -445,10 +447,11 @@ int LuaStack::loadChunk(lua_State* L, const char* bytes, int size, const char* c
 
 int register_script_modules(lua_State* L) {
     // Optional modules, in launch order; those not built yet keep their place here.
-    // open_simpleaudio_bindings
+    open_simpleaudio_bindings(L);
     open_network_bindings(L);
     // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings, open_3d_bindings, open_audioengine_bindings,
+    // open_extension_bindings, open_spine_bindings, open_3d_bindings
+    open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings
     open_socket_core(L);
     toluafix_install_fast_index(L);

@@ -1,5 +1,5 @@
 #pragma once
-// The sprite-sheet fixtures that several scene tests load.
+// The fixture folders that several scene tests load from.
 
 #include <string>
 
@@ -9,6 +9,8 @@ namespace testing {
 inline const std::string kSheets = std::string(TESSERA_TEST_FIXTURES) + "/sheets/";
 
 inline std::string sheet(const char* name) { return kSheets + name; }
+
+inline const std::string kMaps = std::string(TESSERA_TEST_FIXTURES) + "/tilemaps/";
 
 } // namespace testing
 } // namespace tessera
