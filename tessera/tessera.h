@@ -191,7 +191,15 @@
 // audio
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"
+// network
+#include "tessera/network/TSHttpRequest.h"
+#include "tessera/network/TSHttpResponse.h"
+#include "tessera/network/TSHttpClient.h"
+#include "tessera/network/TSHttpCookieStore.h"
+#include "tessera/network/TSWebSocket.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaXMLHttpRequest.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaWebSocket.h"

@@ -3,9 +3,9 @@
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
-(400, 200), which must move the red disc there and leave an orange ribbon from where it
-was. Both are taken at frame 30, when the progress timer (filled over the first second)
-shows its right half.
+(400, 200), which must move the red disc there and leave an orange ribbon (multiplied
+into the background) from where it was. Both are taken at frame 30, when the progress
+timer (filled over the first second) shows its right half.
 """
 import sys
 
@@ -19,7 +19,8 @@ WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
 GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
-ORANGE = (0xFF, 0xA0, 0x00)
+# The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
+TINTED = (87, 57, 0)
 
 # (x, y from the top, expected RGB, what) in a 480x320 frame.
 COMMON = [
@@ -58,7 +59,7 @@ TAPPED = COMMON + [
     (400, 200, RED, "disc moved to the tap"),
     (100, 60, None, "nothing where the disc was, above the ribbon's start"),
     (5, 2, (96, 48, 32), "gradient top, turned by the menu button"),
-    (330, 172, ORANGE, "ribbon between the disc's old and new places"),
+    (330, 172, TINTED, "ribbon between the disc's old and new places, multiplied"),
 ]
 
 

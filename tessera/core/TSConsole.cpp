@@ -443,15 +443,19 @@ void Console::finishUpload(Client& client, bool lineEnded) {
 
 // --- output ------------------------------------------------------------------------------------
 
-void Console::sendRaw(int fd, const void* data, size_t size) {
+bool Console::sendToClient(int fd, const void* data, size_t size) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
     for (const auto& client : _clients) {
         if (client->fd == fd) {
-            if (!client->closing) host::sendBytes(fd, data, size);
-            return;
+            if (client->closing) return false;
+            host::sendBytes(fd, data, size);
+            return true;
         }
     }
+    return false;
 }
+
+void Console::sendRaw(int fd, const void* data, size_t size) { sendToClient(fd, data, size); }
 
 void Console::sendText(int fd, const char* text, bool withZero) {
     sendRaw(fd, text, std::strlen(text) + (withZero ? 1 : 0));

@@ -56,6 +56,11 @@ public:
     // Queues a log line for the clients while forwarding is on ("debugmsg on").
     // Any thread.
     void log(const char* text);
+    // Sends the bytes to the client connected on `fd`. False, and nothing sent, when
+    // `fd` is not a client this console serves at this moment (gone, closing, or never
+    // one): a number that scripts hand in may name any descriptor of the process.
+    // Any thread.
+    bool sendToClient(int fd, const void* data, size_t size);
 
     bool isRunning() const { return _running.load(); }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LuaTestHost.h"
+#include "NetworkScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -266,6 +267,7 @@ protected:
         register_script_modules(L);
         luaL_register(L, "testhost", kHostFunctions);
         lua_settop(L, 0);
+        registerNetworkTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -286,6 +288,7 @@ protected:
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
+        stopNetworkTestHost();
         s_current = nullptr;
     }
 

@@ -3,76 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "LuaTestHost.h"
+#include "support/LocalServer.h"
 #include "support/TempDir.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 
 namespace tessera {
 namespace testing {
 namespace {
-
-// `python3 -m http.server` serving `dir` on a free port of 127.0.0.1; stopped (and
-// reaped) by the destructor.
-class LocalHttpServer {
-public:
-    explicit LocalHttpServer(const std::string& dir) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(out[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl("/usr/bin/python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                  "--directory", dir.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        _output = out[0];
-        // The server names its port on its first line; wait for it with a deadline.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string text;
-        const std::regex portLine("port ([0-9]+)");
-        std::smatch match;
-        while (std::chrono::steady_clock::now() < deadline && !std::regex_search(text, match, portLine)) {
-            pollfd fd{_output, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
-            char buffer[256];
-            ssize_t n = read(_output, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        if (std::regex_search(text, match, portLine)) _port = std::stoi(match[1]);
-    }
-
-    ~LocalHttpServer() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-        if (_output >= 0) close(_output);
-    }
-
-    int port() const { return _port; }
-
-private:
-    pid_t _pid = -1;
-    int _output = -1;
-    int _port = 0;
-};
 
 class SocketPreloadTest : public LuaEngineTest {
 protected:
@@ -123,7 +65,8 @@ TEST_F(SocketPreloadTest, HttpFetchesAFileFromALocalServer) {
         std::ofstream file(served.path() + "/hello.txt");
         file << "hello from the local server\n";
     }
-    LocalHttpServer server(served.path());
+    LocalServer server({"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                        served.path()});
     ASSERT_GT(server.port(), 0) << "the local server did not start";
     run("local http = require('socket.http')\n"
         "http.TIMEOUT = 5\n"

@@ -98,6 +98,9 @@ scene:addChild(field)
 
 -- An orange ribbon that follows the disc and fades over ten seconds, under the sprites.
 local streak = ts.MotionStreak:create(10, -1, 10, {r = 255, g = 160, b = 0}, "images/streak.png")
+-- Multiplied into what lies beneath (GL_DST_COLOR, GL_ZERO), set as two numbers: a ribbon
+-- that tints the background instead of covering it.
+streak:setBlendFunc(774, 0)
 streak:setPosition(disc:getPosition())
 scene:addChild(streak, -1)
 

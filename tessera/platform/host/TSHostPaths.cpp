@@ -271,7 +271,7 @@ bool writeInPlace(const std::string& path, const void* bytes, size_t size)
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size)
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, int mode)
 {
     if (path.empty()) {
         tessera::log("host: cannot write a file with an empty path");
@@ -300,13 +300,15 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     }
     // mkostemp makes the file 0600; give it what a plain fopen would have, or the
     // mode of the file it replaces.
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
+    mode_t fileMode;
+    if (mode >= 0) {
+        fileMode = static_cast<mode_t>(mode) & 07777;
+    } else if (exists) {
+        fileMode = st.st_mode & 07777;
     } else {
-        mode = 0666 & ~currentUmask();
+        fileMode = 0666 & ~currentUmask();
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes, size) && fsync(fd) == 0;
+    bool ok = fchmod(fd, fileMode) == 0 && writeAll(fd, bytes, size) && fsync(fd) == 0;
     int savedErrno = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

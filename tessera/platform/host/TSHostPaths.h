@@ -40,7 +40,9 @@ std::string bundlePathForResource(const std::string& bundle, const std::string& 
 // over `path`, so a failed write leaves any earlier file untouched. A path that
 // names something other than a regular file (a device, a pipe) is written in
 // place. Returns whether every byte reached the file; logs the reason otherwise.
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size);
+// `mode` (permission bits) when not negative, else the mode of the file replaced or
+// what a plain create gives.
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, int mode = -1);
 
 } // namespace host
 } // namespace tessera

@@ -24,6 +24,9 @@ local batch = ts.SpriteBatchNode:new()
 local camera = ts.Camera:create()
 local f = function() end
 local settings = ts.UserDefault:getInstance()  -- a userdata that is no ts.Ref
+local streak = ts.MotionStreak:create(1, -1, 4, {r = 255, g = 255, b = 255}, "no-texture.png")
+local map = ts.TMXTiledMap:new()
+local console = ts.Console:new()
 
 local rows = {
     -- nodes, scheduler, actions, menus
@@ -115,6 +118,17 @@ local rows = {
     {count("ts.DrawNode:drawCatmullRom", 2, 3, B), draw.drawCatmullRom, draw, {}, 1},
     {count("ts.DrawNode:drawPoints", 2, 3, B), draw.drawPoints, draw, {}, 1},
     {invalid("ts.DrawNode:setBlendFunc"), draw.setBlendFunc, draw, 1, "x"},
+    {invalid("ts.MotionStreak:setBlendFunc"), streak.setBlendFunc, streak, "x", 1},
+    {invalid("lua_tessera_setBlendFunc"), streak.setBlendFunc, node, 1, 1},
+    {"ts.AutoPolygon:generatePolygon has wrong number of arguments: 0, was expecting 1\n ",
+     ts.AutoPolygon.generatePolygon, ts.AutoPolygon},
+    {"ts.AutoPolygon:generatePolygon has wrong number of arguments: 5, was expecting 1\n ",
+     ts.AutoPolygon.generatePolygon, ts.AutoPolygon, "a.png", {}, 2, 0.05, 1},
+    {invalid("lua_tessera_AutoPolygon_generatePolygon"), ts.AutoPolygon.generatePolygon, ts.AutoPolygon, 5},
+    {invalid("lua_tessera_AutoPolygon_generatePolygon"), ts.AutoPolygon.generatePolygon, ts.AutoPolygon, "a.png",
+     "whole"},
+    {invalid("lua_tessera_AutoPolygon_generatePolygon"), ts.AutoPolygon.generatePolygon, ts.AutoPolygon, "a.png",
+     {x = 0, y = 0, width = 0, height = 0}, 2, "low"},
     {"ts.GLProgram:create wrong number of arguments: 1, was expecting 2\n", ts.GLProgram.create, ts.GLProgram, "a"},
     {" ts.GLProgram:setUniformLocationF32 has wrong number of arguments: 1, was expecting 2\n",
      program.setUniformLocationF32, program, 1},
@@ -149,6 +163,18 @@ local rows = {
      ts.Properties.createNonRefCounted, ts.Properties},
     {invalid("lua_tessera_Properties_createNonRefCounted"), ts.Properties.createNonRefCounted, ts.Properties, 5},
     {count("ts.FileUtils:getStringFromFile", 0, 1, B), ts.FileUtils.getStringFromFile, ts.FileUtils:getInstance()},
+    {count("ts.TMXTiledMap:getPropertiesForGID", 0, 1, B), map.getPropertiesForGID, map},
+    {count("ts.TMXTiledMap:getPropertiesForGID", 2, 1, B), map.getPropertiesForGID, map, 1, 2},
+    {invalid("lua_tessera_TMXTiledMap_getPropertiesForGID"), map.getPropertiesForGID, node, 1},
+
+    -- the console: its texts end without a newline
+    {count("ts.Console:wait", 0, 1, ""), console.wait, console},
+    {count("ts.Console:wait", 2, 1, ""), console.wait, console, 1, 2},
+    {count("ts.Console:send", 1, 2, ""), console.send, console, 5},
+    {count("ts.Console:send", 3, 2, ""), console.send, console, 5, "x", "y"},
+    {count("ts.Console:addCommand", 1, 2, ""), console.addCommand, console, {name = "x"}},
+    {invalid("lua_tessera_Console_send"), console.send, node, 5, "x"},
+    {invalid("lua_tessera_Console_addCommand"), console.addCommand, settings, {name = "x"}, f},
     {count("ts.UserDefault:getInstance", 1, 0, B), ts.UserDefault.getInstance, ts.UserDefault, 1},
     {count("ts.utils:findChildren", 1, 2, N), ts.utils.findChildren, ts.utils, node},
     {invalid("lua_tessera_utils_captureScreen"), ts.utils.captureScreen, ts.utils, 5, "x.png"},

@@ -7,7 +7,7 @@ namespace tessera {
 namespace {
 struct ManualClass {
     const char* luaType;
-    const luaL_Reg* functions;  // null: the class is not part of the build yet
+    const luaL_Reg* functions;  // null: no functions (the class is not built yet, or only `more` adds)
     void (*more)(lua_State*) = nullptr;  // further set-up with the class table on top, or null
 };
 } // namespace
@@ -54,12 +54,12 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.EventListenerAcceleration", kEventListenerAccelerationFunctions},
         {"ts.ActionCamera", nullptr},  // camera actions: reverse
         {"ts.GridAction", nullptr},    // grid actions: reverse
-        {"ts.MotionStreak", nullptr},  // setBlendFunc
+        {"ts.MotionStreak", kMotionStreakFunctions},
         {"ts.AtlasNode", kAtlasNodeFunctions},
         {"ts.ParticleBatchNode", kParticleBatchNodeFunctions},
         {"ts.Label", nullptr},              // createWithTTF
-        {"ts.TMXTiledMap", nullptr},        // getPropertiesForGID
-        {"ts.Console", nullptr},            // wait, send, addCommand
+        {"ts.TMXTiledMap", kTMXTiledMapFunctions},
+        {"ts.Console", kConsoleFunctions},
         {"ts.GLProgramState", kGLProgramStateFunctions},
         {"ts.OrbitCamera", nullptr},  // sphericalRadius
         {"ts.TMXLayer", kTMXLayerFunctions},
@@ -68,8 +68,9 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.GLView", kGLViewFunctions},
         {"ts.Camera", kCameraFunctions},
         {"ts.Properties", kPropertiesFunctions},
-        {"ts.AutoPolygon", nullptr},  // generatePolygon and its collector
-        {"ts.PolygonInfo", kPolygonInfoFunctions, addPolygonInfoProperties},
+        {"ts.AutoPolygon", kAutoPolygonFunctions},
+        // Properties only; its collector is the generated class's.
+        {"ts.PolygonInfo", nullptr, addPolygonInfoProperties},
         // Script components: the table their script returned.
         {"ts.ComponentLua", kComponentLuaFunctions},
         // Not in the interface's order: the text field's insertText bounded by its string.

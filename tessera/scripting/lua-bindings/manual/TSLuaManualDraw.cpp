@@ -15,8 +15,10 @@
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSAtlasNode.h"
+#include "tessera/scene2d/TSAutoPolygon.h"
 #include "tessera/scene2d/TSDrawNode.h"
 #include "tessera/scene2d/TSLayer.h"
+#include "tessera/scene2d/TSMotionStreak.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteBatchNode.h"
@@ -175,6 +177,7 @@ constexpr char kDrawSpriteBatchNodeType[] = "ts.SpriteBatchNode";
 constexpr char kDrawAtlasNodeType[] = "ts.AtlasNode";
 constexpr char kDrawParticleSystemType[] = "ts.ParticleSystem";
 constexpr char kDrawParticleBatchNodeType[] = "ts.ParticleBatchNode";
+constexpr char kDrawMotionStreakType[] = "ts.MotionStreak";
 
 const luaL_Reg kManualDrawNodeFunctions[] = {
     {"drawPolygon", lua_tessera_DrawNode_drawPolygon},
@@ -204,6 +207,11 @@ const luaL_Reg kManualParticleSystemFunctions[] = {
 
 const luaL_Reg kManualParticleBatchNodeFunctions[] = {
     {"setBlendFunc", drawSetBlendFunc<ParticleBatchNode, kDrawParticleBatchNodeType>},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kManualMotionStreakFunctions[] = {
+    {"setBlendFunc", drawSetBlendFunc<MotionStreak, kDrawMotionStreakType>},
     {nullptr, nullptr},
 };
 
@@ -508,14 +516,31 @@ const luaL_Reg kManualSpriteBatchNodeFunctions[] = {
     {nullptr, nullptr},
 };
 
-// Lua owns every PolygonInfo it holds: the collector deletes it.
-int lua_tessera_PolygonInfo_collect(lua_State* L) {
-    delete static_cast<PolygonInfo*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
+// ---- ts.AutoPolygon ----
+
+// generatePolygon(file [, rect [, epsilon [, threshold]]]): a new PolygonInfo that Lua
+// owns; the class's collector deletes it.
+int lua_tessera_AutoPolygon_generatePolygon(lua_State* L) {
+    const int count = argc(L);
+    if (count < 1 || count > 4) {
+        return countError(L, "ts.AutoPolygon:generatePolygon", count, 1,
+                          "%s has wrong number of arguments: %d, was expecting %d\n ");
+    }
+    Rect rect = Rect::ZERO;
+    float epsilon = 2.0f;
+    float threshold = 0.05f;
+    bool ok = lua_type(L, 2) == LUA_TSTRING;
+    if (ok && count >= 2) ok = lua_istable(L, 3) && luaconv_read_rect(L, 3, &rect);
+    if (ok && count >= 3) ok = luaconv_read_float(L, 4, &epsilon);
+    if (ok && count >= 4) ok = luaconv_read_float(L, 5, &threshold);
+    if (!ok) return invalidArguments(L, "lua_tessera_AutoPolygon_generatePolygon");
+    auto* info = new PolygonInfo(AutoPolygon::generatePolygon(lua_tostring(L, 2), rect, epsilon, threshold));
+    tolua_pushusertype_and_takeownership(L, info, "ts.PolygonInfo");
+    return 1;
 }
 
-const luaL_Reg kManualPolygonInfoFunctions[] = {
-    {".collector", lua_tessera_PolygonInfo_collect},
+const luaL_Reg kManualAutoPolygonFunctions[] = {
+    {"generatePolygon", lua_tessera_AutoPolygon_generatePolygon},
     {nullptr, nullptr},
 };
 
@@ -535,7 +560,8 @@ const luaL_Reg* const kTexture2DFunctions = kManualTexture2DFunctions;
 const luaL_Reg* const kTextureCacheFunctions = kManualTextureCacheFunctions;
 const luaL_Reg* const kSpriteFunctions = kManualSpriteFunctions;
 const luaL_Reg* const kSpriteBatchNodeFunctions = kManualSpriteBatchNodeFunctions;
-const luaL_Reg* const kPolygonInfoFunctions = kManualPolygonInfoFunctions;
+const luaL_Reg* const kMotionStreakFunctions = kManualMotionStreakFunctions;
+const luaL_Reg* const kAutoPolygonFunctions = kManualAutoPolygonFunctions;
 
 // "rect" and "filename" of a PolygonInfo read and assigned like fields.
 void addPolygonInfoProperties(lua_State* L) {

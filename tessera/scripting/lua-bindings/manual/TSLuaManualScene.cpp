@@ -109,19 +109,13 @@ int lua_tessera_Properties_createNonRefCounted(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    // Lua owns it: the class's collector deletes it.
+    // Lua owns it: the collector of the generated class deletes it.
     tolua_pushusertype_and_takeownership(L, properties, "ts.Properties");
     return 1;
 }
 
-int lua_tessera_Properties_collect(lua_State* L) {
-    delete static_cast<Properties*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
-}
-
 const luaL_Reg kManualPropertiesFunctions[] = {
     {"createNonRefCounted", lua_tessera_Properties_createNonRefCounted},
-    {".collector", lua_tessera_Properties_collect},
     {nullptr, nullptr},
 };
 

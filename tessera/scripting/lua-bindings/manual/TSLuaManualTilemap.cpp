@@ -1,6 +1,6 @@
 // Hand-written additions to the tile-map and text-field classes: results the generator
-// cannot shape (a GID with its flags), a table of GIDs, and text insertion bounded by
-// the Lua string.
+// cannot shape (a GID with its flags, a tile's properties), a table of GIDs, and text
+// insertion bounded by the Lua string.
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 
 #include <cstdint>
@@ -14,6 +14,7 @@ extern "C" {
 
 #include "tessera/scene2d/TSFastTMXLayer.h"
 #include "tessera/scene2d/TSTMXLayer.h"
+#include "tessera/scene2d/TSTMXTiledMap.h"
 #include "tessera/scene2d/TSTextFieldTTF.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
@@ -95,6 +96,20 @@ int lua_tessera_TMXLayer_setTiles(lua_State* L) {
     return 1;
 }
 
+// getPropertiesForGID(gid): the tile's properties as Lua values (nothing for a tile
+// without any, or for a gid that is not a number).
+int lua_tessera_TMXTiledMap_getPropertiesForGID(lua_State* L) {
+    auto* map = tessera::luamanual::self<tessera::TMXTiledMap>(L, "ts.TMXTiledMap",
+                                                               "lua_tessera_TMXTiledMap_getPropertiesForGID");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1) return luaL_error(L, kTilemapWrongCount, "ts.TMXTiledMap:getPropertiesForGID", argc, 1);
+    int32_t gid = 0;
+    if (!luaconv_read_int32(L, 2, &gid)) return 0;
+    const int top = lua_gettop(L);
+    luaconv_push_value(L, map->getPropertiesForGID(gid));
+    return lua_gettop(L) - top;
+}
+
 // insertText(text, length): the length never reaches past the Lua string.
 int lua_tessera_TextFieldTTF_insertText(lua_State* L) {
     auto* self = static_cast<tessera::TextFieldTTF*>(
@@ -121,6 +136,11 @@ const luaL_Reg kManualTMXLayerFunctions[] = {
     {nullptr, nullptr},
 };
 
+const luaL_Reg kManualTMXTiledMapFunctions[] = {
+    {"getPropertiesForGID", lua_tessera_TMXTiledMap_getPropertiesForGID},
+    {nullptr, nullptr},
+};
+
 const luaL_Reg kManualTextFieldTTFFunctions[] = {
     {"insertText", lua_tessera_TextFieldTTF_insertText},
     {nullptr, nullptr},
@@ -138,6 +158,7 @@ namespace luamanual {
 
 const luaL_Reg* const kTMXLayerFunctions = kManualTMXLayerFunctions;
 const luaL_Reg* const kTextFieldTTFFunctions = kManualTextFieldTTFFunctions;
+const luaL_Reg* const kTMXTiledMapFunctions = kManualTMXTiledMapFunctions;
 
 }  // namespace luamanual
 

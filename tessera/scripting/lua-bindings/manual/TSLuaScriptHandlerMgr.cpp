@@ -9,7 +9,11 @@ namespace tessera {
 namespace {
 ScriptHandlerMgr* s_handlerMgr = nullptr;
 
-void releaseHandler(int handler) { LuaEngine::getInstance()->removeScriptHandler(handler); }
+// The installed engine only: objects that Lua owns lose their handlers while the engine
+// closes its state, and asking for the engine then would make a new one.
+void releaseHandler(int handler) {
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptHandler(handler);
+}
 } // namespace
 
 ScriptHandlerMgr* ScriptHandlerMgr::getInstance() {
@@ -24,7 +28,7 @@ void ScriptHandlerMgr::destroyInstance() {
 
 ScriptHandlerMgr::~ScriptHandlerMgr() = default;
 
-void ScriptHandlerMgr::registerScriptHandler(Ref* object, int handler, HandlerType type) {
+void ScriptHandlerMgr::registerScriptHandler(void* object, int handler, HandlerType type) {
     if (object == nullptr) return;
     unregisterScriptHandler(object, type);
     _mapObjectHandlers[object].emplace_back(type, handler);

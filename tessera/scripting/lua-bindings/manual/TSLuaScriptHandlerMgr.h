@@ -106,8 +106,9 @@ public:
     static void destroyInstance();
     virtual ~ScriptHandlerMgr();
 
-    // Replaces the object's handler of that type; a null object is ignored.
-    void registerScriptHandler(Ref* object, int handler, HandlerType type);
+    // Replaces the object's handler of that type; a null object is ignored. Any engine
+    // object is a key (a script's WebSocket is not a Ref).
+    void registerScriptHandler(void* object, int handler, HandlerType type);
     // Releases the handler's function; the object's entry stays, even when empty.
     void unregisterScriptHandler(void* object, HandlerType type);
     // 0 when there is none.

@@ -1,5 +1,8 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 
+#include "tessera/scripting/lua-bindings/manual/TSLuaWebSocket.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaXMLHttpRequest.h"
+
 extern "C" {
 #include <lauxlib.h>
 // LuaSocket's openers (liblua5.1-socket.a, liblua5.1-mime.a). Its headers include a
@@ -58,7 +61,9 @@ int open_network_bindings(lua_State* L) {
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         luaopen_socket_preloads(L);
-        // The script classes of the network module (WebSocket, XMLHttpRequest) join here.
+        tolua_web_socket_open(L);
+        register_web_socket_manual(L);
+        register_xml_http_request(L);
     }
     lua_pop(L, 1);
     return 1;

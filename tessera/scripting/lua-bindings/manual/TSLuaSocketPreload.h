@@ -26,8 +26,9 @@ extern const size_t kSocketLuaModuleCount;
 // package.preload; returns 1.
 int luaopen_socket_preloads(lua_State* L);
 
-// The network module opener: the socket preloads, then the network classes for scripts.
-// Registers only when the global "_G" is a table; returns 1.
+// The network module opener: the socket preloads, then "ts.WebSocket" with its handler
+// functions, then "ts.XMLHttpRequest". Registers only when the global "_G" is a table;
+// returns 1.
 int open_network_bindings(lua_State* L);
 
 // The socket core module opened last by the launch, under the global "socket".
