@@ -46,3 +46,5 @@ tessera_generate_bindings(ts.ini)
 tessera_generate_bindings(tsexp.ini)
 tessera_generate_bindings(simpleaudio.ini)
 tessera_generate_bindings(audioengine.ini)
+# The 2D physics classes of module "ts", registered after the core ones.
+tessera_generate_bindings(physics.ini)

@@ -20,4 +20,5 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TesseraConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TesseraConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TesseraConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/TesseraLua.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/TesseraChipmunk.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)

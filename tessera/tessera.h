@@ -197,6 +197,12 @@
 #include "tessera/network/TSHttpClient.h"
 #include "tessera/network/TSHttpCookieStore.h"
 #include "tessera/network/TSWebSocket.h"
+// 2D physics
+#include "tessera/physics/TSPhysicsWorld.h"
+#include "tessera/physics/TSPhysicsBody.h"
+#include "tessera/physics/TSPhysicsShape.h"
+#include "tessera/physics/TSPhysicsContact.h"
+#include "tessera/physics/TSPhysicsJoint.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"

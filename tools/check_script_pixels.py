@@ -1,4 +1,5 @@
-"""Checks the player's screenshots of the sample bundle's script scene and its particles.
+"""Checks the player's screenshots of the sample bundle's script scene, its particles and its
+physics.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
@@ -81,7 +82,7 @@ def check_effects(path, image):
         near_centre = far = 0
         for y in range(height):
             for x in range(width):
-                if not coloured(pixel(image, x, y)):
+                if in_physics_area(x, y) or not coloured(pixel(image, x, y)):
                     continue
                 distance2 = (x - cx) ** 2 + (y - cy) ** 2
                 if distance2 <= 20 ** 2:
@@ -92,6 +93,41 @@ def check_effects(path, image):
             failures.append(f"{path}: no {what} colour within 20 of ({cx}, {cy})")
         if far:
             failures.append(f"{path}: {far} pixels of {what} colour farther than {reach} from ({cx}, {cy})")
+    return failures
+
+
+# Physics: boxes and discs of the debug view (translucent red over the background) at rest
+# on the floor right of the tile map, (x, y from the top); nothing left where they started.
+PHYSICS_RESTING = [(306, 214), (322, 214), (338, 214), (354, 214)]
+PHYSICS_STARTS = [(306, 130), (322, 140), (338, 135), (354, 145)]
+PHYSICS_FLOOR = (364, 222)
+
+
+# Where the physics bodies fall: their outlines' blends with the background are left out
+# of the effects' colour counts.
+PHYSICS_AREA = (294, 120, 372, 226)
+
+
+def in_physics_area(x, y):
+    left, top, right, bottom = PHYSICS_AREA
+    return left <= x < right and top <= y < bottom
+
+
+def debug_red(rgb):
+    # Translucent red over the blue background: red above green, unlike the background.
+    return rgb[0] > rgb[1] + 25
+
+
+def check_physics(path, image):
+    failures = []
+    for x, y in PHYSICS_RESTING:
+        if not debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: no body at rest on the floor at ({x}, {y}): {pixel(image, x, y)}")
+    for x, y in PHYSICS_STARTS:
+        if debug_red(pixel(image, x, y)):
+            failures.append(f"{path}: a body is still where it started at ({x}, {y})")
+    if pixel(image, *PHYSICS_FLOOR)[0] < 200:
+        failures.append(f"{path}: no floor outline at {PHYSICS_FLOOR}: {pixel(image, *PHYSICS_FLOOR)}")
     return failures
 
 
@@ -126,7 +162,7 @@ def check(path, cases, typed):
         if not ok:
             want = "background" if expected is None else f"about {expected}"
             failures.append(f"{path}: {what} at ({x}, {y}) is {actual}, expected {want}")
-    return failures + check_effects(path, image)
+    return failures + check_effects(path, image) + check_physics(path, image)
 
 
 def main(argv):
@@ -134,7 +170,8 @@ def main(argv):
     failures = check(plain_path, PLAIN, False) + check(tapped_path, TAPPED, True)
     for failure in failures:
         print(failure, file=sys.stderr)
-    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2
+    physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1
+    checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2 + 2 * physics
     print(f"check-script: {checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -121,6 +121,9 @@ public:
     virtual void setCalledFromScript(bool callFromScript) = 0;
     virtual bool isCalledFromScript() = 0;
     virtual bool parseConfig(int type, const char* str) = 0;
+    // An object that is not reference counted but may have reached scripts as a plain
+    // userdata dies: a script that still holds it gets an error at its next use.
+    virtual void removeScriptPlainObject(void* object) { (void)object; }
     // Reserved for engines that own the script side of objects; the Lua engine ignores both.
     virtual void reserved1(Ref*) {}
     virtual void reserved2(Ref*) {}

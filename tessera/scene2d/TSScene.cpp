@@ -135,20 +135,24 @@ bool Scene::initWithSize(const Size& size) {
 }
 
 bool Scene::initWithPhysics() {
-#if TS_USE_PHYSICS && TS_USE_3D_PHYSICS
-    _physicsWorld = PhysicsWorld::construct(this);
+#if TS_USE_PHYSICS || TS_USE_3D_PHYSICS
+#if TS_USE_PHYSICS
+    _physicsWorld = PhysicsWorld::createWithScene(*this);
+#endif
     Director* director = Director::getInstance();
     if (director == nullptr) return false;
     setContentSize(director->getWinSize());
+#if TS_USE_3D_PHYSICS
     Physics3DWorldDes description;
     description.isDebugDrawEnabled = false;
     description.gravity = Vec3(0.0f, -9.8f, 0.0f);
     _physics3DWorld = Physics3DWorld::create(&description);
     if (_physics3DWorld == nullptr) return false;
     _physics3DWorld->retain();
+#endif
     return true;
 #else
-    log("scene2d: a scene with physics needs the physics worlds, which this build leaves out");
+    log("scene2d: a scene with physics needs a physics world, which this build leaves out");
     return false;
 #endif
 }

@@ -10,7 +10,7 @@
 // Physics and navigation live in later subsystems; a scene steps and draws them only
 // when they are built in.
 #ifndef TS_USE_PHYSICS
-#define TS_USE_PHYSICS 0
+#define TS_USE_PHYSICS 1
 #endif
 #ifndef TS_USE_3D_PHYSICS
 #define TS_USE_3D_PHYSICS 0
@@ -35,7 +35,7 @@ public:
     static Scene* create();
     // Content size `size` whatever the window.
     static Scene* createWithSize(const Size& size);
-    // Null when the physics worlds cannot be made (or are not built in).
+    // Null when the physics worlds cannot be made (or none is built in).
     static Scene* createWithPhysics();
 
     ~Scene() override;

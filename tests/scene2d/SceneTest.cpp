@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "../support/GLTestContext.h"
-#include "../support/LogCapture.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/events/TSEventDispatcher.h"
+#include "tessera/physics/TSPhysicsWorld.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSGLProgram.h"
@@ -307,8 +307,12 @@ TEST_F(SceneTest, SizesDescriptionAndSceneOfChildren) {
     EXPECT_EQ(sized->getDefaultCamera()->getScene(), sized);
 }
 
-TEST_F(SceneTest, PhysicsSceneIsRefusedWhenPhysicsIsNotBuiltIn) {
-    tessera::testing::LogCapture log;
-    EXPECT_EQ(Scene::createWithPhysics(), nullptr);
-    EXPECT_TRUE(log.contains("physics"));
+TEST_F(SceneTest, PhysicsSceneCarriesItsWorld) {
+    // The 2D world is enough: the scene does not wait for a 3D one.
+    Scene* scene = Scene::createWithPhysics();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getPhysicsWorld(), nullptr);
+    EXPECT_EQ(&scene->getPhysicsWorld()->getScene(), scene);
+    EXPECT_TRUE(scene->getContentSize().equals(Size(kWidth, kHeight)));
+    EXPECT_EQ(Scene::create()->getPhysicsWorld(), nullptr);
 }

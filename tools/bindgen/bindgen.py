@@ -238,6 +238,8 @@ def main():
     # Several configurations may fill one Lua module: each writes files of its own name.
     output = cfg["module"].get("output", module)
     entry_namespace = cfg["module"].get("entry_namespace", prefix)
+    # Headers the generated files include first (conversions of records this module uses).
+    includes = cfg["module"].get("includes", "").split()
     config_name = os.path.relpath(args.config, args.root)
     skip = {k: set(v.split()) for k, v in cfg["skip"].items()} if cfg.has_section("skip") else {}
     # [rename]: Lua class name = method:luaName ... (the Lua name a method is bound under).
@@ -311,7 +313,7 @@ def main():
 
     types = TypeMap("tessera", module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output)
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

@@ -12,8 +12,9 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root, rename=None, output=None):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=()):
         self.root = root
+        self.includes = list(includes)
         self.module = module
         self.prefix = prefix  # namespace of the module's entry function
         self.types = types
@@ -158,6 +159,7 @@ class Emitter:
         out = ['#include <typeinfo>', '',
                'extern "C" {', '#include <lauxlib.h>', '}', '#include <tolua++.h>', '',
                '#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"']
+        out += ['#include "%s"' % h for h in self.includes]
         out += ['#include "%s"' % h for h in headers]
         return "\n".join(out) + "\n" + body
 
@@ -169,7 +171,8 @@ class Emitter:
             functions = []
             # Singletons keep to getInstance: a second instance would not be the engine's.
             singleton = "getInstance" in info.methods
-            if info.is_ref and not info.abstract and info.default_ctor and not singleton:
+            # "new" in the skip list: a class that is unusable until its creator initialises it.
+            if info.is_ref and not info.abstract and info.default_ctor and not singleton and "new" not in skipped:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
@@ -177,7 +180,7 @@ class Emitter:
             if not info.is_ref and not info.abstract and info.public_dtor:
                 collector, text = self.collector(info)
                 out.append(text)
-                if info.default_ctor == "public":
+                if info.default_ctor == "public" and "new" not in skipped:
                     fname, text = self.plain_constructor(info)
                     out.append(text)
                     functions.append(("new", fname))

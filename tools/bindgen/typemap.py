@@ -15,9 +15,11 @@ RECORDS = {
     "Size": "size", "Rect": "rect", "Color3B": "color3b", "Color4B": "color4b",
     "Color4F": "color4f", "BlendFunc": "blendfunc", "AffineTransform": "affinetransform",
     "Mat4": "mat4", "FontDefinition": "fontdefinition", "Value": "value",
+    "ShapeMaterial": "physics_material",
 }
 READ_ONLY = {"Texture2D::TexParams": "texparams"}
-PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib"}
+PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib",
+             "PhysicsRayCastInfo": "ray_cast_info", "PhysicsContactPoints": "physics_contact_data"}
 
 # Builtin kinds: (local type, reader).
 SCALARS = {
@@ -231,9 +233,15 @@ class TypeMap:
                 lua = self.ref_lua_name(pointee)
                 info = self.bound_class(pointee)
                 if info is not None and not info.is_ref:
-                    # Not reference counted: a plain userdata, not tracked.
-                    return ("tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(%%s)), \"%s\");"
+                    # Not reference counted: a plain userdata, cut loose if its object says it died.
+                    return ("luaconv_push_plain_object(L, const_cast<void*>(static_cast<const void*>(%%s)), \"%s\");"
                             % info.full_lua)
+                record = RECORDS.get(self.local_name(decl_name(pointee.get_canonical())) or "") or \
+                    PUSH_ONLY.get(self.local_name(decl_name(pointee.get_canonical())) or "")
+                if record is not None:
+                    # A record that may be absent: nil for null.
+                    return ("{ const auto* record_ = %%s; if (record_) luaconv_push_%s(L, *record_); "
+                            "else lua_pushnil(L); }" % record)
                 if lua is not None:
                     self.use(pointee)
                     return ("luaconv_push_object(L, const_cast<%s::Ref*>(static_cast<const %s::Ref*>(%%s)), \"%s\");"
@@ -252,6 +260,11 @@ class TypeMap:
                 elem = canon.get_template_argument_type(0)
                 if elem.kind == TK.POINTER:
                     lua = self.ref_lua_name(elem.get_pointee())
+                    info = self.bound_class(elem.get_pointee())
+                    if info is not None and not info.is_ref:
+                        return ("{ int n_ = 0; lua_newtable(L); for (auto* item_ : %%s) { "
+                                "luaconv_push_plain_object(L, item_, \"%s\"); lua_rawseti(L, -2, ++n_); } }"
+                                % info.full_lua)
                     if lua is not None:
                         self.use(elem.get_pointee())
                         return ("{ int n_ = 0; lua_newtable(L); for (auto* item_ : %%s) { "

@@ -1,10 +1,10 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
--- menu, a draw node, a clipped region, particles, a text field, a progress timer and a
--- sprite cut to its outline) over looping music; the red disc goes wherever a touch
--- lands, with a sound and a fading ribbon behind it, a touch on the field lets the player
--- type into it, a diamond slides up and marks its arrival, and a scheduled function
--- draws a dot.
+-- menu, a draw node, a clipped region, particles, a text field, a progress timer, a
+-- sprite cut to its outline and physics) over looping music; the red disc goes wherever a
+-- touch lands, with a sound and a fading ribbon behind it, a touch on the field lets the
+-- player type into it, a diamond slides up and marks its arrival, a scheduled function
+-- draws a dot, and boxes and discs fall onto a floor.
 
 function __G__TRACKBACK__(message)
     release_print("----------------------------------------")
@@ -18,7 +18,7 @@ local SHOW_ALL = 2
 local director = ts.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, SHOW_ALL)
 
-local scene = ts.Scene:create()
+local scene = ts.Scene:createWithPhysics()
 
 -- Dark blue at the bottom, light blue at the top.
 local background = ts.LayerGradient:create({r = 32, g = 48, b = 96, a = 255}, {r = 80, g = 128, b = 192, a = 255})
@@ -153,6 +153,26 @@ end)
 local menu = ts.Menu:create(item)
 menu:setPosition(440, 280)
 scene:addChild(menu)
+
+-- Physics: two boxes and two discs drop onto an edge floor right of the tile map and come
+-- to rest there; the world's debug view draws their shapes in translucent red.
+local world = scene:getPhysicsWorld()
+world:setGravity({x = 0, y = -2000})
+world:setDebugDrawMask(ts.PhysicsWorld.DEBUGDRAW_ALL)
+local firm = {density = 1, restitution = 0, friction = 0.8}
+local floor = ts.Node:create()
+floor:setPhysicsBody(ts.PhysicsBody:createEdgeSegment({x = 296, y = 98}, {x = 370, y = 98}, firm, 1))
+scene:addChild(floor)
+for _, drop in ipairs({
+    {x = 306, y = 190, box = true}, {x = 322, y = 180}, {x = 338, y = 185, box = true}, {x = 354, y = 175},
+}) do
+    local body = drop.box and ts.PhysicsBody:createBox({width = 14, height = 14}, firm)
+        or ts.PhysicsBody:createCircle(7, firm)
+    local node = ts.Node:create()
+    node:setPosition(drop.x, drop.y)
+    node:setPhysicsBody(body)
+    scene:addChild(node)
+end
 
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end

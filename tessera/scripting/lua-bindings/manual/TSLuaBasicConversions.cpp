@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 extern "C" {
@@ -801,6 +803,58 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
     }
     toluafix_push_ref_object(L, static_cast<int>(object->_ID), &object->_luaID, object, fallbackType);
 }
+
+namespace {
+// Plain objects handed to scripts, with the Lua type of their last push. The type names are
+// the bindings' literals or the registered names, which live as long as the process.
+std::unordered_map<void*, const char*>& plainObjectTypes() {
+    static std::unordered_map<void*, const char*> types;
+    return types;
+}
+} // namespace
+
+void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) {
+    if (!L) return;
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, object, luaType);
+    plainObjectTypes()[object] = luaType;
+}
+
+void luaconv_forget_plain_object(lua_State* L, void* object) {
+    auto it = plainObjectTypes().find(object);
+    if (it == plainObjectTypes().end()) return;
+    const char* luaType = it->second;
+    plainObjectTypes().erase(it);
+    if (!L) return;
+    // tolua++ keeps the userdata of a plain object in the "tolua_ubox" of its class tree
+    // (or the registry's), keyed by the object's address.
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, luaType);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+void luaconv_forget_all_plain_objects() { plainObjectTypes().clear(); }
 
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
     if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;

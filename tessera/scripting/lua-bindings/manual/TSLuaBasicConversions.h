@@ -182,6 +182,14 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
 // its most derived registered class (fallbackType when none is registered); nil for
 // null.
 void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
+// Pushes an object that is not reference counted as a plain userdata of luaType (nil for
+// null), remembered so that luaconv_forget_plain_object can cut it loose. luaType must live
+// as long as the process (a literal or a registered type name).
+void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType);
+// The object died: its userdata, if scripts were given one, holds null from now on.
+void luaconv_forget_plain_object(lua_State* L, void* object);
+// The Lua state closes: nothing pushed to it needs forgetting any more.
+void luaconv_forget_all_plain_objects();
 // The object held by a userdata slot (null for nil, or for an object that has died).
 void* luaconv_to_object(lua_State* L, int index);
 // An object argument: a userdata of luaType or a type derived from it, or nil (null).

@@ -1,5 +1,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+
 #include "tessera/core/TSDirector.h"
 #include "tessera/events/TSEvent.h"
 #include "tessera/events/TSEventAcceleration.h"
@@ -55,6 +57,11 @@ bool LuaEngine::init() {
 
 void LuaEngine::removeScriptObject(Ref* object) {
     _stack->removeScriptObject(object);
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
+void LuaEngine::removeScriptPlainObject(void* object) {
+    luaconv_forget_plain_object(_stack->getLuaState(), object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 

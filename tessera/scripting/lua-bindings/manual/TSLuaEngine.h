@@ -87,6 +87,7 @@ public:
 
     int getScriptType() override { return kScriptTypeLua; }
     void removeScriptObject(Ref* object) override;
+    void removeScriptPlainObject(void* object) override;
     void removeScriptHandler(int handler) override;
     int duplicateScriptHandler(int handler) override;
     int executeString(const char* code) override;

@@ -11,12 +11,14 @@
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
 #include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
+#include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -100,6 +102,7 @@ LuaStack* LuaStack::create() {
 
 LuaStack::~LuaStack() {
     clearCipherKeyAndSign();
+    luaconv_forget_all_plain_objects();
     if (_state != nullptr) {
         lua_close(_state);
         _state = nullptr;
@@ -132,7 +135,11 @@ bool LuaStack::init() {
     register_all_tessera_experimental(_state);
     register_experimental_manual_bindings(_state);
     // register_glnode_draw_handler_bindings
-    // generated physics classes of "ts", register_physics_manual_bindings
+    register_all_tessera_physics(_state);
+    // The global table takes "PHYSICS_INFINITY".
+    lua_getglobal(_state, "_G");
+    register_physics_manual_bindings(_state);
+    lua_pop(_state, 1);
     // "LuaObjcBridge"
     // register_deprecated_classes, register_deprecated_functions
     tolua_script_handler_mgr_open(_state);
