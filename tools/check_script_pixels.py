@@ -43,6 +43,11 @@ COMMON = [
     (40, 200, None, "nothing where the diamond started"),
     (160, 210, MAGENTA, "dot of the sequence's closing call, placed by its table"),
     (100, 190, WHITE, "dot of the scheduled function"),
+    (330, 190, (255, 0, 0), "textured 3D cube, turning"),
+    (300, 190, None, "nothing left of the cube"),
+    (172, 265, (0, 0, 255), "OBJ model, right quad: blue texture"),
+    (154, 254, (255, 0, 0), "OBJ model, left quad's upper triangle: red texture"),
+    (163, 277, (0, 0, 255), "OBJ model, left quad's lower triangle: blue texture"),
     # The tile map's stripes, scrolled half as far as their parallax node at frame 30.
     (70, 170, GROUND, "tile map, first green stripe"),
     (170, 170, SAND, "tile map, sand stripe"),
@@ -103,7 +108,7 @@ def check_effects(path, image):
 # The title: white DejaVu Sans with a purple outline and a black shadow at (3, -3); the
 # line of the bundle's gold bitmap font. Boxes are (x0, y0, x1, y1), y from the top.
 TITLE_BOX = (255, 0, 415, 46)  # right of the text field, above the sheet tile's white border
-GOLD_BOX = (255, 175, 385, 215)
+GOLD_BOX = (20, 220, 150, 260)  # below the tile map, above the green bar
 
 
 def pixels_in(image, box, test):

@@ -7,6 +7,8 @@
 
 #include "tessera/core/math/TSVec4.h"
 
+#include "tessera/3d/TSSprite3DCache.h"
+#include "tessera/3d/TSSprite3DMaterial.h"
 #include "tessera/actions/TSActionManager.h"
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSAutoreleasePool.h"
@@ -496,6 +498,9 @@ void Director::reset() {
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
+    // 3D sprite records hold vertex buffers and program states: gone before the programs.
+    Sprite3DCache::destroyInstance();
+    Sprite3DMaterial::releaseBuiltInMaterial();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();

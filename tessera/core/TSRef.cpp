@@ -3,10 +3,13 @@
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScriptSupport.h"
 
+#include <atomic>
+
 namespace tessera {
 
 namespace {
-unsigned int s_objectCount = 0;
+// Model readers are made on the I/O worker, so ids are handed out from more than one thread.
+std::atomic<unsigned int> s_objectCount{0};
 }
 
 unsigned int getRefObjectCounter() { return s_objectCount; }

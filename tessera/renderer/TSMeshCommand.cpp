@@ -1,5 +1,7 @@
 #include "tessera/renderer/TSMeshCommand.h"
 
+#include "tessera/core/TSDirector.h"
+
 #include <cstring>
 #include <xxhash.h>
 
@@ -80,6 +82,10 @@ void MeshCommand::genMaterialID(GLuint texID, void* glProgramState, GLuint verte
 
 void MeshCommand::drawElements() const {
     TS_GL(glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr));
+    // Each indexed draw is one call in the frame statistics.
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    renderer->addDrawnBatches(1);
+    renderer->addDrawnVertices(_indexCount);
 }
 
 void MeshCommand::buildVAO() {

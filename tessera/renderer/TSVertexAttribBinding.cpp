@@ -29,40 +29,6 @@ static_assert(sizeof(kAttributeNames) / sizeof(kAttributeNames[0]) == GLProgram:
 
 } // namespace
 
-// ---- MeshVertexData / MeshIndexData ----------------------------------------------------
-
-MeshVertexData* MeshVertexData::create(VertexBuffer* vertexBuffer, const std::vector<MeshVertexAttrib>& attribs) {
-    if (vertexBuffer == nullptr) return nullptr;
-    MeshVertexData* result = new (std::nothrow) MeshVertexData();
-    if (result == nullptr) return nullptr;
-    vertexBuffer->retain();
-    result->_vertexBuffer = vertexBuffer;
-    result->_attribs = attribs;
-    result->autorelease();
-    return result;
-}
-
-MeshVertexData::~MeshVertexData() { TS_SAFE_RELEASE(_vertexBuffer); }
-
-MeshIndexData* MeshIndexData::create(MeshVertexData* vertexData, IndexBuffer* indexBuffer) {
-    if (vertexData == nullptr || indexBuffer == nullptr) return nullptr;
-    MeshIndexData* result = new (std::nothrow) MeshIndexData();
-    if (result == nullptr) return nullptr;
-    vertexData->retain();
-    indexBuffer->retain();
-    result->_vertexData = vertexData;
-    result->_indexBuffer = indexBuffer;
-    result->autorelease();
-    return result;
-}
-
-MeshIndexData::~MeshIndexData() {
-    TS_SAFE_RELEASE(_vertexData);
-    TS_SAFE_RELEASE(_indexBuffer);
-}
-
-// ---- VertexAttribBinding ---------------------------------------------------------------
-
 VertexAttribBinding* VertexAttribBinding::create(MeshIndexData* meshIndexData, GLProgramState* glProgramState) {
     for (VertexAttribBinding* binding : liveBindings()) {
         if (binding->_meshIndexData == meshIndexData && binding->_glProgramState == glProgramState) return binding;
@@ -111,7 +77,7 @@ bool VertexAttribBinding::init(MeshIndexData* meshIndexData, GLProgramState* glP
     MeshVertexData* vertexData = meshIndexData->getMeshVertexData();
     VertexBuffer* vertexBuffer = vertexData->getVertexBuffer();
     intptr_t offset = 0;
-    for (const MeshVertexAttrib& attrib : vertexData->getMeshVertexAttribs()) {
+    for (const MeshVertexAttribute& attrib : vertexData->getMeshVertexAttribs()) {
         if (attrib.vertexAttrib >= 0 && attrib.vertexAttrib < GLProgram::VERTEX_ATTRIB_MAX) {
             setVertexAttribPointer(kAttributeNames[attrib.vertexAttrib], attrib.size, attrib.type, GL_FALSE,
                                    vertexBuffer->getSizePerVertex(), reinterpret_cast<GLvoid*>(offset));

@@ -6,53 +6,13 @@
 
 #include "tessera/core/TSRef.h"
 #include "tessera/renderer/TSGLMacros.h"
+#include "tessera/3d/TSMeshVertexIndexData.h"
 #include "tessera/renderer/TSGLProgramState.h"
 
 namespace tessera {
 
 class IndexBuffer;
 class VertexBuffer;
-
-// Minimal version for now: the two views of a 3D mesh's data that a binding reads.
-// The 3D nodes replace them with their full classes of the same names.
-struct MeshVertexAttrib {
-    int size = 0;                 // components
-    GLenum type = 0;
-    int vertexAttrib = 0;         // code 0 position ... 10 binormal
-    int attribSizeBytes = 0;
-};
-
-class MeshVertexData : public Ref {
-public:
-    // The vertex buffer is retained.
-    static MeshVertexData* create(VertexBuffer* vertexBuffer, const std::vector<MeshVertexAttrib>& attribs);
-    ~MeshVertexData() override;
-
-    VertexBuffer* getVertexBuffer() const { return _vertexBuffer; }
-    const std::vector<MeshVertexAttrib>& getMeshVertexAttribs() const { return _attribs; }
-
-protected:
-    MeshVertexData() = default;
-
-    VertexBuffer* _vertexBuffer = nullptr;  // retained
-    std::vector<MeshVertexAttrib> _attribs;  // in the order they lie in a vertex
-};
-
-class MeshIndexData : public Ref {
-public:
-    // Both are retained.
-    static MeshIndexData* create(MeshVertexData* vertexData, IndexBuffer* indexBuffer);
-    ~MeshIndexData() override;
-
-    MeshVertexData* getMeshVertexData() const { return _vertexData; }
-    IndexBuffer* getIndexBuffer() const { return _indexBuffer; }
-
-protected:
-    MeshIndexData() = default;
-
-    MeshVertexData* _vertexData = nullptr;  // retained
-    IndexBuffer* _indexBuffer = nullptr;    // retained
-};
 
 // Ties a mesh's vertex layout to a program state's attributes; recorded once in a
 // vertex array object where the platform has them, else replayed at every bind.

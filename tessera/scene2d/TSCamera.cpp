@@ -19,15 +19,20 @@ experimental::Viewport Camera::s_defaultViewport;
 
 bool Frustum::initFromCamera(const Camera* camera) {
     _initialized = true;
+    buildPlanes(camera);
+    return true;
+}
+
+void Frustum::buildPlanes(const Camera* camera) {
     // Rows of the view-projection matrix (column-major storage). A point p is inside
     // a clip plane when (row3 ± rowN) · (p, 1) >= 0; the stored normals point outward.
     const Mat4& vp = camera->getViewProjectionMatrix();
     Vec4 rows[4];
     for (int r = 0; r < 4; ++r) rows[r] = Vec4(vp.m[r], vp.m[4 + r], vp.m[8 + r], vp.m[12 + r]);
     const Vec4 inward[6] = {
-        rows[3] + rows[2], rows[3] - rows[2],  // near, far
         rows[3] + rows[0], rows[3] - rows[0],  // left, right
         rows[3] + rows[1], rows[3] - rows[1],  // bottom, top
+        rows[3] + rows[2], rows[3] - rows[2],  // near, far
     };
     for (int i = 0; i < 6; ++i) {
         const Vec4& p = inward[i];
@@ -39,18 +44,17 @@ bool Frustum::initFromCamera(const Camera* camera) {
         }
         _plane[i].initPlane(normal, p.w);
     }
-    return true;
 }
 
 bool Frustum::isAABBOutside(const AABB& aabb) const {
     if (!_initialized) return false;
-    const int first = _clipZ ? 0 : 2;
-    for (int i = first; i < 6; ++i) {
+    const int planes = _clipZ ? 6 : 4;
+    for (int i = 0; i < planes; ++i) {
         const Vec3& n = _plane[i].getNormal();
         // The corner furthest inside along this plane.
-        const Vec3 corner(n.x > 0 ? aabb._min.x : aabb._max.x, n.y > 0 ? aabb._min.y : aabb._max.y,
-                          n.z > 0 ? aabb._min.z : aabb._max.z);
-        if (n.dot(corner) - _plane[i].getDist() > 0) return true;
+        const Vec3 corner(n.x < 0 ? aabb._max.x : aabb._min.x, n.y < 0 ? aabb._max.y : aabb._min.y,
+                          n.z < 0 ? aabb._max.z : aabb._min.z);
+        if (_plane[i].getSide(corner) == 1) return true;
     }
     return false;
 }

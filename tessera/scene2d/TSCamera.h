@@ -34,15 +34,17 @@ class Frustum {
 public:
     Frustum() = default;
 
-    // Builds the planes from the camera's view-projection matrix; true.
+    // Marks the frustum initialised and builds its planes; true.
     bool initFromCamera(const Camera* camera);
+    // The six planes from the camera's view-projection matrix.
+    void buildPlanes(const Camera* camera);
     // False while not initialised; true when some plane has the whole box in front.
     bool isAABBOutside(const AABB& aabb) const;
 
     void setClipZ(bool clipZ) { _clipZ = clipZ; }
     bool isClipZ() const { return _clipZ; }
     bool isInitialized() const { return _initialized; }
-    // 0 near, 1 far, 2 left, 3 right, 4 bottom, 5 top.
+    // 0 left, 1 right, 2 bottom, 3 top, 4 near, 5 far.
     const Plane& getPlane(int index) const { return _plane[index]; }
 
 protected:

@@ -134,13 +134,15 @@ TEST_F(VertexBufferTest, AttribBindingsAreSharedPerPairAndSkipMissingAttributes)
     GLProgramState* colorState =
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
     // position (12 bytes), blend index the program lacks (16 bytes), colour (4 bytes)
-    std::vector<MeshVertexAttrib> layout(3);
-    layout[0] = {3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12};
-    layout[1] = {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_INDEX, 16};
-    layout[2] = {4, GL_UNSIGNED_BYTE, GLProgram::VERTEX_ATTRIB_COLOR, 4};
-    VertexBuffer* vb = VertexBuffer::create(32, 4);
-    IndexBuffer* ib = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16, 6);
-    MeshIndexData* mesh = MeshIndexData::create(MeshVertexData::create(vb, layout), ib);
+    RawMeshData raw;
+    raw.attributes = {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                      {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_INDEX, 16},
+                      {4, GL_UNSIGNED_BYTE, GLProgram::VERTEX_ATTRIB_COLOR, 4}};
+    raw.vertices.assign(4 * 8, 0.0f);
+    raw.partIndices = {{0, 1, 2, 0, 2, 3}};
+    MeshVertexData* vertexData = MeshVertexData::create(raw);
+    ASSERT_EQ(vertexData->getMeshIndexDataCount(), 1);
+    MeshIndexData* mesh = vertexData->getMeshIndexDataByIndex(0);
 
     VertexAttribBinding* binding = VertexAttribBinding::create(mesh, colorState);
     ASSERT_NE(binding, nullptr);

@@ -22,6 +22,7 @@
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
+#include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 
 namespace tessera {
 namespace testing {
@@ -266,6 +267,8 @@ protected:
         setenv("ALSOFT_DRIVERS", "null", 0);
         register_script_modules(L);
         luaL_register(L, "testhost", kHostFunctions);
+        // The launch opens the optional modules this host's scripts use.
+        open_3d_bindings(L);
         lua_settop(L, 0);
         registerNetworkTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);

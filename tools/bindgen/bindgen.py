@@ -98,6 +98,9 @@ class ClassInfo:
         # local subclass) or None.
         self.default_ctor = None
         self.abstract = cursor.is_abstract_record()
+        # Public data members, read and written from Lua as fields of the userdata.
+        self.fields = [c for c in cursor.get_children()
+                       if c.kind == ci.CursorKind.FIELD_DECL and c.access_specifier == ci.AccessSpecifier.PUBLIC]
         explicit_ctor = False
         private_dtor = False
         # Lua may delete what it owns only through a public destructor.
@@ -313,7 +316,9 @@ def main():
 
     types = TypeMap("tessera", module, by_native, ref_native)
     from emit import Emitter
-    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes)
+    # [values] classes: plain values whose public fields read and write from Lua.
+    values = cfg["values"]["classes"].split() if cfg.has_section("values") else []
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

@@ -12,7 +12,7 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=()):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=()):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -21,6 +21,7 @@ class Emitter:
         self.skip = skip
         self.rename = rename or {}
         self.output = output or module
+        self.values = set(values)
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -66,6 +67,12 @@ class Emitter:
                 report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
                 continue
             convs = [self.types.arg(a.type) for a in m.args]
+            # Trailing defaulted parameters without a conversion (out-pointers such as a
+            # distance) are left to their defaults.
+            while convs and convs[-1] is None and len(convs) > m.required:
+                convs.pop()
+            if len(convs) < len(m.args):
+                m.args = m.args[:len(convs)]
             push = self.types.result(m.result)
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
             if push is None:
@@ -152,6 +159,31 @@ class Emitter:
 """ % {"f": fname, "native": info.native}
         return fname, text
 
+    def field_accessors(self, info, field, report):
+        """Getter and setter of one public data member, or None without conversions."""
+        conv = self.types.arg(field.type)
+        push = self.types.result(field.type)
+        if conv is None or not push:
+            report.append("%s.%s: field of type %s left out" % (info.full_lua, field.spelling, field.type.spelling))
+            return None
+        get = "lua_%s_%s_get_%s" % (self.module, info.lua_name, field.spelling)
+        put = "lua_%s_%s_set_%s" % (self.module, info.lua_name, field.spelling)
+        value = "static_cast<%s*>(tolua_tousertype(L, 1, nullptr))->%s" % (info.native, field.spelling)
+        lines = ["int %s(lua_State* L) {" % get,
+                 "    " + (push % value),
+                 "    return 1;",
+                 "}",
+                 "int %s(lua_State* L) {" % put,
+                 "    " + (conv.decl % "v") + ";",
+                 "    if (!(" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ")) {",
+                 '        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % put,
+                 "        return 0;",
+                 "    }",
+                 "    %s = %s;" % (value, conv.expr % "v"),
+                 "    return 0;",
+                 "}"]
+        return field.spelling, get, put, "\n".join(lines) + "\n"
+
     def class_file(self, infos, report):
         self.types.headers = {info.cursor.location.file.name for info in infos}
         body = self.class_body(infos, report)
@@ -185,6 +217,12 @@ class Emitter:
                     out.append(text)
                     functions.append(("new", fname))
             info.collector = collector
+            info.variables = []
+            for field in info.fields if info.lua_name in self.values and not info.is_ref else []:
+                made = self.field_accessors(info, field, report)
+                if made is not None:
+                    out.append(made[3])
+                    info.variables.append(made[:3])
             for name in info.order:
                 if name in skipped or "*" in skipped:
                     continue
@@ -202,6 +240,8 @@ class Emitter:
             out.append('    tolua_beginmodule(L, "%s");' % info.lua_name)
             for lua, fname in functions:
                 out.append('    luaconv_register_method(L, "%s", %s);' % (lua, fname))
+            for name, get, put in info.variables:
+                out.append('    tolua_variable(L, "%s", %s, %s);' % (name, get, put))
             out.append("    tolua_endmodule(L);")
             out.append('    luaconv_register_type(typeid(%s).name(), "%s", "%s");'
                        % (info.native, info.lua_name, info.full_lua))

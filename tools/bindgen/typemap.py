@@ -20,6 +20,7 @@ RECORDS = {
 }
 READ_ONLY = {"Texture2D::TexParams": "texparams"}
 PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib",
+             "MeshVertexAttribute": "meshvertexattrib",
              "PhysicsRayCastInfo": "ray_cast_info", "PhysicsContactPoints": "physics_contact_data"}
 
 # Builtin kinds: (local type, reader).

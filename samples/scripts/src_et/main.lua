@@ -1,9 +1,9 @@
 -- The sample game's entry script: one scene made of what the engine offers (a gradient
 -- layer, a tile map scrolling in a parallax node, sprites from a sheet in a batch node, a
 -- menu, a draw node, a clipped region, particles, a text field, a progress timer, a
--- sprite cut to its outline, text labels and physics) over looping music; the red disc goes
--- wherever a touch lands, with a sound and a fading ribbon behind it, a touch on the field
--- lets the player type into it, a diamond slides up and marks its arrival, a scheduled
+-- sprite cut to its outline, text labels, physics and 3D models) over looping music; the
+-- red disc goes wherever a touch lands, with a sound and a fading ribbon behind it, a touch
+-- on the field lets the player type into it, a diamond slides up and marks its arrival, a scheduled
 -- function draws a dot, boxes and discs fall onto a floor, and a small menu button turns
 -- the page to a second scene.
 
@@ -91,15 +91,37 @@ sun:setPosition(440, 200)
 scene:addChild(sun)
 
 -- A title in DejaVu Sans at the top, right of the text field, white with a purple
--- outline and a drop shadow, and a line in the bundle's own bitmap font.
+-- outline and a drop shadow, and a line in the bundle's own bitmap font below the tile map.
 local title = ts.Label:createWithTTF("TESSERA", "fonts/DejaVuSans.ttf", 28)
 title:enableOutline({r = 150, g = 0, b = 220, a = 255}, 2)
 title:enableShadow({r = 0, g = 0, b = 0, a = 255}, {width = 3, height = -3})
 title:setPosition(335, 300)
 scene:addChild(title)
 local gold = ts.Label:createWithBMFont("fonts/gold.fnt", "GOLD 123")
-gold:setPosition(320, 125)
+gold:setPosition(85, 80)
 scene:addChild(gold)
+
+-- 3D models: a red textured cube (binary model) turning, and bottom left two quads of an
+-- OBJ model with two textures from its material library. They have a camera of their
+-- own, drawn after the default one, so the 2D layers do not paint over them.
+local USER1 = 2
+local camera3d = ts.Camera:createPerspective(60, 480 / 320, 10, 1000)
+camera3d:setCameraFlag(USER1)
+camera3d:setDepth(1)
+camera3d:setPosition3D({x = 240, y = 160, z = director:getZEye()})
+camera3d:lookAt({x = 240, y = 160, z = 0}, {x = 0, y = 1, z = 0})
+scene:addChild(camera3d)
+local cube = ts.Sprite3D:create("models/cube.c3b")
+cube:setPosition3D({x = 330, y = 130, z = 0})
+cube:setScale(14)
+cube:runAction(ts.RepeatForever:create(ts.RotateBy:create(4, {x = 0, y = 360, z = 0})))
+cube:setCameraMask(USER1)
+scene:addChild(cube)
+local quads = ts.Sprite3D:create("models/quads.obj")
+quads:setPosition3D({x = 165, y = 55, z = 0})
+quads:setScale(14)
+quads:setCameraMask(USER1)
+scene:addChild(quads)
 
 -- A text field near the top: grey placeholder, yellow typed text.
 local field = ts.TextFieldTTF:textFieldWithPlaceHolder("tap here to type", "Helvetica", 24)

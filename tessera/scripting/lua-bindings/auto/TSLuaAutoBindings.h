@@ -14,6 +14,8 @@ namespace tessera {
 // Leaves the Lua stack as it found it; returns 1.
 int register_all_tessera(lua_State* L);
 
+// The 3D classes of module "ts" (tools/bindgen/ts_3d.ini), opened by open_3d_bindings.
+int register_all_tessera_3d(lua_State* L);
 // The 2D physics classes of module "ts" (tools/bindgen/physics.ini), after the core ones.
 int register_all_tessera_physics(lua_State* L);
 // Registers module "tsexp" (classes of tessera::experimental) the same way; their

@@ -78,6 +78,9 @@ extern const luaL_Reg* const kAutoPolygonFunctions;
 extern const luaL_Reg* const kConsoleFunctions;
 extern const luaL_Reg* const kTMXTiledMapFunctions;
 extern const luaL_Reg* const kComponentLuaFunctions;
+extern const luaL_Reg* const kParticleSystem3DFunctions;
+extern const luaL_Reg* const kParticlePoolFunctions;
+extern const luaL_Reg* const kPUEmitterFunctions;
 extern const luaL_Reg* const kTMXLayerFunctions;
 extern const luaL_Reg* const kTextFieldTTFFunctions;
 

@@ -11,6 +11,7 @@
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
+#include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -457,7 +458,8 @@ int register_script_modules(lua_State* L) {
     open_simpleaudio_bindings(L);
     open_network_bindings(L);
     // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings, open_3d_bindings
+    // open_extension_bindings, open_spine_bindings
+    open_3d_bindings(L);
     open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings
     open_socket_core(L);

@@ -1,0 +1,131 @@
+#pragma once
+// The keyword tables of particle and material scripts. Translators test a name for
+// equality with the keyword at a known position, exactly and case-sensitively.
+
+#include <string>
+
+namespace tessera {
+
+// Particle keywords: positions 1 to 423 hold the words; every other position (0 and
+// 424 to 999 of the 1000 slots) reads as the empty string.
+constexpr unsigned PU_KEYWORD_SLOTS = 1000;
+constexpr unsigned PU_KEYWORD_COUNT = 423;
+const std::string& puKeyword(unsigned position);
+
+// Positions the translators use.
+enum PUKeyword : unsigned {
+    PU_KW_VELOCITY = 16,
+    PU_KW_MATERIAL = 27,
+    PU_KW_ENABLED = 30,
+    PU_KW_POSITION = 31,
+    PU_KW_KEEP_LOCAL = 32,
+    PU_KW_VISUAL_PARTICLE = 36,
+    PU_KW_EMITTER_PARTICLE = 37,
+    PU_KW_AFFECTOR_PARTICLE = 38,
+    PU_KW_TECHNIQUE_PARTICLE = 39,
+    PU_KW_SYSTEM_PARTICLE = 40,
+    PU_KW_USE_ALIAS = 45,
+    PU_KW_SCALE = 55,
+    PU_KW_SCALE_VELOCITY = 56,
+    PU_KW_VISUAL_PARTICLE_QUOTA = 61,
+    PU_KW_EMITTED_EMITTER_QUOTA = 62,
+    PU_KW_EMITTED_AFFECTOR_QUOTA = 63,
+    PU_KW_EMITTED_TECHNIQUE_QUOTA = 64,
+    PU_KW_EMITTED_SYSTEM_QUOTA = 65,
+    PU_KW_LOD_INDEX = 66,
+    PU_KW_DEFAULT_PARTICLE_WIDTH = 67,
+    PU_KW_DEFAULT_PARTICLE_HEIGHT = 68,
+    PU_KW_DEFAULT_PARTICLE_DEPTH = 69,
+    PU_KW_SPATIAL_HASHING_CELL_DIMENSION = 70,
+    PU_KW_SPATIAL_HASHING_CELL_OVERLAP = 71,
+    PU_KW_SPATIAL_HASHTABLE_SIZE = 72,
+    PU_KW_SPATIAL_HASHING_UPDATE_INTERVAL = 73,
+    PU_KW_MAX_VELOCITY = 74,
+    PU_KW_DIRECTION = 87,
+    PU_KW_ORIENTATION = 88,
+    PU_KW_RANGE_START_ORIENTATION = 89,
+    PU_KW_RANGE_END_ORIENTATION = 90,
+    PU_KW_START_ORIENTATION_RANGE = 91,
+    PU_KW_END_ORIENTATION_RANGE = 92,
+    PU_KW_DURATION = 93,
+    PU_KW_REPEAT_DELAY = 94,
+    PU_KW_EMITS = 95,
+    PU_KW_ANGLE = 96,
+    PU_KW_EMISSION_RATE = 97,
+    PU_KW_TIME_TO_LIVE = 98,
+    PU_KW_MASS = 99,
+    PU_KW_START_TEXTURE_COORDS = 100,
+    PU_KW_END_TEXTURE_COORDS = 101,
+    PU_KW_START_TEXTURE_COORDS_RANGE = 102,
+    PU_KW_END_TEXTURE_COORDS_RANGE = 103,
+    PU_KW_TEXTURE_COORDS = 104,
+    PU_KW_START_COLOUR_RANGE = 105,
+    PU_KW_END_COLOUR_RANGE = 106,
+    PU_KW_COLOUR = 107,
+    PU_KW_ALL_PARTICLE_DIMENSIONS = 108,
+    PU_KW_PARTICLE_WIDTH = 109,
+    PU_KW_PARTICLE_HEIGHT = 110,
+    PU_KW_PARTICLE_DEPTH = 111,
+    PU_KW_AUTO_DIRECTION = 112,
+    PU_KW_FORCE_EMISSION = 113,
+    PU_KW_OBSERVE_PARTICLE_TYPE = 122,
+    PU_KW_OBSERVE_INTERVAL = 123,
+    PU_KW_OBSERVE_UNTIL_EVENT = 124,
+    PU_KW_CONTROL_POINT = 129,
+    PU_KW_MIN = 130,
+    PU_KW_MAX = 131,
+    PU_KW_OSCILLATE_FREQUENCY = 132,
+    PU_KW_OSCILLATE_PHASE = 133,
+    PU_KW_OSCILLATE_BASE = 134,
+    PU_KW_OSCILLATE_AMPLITUDE = 135,
+    PU_KW_OSCILLATE_TYPE = 136,
+    PU_KW_DYN_OSCILLATE = 137,
+    PU_KW_DYN_RANDOM = 138,
+    PU_KW_DYN_CURVED_LINEAR = 139,
+    PU_KW_DYN_CURVED_SPLINE = 140,
+    PU_KW_SINE = 141,
+    PU_KW_SQUARE = 142,
+    PU_KW_CAMERA_DEPENDENCY = 143,
+    PU_KW_FORCE_AFFECTOR = 344,
+    PU_KW_PRE_POST = 345,
+    PU_KW_SCALE_FRACTION = 363,
+    PU_KW_SCALE_TYPE = 364,
+    PU_KW_ST_TIME_TO_LIVE = 365,
+    PU_KW_ST_VELOCITY = 366,
+};
+
+// Material keywords: 27 words of their own, positions 0 to 26.
+constexpr unsigned PU_MATERIAL_KEYWORD_COUNT = 27;
+const std::string& puMaterialKeyword(unsigned position);
+
+enum PUMaterialKeyword : unsigned {
+    PU_MAT_TECHNIQUE = 0,
+    PU_MAT_PASS,
+    PU_MAT_LIGHTING,
+    PU_MAT_AMBIENT,
+    PU_MAT_DIFFUSE,
+    PU_MAT_SPECULAR,
+    PU_MAT_EMISSIVE,
+    PU_MAT_SCENE_BLEND,
+    PU_MAT_DEPTH_CHECK,
+    PU_MAT_DEPTH_WRITE,
+    PU_MAT_TEXTURE_UNIT,
+    PU_MAT_TEXTURE,
+    PU_MAT_TEX_ADDRESS_MODE,
+    PU_MAT_ON,
+    PU_MAT_OFF,
+    PU_MAT_ADD,
+    PU_MAT_ALPHA_BLEND,
+    PU_MAT_COLOUR_BLEND,
+    PU_MAT_MODULATE,
+    PU_MAT_REPLACE,
+    PU_MAT_SRC_COLOUR,
+    PU_MAT_ONE,
+    PU_MAT_ZERO,
+    PU_MAT_DEST_COLOUR,
+    PU_MAT_REPEAT,
+    PU_MAT_CLAMP,
+    PU_MAT_MIRROR,
+};
+
+} // namespace tessera

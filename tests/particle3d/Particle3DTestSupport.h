@@ -1,0 +1,142 @@
+#pragma once
+// Shared by the 3D particle tests: fixture paths, scripts compiled from text, and
+// components that record what the technique calls on them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "tessera/particle3d/TSPUAffector.h"
+#include "tessera/particle3d/TSPUParticleSystem3D.h"
+#include "tessera/particle3d/TSPURender.h"
+#include "tessera/particle3d/TSPUScriptCompiler.h"
+
+namespace tessera {
+namespace testing {
+
+inline std::string particle3dFixture(const std::string& name) {
+    return std::string(TESSERA_TEST_FIXTURES) + "/" + name;
+}
+
+// Writes `text` to a fresh file (the compiler caches by path) and compiles it.
+class ScriptText {
+public:
+    explicit ScriptText(const std::string& text, const std::string& name = "scripts/script.pu")
+        : _dir("particle3d"), _path(_dir.path() + "/" + name) {
+        writeAll(_path, text);
+    }
+    const PUAbstractNodeList* compile() {
+        bool first = false;
+        return PUScriptCompiler::getInstance()->compile(_path, first);
+    }
+    const std::string& path() const { return _path; }
+    const std::string& dir() const { return _dir.path(); }
+
+private:
+    TempDir _dir;
+    std::string _path;
+};
+
+// The object node at `index` of a list, or null for another kind.
+inline PUObjectAbstractNode* objectAt(const PUAbstractNodeList& nodes, size_t index) {
+    if (index >= nodes.size() || nodes[index]->type != ANT_OBJECT) return nullptr;
+    return static_cast<PUObjectAbstractNode*>(nodes[index]);
+}
+
+inline PUPropertyAbstractNode* propertyAt(const PUAbstractNodeList& nodes, size_t index) {
+    if (index >= nodes.size() || nodes[index]->type != ANT_PROPERTY) return nullptr;
+    return static_cast<PUPropertyAbstractNode*>(nodes[index]);
+}
+
+// Records every call the technique makes on its render.
+class RecordingRender : public PURender {
+public:
+    static RecordingRender* create() {
+        auto* render = new RecordingRender();
+        render->autorelease();
+        return render;
+    }
+    void render(Renderer*, const Mat4&, ParticleSystem3D*) override { calls.push_back("render"); }
+    void onSystemStarted() override {
+        PURender::onSystemStarted();
+        calls.push_back("started");
+    }
+    void onSystemStopped() override {
+        PURender::onSystemStopped();
+        calls.push_back("stopped");
+    }
+    void prepare() override { calls.push_back("prepare"); }
+    void unprepare() override { calls.push_back("unprepare"); }
+    void updateRender(PUParticle3D*, float, bool firstParticle) override {
+        calls.push_back(firstParticle ? "update-first" : "update");
+    }
+    PURender* clone() override {
+        RecordingRender* render = create();
+        copyAttributesTo(render);
+        return render;
+    }
+    void setRotatesWithNode(bool rotates) { _rotatesWithNode = rotates; }
+    int count(const std::string& call) const {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call ? 1 : 0;
+        return n;
+    }
+
+    std::vector<std::string> calls;
+};
+
+// An affector that records calls and, when asked, pushes particles along x.
+class RecordingAffector : public PUAffector {
+public:
+    static RecordingAffector* create() {
+        auto* affector = new RecordingAffector();
+        affector->autorelease();
+        return affector;
+    }
+    void preUpdate(float) override { calls.push_back("pre"); }
+    void applyToParticle(PUParticle3D* particle, float) override {
+        calls.push_back("apply");
+        particle->position.x += push;
+    }
+    void postUpdate(float) override { calls.push_back("post"); }
+    void firstParticleUpdate(PUParticle3D*, float) override { calls.push_back("first"); }
+    void initEmittedParticle(PUParticle3D*) override { calls.push_back("emitted"); }
+    int count(const std::string& call) const {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call ? 1 : 0;
+        return n;
+    }
+
+    float push = 0.f;
+    std::vector<std::string> calls;
+};
+
+// Notes every emission and expiry with the particle's state at that moment.
+class RecordingListener : public PUListener {
+public:
+    struct Event {
+        bool emitted;
+        PUParticle3D* particle;
+        Vec3 position;
+        uint32_t eventFlags;
+    };
+    void onParticleEmitted(PUParticleSystem3D*, PUParticle3D* particle) override {
+        events.push_back({true, particle, particle->position, particle->eventFlags});
+    }
+    void onParticleExpired(PUParticleSystem3D*, PUParticle3D* particle) override {
+        events.push_back({false, particle, particle->position, particle->eventFlags});
+    }
+    int emitted() const {
+        int n = 0;
+        for (const Event& e : events) n += e.emitted ? 1 : 0;
+        return n;
+    }
+    int expired() const { return static_cast<int>(events.size()) - emitted(); }
+
+    std::vector<Event> events;
+};
+
+} // namespace testing
+} // namespace tessera
