@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,17 +62,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(s_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) std::abort();
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        // Interrupted, the connection still completes on its own.
+        if (errno != EINTR) std::abort();
+        pollfd w{fd, POLLOUT, 0};
+        while (poll(&w, 1, 5000) < 0 && errno == EINTR) {
+        }
+    }
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
     bytes += "\n";
-    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
     shutdown(fd, SHUT_WR);
     for (;;) {
+        // libFuzzer's timeout alarm interrupts the wait now and then: that is no answer yet.
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) std::abort();  // the console stopped answering
+        const int ready = poll(&p, 1, 5000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) std::abort();  // the console stopped answering
         char chunk[4096];
-        if (recv(fd, chunk, sizeof(chunk), 0) <= 0) break;
+        const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
     }
     close(fd);
     tessera::Director::getInstance()->getScheduler()->update(0);
