@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <strings.h>
 
 namespace tessera {
@@ -88,7 +89,9 @@ bool cookieParseOne(const std::string& text, const HttpUrlParts& url, long long 
             if (value.empty() || end == nullptr || *end != '\0') continue;
             haveMaxAge = true;
             // Zero or less deletes the cookie: the earliest time there is.
-            cookie->expiresDate = seconds <= 0 ? 1 : now + seconds;
+            // A lifetime past the end of the clock's range is kept until then, not wrapped.
+            const long long latest = std::numeric_limits<long long>::max();
+            cookie->expiresDate = seconds <= 0 ? 1 : seconds > latest - std::max(now, 0LL) ? latest : now + seconds;
         } else if (key == "expires" && !haveMaxAge) {
             const long long date = cookieParseDate(value);
             if (date >= 0) cookie->expiresDate = date <= 0 ? 1 : date;

@@ -323,6 +323,11 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&info, TRUE);
+    if (uint64_t(info.image_width) * info.image_height > MAX_DECODED_PIXELS) {
+        log("Image: JPEG size %ux%u is too large", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     if (info.jpeg_color_space == JCS_GRAYSCALE) {
         info.out_color_space = JCS_GRAYSCALE;
         _renderFormat = PixelFormat::I8;

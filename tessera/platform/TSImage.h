@@ -72,6 +72,9 @@ public:
     // Largest side the PVR, DDS and KTX readers accept; it keeps every size
     // computed from their headers far from overflow.
     static constexpr int MAX_CONTAINER_SIDE = 1 << 16;
+    // The most pixels a decoded picture may have: the largest texture GL ES hardware takes
+    // (16384 on a side); a few bytes of header must not claim gigabytes.
+    static constexpr uint64_t MAX_DECODED_PIXELS = uint64_t(16384) * 16384;
 
     Image();
     ~Image() override;

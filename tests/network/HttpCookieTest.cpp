@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "NetworkTestSupport.h"
 #include "support/TempDir.h"
 #include "tessera/network/TSHttpCookieStorage.h"
@@ -137,13 +139,14 @@ TEST(HttpSetCookieTest, ResponseFieldsBecomeCookiesForTheRequestUrl) {
         {"Set-Cookie", "dated=3; Expires=Wed, 21 Oct 2037 07:28:00 GMT"},
         {"Set-Cookie", "aged=4; Max-Age=60; Expires=Wed, 21 Oct 2037 07:28:00 GMT"},
         {"Set-Cookie", "gone=5; Max-Age=0"},
+        {"Set-Cookie", "lasting=7; Max-Age=99999999999999999999999"},
         {"Set-Cookie", "foreign=6; Domain=other.test"},
         {"Set-Cookie", "novalue"},
         {"Set-Cookie", "=anonymous"},
         {"X-Other", "not=cookie"},
     };
     const auto cookies = network::cookiesWithResponseHeaderFields(fields, "http://www.example.com/dir/page?q", now);
-    ASSERT_EQ(cookies.size(), 5u);
+    ASSERT_EQ(cookies.size(), 6u);
     EXPECT_EQ(cookies[0].name, "plain");
     EXPECT_EQ(cookies[0].domain, "www.example.com");
     EXPECT_EQ(cookies[0].path, "/dir");
@@ -155,6 +158,10 @@ TEST(HttpSetCookieTest, ResponseFieldsBecomeCookiesForTheRequestUrl) {
     EXPECT_EQ(cookies[3].expiresDate, now + 60);
     EXPECT_EQ(cookies[4].name, "gone");
     EXPECT_TRUE(cookies[4].isExpired(now));
+    // A lifetime past the clock's range lasts to its end rather than wrapping into the past.
+    EXPECT_EQ(cookies[5].name, "lasting");
+    EXPECT_EQ(cookies[5].expiresDate, std::numeric_limits<long long>::max());
+    EXPECT_FALSE(cookies[5].isExpired(now));
 }
 
 class HttpCookieClientTest : public HttpClientFixture {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ImageTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "tessera/core/TSConfiguration.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -16,6 +17,7 @@
 using tessera::Configuration;
 using tessera::Image;
 using tessera::PixelFormat;
+using tessera::testing::LogCapture;
 using namespace imagetest;
 namespace fs = std::filesystem;
 
@@ -159,6 +161,24 @@ TEST_F(ImageTest, JpegWithBrokenHeaderFails) {
     broken.resize(64, 0x55);
     Decoded decoded(broken);
     EXPECT_FALSE(decoded.ok);
+}
+
+// A few header bytes claiming 61440x61440 pixels must not become a 10 GB allocation.
+TEST_F(ImageTest, JpegClaimingMoreThanAnyTextureHoldsFails) {
+    Bytes jpeg = readFixture("rgb.jpg");
+    size_t frame = 0;
+    for (size_t i = 0; i + 9 < jpeg.size() && frame == 0; ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) frame = i;
+    }
+    ASSERT_NE(frame, 0u) << "the fixture has no frame header";
+    for (size_t side : {frame + 5, frame + 7}) {
+        jpeg[side] = 0xF0;
+        jpeg[side + 1] = 0x00;
+    }
+    LogCapture log;
+    Decoded decoded(jpeg);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(log.contains("JPEG size 61440x61440 is too large"));
 }
 
 TEST_F(ImageTest, TiffBothByteOrders) {
