@@ -10,6 +10,7 @@
 #include "tessera/platform/TSImage.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"
 
 // The script cipher is a setting of the build (TESSERA_SCRIPT_CIPHER_KEY and
 // TESSERA_SCRIPT_CIPHER_SIGN in CMake), never a literal here.
@@ -42,6 +43,7 @@ bool AppDelegate::didFinishLaunching() {
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     register_script_modules(stack->getLuaState());
+    registerUtilityExtension(stack->getLuaState());
 
     static const char kKey[] = TESSERA_SCRIPT_CIPHER_KEY;
     static const char kSign[] = TESSERA_SCRIPT_CIPHER_SIGN;

@@ -15,6 +15,7 @@
 
 #include "LuaTestHost.h"
 #include "NetworkScriptHost.h"
+#include "ShellScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -271,6 +272,7 @@ protected:
         open_3d_bindings(L);
         lua_settop(L, 0);
         registerNetworkTestHost(L);
+        registerShellTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -289,6 +291,7 @@ protected:
         // The director's purge frees the scenes while the engine still tracks them.
         SceneFrame::TearDown();
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
+        stopShellTestHost();
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
         stopNetworkTestHost();

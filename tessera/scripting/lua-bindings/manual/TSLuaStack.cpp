@@ -15,6 +15,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaObjcBridge.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
@@ -104,6 +105,7 @@ LuaStack* LuaStack::create() {
 LuaStack::~LuaStack() {
     clearCipherKeyAndSign();
     luaconv_forget_all_plain_objects();
+    luaobjcbridge_forget_state(_state);
     if (_state != nullptr) {
         lua_close(_state);
         _state = nullptr;
@@ -141,7 +143,7 @@ bool LuaStack::init() {
     lua_getglobal(_state, "_G");
     register_physics_manual_bindings(_state);
     lua_pop(_state, 1);
-    // "LuaObjcBridge"
+    register_luaobjcbridge(_state);
     // register_deprecated_classes, register_deprecated_functions
     tolua_script_handler_mgr_open(_state);
     toluafix_install_fast_index(_state);
