@@ -282,7 +282,34 @@ def check_points(path, cases):
     return failures
 
 
+# The shell's device status along the bottom edge: the battery gauge (one pixel per percent
+# from x = 20 on row 310) and the network type's text right of it, both in STATUS_CYAN.
+STATUS_CYAN = (0x30, 0xC0, 0xC0)
+NETWORK_BOX = (195, 298, 300, 320)
+
+
+def check_status(path, gauge_length, text_min_width, text_max_width):
+    image = read_png(path)
+    failures = []
+    lit = [x for x in range(0, 200) if near(pixel(image, x, 310), STATUS_CYAN)]
+    length = len(lit)
+    if length != gauge_length or (lit and (lit[0] != 20 or lit[-1] != 19 + gauge_length)):
+        failures.append(f"{path}: battery gauge of {length} pixels from x {lit[:1]}, expected {gauge_length} from 20")
+    xs = [x for x, _ in pixels_in(image, NETWORK_BOX, lambda p: p[1] > 150 and p[2] > 150 and p[0] < 120)]
+    width = max(xs) - min(xs) + 1 if xs else 0
+    if not text_min_width <= width <= text_max_width:
+        failures.append(f"{path}: network type {width} pixels wide, expected {text_min_width} to {text_max_width}")
+    return failures
+
+
 def main(argv):
+    if argv[1:2] == ["--status"]:
+        # --status PNG GAUGE_LENGTH TEXT_MIN_WIDTH TEXT_MAX_WIDTH
+        failures = check_status(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script status: {2 - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
     plain_path, tapped_path = argv[1:3]
     failures = check(plain_path, PLAIN, False) + check(tapped_path, TAPPED, True)
     checks = len(PLAIN) + len(TAPPED) + 2 * 2 * len(EFFECTS) + 2 + 2 * 6

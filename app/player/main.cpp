@@ -13,6 +13,8 @@
 //                       recorded in real time); after the last frame the player lets sounds
 //                       play on for half a second so that they reach the file
 //   --stats             show the director's statistics (frame rate, draw calls, vertices)
+//   --host FILE         host settings (battery, network, messaging answers...) from FILE
+//                       instead of the bundle's "host.json"
 // Exits non-zero when the launch fails.
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AppController.h"
 #include "AppDelegate.h"
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
@@ -40,6 +43,7 @@
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/host/TSHostPaths.h"
+#include "tessera/platform/host/TSHostShell.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSNode.h"
@@ -64,6 +68,7 @@ struct Options {
     bool cppScene = false;
     std::string audioWave;
     bool stats = false;
+    std::string hostSettings;
     struct Tap {
         float x = 0, y = 0;
         long frame = 0;
@@ -79,7 +84,8 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n");
+                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n"
+                 "                      [--host FILE]\n");
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -136,6 +142,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->typing.push_back(typing);
         } else if (arg == "--bundle" && hasValue) {
             o->bundle = argv[++i];
+        } else if (arg == "--host" && hasValue) {
+            o->hostSettings = argv[++i];
         } else if (arg == "--audio-wave" && hasValue) {
             o->audioWave = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -271,29 +279,24 @@ int main(int argc, char** argv) {
     host::deviceSettings().screenWidth = float(options.width);
     host::deviceSettings().screenHeight = float(options.height);
 
-    std::unique_ptr<AppDelegate> app(options.cppScene ? new CppSceneDelegate() : new AppDelegate());
-    app->initGLContextAttrs();
-    GLViewImpl* view = GLViewImpl::createWithRect("Tessera", Rect(0, 0, float(options.width), float(options.height)));
-    if (view == nullptr) {
-        std::fprintf(stderr, "tessera-player: no GL surface\n");
-        return 1;
-    }
-    view->retain();  // the shell keeps its view for the whole run
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
-    director->getEventDispatcher()->setEnabled(true);
-    host::setAppStateHandler([&app](bool foreground) {
-        if (foreground) {
-            app->willEnterForeground();
-        } else {
-            app->didEnterBackground();
+    // The device's services answer from the host settings: the bundle's "host.json" when
+    // there is one, or the file --host names.
+    const std::string hostFile =
+        !options.hostSettings.empty() ? options.hostSettings : host::getBundleDirectory() + "/host.json";
+    if (!options.hostSettings.empty() || host::fileExistsAtPath(hostFile)) {
+        if (!host::loadShellHostSettingsFromFile(hostFile)) {
+            std::fprintf(stderr, "tessera-player: cannot use the host settings %s\n", hostFile.c_str());
+            return 1;
         }
-    });
+    }
 
-    // The last frame, read after the scene is drawn and before it is shown.
+    std::unique_ptr<AppDelegate> app(options.cppScene ? new CppSceneDelegate() : new AppDelegate());
+    Director* director = Director::getInstance();
+    // The last frame, read after the scene is drawn and before it is shown. The capture
+    // sits in the director before the launch runs the first frames.
     std::vector<unsigned char> lastFrame;
-    const int frameWidth = int(view->getFrameSize().width);
-    const int frameHeight = int(view->getFrameSize().height);
+    const int frameWidth = options.width;
+    const int frameHeight = options.height;
     auto* capture = new PlayerFrameCapture([&] {
         const bool last = options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames;
         if (!options.screenshot.empty() && (last || options.frames == 0)) {
@@ -305,7 +308,24 @@ int main(int argc, char** argv) {
     director->setNotificationNode(capture);
     capture->release();
 
-    app->run();
+    // The launch as the device makes it: the operating system calls the application
+    // delegate, which builds the window and the GL view and runs the application.
+    AppController controller;
+    host::application::setDelegate(&controller);
+    host::setAppStateHandler([](bool foreground) {
+        if (foreground) {
+            host::application::deliverWillEnterForeground();
+        } else {
+            host::application::deliverDidEnterBackground();
+        }
+    });
+    host::application::deliverLaunch();
+    auto* view = static_cast<GLViewImpl*>(director->getOpenGLView());
+    if (view == nullptr) {
+        std::fprintf(stderr, "tessera-player: no GL surface\n");
+        return 1;
+    }
+    director->getEventDispatcher()->setEnabled(true);
     if (options.stats) director->setDisplayStats(true);
     if (TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr) {
         std::fprintf(stderr, "tessera-player: the launch failed\n");
@@ -349,6 +369,6 @@ int main(int argc, char** argv) {
     }
     director->setNotificationNode(nullptr);
     TSDirectorCaller::destroy();
-    view->release();
+    host::application::setDelegate(nullptr);
     return status;
 }

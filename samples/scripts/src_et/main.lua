@@ -234,6 +234,25 @@ pageItem:registerScriptTapHandler(function()
 end)
 menu:addChild(pageItem)
 
+-- Device status from the shell through the bridge: a battery gauge along the bottom edge
+-- (one pixel per percent; none when the level cannot be read) and the network type.
+local function shellValue(name)
+    local ok, value = LuaObjcBridge.callStaticMethod("AppController", name, nil)
+    if ok then return value end
+end
+local STATUS = {r = 0x30, g = 0xC0, b = 0xC0, a = 255}
+local battery = tonumber(shellValue("getDeviceBattery") or "") or -100
+if battery > 0 then
+    local gauge = ts.LayerColor:create(STATUS, math.min(battery, 100), 8)
+    gauge:setPosition(20, 6)
+    scene:addChild(gauge)
+end
+local network = ts.Label:createWithTTF(shellValue("getDeviceSignalStatus") or "", "fonts/DejaVuSans.ttf", 12)
+network:setTextColor(STATUS)
+network:setAnchorPoint({x = 0, y = 0})
+network:setPosition(200, 2)
+scene:addChild(network)
+
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end
 end)
