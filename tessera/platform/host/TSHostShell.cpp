@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -369,7 +371,8 @@ bool handleOpenURL(const std::string& url, MessagingDelegate* delegate) {
                         : kind == "auth" ? MessagingResponse::Kind::AUTH
                         : kind == "pay"  ? MessagingResponse::Kind::PAY
                                          : MessagingResponse::Kind::OTHER;
-        response.errCode = std::atoi(fields["errCode"].c_str());
+        const long errCode = std::strtol(fields["errCode"].c_str(), nullptr, 10);
+        response.errCode = int(std::max<long>(INT_MIN, std::min<long>(INT_MAX, errCode)));
         response.code = fields["code"];
         if (delegate != nullptr) delegate->onResp(response);
         return true;
