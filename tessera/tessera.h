@@ -243,3 +243,6 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaXMLHttpRequest.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaWebSocket.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaObjcBridge.h"
+#include "tessera/scripting/lua-bindings/manual/TSUtilityExtension.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"

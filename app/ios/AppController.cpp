@@ -355,8 +355,13 @@ bool AppController::didFinishLaunchingWithOptions() {
     _viewController = new RootViewController();
     _viewController->setWantsFullScreenLayout(true);
     _viewController->setView(_eaglView);
-    // 5. Systems from version 6 take it as the window's root view controller.
-    host::application::setRootViewController("RootViewController");
+    // 5. Systems from version 6 take it as the window's root view controller; older ones
+    // take its view as a subview of the window.
+    if (host::compareVersions(host::application::systemVersion(), "6") < 0) {
+        host::application::addSubviewToWindow("RootViewController.view");
+    } else {
+        host::application::setRootViewController("RootViewController");
+    }
     // 6.
     host::application::makeKeyAndVisible();
     host::application::setStatusBarHidden(true);

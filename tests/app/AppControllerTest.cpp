@@ -137,6 +137,14 @@ TEST_F(AppControllerTest, LaunchRunsTheStepsInOrder) {
     EXPECT_TRUE(BridgeRegistry::hasClass("AppController"));
 }
 
+TEST_F(AppControllerTest, SystemsBelowVersion6TakeTheViewAsASubview) {
+    host::deviceSettings().systemVersion = "5.1";
+    ASSERT_TRUE(launch());
+    const std::vector<std::string> texts = recordTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "application.addSubview(RootViewController.view)");
+}
+
 TEST_F(AppControllerTest, LifeCycleCallsReachTheDirectorAndTheApplication) {
     ASSERT_TRUE(launch());
     Director* director = Director::getInstance();

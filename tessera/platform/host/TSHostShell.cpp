@@ -272,6 +272,7 @@ void createWindow(float width, float height) {
     shellRecord("application", "createWindow", {shellNumberText(width), shellNumberText(height)});
 }
 void setRootViewController(const std::string& name) { shellRecord("application", "setRootViewController", {name}); }
+void addSubviewToWindow(const std::string& name) { shellRecord("application", "addSubview", {name}); }
 void makeKeyAndVisible() { shellRecord("application", "makeKeyAndVisible"); }
 void setStatusBarHidden(bool hidden) {
     shellRecord("application", "setStatusBarHidden", {hidden ? "true" : "false"});

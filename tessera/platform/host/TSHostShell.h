@@ -112,6 +112,7 @@ bool deliverOpenURL(const std::string& url, const std::string& sourceApplication
 // What the shell asks of the application; each is recorded.
 void createWindow(float width, float height);
 void setRootViewController(const std::string& name);
+void addSubviewToWindow(const std::string& name);
 void makeKeyAndVisible();
 void setStatusBarHidden(bool hidden);
 // Presents `controller` wrapped in a navigation controller from `presenter`.
