@@ -1,5 +1,5 @@
--- ts.UtilityExtension from scripts: the instance functions, the salted digest, the avatar
--- download's file and every function's count and argument messages.
+-- ts.UtilityExtension from scripts: the instance functions, the salted digest and every
+-- function's count and argument messages (the downloads themselves: tests/app).
 local t = require("testlib")
 
 local U = ts.UtilityExtension
@@ -20,9 +20,6 @@ t.eq(U.generateMD5(fresh, "abcxyz", 3), d, "any instance")
 t.eq(single:generateMD5("abc", 99), d, "a length past the text stops at its end")
 t.ok(single:generateMD5("", 0) ~= d, "the salt alone differs")
 t.eq(single:generateMD5("123", 3), single:generateMD5(123, 3), "a number passes as its text")
-
--- The download returns the object at once; a failing one leaves nothing.
-t.ok(single:httpDownloadImage("http://127.0.0.1:1/x.png", 31) == single, "returns the object")
 
 -- Messages: the count formats (two of them) and tolua++'s invalid-arguments report.
 t.raises(function() U:new(1) end,
