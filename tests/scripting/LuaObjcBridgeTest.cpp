@@ -211,6 +211,17 @@ TEST_F(LuaObjcBridgeTest, TheSameFunctionKeepsItsIdAndCountsItsRetains) {
     EXPECT_EQ(globalNumber("left"), 0);
 }
 
+// The method is looked up before the table is read: a failed call keeps no function.
+TEST_F(LuaObjcBridgeTest, AFailedCallRetainsNoFunction) {
+    EXPECT_EQ(call("LuaObjcBridge.callStaticMethod('NoSuchClass', 'take', {scriptHandler = print})"), "false|-2");
+    EXPECT_EQ(call("LuaObjcBridge.callStaticMethod('BridgeTestClass', 'missing', {scriptHandler = print})"),
+              "false|-5");
+    run("local ids = debug.getregistry()['lua_bridge_function_id']\n"
+        "held = 0\n"
+        "for _ in pairs(ids or {}) do held = held + 1 end");
+    EXPECT_EQ(globalNumber("held"), 0);
+}
+
 TEST_F(LuaObjcBridgeTest, RetainFunctionCountsAndNewFunctionsGetNewIds) {
     run("function one() end\nfunction two() end");
     lua_getglobal(L, "one");

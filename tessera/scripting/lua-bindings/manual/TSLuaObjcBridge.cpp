@@ -121,6 +121,40 @@ bool bridgeDictionaryFromTable(lua_State* L, int index, BridgeDictionary* out) {
     return true;
 }
 
+// Steps 2 to 5: the class, the selector and the class method; null with the failure code.
+const BridgeClassEntry::Method* bridgeFindMethod(const std::string& className, const std::string& selector,
+                                                 int* code) {
+    auto found = bridgeClasses().find(className);
+    if (found == bridgeClasses().end()) {
+        *code = -2;
+        return nullptr;
+    }
+    // Any non-empty name is a selector; only the class's own class methods answer it.
+    if (selector.empty()) {
+        *code = -3;
+        return nullptr;
+    }
+    auto method = found->second.classMethods.find(selector);
+    if (method == found->second.classMethods.end()) {
+        *code = -5;
+        return nullptr;
+    }
+    return &method->second;
+}
+
+// Step 8, with the runtime's exceptions caught (step 10).
+void bridgeInvoke(const BridgeClassEntry::Method& method, const BridgeDictionary* args, BridgeRegistry::Call* call) {
+    try {
+        call->result = method.function ? method.function(args) : BridgeValue();
+    } catch (const std::exception& e) {
+        log("EXCEPTION THROW: %s", e.what());
+        call->code = -4;
+        return;
+    }
+    call->ok = true;
+    call->returnType = method.returnType;
+}
+
 int bridgeCallStaticMethod(lua_State* L) {
     if (lua_gettop(L) != 3 || !lua_isstring(L, 1) || !lua_isstring(L, 2)) {
         lua_pushboolean(L, 0);
@@ -133,14 +167,16 @@ int bridgeCallStaticMethod(lua_State* L) {
         std::string selector = lua_tostring(L, 2);
         const bool hasTable = lua_istable(L, 3);
         if (hasTable) selector += ":";
+        // The method is found before the table is read, so a failed call retains no function.
+        const BridgeClassEntry::Method* method = bridgeFindMethod(className, selector, &call.code);
         BridgeDictionary args;
-        if (hasTable && !bridgeDictionaryFromTable(L, 3, &args)) {
+        if (method == nullptr) {
+            // the code says why
+        } else if (hasTable && !bridgeDictionaryFromTable(L, 3, &args)) {
             log("EXCEPTION THROW: *** setObjectForKey: key cannot be nil");
             call.code = -4;
-        } else if (!BridgeRegistry::hasClass(className)) {
-            call.code = -2;
         } else {
-            call = BridgeRegistry::call(className, selector, hasTable ? &args : nullptr);
+            bridgeInvoke(*method, hasTable ? &args : nullptr, &call);
         }
     }
     lua_settop(L, 0);
@@ -304,30 +340,8 @@ bool BridgeRegistry::hasClass(const std::string& className) {
 BridgeRegistry::Call BridgeRegistry::call(const std::string& className, const std::string& selector,
                                           const BridgeDictionary* args) {
     Call call;
-    auto found = bridgeClasses().find(className);
-    if (found == bridgeClasses().end()) {
-        call.code = -2;
-        return call;
-    }
-    // Any non-empty name is a selector; only the class's own class methods answer it.
-    if (selector.empty()) {
-        call.code = -3;
-        return call;
-    }
-    auto method = found->second.classMethods.find(selector);
-    if (method == found->second.classMethods.end()) {
-        call.code = -5;
-        return call;
-    }
-    try {
-        call.result = method->second.function ? method->second.function(args) : BridgeValue();
-    } catch (const std::exception& e) {
-        log("EXCEPTION THROW: %s", e.what());
-        call.code = -4;
-        return call;
-    }
-    call.ok = true;
-    call.returnType = method->second.returnType;
+    const BridgeClassEntry::Method* method = bridgeFindMethod(className, selector, &call.code);
+    if (method != nullptr) bridgeInvoke(*method, args, &call);
     return call;
 }
 
