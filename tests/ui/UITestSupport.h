@@ -11,6 +11,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
+#include "tessera/platform/TSGLView.h"
 
 namespace tessera {
 namespace testing {
@@ -19,6 +20,19 @@ inline std::string uiFixture(const std::string& name) { return std::string(TESSE
 
 class UIScene : public SceneFrame {
 protected:
+    void SetUp() override {
+        // The surface the shell asks for: 24 depth and 8 stencil bits, so layouts can clip.
+        _savedAttrs = GLView::getGLContextAttrs();
+        GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
+        GLView::setGLContextAttrs(attrs);
+        SceneFrame::SetUp();
+        Director::getInstance()->setClearColor(Color4F(0, 0, 0, 1));
+    }
+    void TearDown() override {
+        SceneFrame::TearDown();
+        GLView::setGLContextAttrs(_savedAttrs);
+    }
+
     EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
 
     // (x, y) in GL coordinates of the 64x48 window.
@@ -32,6 +46,7 @@ protected:
     }
 
     Touch _touch;
+    GLContextAttrs _savedAttrs{};
 };
 
 } // namespace testing

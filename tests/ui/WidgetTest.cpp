@@ -174,9 +174,11 @@ TEST_F(WidgetTest, ClickThatRemovesItsOwnButtonAndParentIsClean) {
         _log.push_back("removed");
     });
     runOneFrame(scene);
+    parent->retain();
     tap(15, 15);
     EXPECT_EQ(_log, (Log{"w:began", "w:ended", "removed"}));
     EXPECT_EQ(parent->getParent(), nullptr);
+    parent->release();
 }
 
 TEST_F(WidgetTest, TapMovesTheFocusAndDispatchesEventFocus) {
