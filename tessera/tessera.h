@@ -234,6 +234,7 @@
 #include "tessera/ui/TSImageView.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSCheckBox.h"
+#include "tessera/ui/TSRadioButton.h"
 #include "tessera/ui/TSSlider.h"
 // audio
 #include "tessera/audio/TSAudioEngine.h"

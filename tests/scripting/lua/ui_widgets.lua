@@ -48,6 +48,19 @@ testhost.touch("began", 43, 42)
 testhost.touch("ended", 43, 42)
 t.eq(table.concat(log, ","), "slider1:77,slider0:77,slider2:77", "slider tap")
 
+-- A radio group reports the member a script selects.
+local group = tsui.RadioButtonGroup:create()
+local first = tsui.RadioButton:create(dir .. "box.png", dir .. "cross.png")
+local second = tsui.RadioButton:create(dir .. "box.png", dir .. "cross.png")
+group:addRadioButton(first)
+group:addRadioButton(second)
+local picked = {}
+group:addEventListener(function(button, index, kind) picked[#picked + 1] = tolua.type(button) .. index .. kind end)
+second:addEventListener(function(button, kind) picked[#picked + 1] = "second" .. kind end)
+group:setSelectedButton(second)
+t.eq(table.concat(picked, ","), "tsui.RadioButton10", "group event")
+t.ok(second:isSelected() and not first:isSelected(), "one selected")
+
 -- Margins come and go as plain tables.
 local parameter = tsui.LinearLayoutParameter:create()
 parameter:setMargin({left = 1, top = 2, right = 3})

@@ -9,6 +9,7 @@
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 #include "tessera/ui/TSCheckBox.h"
 #include "tessera/ui/TSLayoutParameter.h"
+#include "tessera/ui/TSRadioButton.h"
 #include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSWidget.h"
 
@@ -72,6 +73,27 @@ int lua_tessera_CheckBox_addEventListener(lua_State* L) {
     const int handler = uiStoreHandler(L, box);
     box->addEventListener([handler](Ref* sender, ui::CheckBox::EventType type) {
         uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_RadioButton_addEventListener(lua_State* L) {
+    auto* button = uiSelf<ui::RadioButton>(L, "tsui.RadioButton", "lua_tessera_RadioButton_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "RadioButton", argc(L), 1);
+    const int handler = uiStoreHandler(L, button);
+    button->addEventListener([handler](ui::RadioButton* sender, ui::RadioButton::EventType type) {
+        uiCallHandler(handler, sender, "tsui.RadioButton", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_RadioButtonGroup_addEventListener(lua_State* L) {
+    auto* group =
+        uiSelf<ui::RadioButtonGroup>(L, "tsui.RadioButtonGroup", "lua_tessera_RadioButtonGroup_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "RadioButtonGroup", argc(L), 1);
+    const int handler = uiStoreHandler(L, group);
+    group->addEventListener([handler](ui::RadioButton* button, int index, ui::RadioButtonGroup::EventType type) {
+        uiCallHandler(handler, button, "tsui.RadioButton", {index, static_cast<int>(type)});
     });
     return 0;
 }
@@ -181,6 +203,14 @@ const luaL_Reg kUICheckBoxFunctions[] = {
     {"addEventListener", lua_tessera_CheckBox_addEventListener},
     {nullptr, nullptr},
 };
+const luaL_Reg kUIRadioButtonFunctions[] = {
+    {"addEventListener", lua_tessera_RadioButton_addEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIRadioButtonGroupFunctions[] = {
+    {"addEventListener", lua_tessera_RadioButtonGroup_addEventListener},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUISliderFunctions[] = {
     {"addEventListener", lua_tessera_Slider_addEventListener},
     {nullptr, nullptr},
@@ -203,6 +233,8 @@ int register_ui_manual_bindings(lua_State* L) {
     if (L == nullptr) return 0;
     addFunctions(L, "tsui.Widget", kUIWidgetFunctions);
     addFunctions(L, "tsui.CheckBox", kUICheckBoxFunctions);
+    addFunctions(L, "tsui.RadioButton", kUIRadioButtonFunctions);
+    addFunctions(L, "tsui.RadioButtonGroup", kUIRadioButtonGroupFunctions);
     addFunctions(L, "tsui.Slider", kUISliderFunctions);
     addFunctions(L, "tsui.LayoutParameter", kUILayoutParameterFunctions);
     return 1;
