@@ -236,6 +236,8 @@
 #include "tessera/ui/TSCheckBox.h"
 #include "tessera/ui/TSRadioButton.h"
 #include "tessera/ui/TSSlider.h"
+#include "tessera/ui/TSText.h"
+#include "tessera/ui/TSBoxes.h"
 // audio
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"
