@@ -156,18 +156,9 @@ void Button::resetDisabledRender() {
     _buttonDisabledRenderer->resetRender();
 }
 
-namespace {
-RenderFile buttonRenderFile(Widget::TextureResType type, const std::string& name) {
-    RenderFile file;
-    file.type = static_cast<int>(type);
-    file.file = name;
-    return file;
-}
-} // namespace
-
-RenderFile Button::getNormalFile() const { return buttonRenderFile(_normalTexType, _normalFileName); }
-RenderFile Button::getPressedFile() const { return buttonRenderFile(_pressedTexType, _clickedFileName); }
-RenderFile Button::getDisabledFile() const { return buttonRenderFile(_disabledTexType, _disabledFileName); }
+RenderFile Button::getNormalFile() const { return RenderFile(_normalTexType, _normalFileName); }
+RenderFile Button::getPressedFile() const { return RenderFile(_pressedTexType, _clickedFileName); }
+RenderFile Button::getDisabledFile() const { return RenderFile(_disabledTexType, _disabledFileName); }
 
 // ---- Nine-slicing ----
 
@@ -178,13 +169,7 @@ void Button::setScale9Enabled(bool enabled) {
     for (Scale9Sprite* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer}) {
         renderer->setRenderingType(type);
     }
-    if (enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    swapIgnoreSizeForScale9(enabled, _prevIgnoreSize);
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
     setCapInsetsDisabledRenderer(_capInsetsDisabled);

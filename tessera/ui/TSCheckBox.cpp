@@ -21,13 +21,6 @@ void checkBoxLoad(Sprite* sprite, const std::string& name, Widget::TextureResTyp
         sprite->setSpriteFrame(name);
     }
 }
-
-RenderFile checkBoxRenderFile(Widget::TextureResType type, const std::string& name) {
-    RenderFile file;
-    file.type = static_cast<int>(type);
-    file.file = name;
-    return file;
-}
 } // namespace
 
 AbstractCheckButton::AbstractCheckButton() { setTouchEnabled(true); }
@@ -120,19 +113,19 @@ void AbstractCheckButton::setSelected(bool selected) {
 }
 
 RenderFile AbstractCheckButton::getBackNormalFile() const {
-    return checkBoxRenderFile(_backGroundTexType, _backGroundFileName);
+    return RenderFile(_backGroundTexType, _backGroundFileName);
 }
 RenderFile AbstractCheckButton::getBackPressedFile() const {
-    return checkBoxRenderFile(_backGroundSelectedTexType, _backGroundSelectedFileName);
+    return RenderFile(_backGroundSelectedTexType, _backGroundSelectedFileName);
 }
 RenderFile AbstractCheckButton::getBackDisabledFile() const {
-    return checkBoxRenderFile(_backGroundDisabledTexType, _backGroundDisabledFileName);
+    return RenderFile(_backGroundDisabledTexType, _backGroundDisabledFileName);
 }
 RenderFile AbstractCheckButton::getCrossNormalFile() const {
-    return checkBoxRenderFile(_frontCrossTexType, _frontCrossFileName);
+    return RenderFile(_frontCrossTexType, _frontCrossFileName);
 }
 RenderFile AbstractCheckButton::getCrossDisabledFile() const {
-    return checkBoxRenderFile(_frontCrossDisabledTexType, _frontCrossDisabledFileName);
+    return RenderFile(_frontCrossDisabledTexType, _frontCrossDisabledFileName);
 }
 
 Node* AbstractCheckButton::getVirtualRenderer() { return _backGroundBoxRenderer; }

@@ -96,13 +96,7 @@ void ImageView::setScale9Enabled(bool enabled) {
     _scale9Enabled = enabled;
     _imageRenderer->setRenderingType(enabled ? Scale9Sprite::RenderingType::SLICE
                                              : Scale9Sprite::RenderingType::SIMPLE);
-    if (enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    swapIgnoreSizeForScale9(enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
 }
@@ -120,12 +114,7 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore) {
 
 Node* ImageView::getVirtualRenderer() { return _imageRenderer; }
 
-RenderFile ImageView::getRenderFile() const {
-    RenderFile file;
-    file.type = static_cast<int>(_imageTexType);
-    file.file = _textureFile;
-    return file;
-}
+RenderFile ImageView::getRenderFile() const { return RenderFile(_imageTexType, _textureFile); }
 
 void ImageView::onSizeChanged() {
     Widget::onSizeChanged();
@@ -249,13 +238,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     if (_scale9Enabled == enabled) return;
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    swapIgnoreSizeForScale9(enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     updateProgressBar();
     _barRendererAdaptDirty = true;
@@ -274,12 +257,7 @@ void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
 
 Node* LoadingBar::getVirtualRenderer() { return _barRenderer; }
 
-RenderFile LoadingBar::getRenderFile() const {
-    RenderFile file;
-    file.type = static_cast<int>(_renderBarTexType);
-    file.file = _textureFile;
-    return file;
-}
+RenderFile LoadingBar::getRenderFile() const { return RenderFile(_renderBarTexType, _textureFile); }
 
 void LoadingBar::onSizeChanged() {
     Widget::onSizeChanged();

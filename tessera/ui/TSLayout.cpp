@@ -284,12 +284,7 @@ void Layout::removeBackGroundImage() {
     _backGroundImageTextureSize = Size::ZERO;
 }
 
-RenderFile Layout::getRenderFile() const {
-    RenderFile file;
-    file.type = static_cast<int>(_bgImageTexType);
-    file.file = _backGroundImageFileName;
-    return file;
-}
+RenderFile Layout::getRenderFile() const { return RenderFile(_bgImageTexType, _backGroundImageFileName); }
 
 // ---- Clipping ----
 

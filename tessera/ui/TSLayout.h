@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGroupCommand.h"
@@ -33,6 +34,10 @@ public:
 
 // The texture type and file an image widget shows; the second name stays empty.
 struct RenderFile {
+    RenderFile() = default;
+    RenderFile(Widget::TextureResType textureType, std::string fileName)
+        : type(static_cast<int>(textureType)), file(std::move(fileName)) {}
+
     int type = 0;
     std::string file;
     std::string plist;

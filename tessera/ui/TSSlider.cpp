@@ -39,13 +39,6 @@ void sliderLoadSprite(Sprite* sprite, const std::string& name, Widget::TextureRe
         sprite->setTexture(name);
     }
 }
-
-RenderFile sliderRenderFile(Widget::TextureResType type, const std::string& name) {
-    RenderFile file;
-    file.type = static_cast<int>(type);
-    file.file = name;
-    return file;
-}
 } // namespace
 
 Slider::Slider() { setTouchEnabled(true); }
@@ -156,16 +149,16 @@ void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureRes
     reapplyColorAndOpacity();
 }
 
-RenderFile Slider::getBackFile() const { return sliderRenderFile(_barTexType, _textureFile); }
+RenderFile Slider::getBackFile() const { return RenderFile(_barTexType, _textureFile); }
 RenderFile Slider::getProgressBarFile() const {
-    return sliderRenderFile(_progressBarTexType, _progressBarTextureFile);
+    return RenderFile(_progressBarTexType, _progressBarTextureFile);
 }
-RenderFile Slider::getBallNormalFile() const { return sliderRenderFile(_ballNTexType, _slidBallNormalTextureFile); }
+RenderFile Slider::getBallNormalFile() const { return RenderFile(_ballNTexType, _slidBallNormalTextureFile); }
 RenderFile Slider::getBallPressedFile() const {
-    return sliderRenderFile(_ballPTexType, _slidBallPressedTextureFile);
+    return RenderFile(_ballPTexType, _slidBallPressedTextureFile);
 }
 RenderFile Slider::getBallDisabledFile() const {
-    return sliderRenderFile(_ballDTexType, _slidBallDisabledTextureFile);
+    return RenderFile(_ballDTexType, _slidBallDisabledTextureFile);
 }
 
 void Slider::setScale9Enabled(bool enabled) {
@@ -173,13 +166,7 @@ void Slider::setScale9Enabled(bool enabled) {
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
     _progressBarRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    swapIgnoreSizeForScale9(enabled, _prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRenderer(_capInsetsProgressBarRenderer);
     _barRendererAdaptDirty = true;

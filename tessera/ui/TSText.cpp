@@ -286,11 +286,7 @@ void TextAtlas::setString(const std::string& text) {
 const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
 int TextAtlas::getStringLength() const { return const_cast<Label*>(_labelAtlasRenderer)->getStringLength(); }
 
-RenderFile TextAtlas::getRenderFile() const {
-    RenderFile file;
-    file.file = _charMapFileName;
-    return file;
-}
+RenderFile TextAtlas::getRenderFile() const { return RenderFile(TextureResType::LOCAL, _charMapFileName); }
 
 void TextAtlas::onSizeChanged() {
     Widget::onSizeChanged();
@@ -355,11 +351,7 @@ void TextBMFont::setString(const std::string& text) {
 
 int TextBMFont::getStringLength() const { return const_cast<Label*>(_labelBMFontRenderer)->getStringLength(); }
 
-RenderFile TextBMFont::getRenderFile() const {
-    RenderFile file;
-    file.file = _fntFileName;
-    return file;
-}
+RenderFile TextBMFont::getRenderFile() const { return RenderFile(TextureResType::LOCAL, _fntFileName); }
 
 void TextBMFont::resetRender() {
     removeProtectedChild(_labelBMFontRenderer, true);

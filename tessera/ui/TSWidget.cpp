@@ -428,6 +428,16 @@ void Widget::adaptSizeToRenderer(const Size& size) {
     }
 }
 
+void Widget::swapIgnoreSizeForScale9(bool scale9Enabled, bool& previous) {
+    if (scale9Enabled) {
+        const bool before = _ignoreSize;
+        ignoreContentAdaptWithSize(false);
+        previous = before;
+    } else {
+        ignoreContentAdaptWithSize(previous);
+    }
+}
+
 void Widget::reapplyColorAndOpacity() {
     setColor(getColor());
     setOpacity(getOpacity());

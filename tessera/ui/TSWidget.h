@@ -167,6 +167,9 @@ protected:
     virtual void cloneChildWidgets(Widget* model);
     void onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
     void adaptSizeToRenderer(const Size& size);
+    // Nine-slicing needs an absolute size: turning it on drops ignore-size and remembers the
+    // setting in `previous`; turning it off gives that setting back.
+    void swapIgnoreSizeForScale9(bool scale9Enabled, bool& previous);
     void reapplyColorAndOpacity();
     GLProgramState* normalShaderState() const;
     GLProgramState* grayShaderState() const;
