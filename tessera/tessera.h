@@ -222,6 +222,22 @@
 #include "tessera/particle3d/TSPUObserverManager.h"
 #include "tessera/particle3d/TSPUEventHandler.h"
 #include "tessera/particle3d/TSPUBehaviour.h"
+
+// Widget toolkit
+#include "tessera/ui/TSLayoutParameter.h"
+#include "tessera/ui/TSLayoutComponent.h"
+#include "tessera/ui/TSWidget.h"
+#include "tessera/ui/TSLayout.h"
+#include "tessera/ui/TSLayoutManager.h"
+#include "tessera/ui/TSScale9Sprite.h"
+#include "tessera/ui/TSUIHelper.h"
+#include "tessera/ui/TSImageView.h"
+#include "tessera/ui/TSButton.h"
+#include "tessera/ui/TSCheckBox.h"
+#include "tessera/ui/TSRadioButton.h"
+#include "tessera/ui/TSSlider.h"
+#include "tessera/ui/TSText.h"
+#include "tessera/ui/TSBoxes.h"
 // audio
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"

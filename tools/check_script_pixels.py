@@ -1,7 +1,7 @@
 """Checks the player's screenshots of the sample bundle's script scene, its particles, its
 text and its physics.
 
-Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png]]
+Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -10,7 +10,8 @@ timer (filled over the first second) shows its right half.
 MIDDLE, TURNED and BACK follow a tap on the small menu button, which turns the page to
 a purple scene with a white disc: MIDDLE in the middle of the page turn, TURNED after
 it, BACK after a tap on the purple scene has faded back to the sample scene. STATS is
-PLAIN with the director's statistics shown.
+PLAIN with the director's statistics shown. PANEL is TURNED after taps on the widget
+panel's button, check box and slider.
 """
 import sys
 
@@ -270,6 +271,42 @@ BACK = [
 ]
 
 
+# The widget panel on the second scene, before (TURNED) and after (PANEL) a tap on its
+# button, its check box and its slider at three quarters.
+ORANGE = (230, 120, 30)
+BOX_GREY = (110, 110, 110)
+PANEL_CENTRE = (50, 40, 70)
+PANEL_BORDER = (180, 180, 200)
+PANEL_BEFORE = [
+    (345, 220, ORANGE, "panel button"),
+    (330, 255, BOX_GREY, "check box, unchecked"),
+    (340, 288, PANEL_CENTRE, "empty progress bar"),
+    (308, 300, PANEL_BORDER, "nine-slice border, corner kept"),
+    (390, 305, PANEL_BORDER, "nine-slice border, bottom edge stretched"),
+]
+PANEL_AFTER = [
+    (330, 255, (250, 250, 250), "check box, its cross shown"),
+    (340, 288, GREEN, "progress bar filled by the slider"),
+    (450, 288, PANEL_CENTRE, "progress bar past three quarters still empty"),
+    (308, 300, PANEL_BORDER, "nine-slice border, corner kept"),
+]
+
+
+def label_yellow(image):
+    """Yellow pixels of the panel's label ("pressed" after the button's click)."""
+    return sum(1 for y in range(210, 230) for x in range(395, 465)
+               if pixel(image, x, y)[0] > 200 and pixel(image, x, y)[1] > 180 and pixel(image, x, y)[2] < 90)
+
+
+def check_panel(before_path, after_path):
+    failures = check_points(before_path, PANEL_BEFORE) + check_points(after_path, PANEL_AFTER)
+    if label_yellow(read_png(before_path)) > 0:
+        failures.append(f"{before_path}: the panel's label is yellow before the button's click")
+    if label_yellow(read_png(after_path)) < 20:
+        failures.append(f"{after_path}: the panel's label did not turn yellow after the button's click")
+    return failures
+
+
 def check_points(path, cases):
     image = read_png(path)
     failures = []
@@ -320,6 +357,9 @@ def main(argv):
     if len(argv) > 6:
         failures += check_stats(plain_path, argv[6])
         checks += 2
+    if len(argv) > 7:
+        failures += check_panel(argv[4], argv[7])
+        checks += len(PANEL_BEFORE) + len(PANEL_AFTER) + 2
     for failure in failures:
         print(failure, file=sys.stderr)
     physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1

@@ -208,6 +208,44 @@ for _, drop in ipairs({
     scene:addChild(node)
 end
 
+-- A widget panel on the second scene, right of its disc: a nine-slice background, a
+-- button that changes a label, a check box, and a slider that drives a progress bar.
+-- The widgets sit above the scene's fade-back layer and keep the taps they claim.
+local function widgetPanel()
+    local panel = tsui.Layout:create()
+    panel:setContentSize({width = 165, height = 115})
+    panel:setPosition(305, 10)
+    panel:setBackGroundImageScale9Enabled(true)
+    panel:setBackGroundImage("images/ui-panel.png")
+    panel:setBackGroundImageCapInsets({x = 8, y = 8, width = 14, height = 14})
+
+    local label = ts.Label:createWithSystemFont("ready", "Helvetica", 14)
+    label:setPosition(125, 90)
+    panel:addChild(label)
+    local button = tsui.Button:create("images/ui-button.png")
+    button:setTitleText("Press")
+    button:setTitleFontSize(14)
+    button:setPosition(40, 90)
+    button:addClickEventListener(function()
+        label:setString("pressed")
+        label:setTextColor({r = 255, g = 230, b = 0, a = 255})
+    end)
+    panel:addChild(button)
+
+    local box = tsui.CheckBox:create("images/ui-box.png", "images/ui-cross.png")
+    box:setPosition(25, 55)
+    panel:addChild(box)
+
+    local bar = tsui.LoadingBar:create("images/ui-progress.png", 0)
+    bar:setPosition(82, 22)
+    panel:addChild(bar)
+    local slider = tsui.Slider:create("images/ui-bar.png", "images/ui-ball.png")
+    slider:setPosition(100, 55)  -- the bar spans x 50..150 of the panel
+    slider:addEventListener(function(sender) bar:setPercent(sender:getPercent()) end)
+    panel:addChild(slider)
+    return panel
+end
+
 -- A second, smaller button in the menu turns the page to a purple scene with a white
 -- disc; a tap there fades back through black. The sample scene is pushed, not replaced,
 -- so its particles, ribbon and listeners are as they were when it comes back.
@@ -224,6 +262,7 @@ local function secondScene()
     end)
     back:setTouchEnabled(true)
     second:addChild(back)
+    second:addChild(widgetPanel())
     return second
 end
 local pageItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")

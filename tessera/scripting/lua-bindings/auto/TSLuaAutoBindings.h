@@ -16,6 +16,8 @@ int register_all_tessera(lua_State* L);
 
 // The 3D classes of module "ts" (tools/bindgen/ts_3d.ini), opened by open_3d_bindings.
 int register_all_tessera_3d(lua_State* L);
+// The widget classes of module "tsui" (tools/bindgen/tsui.ini), opened by open_ui_bindings.
+int register_all_tessera_ui(lua_State* L);
 // The 2D physics classes of module "ts" (tools/bindgen/physics.ini), after the core ones.
 int register_all_tessera_physics(lua_State* L);
 // Registers module "tsexp" (classes of tessera::experimental) the same way; their

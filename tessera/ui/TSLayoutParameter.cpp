@@ -1,0 +1,65 @@
+#include "tessera/ui/TSLayoutParameter.h"
+
+#include <new>
+
+namespace tessera {
+namespace ui {
+
+const Margin Margin::ZERO = Margin(0, 0, 0, 0);
+
+namespace {
+template <typename T>
+T* layoutParameterMake() {
+    T* parameter = new (std::nothrow) T();
+    if (parameter != nullptr) parameter->autorelease();
+    return parameter;
+}
+} // namespace
+
+LayoutParameter* LayoutParameter::create() {
+    struct Made : LayoutParameter {};
+    return layoutParameterMake<Made>();
+}
+
+LinearLayoutParameter* LinearLayoutParameter::create() {
+    struct Made : LinearLayoutParameter {};
+    return layoutParameterMake<Made>();
+}
+
+RelativeLayoutParameter* RelativeLayoutParameter::create() {
+    struct Made : RelativeLayoutParameter {};
+    return layoutParameterMake<Made>();
+}
+
+LayoutParameter* LayoutParameter::clone() {
+    LayoutParameter* copy = createCloneInstance();
+    if (copy != nullptr) copy->copyProperties(this);
+    return copy;
+}
+
+LayoutParameter* LayoutParameter::createCloneInstance() { return LayoutParameter::create(); }
+
+void LayoutParameter::copyProperties(LayoutParameter* model) {
+    if (model != nullptr) _margin = model->_margin;
+}
+
+LayoutParameter* LinearLayoutParameter::createCloneInstance() { return LinearLayoutParameter::create(); }
+
+void LinearLayoutParameter::copyProperties(LayoutParameter* model) {
+    LayoutParameter::copyProperties(model);
+    if (auto* linear = dynamic_cast<LinearLayoutParameter*>(model)) setGravity(linear->_linearGravity);
+}
+
+LayoutParameter* RelativeLayoutParameter::createCloneInstance() { return RelativeLayoutParameter::create(); }
+
+void RelativeLayoutParameter::copyProperties(LayoutParameter* model) {
+    LayoutParameter::copyProperties(model);
+    if (auto* relative = dynamic_cast<RelativeLayoutParameter*>(model)) {
+        setAlign(relative->_relativeAlign);
+        setRelativeName(relative->_relativeLayoutName);
+        setRelativeToWidgetName(relative->_relativeWidgetName);
+    }
+}
+
+} // namespace ui
+} // namespace tessera

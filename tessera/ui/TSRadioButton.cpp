@@ -1,0 +1,211 @@
+#include "tessera/ui/TSRadioButton.h"
+
+#include <algorithm>
+#include <new>
+
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSObjectFactory.h"
+
+namespace tessera {
+namespace ui {
+
+namespace {
+const ObjectFactory::TypeEntry kRadioButtonTypeEntry("RadioButton", &RadioButton::createInstance);
+} // namespace
+
+// ---- RadioButton ----
+
+RadioButton* RadioButton::create() {
+    auto* button = new (std::nothrow) RadioButton();
+    if (button != nullptr && button->init()) {
+        button->autorelease();
+        return button;
+    }
+    delete button;
+    return nullptr;
+}
+
+RadioButton* RadioButton::create(const std::string& backGround, const std::string& backGroundSelected,
+                                 const std::string& cross, const std::string& backGroundDisabled,
+                                 const std::string& frontCrossDisabled, TextureResType texType) {
+    auto* button = new (std::nothrow) RadioButton();
+    if (button != nullptr &&
+        button->init(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType)) {
+        button->autorelease();
+        return button;
+    }
+    delete button;
+    return nullptr;
+}
+
+RadioButton* RadioButton::create(const std::string& backGround, const std::string& cross, TextureResType texType) {
+    return create(backGround, "", cross, "", "", texType);
+}
+
+Ref* RadioButton::createInstance() { return RadioButton::create(); }
+
+RadioButton::~RadioButton() { setGroup(nullptr); }
+
+void RadioButton::setGroup(RadioButtonGroup* group) {
+    if (_group == group) return;
+    if (_group != nullptr) {
+        auto& named = _group->_namedBy;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+    _group = group;
+    if (_group != nullptr) _group->_namedBy.push_back(this);
+}
+
+void RadioButton::onTouchReleasedInside() {
+    retain();
+    Widget::onTouchReleasedInside();
+    if (!isSelected()) {
+        setSelected(true);
+        notifySelectionChanged(true);
+    }
+    release();
+}
+
+void RadioButton::notifySelectionChanged(bool selected) {
+    retain();
+    const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
+    if (_radioButtonEventCallback) _radioButtonEventCallback(this, type);
+    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
+    if (selected && _group != nullptr) _group->onChangedRadioButtonSelect(this);
+    release();
+}
+
+Widget* RadioButton::createCloneInstance() { return RadioButton::create(); }
+
+void RadioButton::copyClassSpecificProperties(Widget* model) {
+    auto* button = dynamic_cast<RadioButton*>(model);
+    if (button == nullptr) return;
+    AbstractCheckButton::copyClassSpecificProperties(model);
+    _radioButtonEventCallback = button->_radioButtonEventCallback;
+    _ccEventCallback = button->_ccEventCallback;
+    setGroup(button->_group);
+}
+
+// ---- RadioButtonGroup ----
+
+RadioButtonGroup* RadioButtonGroup::create() {
+    auto* group = new (std::nothrow) RadioButtonGroup();
+    if (group != nullptr && group->init()) {
+        group->autorelease();
+        return group;
+    }
+    delete group;
+    return nullptr;
+}
+
+RadioButtonGroup::~RadioButtonGroup() {
+    // Members (and clones of members) outlive the group: they must stop naming it.
+    const std::vector<RadioButton*> named = _namedBy;
+    for (RadioButton* button : named) button->_group = nullptr;
+    _namedBy.clear();
+    _radioButtons.clear();
+}
+
+int RadioButtonGroup::getSelectedButtonIndex() const {
+    return static_cast<int>(_radioButtons.getIndex(_selectedRadioButton));
+}
+
+bool RadioButtonGroup::validIndex(int index, const char* operation) const {
+    if (index >= 0 && index < static_cast<int>(_radioButtons.size())) return true;
+    log("RadioButtonGroup: %s(%d) ignored, the group has %d buttons", operation, index,
+        static_cast<int>(_radioButtons.size()));
+    return false;
+}
+
+void RadioButtonGroup::setSelectedButton(int index) {
+    if (!validIndex(index, "setSelectedButton")) return;
+    setSelectedButton(_radioButtons.at(index));
+}
+
+void RadioButtonGroup::setSelectedButton(RadioButton* radioButton) {
+    setSelectedButtonWithoutEvent(radioButton);
+    onChangedRadioButtonSelect(_selectedRadioButton);
+}
+
+void RadioButtonGroup::setSelectedButtonWithoutEvent(int index) {
+    if (!validIndex(index, "setSelectedButtonWithoutEvent")) return;
+    setSelectedButtonWithoutEvent(_radioButtons.at(index));
+}
+
+void RadioButtonGroup::setSelectedButtonWithoutEvent(RadioButton* radioButton) {
+    if (!_allowedNoSelection && radioButton == nullptr) return;
+    if (_selectedRadioButton == radioButton) return;
+    if (radioButton != nullptr && !_radioButtons.contains(radioButton)) return;
+    deselect();
+    _selectedRadioButton = radioButton;
+    if (_selectedRadioButton != nullptr) _selectedRadioButton->setSelected(true);
+}
+
+void RadioButtonGroup::addRadioButton(RadioButton* radioButton) {
+    if (radioButton == nullptr) return;
+    radioButton->setGroup(this);
+    _radioButtons.pushBack(radioButton);
+    if (!_allowedNoSelection && _selectedRadioButton == nullptr) setSelectedButtonWithoutEvent(radioButton);
+}
+
+void RadioButtonGroup::removeRadioButton(RadioButton* radioButton) {
+    if (radioButton == nullptr || !_radioButtons.contains(radioButton)) return;
+    radioButton->setGroup(nullptr);
+    if (radioButton == _selectedRadioButton) deselect();
+    _radioButtons.eraseObject(radioButton);
+    if (!_allowedNoSelection && _selectedRadioButton == nullptr && !_radioButtons.empty()) {
+        setSelectedButtonWithoutEvent(0);
+    }
+}
+
+void RadioButtonGroup::removeAllRadioButtons() {
+    while (!_radioButtons.empty()) removeRadioButton(_radioButtons.at(0));
+}
+
+RadioButton* RadioButtonGroup::getRadioButtonByIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(_radioButtons.size())) return nullptr;
+    return _radioButtons.at(index);
+}
+
+void RadioButtonGroup::setAllowedNoSelection(bool allowed) {
+    _allowedNoSelection = allowed;
+    if (!allowed && _selectedRadioButton == nullptr && !_radioButtons.empty()) setSelectedButton(_radioButtons.at(0));
+}
+
+void RadioButtonGroup::deselect() {
+    if (_selectedRadioButton == nullptr) return;
+    RadioButton* previous = _selectedRadioButton;
+    previous->setSelected(false);
+    previous->notifySelectionChanged(false);
+    _selectedRadioButton = nullptr;
+}
+
+void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton) {
+    if (_selectedRadioButton != radioButton) {
+        deselect();
+        _selectedRadioButton = radioButton;
+    }
+    retain();
+    if (_radioButtonGroupEventCallback) {
+        _radioButtonGroupEventCallback(_selectedRadioButton, static_cast<int>(_radioButtons.getIndex(radioButton)),
+                                       EventType::SELECTION_CHANGED);
+    }
+    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(EventType::SELECTION_CHANGED));
+    release();
+}
+
+Widget* RadioButtonGroup::createCloneInstance() { return RadioButtonGroup::create(); }
+
+void RadioButtonGroup::copyClassSpecificProperties(Widget* model) {
+    auto* group = dynamic_cast<RadioButtonGroup*>(model);
+    if (group == nullptr) return;
+    _radioButtonGroupEventCallback = group->_radioButtonGroupEventCallback;
+    _ccEventCallback = group->_ccEventCallback;
+    _selectedRadioButton = group->_selectedRadioButton;
+    _allowedNoSelection = group->_allowedNoSelection;
+    _radioButtons.clear();
+    for (RadioButton* button : group->_radioButtons) _radioButtons.pushBack(button);
+}
+
+} // namespace ui
+} // namespace tessera
