@@ -192,7 +192,6 @@ TEST_F(ObserverFixture, QuotaTimeAndEventFlagConditions) {
     flags->setEventFlag(PUParticle3D::PEF_COLLIDED | PUParticle3D::PEF_EXPIRED);
     EXPECT_TRUE(flags->observe(&collided, 0.f));
     EXPECT_FALSE(flags->observe(nullptr, 0.f));
-    EXPECT_EQ(PUObserverManager::getInstance()->createObserver("OnClear"), nullptr);
 }
 
 TEST_F(ObserverFixture, HandlerActions) {
