@@ -165,21 +165,6 @@ TEST(PUTranslateManagerTest, FindTranslatorRows) {
 }
 
 // A system translated from script text, kept alive for the test.
-struct TranslatedSystem {
-    explicit TranslatedSystem(const std::string& text) : script(text) {
-        system = PUParticleSystem3D::create(script.path());
-        if (system != nullptr) system->retain();
-    }
-    ~TranslatedSystem() {
-        if (system != nullptr) system->release();
-    }
-    PUParticleSystem3D* technique(size_t index) const {
-        if (system == nullptr || index >= static_cast<size_t>(system->getChildren().size())) return nullptr;
-        return dynamic_cast<PUParticleSystem3D*>(system->getChildren().at(index));
-    }
-    ScriptText script;
-    PUParticleSystem3D* system = nullptr;
-};
 
 TEST(PUParticleSystem3DTranslatorTest, SystemProperties) {
     TranslatedSystem two("system first\n{\n scale 2 3 4\n scale_velocity 0.5\n keep_local true\n"
