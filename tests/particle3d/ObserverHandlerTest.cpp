@@ -242,6 +242,7 @@ TEST_F(ObserverFixture, HandlerActions) {
     EXPECT_EQ(push->count("post"), 1);
     affect->handle(technique, nullptr, 0.1f);
     EXPECT_EQ(push->count("apply"), 2) << "nothing to apply without a particle";
+    EXPECT_EQ(push->count("pre"), 1) << "an event without a particle is ignored whole";
     affect->setAffectorName("none");
     affect->handle(technique, &particle, 0.1f);
     EXPECT_EQ(push->count("apply"), 2);
