@@ -331,7 +331,9 @@ void PUBillboardChain::init(const std::string& texFile) {
     _stateBlock->setDepthTest(true);
     _stateBlock->setDepthWrite(false);
     _stateBlock->setCullFaceSide(GL_BACK);
-    _stateBlock->setCullFace(true);
+    // The strip turns to the camera, but its winding follows the direction of motion:
+    // culling would hide every chain moving one way.
+    _stateBlock->setCullFace(false);
 }
 
 GLuint PUBillboardChain::getTextureName() {

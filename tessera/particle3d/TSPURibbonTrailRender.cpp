@@ -71,7 +71,7 @@ void PURibbonTrailRender::prepare() {
         log("PURibbonTrailRender: %zu elements for a quota of %zu exceed the 16-bit index range; %zu are used",
             _maxChainElements, static_cast<size_t>(system->getParticleQuota()), maxElements);
     }
-    _trail = new PURibbonTrail("", _texFile, 20, 1, true, true);
+    _trail = new PURibbonTrail("", _texFile, maxElements, 1, true, true);
     _trail->setNumberOfChains(_quota);
     _trail->setMaxChainElements(maxElements);
     _trail->setTrailLength(_rendererScale.y * (_setLength ? _trailLength : system->getDefaultHeight()));
