@@ -305,8 +305,9 @@ void PUBillboardChain::updateIndexBuffer() {
 void PUBillboardChain::init(const std::string& texFile) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_3D_PARTICLE_COLOR);
     _texture = nullptr;
-    if (!texFile.empty()) {
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texFile);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!texFile.empty() && cache != nullptr) {
+        Texture2D* texture = cache->addImage(texFile);
         if (texture != nullptr) {
             _texture = texture;
             program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_3D_PARTICLE_TEXTURE);
@@ -337,7 +338,8 @@ void PUBillboardChain::init(const std::string& texFile) {
 }
 
 GLuint PUBillboardChain::getTextureName() {
-    if (!_texFile.empty() && Director::getInstance()->getTextureCache()->getTextureForKey(_texFile) != nullptr) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!_texFile.empty() && cache != nullptr && cache->getTextureForKey(_texFile) != nullptr) {
         if (_texture == nullptr) init(_texFile);
         return _texture != nullptr ? _texture->getName() : 0;
     }
