@@ -55,7 +55,9 @@ void PURibbonTrailRender::prepare() {
     if (_childNode == nullptr) {
         Node* parent = system->getParent();
         if (parent != nullptr) {
+            // Retained: the parent may release its children before the technique goes.
             _childNode = Node::create();
+            _childNode->retain();
             parent->addChild(_childNode);
         }
     }
@@ -94,7 +96,9 @@ void PURibbonTrailRender::prepare() {
         _trail->setColourChange(i, _colourChange);
         _trail->setInitialWidth(i, width);
     }
-    _trail->setParentNode(_childNode);
+    // Particles live in the space the technique draws in: the tracking nodes' positions
+    // are used as they are, not taken into the child node's space, or a moved system
+    // would draw its trails off by its own offset.
     _trail->setDepthTest(_depthTest);
     _trail->setDepthWrite(_depthWrite);
 }
@@ -129,6 +133,7 @@ void PURibbonTrailRender::unprepare() {
     _visualData.clear();
     _childNode->removeAllChildren();
     _childNode->removeFromParentAndCleanup(true);
+    _childNode->release();
     _childNode = nullptr;
 }
 

@@ -90,7 +90,7 @@ protected:
     bool _setWidth = false;
     Vec4 _initialColour = DEFAULT_INITIAL_COLOUR;
     Vec4 _colourChange = DEFAULT_COLOUR_CHANGE;
-    Node* _childNode = nullptr;  // owned through the scene graph
+    Node* _childNode = nullptr;  // retained, and a child of the technique's parent
     std::string _texFile;
     PUParticleSystem3D* _listenedSystem = nullptr;
 };

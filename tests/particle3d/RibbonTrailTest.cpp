@@ -260,3 +260,32 @@ TEST_F(RibbonTrailTest, RendererTracksOneNodePerQuotaSlot) {
 } // namespace
 } // namespace testing
 } // namespace tessera
+
+namespace tessera {
+namespace testing {
+namespace {
+
+// A script's ribbon-trail renderer, drawn through its technique in a running scene.
+TEST_F(RibbonTrailTest, AScriptedTechniqueDrawsItsParticleAsATrail) {
+    TranslatedSystem s(
+        "system trail\n{\n technique spark\n {\n  visual_particle_quota 1\n"
+        "  emitter Point spout\n  {\n   emission_rate 1\n   force_emission true\n   time_to_live 100\n"
+        "   velocity 60\n   direction 1 0 0\n   angle 0\n  }\n"
+        "  renderer RibbonTrail\n  {\n   max_elements 10\n   ribbontrail_length 60\n   ribbontrail_width 6\n"
+        "   random_initial_colour false\n   initial_colour 0 1 0 1\n   colour_change 0 0 0 0\n  }\n }\n}\n");
+    ASSERT_NE(s.system, nullptr);
+    s.system->setPosition3D(Vec3(8, 24, 0));
+    Scene* scene = Scene::create();
+    scene->addChild(s.system);
+    s.system->startParticleSystem();
+    runOneFrame(scene);
+    for (int frame = 1; frame < 30; ++frame) Director::getInstance()->mainLoop();
+    EXPECT_TRUE(near(pixel(20, 24), kGreen)) << "behind the particle";
+    EXPECT_TRUE(near(pixel(30, 24), kGreen));
+    EXPECT_TRUE(near(pixel(45, 24), kBlack)) << "nothing past its head";
+    EXPECT_TRUE(near(pixel(20, 36), kBlack));
+}
+
+} // namespace
+} // namespace testing
+} // namespace tessera
