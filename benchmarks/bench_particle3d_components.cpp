@@ -25,6 +25,7 @@
 #include "tessera/particle3d/TSPURibbonTrail.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSScene.h"
 
 namespace {
 
@@ -107,9 +108,14 @@ void runTrails(benchmark::State& st, bool oncePerParticle) {
         st.SkipWithError("no headless GL context");
         return;
     }
+    view->retain();  // the view's own reference, given back when the director purges
     view->setDesignResolutionSize(480, 320, ResolutionPolicy::EXACT_FIT);
     Director::getInstance()->setOpenGLView(view);
+    Director::getInstance()->runWithScene(Scene::create());
+    Director::getInstance()->mainLoop();
     {
+        // Everything the trail made goes before the view does.
+        AutoreleasePool trailPool("bench ribbon trail objects");
         PURibbonTrail trail("bench", "", kBenchTrailElements, kBenchTrailChains);
         trail.setTrailLength(100.f);
         for (int i = 0; i < kBenchTrailChains; ++i) trail.setColourChange(size_t(i), 0.5f, 0.5f, 0.5f, 0.5f);
