@@ -25,6 +25,8 @@ WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
 GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
+# The ribbon trail of the 3D particle script (particles/trail.pu).
+TRAIL_GREEN = (0, 204, 0)
 # The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
 TINTED = (87, 57, 0)
 
@@ -59,6 +61,11 @@ COMMON = [
     (404, 286, None, "progress timer, bottom left not yet"),
     (250, 270, YELLOW, "diamond cut to its outline"),
     (224, 244, None, "clear corner of the cut diamond"),
+    # A spark of a 3D particle script flies right from (120, 112) at 60 units a second.
+    (126, 112, TRAIL_GREEN, "3D particle ribbon trail, near its start"),
+    (142, 112, TRAIL_GREEN, "3D particle ribbon trail, behind the spark"),
+    (165, 112, None, "nothing past the 3D particle spark's head"),
+    (134, 120, None, "nothing beside the 3D particle ribbon trail"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),

@@ -23,6 +23,9 @@ private:
     PUEmitterManager();
 
     PUPointEmitterTranslator* _pointEmitterTranslator;
+    PUScriptTranslator* _sphereSurfaceEmitterTranslator;
+    PUScriptTranslator* _positionEmitterTranslator;
+    PUScriptTranslator* _slaveEmitterTranslator;
 };
 
 } // namespace tessera

@@ -1,16 +1,19 @@
 #pragma once
-// What an observer does when its condition holds. The manager maps the seven handler
-// type words to their translators from the start and creates the handlers that exist
-// so far: stop the system, freeze or rescale the particle, run an affector once.
+// What an observer does when its condition holds: stop the system, freeze, expire or
+// rescale the particle, run an affector once, switch a component on or off, or place
+// new particles at the particle. The manager maps the seven type words to classes and
+// translators.
 
 #include <string>
 
 #include "tessera/core/TSRef.h"
 #include "tessera/core/math/TSVec3.h"
+#include "tessera/particle3d/TSPUParticle3D.h"
 #include "tessera/particle3d/TSPUScriptTranslator.h"
 
 namespace tessera {
 
+class PUEmitter;
 class PUObserver;
 class PUParticle3D;
 class PUParticleSystem3D;
@@ -99,16 +102,98 @@ private:
     bool _prePost = false;
 };
 
-// The type translators, in the manager's order. Those of the handlers still to come
-// read no property yet.
+// Sets the particle's time to live to 0.
+class PUDoExpireEventHandler : public PUEventHandler {
+public:
+    static PUDoExpireEventHandler* create();
+    void handle(PUParticleSystem3D* particleSystem, PUParticle3D* particle, float timeElapsed) override;
+
+private:
+    PUDoExpireEventHandler() = default;
+};
+
+// Switches a technique, emitter, affector or observer, found by name, on or off.
+class PUDoEnableComponentEventHandler : public PUEventHandler {
+public:
+    enum ComponentType : int32_t { CT_TECHNIQUE = 2, CT_EMITTER = 3, CT_AFFECTOR = 4, CT_OBSERVER = 5 };
+
+    static PUDoEnableComponentEventHandler* create();
+    void handle(PUParticleSystem3D* particleSystem, PUParticle3D* particle, float timeElapsed) override;
+    void copyAttributesTo(PUEventHandler* eventHandler) override;
+
+    void setComponentName(const std::string& name) { _componentName = name; }
+    const std::string& getComponentName() const { return _componentName; }
+    void setComponentType(ComponentType type) { _componentType = type; }
+    ComponentType getComponentType() const { return _componentType; }
+    void setComponentEnabled(bool enabled) { _enableComponent = enabled; }
+    bool isComponentEnabled() const { return _enableComponent; }
+
+private:
+    PUDoEnableComponentEventHandler() = default;
+    std::string _componentName;
+    ComponentType _componentType = CT_EMITTER;
+    bool _enableComponent = true;
+};
+
+// Emits particles from a named emitter at the triggering particle, with the attributes
+// chosen to inherit from it.
+class PUDoPlacementParticleEventHandler : public PUEventHandler, public PUListener {
+public:
+    static PUDoPlacementParticleEventHandler* create();
+    // Leaves the listener list of the technique it registered with.
+    ~PUDoPlacementParticleEventHandler() override;
+
+    void handle(PUParticleSystem3D* particleSystem, PUParticle3D* particle, float timeElapsed) override;
+    void copyAttributesTo(PUEventHandler* eventHandler) override;
+    void onParticleEmitted(PUParticleSystem3D* particleSystem, PUParticle3D* particle) override;
+    void onParticleExpired(PUParticleSystem3D* /*particleSystem*/, PUParticle3D* /*particle*/) override {}
+    // The technique is going away: it is searched for again on the next event.
+    void onSystemUnprepared(PUParticleSystem3D* particleSystem) override;
+
+    void setForceEmitterName(const std::string& name) { _forceEmitterName = name; }
+    const std::string& getForceEmitterName() const { return _forceEmitterName; }
+    void setNumberOfParticles(unsigned int count) { _numberOfParticles = count; }
+    unsigned int getNumberOfParticles() const { return _numberOfParticles; }
+    PUParticleSystem3D* getSystem() const { return _system; }
+
+    bool inheritPosition = true;
+    bool inheritDirection = false;
+    bool inheritOrientation = false;
+    bool inheritTimeToLive = false;
+    bool inheritMass = false;
+    bool inheritTextureCoordinate = false;
+    bool inheritColour = false;
+    bool inheritParticleWidth = false;
+    bool inheritParticleHeight = false;
+    bool inheritParticleDepth = false;
+
+private:
+    PUDoPlacementParticleEventHandler() = default;
+    void forgetSystem();
+
+    std::string _forceEmitterName;
+    unsigned int _numberOfParticles = 1;
+    PUParticleSystem3D* _system = nullptr;  // not retained; left when it goes
+    PUEmitter* _emitter = nullptr;
+    bool _found = false;
+    PUParticle3D* _baseParticle = nullptr;  // only during the forced emission
+};
+
+// The type translators, in the manager's order.
 class PUDoAffectorEventHandlerTranslator : public PUScriptTranslator {
 public:
     bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 };
-class PUDoEnableComponentEventHandlerTranslator : public PUScriptTranslator {};
+class PUDoEnableComponentEventHandlerTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUDoExpireEventHandlerTranslator : public PUScriptTranslator {};
 class PUDoFreezeEventHandlerTranslator : public PUScriptTranslator {};
-class PUDoPlacementParticleEventHandlerTranslator : public PUScriptTranslator {};
+class PUDoPlacementParticleEventHandlerTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUDoScaleEventHandlerTranslator : public PUScriptTranslator {
 public:
     bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "tessera/particle3d/TSPUConditionObserver.h"
 #include "tessera/particle3d/TSPUParticleSystem3D.h"
 
 namespace tessera {
@@ -109,9 +110,17 @@ PUScriptTranslator* PUObserverManager::findTranslator(const std::string& type) {
 }
 
 PUObserver* PUObserverManager::createObserver(const std::string& type) {
+    if (type == "OnClear") return PUOnClearObserver::create();
+    if (type == "OnCollision") return PUOnCollisionObserver::create();
+    if (type == "OnCount") return PUOnCountObserver::create();
+    if (type == "OnEmission") return PUOnEmissionObserver::create();
     if (type == "OnEventFlag") return PUOnEventFlagObserver::create();
+    if (type == "OnExpire") return PUOnExpireObserver::create();
+    if (type == "OnPosition") return PUOnPositionObserver::create();
     if (type == "OnQuota") return PUOnQuotaObserver::create();
+    if (type == "OnRandom") return PUOnRandomObserver::create();
     if (type == "OnTime") return PUOnTimeObserver::create();
+    if (type == "OnVelocity") return PUOnVelocityObserver::create();
     return nullptr;
 }
 

@@ -62,19 +62,37 @@ private:
     uint32_t _eventFlag = 0;
 };
 
-// The type translators. Those of the observers with a class of their own still to come
-// read no property yet.
+// The type translators; those of clear, collision, emission, expire and quota read no
+// property of their own.
 class PUOnClearObserverTranslator : public PUScriptTranslator {};
 class PUOnCollisionObserverTranslator : public PUScriptTranslator {};
-class PUOnCountObserverTranslator : public PUScriptTranslator {};
+class PUOnCountObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUOnEmissionObserverTranslator : public PUScriptTranslator {};
-class PUOnEventFlagObserverTranslator : public PUScriptTranslator {};
+class PUOnEventFlagObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUOnExpireObserverTranslator : public PUScriptTranslator {};
-class PUOnPositionObserverTranslator : public PUScriptTranslator {};
+class PUOnPositionObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUOnQuotaObserverTranslator : public PUScriptTranslator {};
-class PUOnRandomObserverTranslator : public PUScriptTranslator {};
-class PUOnTimeObserverTranslator : public PUScriptTranslator {};
-class PUOnVelocityObserverTranslator : public PUScriptTranslator {};
+class PUOnRandomObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUOnTimeObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUOnVelocityObserverTranslator : public PUScriptTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 
 class PUObserverManager {
 public:

@@ -87,6 +87,8 @@ public:
     virtual ~PUListener() = default;
     virtual void onParticleEmitted(PUParticleSystem3D* particleSystem, PUParticle3D* particle) = 0;
     virtual void onParticleExpired(PUParticleSystem3D* particleSystem, PUParticle3D* particle) = 0;
+    // The system unprepares or is destroyed: its particles are not to be read again.
+    virtual void onSystemUnprepared(PUParticleSystem3D* /*particleSystem*/) {}
 };
 
 } // namespace tessera

@@ -133,6 +133,7 @@ bool PUParticleSystem3D::initSystem(const std::string& filePath) {
 PUParticleSystem3D::~PUParticleSystem3D() {
     stopParticleSystem();
     unPrepared();
+    notifyListenersUnprepared();
     _particlePool.deleteAll();
     deleteEmittedPools();
     removeAllEmitter();
@@ -295,6 +296,12 @@ void PUParticleSystem3D::removeListener(PUListener* listener) {
 }
 
 void PUParticleSystem3D::removeAllListener() { _listeners.clear(); }
+
+void PUParticleSystem3D::notifyListenersUnprepared() {
+    // A listener may remove itself while told.
+    const std::vector<PUListener*> listeners = _listeners;
+    for (PUListener* listener : listeners) listener->onSystemUnprepared(this);
+}
 
 void PUParticleSystem3D::setMaxVelocity(float maxVelocity) {
     _maxVelocity = maxVelocity;

@@ -77,6 +77,8 @@ public:
     void addListener(PUListener* listener);
     void removeListener(PUListener* listener);
     void removeAllListener();
+    // Tells every listener the system unprepares or goes.
+    void notifyListenersUnprepared();
 
     float getDefaultWidth() const { return _defaultWidth; }
     void setDefaultWidth(float width) { _defaultWidth = width; }

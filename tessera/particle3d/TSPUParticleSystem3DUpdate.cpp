@@ -165,6 +165,7 @@ void PUParticleSystem3D::prepared() {
 
 void PUParticleSystem3D::unPrepared() {
     if (!_prepared) return;
+    notifyListenersUnprepared();
     if (auto* render = dynamic_cast<PURender*>(_render)) render->unprepare();
     for (PUBehaviour* behaviour : _behaviourTemplates) behaviour->unprepare();
     for (PUEmitter* emitter : _emitters) {

@@ -1,11 +1,13 @@
 #include "tessera/particle3d/TSPUTranslateManager.h"
 
+#include "tessera/particle3d/TSPUAffectorTranslator.h"
 #include "tessera/particle3d/TSPUBehaviour.h"
 #include "tessera/particle3d/TSPUEmitterTranslator.h"
 #include "tessera/particle3d/TSPUEventHandler.h"
 #include "tessera/particle3d/TSPUMaterialTranslator.h"
 #include "tessera/particle3d/TSPUObserver.h"
 #include "tessera/particle3d/TSPUParticleSystem3DTranslator.h"
+#include "tessera/particle3d/TSPURendererTranslator.h"
 #include "tessera/particle3d/TSPUTechniqueTranslator.h"
 
 namespace tessera {
@@ -22,9 +24,13 @@ PUTranslateManager::PUTranslateManager()
       _materialTranslator(new TSPUMaterialTranslator()),
       _eventHandlerTranslator(new PUEventHandlerTranslator()),
       _observerTranslator(new PUObserverTranslator()),
-      _behaviourTranslator(new PUBehaviourTranslator()) {}
+      _behaviourTranslator(new PUBehaviourTranslator()),
+      _affectorTranslator(new PUAffectorTranslator()),
+      _rendererTranslator(new PURendererTranslator()) {}
 
 PUTranslateManager::~PUTranslateManager() {
+    delete _rendererTranslator;
+    delete _affectorTranslator;
     delete _behaviourTranslator;
     delete _observerTranslator;
     delete _eventHandlerTranslator;
@@ -47,8 +53,8 @@ PUScriptTranslator* PUTranslateManager::findTranslator(PUAbstractNode* node) {
     if (cls == "technique") {
         return hasParent && (parentClass == "system" || parentClass == "alias") ? _techniqueTranslator : nullptr;
     }
-    // Renderer and affector blocks get translators with their classes.
-    if (cls == "renderer" || cls == "affector") return nullptr;
+    if (cls == "renderer") return inTechnique ? _rendererTranslator : nullptr;
+    if (cls == "affector") return inTechnique ? _affectorTranslator : nullptr;
     if (cls == "emitter") return inTechnique ? _emitterTranslator : nullptr;
     if (cls == "behaviour") return inTechnique ? _behaviourTranslator : nullptr;
     if (cls == "observer") return inTechnique ? _observerTranslator : nullptr;

@@ -16,6 +16,8 @@ class TSPUMaterialTranslator;
 class PUEventHandlerTranslator;
 class PUObserverTranslator;
 class PUBehaviourTranslator;
+class PUAffectorTranslator;
+class PURendererTranslator;
 
 class PUTranslateManager {
 public:
@@ -41,6 +43,8 @@ private:
     PUEventHandlerTranslator* _eventHandlerTranslator;
     PUObserverTranslator* _observerTranslator;
     PUBehaviourTranslator* _behaviourTranslator;
+    PUAffectorTranslator* _affectorTranslator;
+    PURendererTranslator* _rendererTranslator;
 };
 
 } // namespace tessera

@@ -192,7 +192,6 @@ TEST_F(ObserverFixture, QuotaTimeAndEventFlagConditions) {
     flags->setEventFlag(PUParticle3D::PEF_COLLIDED | PUParticle3D::PEF_EXPIRED);
     EXPECT_TRUE(flags->observe(&collided, 0.f));
     EXPECT_FALSE(flags->observe(nullptr, 0.f));
-    EXPECT_EQ(PUObserverManager::getInstance()->createObserver("OnClear"), nullptr);
 }
 
 TEST_F(ObserverFixture, HandlerActions) {
@@ -243,6 +242,7 @@ TEST_F(ObserverFixture, HandlerActions) {
     EXPECT_EQ(push->count("post"), 1);
     affect->handle(technique, nullptr, 0.1f);
     EXPECT_EQ(push->count("apply"), 2) << "nothing to apply without a particle";
+    EXPECT_EQ(push->count("pre"), 1) << "an event without a particle is ignored whole";
     affect->setAffectorName("none");
     affect->handle(technique, &particle, 0.1f);
     EXPECT_EQ(push->count("apply"), 2);

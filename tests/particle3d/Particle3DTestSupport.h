@@ -50,6 +50,23 @@ inline PUPropertyAbstractNode* propertyAt(const PUAbstractNodeList& nodes, size_
     return static_cast<PUPropertyAbstractNode*>(nodes[index]);
 }
 
+// A scripted system loaded from text, held for the test's length.
+struct TranslatedSystem {
+    explicit TranslatedSystem(const std::string& text) : script(text) {
+        system = PUParticleSystem3D::create(script.path());
+        if (system != nullptr) system->retain();
+    }
+    ~TranslatedSystem() {
+        if (system != nullptr) system->release();
+    }
+    PUParticleSystem3D* technique(size_t index) const {
+        if (system == nullptr || index >= static_cast<size_t>(system->getChildren().size())) return nullptr;
+        return dynamic_cast<PUParticleSystem3D*>(system->getChildren().at(index));
+    }
+    ScriptText script;
+    PUParticleSystem3D* system = nullptr;
+};
+
 // Records every call the technique makes on its render.
 class RecordingRender : public PURender {
 public:

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/particle3d/TSPUBehaviour.h"
+#include "tessera/particle3d/TSPUConditionObserver.h"
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUEmitter.h"
 #include "tessera/particle3d/TSPUEmitterManager.h"
@@ -153,8 +154,7 @@ TEST(PUTranslateManagerTest, FindTranslatorRows) {
         {"emitter", "system", false},  {"behaviour", "technique", true}, {"observer", "technique", true},
         {"observer", "system", false}, {"handler", "observer", true}, {"handler", "alias", true},
         {"handler", "technique", false}, {"System", "", false}, {"dyn_random", "emitter", false},
-        // Renderer and affector blocks wait for their classes.
-        {"renderer", "technique", false}, {"affector", "technique", false},
+        {"renderer", "technique", true}, {"affector", "technique", true}, {"affector", "system", false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(hasTranslator(row.cls, row.parent), row.found) << row.cls << " in " << row.parent;
@@ -165,21 +165,6 @@ TEST(PUTranslateManagerTest, FindTranslatorRows) {
 }
 
 // A system translated from script text, kept alive for the test.
-struct TranslatedSystem {
-    explicit TranslatedSystem(const std::string& text) : script(text) {
-        system = PUParticleSystem3D::create(script.path());
-        if (system != nullptr) system->retain();
-    }
-    ~TranslatedSystem() {
-        if (system != nullptr) system->release();
-    }
-    PUParticleSystem3D* technique(size_t index) const {
-        if (system == nullptr || index >= static_cast<size_t>(system->getChildren().size())) return nullptr;
-        return dynamic_cast<PUParticleSystem3D*>(system->getChildren().at(index));
-    }
-    ScriptText script;
-    PUParticleSystem3D* system = nullptr;
-};
 
 TEST(PUParticleSystem3DTranslatorTest, SystemProperties) {
     TranslatedSystem two("system first\n{\n scale 2 3 4\n scale_velocity 0.5\n keep_local true\n"
@@ -374,8 +359,8 @@ TEST(PUObserverTranslatorTest, ObserversHandlersAndBehaviours) {
         "  behaviour Slave\n  {\n  }\n  behaviour Master\n  {\n  }\n }\n}\n");
     PUParticleSystem3D* technique = s.technique(0);
     ASSERT_NE(technique, nullptr);
-    ASSERT_EQ(technique->getObservers().size(), 3)
-        << "OnClear has no class yet; type words are case-sensitive; an empty one builds nothing";
+    ASSERT_EQ(technique->getObservers().size(), 4)
+        << "type words are case-sensitive; an empty one builds nothing";
     PUObserver* timer = technique->getObservers().at(0);
     EXPECT_EQ(timer->getObserverType(), "OnTime");
     EXPECT_EQ(timer->getName(), "timer");
@@ -384,7 +369,7 @@ TEST(PUObserverTranslatorTest, ObserversHandlersAndBehaviours) {
     EXPECT_EQ(timer->getParticleTypeToObserve(), PUParticle3D::PT_EMITTER);
     EXPECT_EQ(timer->getObserverInterval(), 0.25f);
     EXPECT_TRUE(timer->isObserveUntilEvent());
-    ASSERT_EQ(timer->getNumEventHandlers(), 4) << "DoExpire has no class yet, doFreeze is not a word";
+    ASSERT_EQ(timer->getNumEventHandlers(), 5) << "doFreeze is not a word";
     auto* grow = dynamic_cast<PUDoScaleEventHandler*>(timer->getEventHandlers().at(0));
     ASSERT_NE(grow, nullptr);
     EXPECT_EQ(grow->getName(), "grow");
@@ -398,12 +383,14 @@ TEST(PUObserverTranslatorTest, ObserversHandlersAndBehaviours) {
     EXPECT_TRUE(affect->getPrePost());
     EXPECT_NE(dynamic_cast<PUDoFreezeEventHandler*>(timer->getEventHandlers().at(2)), nullptr);
     EXPECT_NE(dynamic_cast<PUDoStopSystemEventHandler*>(timer->getEventHandlers().at(3)), nullptr);
+    EXPECT_NE(dynamic_cast<PUDoExpireEventHandler*>(timer->getEventHandlers().at(4)), nullptr);
 
     PUObserver* quota = technique->getObservers().at(1);
     EXPECT_EQ(quota->getObserverType(), "OnQuota");
     EXPECT_FALSE(quota->isParticleTypeToObserveSet());
     EXPECT_FALSE(quota->isObserverIntervalSet());
     EXPECT_NE(dynamic_cast<PUOnEventFlagObserver*>(technique->getObservers().at(2)), nullptr);
+    EXPECT_NE(dynamic_cast<PUOnClearObserver*>(technique->getObservers().at(3)), nullptr);
 
     ASSERT_EQ(technique->getBehaviourTemplates().size(), 1) << "only Slave is a behaviour";
     PUBehaviour* slave = technique->getBehaviourTemplates().at(0);

@@ -123,6 +123,14 @@ quads:setScale(14)
 quads:setCameraMask(USER1)
 scene:addChild(quads)
 
+-- A 3D particle script: one spark flying right from (120, 208) at 60 units a second,
+-- drawing a green ribbon trail behind it, seen by the 3D camera.
+local trail = ts.PUParticleSystem3D:create("particles/trail.pu")
+trail:setPosition3D({x = 120, y = 208, z = 0})
+trail:setCameraMask(USER1)
+scene:addChild(trail)
+trail:startParticleSystem()
+
 -- A text field near the top: grey placeholder, yellow typed text.
 local field = ts.TextFieldTTF:textFieldWithPlaceHolder("tap here to type", "Helvetica", 24)
 field:setTextColor({r = 255, g = 230, b = 0, a = 255})

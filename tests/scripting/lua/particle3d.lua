@@ -34,7 +34,7 @@ t.eq(ts.PUMaterialCache:getInstance():getMaterial("stale"), nil)
 local emitters = fire:getEmitters()
 t.eq(#emitters, 1)
 local jet = emitters[1]
-t.eq(tolua.type(jet), "ts.PUEmitter")
+t.eq(tolua.type(jet), "ts.PUPointEmitter", "under its own class")
 t.eq(jet:getName(), "jet")
 t.eq(jet:getDynEmissionRate():getValue(0), 10)
 t.eq(#fire:getObservers(), 1)

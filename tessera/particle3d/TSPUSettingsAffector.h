@@ -1,0 +1,198 @@
+#pragma once
+// Affector kinds whose per-particle work is still to come: each is created from its type
+// word and keeps what its script sets, so that scripts naming them load and copy.
+
+#include <map>
+
+#include "tessera/core/math/TSVec4.h"
+#include "tessera/particle3d/TSPUAffector.h"
+#include "tessera/particle3d/TSPUAffectorTranslator.h"
+
+namespace tessera {
+
+class PUDynamicAttribute;
+
+class PUAlignAffector : public PUAffector {
+public:
+    static PUAlignAffector* create();
+    void copyAttributesTo(PUAffector* affector) override;
+    void setResize(bool resize) { _resize = resize; }
+    bool isResize() const { return _resize; }
+
+protected:
+    PUAlignAffector() = default;
+    bool _resize = false;
+};
+
+class PUParticleFollower : public PUAffector {
+public:
+    static PUParticleFollower* create();
+    void copyAttributesTo(PUAffector* affector) override;
+    void setMinDistance(float distance) { _minDistance = distance; }
+    float getMinDistance() const { return _minDistance; }
+    void setMaxDistance(float distance) { _maxDistance = distance; }
+    float getMaxDistance() const { return _maxDistance; }
+
+protected:
+    PUParticleFollower() = default;
+    float _minDistance = 10.f;
+    float _maxDistance = 3.40282347e+38f;
+};
+
+class PUTextureAnimator : public PUAffector {
+public:
+    enum TextureAnimationType : int32_t { TAT_LOOP = 0, TAT_UP_DOWN = 1, TAT_RANDOM = 2 };
+
+    static PUTextureAnimator* create();
+    void copyAttributesTo(PUAffector* affector) override;
+    // Also marks the step as set.
+    void setAnimationTimeStep(float step);
+    float getAnimationTimeStep() const { return _animationTimeStep; }
+    bool isAnimationTimeStepSet() const { return _animationTimeStepSet; }
+    void setTextureAnimationType(TextureAnimationType type) { _textureAnimationType = type; }
+    TextureAnimationType getTextureAnimationType() const { return _textureAnimationType; }
+    void setTextureCoordsStart(uint16_t start) { _textureCoordsStart = start; }
+    uint16_t getTextureCoordsStart() const { return _textureCoordsStart; }
+    void setTextureCoordsEnd(uint16_t end) { _textureCoordsEnd = end; }
+    uint16_t getTextureCoordsEnd() const { return _textureCoordsEnd; }
+    void setStartRandom(bool startRandom) { _startRandom = startRandom; }
+    bool isStartRandom() const { return _startRandom; }
+
+protected:
+    PUTextureAnimator() = default;
+    float _animationTimeStep = 0.f;
+    bool _animationTimeStepSet = false;
+    TextureAnimationType _textureAnimationType = TAT_LOOP;
+    uint16_t _textureCoordsStart = 0;
+    uint16_t _textureCoordsEnd = 0;
+    bool _startRandom = false;
+};
+
+class PUColorAffector : public PUAffector {
+public:
+    enum ColorOperation : int32_t { CAO_MULTIPLY = 0, CAO_SET = 1 };
+    using ColorMap = std::map<float, Vec4>;
+
+    static PUColorAffector* create();
+    void copyAttributesTo(PUAffector* affector) override;
+    // Replaces a colour already at that time.
+    void addColor(float timeFraction, const Vec4& color) { _colorMap[timeFraction] = color; }
+    const ColorMap& getTimeAndColor() const { return _colorMap; }
+    void setColorOperation(ColorOperation operation) { _colorOperation = operation; }
+    ColorOperation getColorOperation() const { return _colorOperation; }
+
+protected:
+    PUColorAffector() = default;
+    ColorMap _colorMap;
+    ColorOperation _colorOperation = CAO_SET;
+};
+
+class PUScaleAffector : public PUAffector {
+public:
+    static PUScaleAffector* create();
+    ~PUScaleAffector() override;
+    void copyAttributesTo(PUAffector* affector) override;
+    // Each takes ownership, deletes the attribute it replaces and marks the scale set.
+    void setDynScaleXYZ(PUDynamicAttribute* attribute);
+    void setDynScaleX(PUDynamicAttribute* attribute);
+    void setDynScaleY(PUDynamicAttribute* attribute);
+    void setDynScaleZ(PUDynamicAttribute* attribute);
+    PUDynamicAttribute* getDynScaleXYZ() const { return _dynScaleXYZ; }
+    PUDynamicAttribute* getDynScaleX() const { return _dynScaleX; }
+    PUDynamicAttribute* getDynScaleY() const { return _dynScaleY; }
+    PUDynamicAttribute* getDynScaleZ() const { return _dynScaleZ; }
+    bool isDynScaleXYZSet() const { return _dynScaleXYZSet; }
+
+    bool sinceStartSystem = false;
+
+protected:
+    PUScaleAffector() = default;
+    PUDynamicAttribute* _dynScaleXYZ = nullptr;
+    PUDynamicAttribute* _dynScaleX = nullptr;
+    PUDynamicAttribute* _dynScaleY = nullptr;
+    PUDynamicAttribute* _dynScaleZ = nullptr;
+    bool _dynScaleXYZSet = false;
+    bool _dynScaleXSet = false;
+    bool _dynScaleYSet = false;
+    bool _dynScaleZSet = false;
+};
+
+class PUScaleVelocityAffector : public PUAffector {
+public:
+    static PUScaleVelocityAffector* create();
+    ~PUScaleVelocityAffector() override;
+    void copyAttributesTo(PUAffector* affector) override;
+    // Takes ownership; deletes the attribute it replaces.
+    void setDynScaleVelocity(PUDynamicAttribute* attribute);
+    PUDynamicAttribute* getDynScaleVelocity() const { return _dynScaleVelocity; }
+
+    bool sinceStartSystem = false;
+    bool stopAtFlip = false;
+
+protected:
+    PUScaleVelocityAffector() = default;
+    PUDynamicAttribute* _dynScaleVelocity = nullptr;
+};
+
+// Created from their type words; their settings come with their per-particle work.
+class PUForceFieldAffector : public PUAffector {
+public:
+    static PUForceFieldAffector* create();
+
+protected:
+    PUForceFieldAffector() = default;
+};
+class PUPathFollower : public PUAffector {
+public:
+    static PUPathFollower* create();
+
+protected:
+    PUPathFollower() = default;
+};
+class PUTextureRotator : public PUAffector {
+public:
+    static PUTextureRotator* create();
+
+protected:
+    PUTextureRotator() = default;
+};
+class PUVortexAffector : public PUAffector {
+public:
+    static PUVortexAffector* create();
+
+protected:
+    PUVortexAffector() = default;
+};
+
+class PUAlignAffectorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUParticleFollowerTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUTextureAnimatorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUColorAffectorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUScaleAffectorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+    bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUScaleVelocityAffectorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+    bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+class PUForceFieldAffectorTranslator : public PUTypePropertyTranslator {};
+class PUPathFollowerTranslator : public PUTypePropertyTranslator {};
+class PUTextureRotatorTranslator : public PUTypePropertyTranslator {};
+class PUVortexAffectorTranslator : public PUTypePropertyTranslator {};
+
+} // namespace tessera
