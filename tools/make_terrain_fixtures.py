@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Writes the animation, terrain and skybox fixtures: "walk.c3t" (the skinned bar with
+three animations, by hand), and with ImageMagick: height maps (exact pixel
+values written as plain PGM/PPM files, then converted), detail, alpha and light maps, and
+the six skybox faces. The height pattern is the one tests/3d/terrain_model.py computes.
+
+Run once by hand after a change; the outputs are committed.
+Run from anywhere: /usr/bin/python3 tools/make_terrain_fixtures.py
+Needs: imagemagick.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "3d", "fixtures", "terrain")
+CONVERT = "/usr/bin/convert"
+sys.path.insert(0, os.path.join(ROOT, "tests", "3d"))
+import terrain_model  # noqa: E402
+
+
+def run(*args):
+    subprocess.run([CONVERT, *args], check=True)
+
+
+def pattern_map(name, width, height, kind):
+    """The model's pattern as grey ("gray") or as the same grey in RGBA ("rgba")."""
+    with tempfile.TemporaryDirectory() as tmp:
+        ppm = os.path.join(tmp, "map.ppm")
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (width, height))
+            for y in range(height):
+                f.write(bytes(v for x in range(width) for v in [terrain_model.pattern(x, y)] * 3))
+        out = os.path.join(OUT, name)
+        if kind == "gray":
+            run(ppm, "-colorspace", "Gray", "-define", "png:color-type=0", "-depth", "8", out)
+        else:
+            run(ppm, "-alpha", "on", "-define", "png:color-type=6", "-depth", "8", "PNG32:" + out)
+
+
+def walk_model():
+    """The skinned bar of skinned.c3t with animations to cross-fade: "wave" moves the arm
+    along x, "lift" along y, and "bad" carries keys out of order on the arm."""
+    src = os.path.join(ROOT, "tests", "3d", "fixtures", "skinned.c3t")
+    with open(src) as f:
+        doc = json.load(f)
+
+    def arm(keys):
+        return [{"boneId": "arm", "keyframes": keys}]
+
+    doc["animations"] = [
+        {"id": "wave", "length": 1.0, "bones": arm([
+            {"keytime": 0.0, "translation": [0, 1, 0]}, {"keytime": 1.0, "translation": [1, 1, 0]}])},
+        {"id": "lift", "length": 2.0, "bones": arm([
+            {"keytime": 0.0, "translation": [0, 1, 0]}, {"keytime": 0.5, "translation": [0, 3, 0]},
+            {"keytime": 1.0, "translation": [0, 1, 0]}])},
+        {"id": "bad", "length": 1.0, "bones": arm([
+            {"keytime": 0.6, "translation": [0, 1, 0]}, {"keytime": 0.2, "translation": [5, 1, 0]},
+            {"keytime": 0.9, "translation": [9, 1, 0]}]) + [{"boneId": "root", "keyframes": [
+                {"keytime": 0.0, "scale": [1, 1, 1]}, {"keytime": 1.0, "scale": [2, 2, 2]}]}]},
+    ]
+    with open(os.path.join(ROOT, "tests", "3d", "fixtures", "walk.c3t"), "w") as f:
+        json.dump(doc, f, indent=1)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    walk_model()
+    pattern_map("pattern_129.png", 129, 129, "gray")
+    pattern_map("pattern_129_rgba.png", 129, 129, "rgba")
+    pattern_map("pattern_64.png", 64, 64, "gray")
+    pattern_map("pattern_17x9.png", 17, 9, "gray")
+    # Sizes the rule refuses: one side 2^n, the other 2^n + 1.
+    run("-size", "128x129", "xc:gray50", "-define", "png:color-type=0", os.path.join(OUT, "bad_128x129.png"))
+    # A plain gradient, the smooth kind of map the sample uses.
+    run("-size", "129x129", "gradient:", "-define", "png:color-type=0", "-depth", "8",
+        os.path.join(OUT, "gradient_129.png"))
+    # Flat at height 0 (grey 128 is 0.0039 x map height above the middle).
+    run("-size", "33x33", "xc:rgb(128,128,128)", "-define", "png:color-type=0", "-depth", "8",
+        os.path.join(OUT, "flat_33.png"))
+    # Detail textures (powers of two, for mipmaps) and the maps over them.
+    for colour, spec in (("red", "rgb(255,0,0)"), ("green", "rgb(0,255,0)"), ("blue", "rgb(0,0,255)"),
+                         ("white", "rgb(255,255,255)")):
+        run("-size", "16x16", "xc:" + spec, "PNG24:" + os.path.join(OUT, "detail_%s.png" % colour))
+    # Alpha map: r, g, b select detail 0 to 2; alpha 255 keeps detail 3 out.
+    run("-size", "16x16", "xc:rgba(0,255,0,1.0)", "PNG32:" + os.path.join(OUT, "alpha_green.png"))
+    run("-size", "16x16", "xc:rgb(128,128,128)", "PNG24:" + os.path.join(OUT, "light_half.png"))
+    # Skybox faces +x, -x, +y, -y, +z, -z.
+    faces = {"px": "rgb(255,0,0)", "nx": "rgb(0,255,255)", "py": "rgb(0,255,0)", "ny": "rgb(255,0,255)",
+             "pz": "rgb(0,0,255)", "nz": "rgb(255,255,0)"}
+    for face, spec in faces.items():
+        run("-size", "8x8", "xc:" + spec, "PNG24:" + os.path.join(OUT, "sky_%s.png" % face))
+
+
+if __name__ == "__main__":
+    main()
