@@ -74,6 +74,8 @@ def main():
     pattern_map("pattern_17x9.png", 17, 9, "gray")
     # Sizes the rule refuses: one side 2^n, the other 2^n + 1.
     run("-size", "128x129", "xc:gray50", "-define", "png:color-type=0", os.path.join(OUT, "bad_128x129.png"))
+    # 257 rows of 1-pixel chunks: more chunks than the grid holds.
+    run("-size", "257x257", "xc:gray50", "-define", "png:color-type=0", os.path.join(OUT, "big_257.png"))
     # A plain gradient, the smooth kind of map the sample uses.
     run("-size", "129x129", "gradient:", "-define", "png:color-type=0", "-depth", "8",
         os.path.join(OUT, "gradient_129.png"))

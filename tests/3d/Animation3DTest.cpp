@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "3d/Sprite3DTestSupport.h"
+#include "3d/Terrain3DTestSupport.h"
 #include "tessera/3d/TSAnimate3D.h"
 #include "tessera/3d/TSAnimation3D.h"
 #include "tessera/3d/TSAttachNode.h"
@@ -24,26 +24,7 @@
 namespace tessera {
 namespace {
 
-// Lines printed by tests/3d/terrain_model.py for `args`.
-std::vector<std::string> animationModelLines(const std::string& args) {
-    const std::string command = "/usr/bin/python3 " TESSERA_TEST_FIXTURES "/../terrain_model.py " + args;
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    std::string line;
-    int c;
-    while ((c = fgetc(pipe)) != EOF) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
-        }
-    }
-    pclose(pipe);
-    return lines;
-}
-
+std::vector<std::string> animationModelLines(const std::string& args) { return testing::terrainModelLines(args); }
 TEST(AnimationCurveTest, EvaluationMatchesTheModelInEveryMode) {
     const auto lines = animationModelLines("curves");
     ASSERT_GE(lines.size(), 300u);

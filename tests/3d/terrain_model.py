@@ -149,8 +149,9 @@ def terrain(w, h, mh, ms):
         print(" ".join(repr(c) for c in p + nn))
     # Heights at points, the terrain at the origin with Y scale 1.
     rng = random.Random(7)
-    corner_x = w * (-ms) * 0.5
-    corner_z = h * (-ms) * 0.5
+    ms = f32(ms)
+    corner_x = f32(f32(w * -ms) * 0.5)
+    corner_z = f32(f32(h * -ms) * 0.5)
     points = []
     for k in range(300):
         x = f32(rng.uniform(corner_x - 0.2, -corner_x + 0.2))
@@ -161,8 +162,10 @@ def terrain(w, h, mh, ms):
             points.append((f32(i * ms + corner_x), f32(j * ms + corner_z)))  # exactly on vertices
     print("heights", len(points))
     for x, z in points:
-        px = (x - corner_x) / (w * ms) * w
-        pz = (z - corner_z) / (h * ms) * h
+        # In single precision, as the engine computes it: points on a pixel line must fall
+        # on the same side.
+        px = f32(f32(f32(x - corner_x) / f32(w * ms)) * w)
+        pz = f32(f32(f32(z - corner_z) / f32(h * ms)) * h)
         if px >= w - 1 or pz < 0 or px < 0 or pz >= h - 1:
             print(repr(x), repr(z), 0.0, 0.0, 0.0, 0.0, repr(px), repr(pz))
             continue
