@@ -47,6 +47,8 @@ protected:
         _camera->setCameraFlag(static_cast<unsigned short>(CameraFlag::USER1));
         _camera->setPosition3D(eye);
         _camera->lookAt(target);
+        // After the default camera, so that what a visit leaves behind is this camera's.
+        _camera->setDepth(1);
         scene->addChild(_camera);
         return scene;
     }
