@@ -24,6 +24,7 @@ WHITE = (0xFF, 0xFF, 0xFF)
 MAGENTA = (0xC0, 0x40, 0xC0)
 GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
+GRASS = (40, 160, 60)
 # The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
 TINTED = (87, 57, 0)
 
@@ -261,6 +262,10 @@ TURNED = [
     (460, 160, PURPLE, "second scene, right"),
     (240, 160, WHITE, "second scene's disc"),
     (240, 80, PURPLE, "second scene above its disc"),
+    # The purple is its skybox (lilac faces under a grey node colour); below, its terrain.
+    (400, 300, GRASS, "second scene's terrain, right"),
+    (60, 290, GRASS, "second scene's terrain, left"),
+    (180, 250, WHITE, "the skinned bar walking on the terrain"),
 ]
 BACK = [
     (100, 80, RED, "the disc, back in the sample scene"),

@@ -68,6 +68,7 @@ def walk_model():
 def main():
     os.makedirs(OUT, exist_ok=True)
     walk_model()
+    sample_world()
     pattern_map("pattern_129.png", 129, 129, "gray")
     pattern_map("pattern_129_rgba.png", 129, 129, "rgba")
     pattern_map("pattern_64.png", 64, 64, "gray")
@@ -94,6 +95,21 @@ def main():
              "pz": "rgb(0,0,255)", "nz": "rgb(255,255,0)"}
     for face, spec in faces.items():
         run("-size", "8x8", "xc:" + spec, "PNG24:" + os.path.join(OUT, "sky_%s.png" % face))
+
+
+def sample_world():
+    """The sample bundle's 3D world: a purple sky (half of it shows under a grey node
+    colour), a gently sloping ground with a green detail texture, and the walking bar."""
+    world = os.path.join(ROOT, "samples", "bundle", "world")
+    os.makedirs(world, exist_ok=True)
+    run("-size", "8x8", "xc:rgb(192,48,240)", "PNG24:" + os.path.join(world, "sky.png"))
+    run("-size", "16x16", "xc:rgb(40,160,60)", "PNG24:" + os.path.join(world, "ground.png"))
+    run("-size", "65x65", "gradient:gray48-gray52", "-define", "png:color-type=0", "-depth", "8",
+        os.path.join(world, "heights.png"))
+    with open(os.path.join(ROOT, "tests", "3d", "fixtures", "walk.c3t")) as f:
+        walker = f.read()
+    with open(os.path.join(world, "walker.c3t"), "w") as f:
+        f.write(walker)
 
 
 if __name__ == "__main__":
