@@ -112,5 +112,63 @@ def sample_world():
         f.write(walker)
 
 
+def bench_model(folder, bones=30, keys=10):
+    """A bar skinned to a chain of `bones` bones with two animations ("walk" and "run")
+    of `keys` translation and rotation keys per bone, for benchmarks/bench_animate3d.cpp."""
+    import math
+    names = ["b%d" % i for i in range(bones)]
+    ident = [1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0]
+
+    def up(y):
+        return [1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0, 0, 0, y, 0, 1.0]
+
+    vertices, indices = [], []
+    for i in range(bones + 1):
+        for x in (-0.5, 0.5):
+            b = min(i, bones - 1)
+            vertices += [x, i * 0.1, 0.0, 1.0, 0, 0, 0, float(b), 0, 0, 0]
+    for i in range(bones):
+        a = 2 * i
+        indices += [a, a + 1, a + 3, a, a + 3, a + 2]
+    chain = None
+    for i in reversed(range(bones)):
+        node = {"id": names[i], "transform": up(0.1 if i else 0.0)}
+        if chain is not None:
+            node["children"] = [chain]
+        chain = node
+    chain["skeleton"] = True
+
+    def animation(name, speed):
+        out = []
+        for n in names:
+            frames = []
+            for k in range(keys):
+                t = k / (keys - 1)
+                angle = math.sin(t * math.pi * 2 * speed) * 0.2
+                frames.append({"keytime": t, "translation": [0, 0.1, 0],
+                               "rotation": [0, 0, math.sin(angle / 2), math.cos(angle / 2)]})
+            out.append({"boneId": n, "keyframes": frames})
+        return {"id": name, "length": 1.0, "bones": out}
+
+    doc = {"version": "0.7",
+           "meshes": [{"attributes": [
+               {"size": 3, "type": "GL_FLOAT", "attribute": "VERTEX_ATTRIB_POSITION"},
+               {"size": 4, "type": "GL_FLOAT", "attribute": "VERTEX_ATTRIB_BLEND_WEIGHT"},
+               {"size": 4, "type": "GL_FLOAT", "attribute": "VERTEX_ATTRIB_BLEND_INDEX"}],
+               "vertices": vertices,
+               "parts": [{"id": "bar", "indices": indices, "aabb": [-0.5, 0, 0, 0.5, bones * 0.1, 0]}],
+               "aabb": [0, 0, 0, 0, 0, 0]}],
+           "materials": [{"id": "bar_mat"}],
+           "nodes": [chain, {"id": "body", "transform": ident, "parts": [{
+               "meshpartid": "bar", "materialid": "bar_mat",
+               "bones": [{"node": n, "transform": up(-0.1 * i)} for i, n in enumerate(names)]}]}],
+           "animations": [animation("walk", 1), animation("run", 2)]}
+    with open(os.path.join(folder, "bones30.c3t"), "w") as f:
+        json.dump(doc, f)
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        bench_model(sys.argv[2])
+        sys.exit(0)
     main()
