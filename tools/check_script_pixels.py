@@ -27,6 +27,7 @@ GROUND = (40, 120, 60)
 SAND = (150, 130, 80)
 # The ribbon trail of the 3D particle script (particles/trail.pu).
 TRAIL_GREEN = (0, 204, 0)
+GRASS = (40, 160, 60)
 # The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
 TINTED = (87, 57, 0)
 
@@ -269,6 +270,10 @@ TURNED = [
     (460, 160, PURPLE, "second scene, right"),
     (240, 160, WHITE, "second scene's disc"),
     (240, 80, PURPLE, "second scene above its disc"),
+    # The purple is its skybox (lilac faces under a grey node colour); below, its terrain.
+    (400, 300, GRASS, "second scene's terrain, right"),
+    (60, 290, GRASS, "second scene's terrain, left"),
+    (180, 250, WHITE, "the skinned bar walking on the terrain"),
 ]
 BACK = [
     (100, 80, RED, "the disc, back in the sample scene"),

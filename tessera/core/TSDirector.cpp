@@ -7,6 +7,7 @@
 
 #include "tessera/core/math/TSVec4.h"
 
+#include "tessera/3d/TSAnimation3D.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
 #include "tessera/actions/TSActionManager.h"
@@ -500,6 +501,7 @@ void Director::reset() {
     DrawPrimitives::free();
     // 3D sprite records hold vertex buffers and program states: gone before the programs.
     Sprite3DCache::destroyInstance();
+    Animation3DCache::destroyInstance();
     Sprite3DMaterial::releaseBuiltInMaterial();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
@@ -547,6 +549,8 @@ void Director::purgeCachedData() {
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());
     }
     FileUtils::getInstance()->purgeCachedEntries();
+    // Animations are read again after a hot update; running actions keep theirs.
+    Animation3DCache::getInstance()->removeAllAnimations();
 }
 
 // ---------------------------------------------------------------- projection

@@ -257,9 +257,41 @@ end
 -- A second, smaller button in the menu turns the page to a purple scene with a white
 -- disc; a tap there fades back through black. The sample scene is pushed, not replaced,
 -- so its particles, ribbon and listeners are as they were when it comes back.
+-- Its purple is a skybox of six lilac faces under a grey node colour; below the disc a
+-- 3D world seen by a camera of its own: a sloping terrain with the skinned bar walking
+-- on it.
+local function skyAndWorld(second)
+    local face = "world/sky.png"
+    local sky = ts.Skybox:create(face, face, face, face, face, face)
+    sky:setColor({r = 128, g = 128, b = 128})
+    second:addChild(sky)
+    local USER2 = 4
+    local eye = ts.Camera:createPerspective(60, 480 / 320, 0.5, 500)
+    eye:setCameraFlag(USER2)
+    eye:setDepth(1)
+    eye:setPosition3D({x = 0, y = 1.5, z = 30})
+    -- Looking up a little: the ground's far edge stays in the lower third.
+    eye:lookAt({x = 0, y = 8, z = 0}, {x = 0, y = 1, z = 0})
+    second:addChild(eye)
+    local ground = ts.Terrain:create({_heightMapSrc = "world/heights.png", _chunkSize = {width = 16, height = 16},
+                                      _mapScale = 1, _mapHeight = 1,
+                                      _detailMaps = {{_detailMapSrc = "world/ground.png", _detailMapSize = 4}}})
+    ground:setLightDir({x = 0, y = -1, z = 0})
+    ground:setCameraMask(USER2)
+    second:addChild(ground)
+    local walker = ts.Sprite3D:create("world/walker.c3t")
+    walker:setScale(2)
+    walker:setPosition3D({x = -6, y = ground:getHeight(-6, 20), z = 20})
+    walker:setCameraMask(USER2)
+    second:addChild(walker)
+    walker:runAction(ts.RepeatForever:create(ts.Animate3D:create(ts.Animation3D:create("world/walker.c3t", "wave"))))
+    walker:runAction(ts.RepeatForever:create(ts.Sequence:create(ts.MoveBy:create(2, {x = 12, y = 0, z = 0}),
+                                                                ts.MoveBy:create(2, {x = -12, y = 0, z = 0}))))
+end
+
 local function secondScene()
     local second = ts.Scene:create()
-    second:addChild(ts.LayerColor:create({r = 96, g = 24, b = 120, a = 255}))
+    skyAndWorld(second)
     local mark = ts.DrawNode:create()
     mark:drawDot({x = 240, y = 160}, 60, {r = 1, g = 1, b = 1, a = 1})
     second:addChild(mark)
