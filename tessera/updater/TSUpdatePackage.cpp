@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -60,9 +61,13 @@ bool updatePackageMakeParents(const std::string& root, const std::string& name) 
     return true;
 }
 
-// Writes the current entry to `path` through a temporary file.
+// Writes the current entry to `path` through a temporary file. Its size is what the data
+// holds, whatever the header claims; the data must match the header's CRC.
 bool updatePackageWriteEntry(unzFile zip, const std::string& path) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+    uLong crc = crc32(0L, Z_NULL, 0);
     const std::string temporary = path + ".unzipping";
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -79,6 +84,7 @@ bool updatePackageWriteEntry(unzFile zip, const std::string& path) {
             ok = false;
             break;
         }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
         for (int done = 0; done < n;) {
             const ssize_t written = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
             if (written <= 0) {
@@ -90,7 +96,7 @@ bool updatePackageWriteEntry(unzFile zip, const std::string& path) {
         if (!ok) break;
     }
     // Closing the entry checks its CRC: a size or checksum that lies shows here.
-    ok = unzCloseCurrentFile(zip) == UNZ_OK && ok;
+    ok = unzCloseCurrentFile(zip) == UNZ_OK && ok && crc == info.crc;
     ok = ::close(fd) == 0 && ok;
     // rename replaces a link at the final name rather than writing through it.
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
