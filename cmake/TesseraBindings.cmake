@@ -48,5 +48,7 @@ tessera_generate_bindings(simpleaudio.ini)
 # The 3D module's classes (opened by open_3d_bindings).
 tessera_generate_bindings(ts_3d.ini)
 tessera_generate_bindings(audioengine.ini)
+# The updaters of the extension module (opened by open_extension_bindings).
+tessera_generate_bindings(extension.ini)
 # The 2D physics classes of module "ts", registered after the core ones.
 tessera_generate_bindings(physics.ini)

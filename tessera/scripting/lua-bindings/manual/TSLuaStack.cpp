@@ -19,6 +19,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
 #include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
+#include "tessera/scripting/lua-bindings/manual/extension/TSLuaExtensionManual.h"
 #include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -457,8 +458,9 @@ int register_script_modules(lua_State* L) {
     // Optional modules, in launch order; those not built yet keep their place here.
     open_simpleaudio_bindings(L);
     open_network_bindings(L);
-    // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings
+    // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings
+    open_extension_bindings(L);
+    // open_spine_bindings
     open_3d_bindings(L);
     open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings
