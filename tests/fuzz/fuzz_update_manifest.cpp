@@ -60,10 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string written = dir + "/written.manifest";
         if (fuzzed->writeToFile(written)) {
             auto* again = new Manifest(written);
-            // What was written reads back with the same assets, every one now done.
+            // What was written reads back with the same assets, every one now done (but for an
+            // asset whose value is not an object: it has nowhere to keep a state).
             if (!again->isLoaded() || again->getAssetTable().size() != assets.size()) std::abort();
             for (const auto& entry : again->getAssetTable()) {
-                if (entry.second.downloadState != Manifest::DONE) std::abort();
+                const bool defaults = entry.second.md5.empty() && entry.second.path == entry.first;
+                if (entry.second.downloadState != Manifest::DONE && !defaults) std::abort();
             }
             again->release();
         }
