@@ -50,5 +50,7 @@ tessera_generate_bindings(ts_3d.ini)
 tessera_generate_bindings(audioengine.ini)
 # The widget classes of module "tsui" (opened by open_ui_bindings).
 tessera_generate_bindings(tsui.ini)
+# The updaters of the extension module (opened by open_extension_bindings).
+tessera_generate_bindings(extension.ini)
 # The 2D physics classes of module "ts", registered after the core ones.
 tessera_generate_bindings(physics.ini)

@@ -256,6 +256,14 @@
 // audio
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"
+// updater
+#include "tessera/updater/TSDownloader.h"
+#include "tessera/updater/TSManifest.h"
+#include "tessera/updater/TSEventAssetsManagerEx.h"
+#include "tessera/updater/TSEventListenerAssetsManagerEx.h"
+#include "tessera/updater/TSAssetsManagerEx.h"
+#include "tessera/updater/TSAssetsManager.h"
+
 // network
 #include "tessera/network/TSHttpRequest.h"
 #include "tessera/network/TSHttpResponse.h"

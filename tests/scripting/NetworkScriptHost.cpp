@@ -1,6 +1,7 @@
 #include "NetworkScriptHost.h"
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,21 @@ int netHost_start(lua_State* L) {
     return 1;
 }
 
+// The updater tests' server over a directory of the script's own.
+int netHost_startUpdate(lua_State* L) {
+    const std::string root = luaL_checkstring(L, 1);
+    auto& server = netHostServers()["update:" + root];
+    if (!server) {
+        const std::string script =
+            (std::filesystem::path(TESSERA_TEST_FIXTURES) / ".." / ".." / "updater" / "update_test_server.py")
+                .lexically_normal();
+        server.reset(new LocalServer({"/usr/bin/python3", "-u", "-B", script, "--root", root}));
+    }
+    if (server->port() == 0) return luaL_error(L, "the update server did not start");
+    lua_pushinteger(L, server->port());
+    return 1;
+}
+
 int netHost_stringArray(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     __Array* array = __Array::create();
@@ -80,6 +96,7 @@ int netHost_clientTimeout(lua_State* L) {
 
 const luaL_Reg kNetHostFunctions[] = {
     {"start", netHost_start},
+    {"startUpdate", netHost_startUpdate},
     {"stringArray", netHost_stringArray},
     {"waitBacklog", netHost_waitBacklog},
     {"clientTimeout", netHost_clientTimeout},

@@ -20,6 +20,8 @@ int register_all_tessera_3d(lua_State* L);
 int register_all_tessera_ui(lua_State* L);
 // The 2D physics classes of module "ts" (tools/bindgen/physics.ini), after the core ones.
 int register_all_tessera_physics(lua_State* L);
+// The updaters of module "ts" (tools/bindgen/extension.ini), opened by open_extension_bindings.
+int register_all_tessera_extension(lua_State* L);
 // Registers module "tsexp" (classes of tessera::experimental) the same way; their
 // bases and the types they take come from module "ts", registered before.
 int register_all_tessera_experimental(lua_State* L);

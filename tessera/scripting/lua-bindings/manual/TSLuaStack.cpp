@@ -21,6 +21,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaSocketPreload.h"
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
 #include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
+#include "tessera/scripting/lua-bindings/manual/extension/TSLuaExtensionManual.h"
 #include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -462,7 +463,8 @@ int register_script_modules(lua_State* L) {
     open_network_bindings(L);
     // open_scenebuilder_bindings, open_studio_bindings
     open_ui_bindings(L);
-    // open_extension_bindings, open_spine_bindings
+    open_extension_bindings(L);
+    // open_spine_bindings
     open_3d_bindings(L);
     open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "UpdaterTestSupport.h"
+#include "tessera/updater/TSCityHash.h"
+#include "tessera/updater/TSUpdatePackage.h"
+
+namespace tessera {
+namespace testing {
+namespace {
+
+// Every regular file and link under `dir`, relative.
+std::vector<std::string> updatePackageListing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_directory()) names.push_back(std::filesystem::relative(entry.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UpdatePackageTest, ExtractsFilesAndDirectories) {
+    TempDir dir("ts-package");
+    const std::string root = dir.path() + "/root/";
+    std::filesystem::create_directories(root);
+    ASSERT_TRUE(makeTestZip(root + "p.zip", {"--dir", "d/", "d/x.txt=inner", "top.txt=top"}));
+    EXPECT_TRUE(extension::extractUpdatePackage(root + "p.zip", root, false));
+    EXPECT_EQ(readAll(root + "d/x.txt"), "inner");
+    EXPECT_EQ(readAll(root + "top.txt"), "top");
+    EXPECT_EQ(updatePackageListing(root), (std::vector<std::string>{"d/x.txt", "p.zip", "top.txt"}));
+
+    // Without a directory entry the file's directory must exist, unless parents are made.
+    ASSERT_TRUE(makeTestZip(root + "deep.zip", {"a/b/c.txt=deep"}));
+    EXPECT_FALSE(extension::extractUpdatePackage(root + "deep.zip", root, false));
+    EXPECT_TRUE(extension::extractUpdatePackage(root + "deep.zip", root, true));
+    EXPECT_EQ(readAll(root + "a/b/c.txt"), "deep");
+}
+
+TEST(UpdatePackageTest, HostileEntriesFailBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+    };
+    const std::string longName(600, 'n');
+    const Case cases[] = {
+        {"parent", {"ok.txt=1", "../x=evil"}},
+        {"absolute", {"ok.txt=1", "/tmp/ts-package-evil=evil"}},
+        {"backslash", {"ok.txt=1", "a\\..\\x=evil"}},
+        {"drive", {"ok.txt=1", "C:x=evil"}},
+        {"inner parent", {"ok.txt=1", "a/../../x=evil"}},
+        {"link", {"ok.txt=1", "--link", "l=/etc/passwd"}},
+        {"long name", {"ok.txt=1", longName + "=evil"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("ts-package");
+        const std::string root = dir.path() + "/in/root/";
+        std::filesystem::create_directories(root);
+        ASSERT_TRUE(makeTestZip(dir.path() + "/p.zip", c.entries)) << c.what;
+        EXPECT_FALSE(extension::extractUpdatePackage(dir.path() + "/p.zip", root, true)) << c.what;
+        EXPECT_EQ(updatePackageListing(dir.path()), (std::vector<std::string>{"p.zip"})) << c.what;
+    }
+    EXPECT_FALSE(fileExists("/tmp/ts-package-evil"));
+}
+
+TEST(UpdatePackageTest, SizeThatLiesGivesOnlyWhatTheDataHolds) {
+    TempDir dir("ts-package");
+    const std::string root = dir.path() + "/";
+    ASSERT_TRUE(makeTestZip(root + "p.zip", {"--lie", "liar.txt=twelve bytes", "next.txt=after"}));
+    EXPECT_TRUE(extension::extractUpdatePackage(root + "p.zip", root, true));
+    EXPECT_EQ(readAll(root + "liar.txt"), "twelve bytes");
+    EXPECT_EQ(readAll(root + "next.txt"), "after");
+    EXPECT_FALSE(fileExists(root + "liar.txt.unzipping"));
+}
+
+TEST(UpdatePackageTest, DamagedDataFailsAndLeavesNoFileUnderItsName) {
+    TempDir dir("ts-package");
+    const std::string root = dir.path() + "/";
+    ASSERT_TRUE(makeTestZip(root + "p.zip", {"--lie", "bad.txt=payload-payload"}));
+    std::string bytes = readAll(root + "p.zip");
+    const size_t at = bytes.find("payload-payload");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    writeAll(root + "p.zip", bytes);
+    EXPECT_FALSE(extension::extractUpdatePackage(root + "p.zip", root, true));
+    EXPECT_FALSE(fileExists(root + "bad.txt"));
+    EXPECT_FALSE(fileExists(root + "bad.txt.unzipping"));
+}
+
+TEST(UpdatePackageTest, AnExistingLinkIsReplacedNotWrittenThrough) {
+    TempDir dir("ts-package");
+    const std::string root = dir.path() + "/root/";
+    std::filesystem::create_directories(root);
+    writeAll(dir.path() + "/outside.txt", "untouched");
+    std::filesystem::create_symlink(dir.path() + "/outside.txt", root + "f.txt");
+    ASSERT_TRUE(makeTestZip(dir.path() + "/p.zip", {"f.txt=new"}));
+    EXPECT_TRUE(extension::extractUpdatePackage(dir.path() + "/p.zip", root, true));
+    EXPECT_EQ(readAll(dir.path() + "/outside.txt"), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(root + "f.txt"));
+    EXPECT_EQ(readAll(root + "f.txt"), "new");
+}
+
+TEST(UpdatePackageTest, ZipFromTheZipToolExtracts) {
+    TempDir dir("ts-package");
+    const std::string src = dir.path() + "/src";
+    writeAll(src + "/s/one.lua", "return 1");
+    writeAll(src + "/two.txt", "two");
+    const std::string zip = dir.path() + "/tool.zip";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(src.c_str()) != 0) _exit(126);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        execl("/usr/bin/zip", "zip", "-r", "-q", zip.c_str(), ".", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string out = dir.path() + "/out/";
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(extension::extractUpdatePackage(zip, out, false));
+    EXPECT_EQ(readAll(out + "s/one.lua"), "return 1");
+    EXPECT_EQ(readAll(out + "two.txt"), "two");
+}
+
+TEST(CityHashTest, EmptyInputGivesTheAlgorithmsSeedConstant) {
+    EXPECT_EQ(extension::cityHash64("", 0), 0x9ae16a3b2f90404fULL);
+}
+
+TEST(CityHashTest, EveryLengthBranchDependsOnEveryByte) {
+    // Lengths across the 0-16, 17-32, 33-64 and block branches, and blocks past one.
+    for (size_t length : {1u, 3u, 4u, 8u, 9u, 16u, 17u, 32u, 33u, 64u, 65u, 128u, 200u}) {
+        std::string text(length, 'q');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(i * 31 + 7);
+        const uint64_t base = extension::cityHash64(text.data(), length);
+        EXPECT_EQ(base, extension::cityHash64(text.data(), length));
+        for (size_t i = 0; i < length; ++i) {
+            std::string changed = text;
+            changed[i] ^= 1;
+            // The 1-3 byte branch reads only the first, middle and last bytes.
+            if (length < 4 && i != 0 && i != length / 2 && i != length - 1) continue;
+            EXPECT_NE(extension::cityHash64(changed.data(), length), base) << length << " byte " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace testing
+} // namespace tessera
