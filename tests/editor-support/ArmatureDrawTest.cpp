@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "ArmatureTestSupport.h"
+#include "scene2d/SpriteTestSupport.h"
+#include "support/PixelAssert.h"
+#include "support/SceneFrame.h"
+#include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSSkin.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSScene.h"
+#include "tessera/scene2d/TSSpriteFrame.h"
+#include "tessera/scene2d/TSSpriteFrameCache.h"
+
+namespace {
+
+using tessera::testing::Px;
+
+class ArmatureDrawTest : public tessera::testing::SceneFrame {
+protected:
+    void SetUp() override
+    {
+        SceneFrame::SetUp();
+        tessera::Director::getInstance()->setClearColor(tessera::Color4F(0, 0, 0, 1));
+        tessera::Texture2D* red = tessera::testing::solidTexture("armature-red", 8, 8, tessera::Color4B(255, 0, 0, 255), false);
+        tessera::SpriteFrameCache::getInstance()->addSpriteFrame(
+            tessera::SpriteFrame::createWithTexture(red, tessera::Rect(0, 0, 8, 8)), "armskin.png");
+        armature_test::registerHero("armskin.png");
+    }
+    void TearDown() override
+    {
+        tessera::SpriteFrameCache::getInstance()->removeSpriteFrameByName("armskin.png");
+        SceneFrame::TearDown();
+        studio::ArmatureDataManager::destroyInstance();
+    }
+
+    Px at(int x, int y) const
+    {
+        const auto p = pixel(x, y);
+        return Px{p[0], p[1], p[2], p[3]};
+    }
+
+    // The hero at (20, 10): its arm skin (8 x 8, pivot in the middle, bind scale x 2) covers
+    // armature x 7 to 23.
+    studio::Armature* heroScene()
+    {
+        auto* scene = tessera::Scene::create();
+        auto* armature = studio::Armature::create("hero");
+        armature->setPosition(tessera::Vec2(20, 10));
+        scene->addChild(armature);
+        runOneFrame(scene);
+        return armature;
+    }
+};
+
+TEST_F(ArmatureDrawTest, SkinsDrawInArmatureSpaceWithTheStraightAlphaBlend)
+{
+    studio::Armature* armature = heroScene();
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(32, 7), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(20, 10), tessera::testing::kBlack)); // the body shows nothing
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
+    EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 1);
+
+    studio::Bone* arm = armature->getBone("arm");
+    auto* skin = dynamic_cast<studio::Skin*>(arm->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    // Bone and armature both premultiplied, texture not: straight alpha.
+    EXPECT_EQ(skin->getBlendFunc(), (tessera::BlendFunc{0x0302, 0x0303}));
+    EXPECT_EQ(armature->getBoneAtPoint(35, 10), arm);
+    EXPECT_EQ(armature->getBoneAtPoint(5, 40), nullptr);
+
+    // Bounds: the skin's box; the offset keeps the armature's origin on its position.
+    EXPECT_FLOAT_EQ(armature->getContentSize().width, 16);
+    EXPECT_FLOAT_EQ(armature->getOffsetPoints().x, -7);
+    EXPECT_TRUE(tessera::testing::near(at(28, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(25, 10), tessera::testing::kBlack));
+}
+
+TEST_F(ArmatureDrawTest, APausedFrameMovesTheSkin)
+{
+    studio::Armature* armature = heroScene();
+    armature->getAnimation()->play("walk");
+    armature->getAnimation()->gotoAndPause(5); // arm x 0 -> 10
+    runOneFrame(tessera::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kBlack));
+
+    armature->getBone("arm")->changeDisplayWithIndex(-1, false); // hidden
+    runOneFrame(tessera::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
+    EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 0);
+}
+
+} // namespace
