@@ -12,6 +12,7 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/studio/TSLuaStudioManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -457,8 +458,9 @@ int register_script_modules(lua_State* L) {
     // Optional modules, in launch order; those not built yet keep their place here.
     open_simpleaudio_bindings(L);
     open_network_bindings(L);
-    // open_scenebuilder_bindings, open_studio_bindings, open_ui_bindings,
-    // open_extension_bindings, open_spine_bindings
+    // open_scenebuilder_bindings
+    open_studio_bindings(L);
+    // open_ui_bindings, open_extension_bindings, open_spine_bindings
     open_3d_bindings(L);
     open_audioengine_bindings(L);
     // open_physics3d_bindings, open_navmesh_bindings
