@@ -261,6 +261,14 @@ TURNED = [
     (460, 160, PURPLE, "second scene, right"),
     (240, 160, WHITE, "second scene's disc"),
     (240, 80, PURPLE, "second scene above its disc"),
+    (100, 200, BLUE, "skeleton's skin where its timeline starts it"),
+    (100, 120, PURPLE, "nothing yet where the timeline moves the skin"),
+]
+# The second scene a second later: the timeline has moved the skeleton's skin 80 up.
+SKELETON_LATER = [
+    (100, 120, BLUE, "skeleton's skin where its timeline moved it"),
+    (100, 200, PURPLE, "nothing left where the skin started"),
+    (240, 160, WHITE, "second scene's disc"),
 ]
 BACK = [
     (100, 80, RED, "the disc, back in the sample scene"),
@@ -293,6 +301,9 @@ def main(argv):
     if len(argv) > 6:
         failures += check_stats(plain_path, argv[6])
         checks += 2
+    if len(argv) > 7:
+        failures += check_points(argv[7], SKELETON_LATER)
+        checks += len(SKELETON_LATER)
     for failure in failures:
         print(failure, file=sys.stderr)
     physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1
