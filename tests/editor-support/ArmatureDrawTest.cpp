@@ -5,6 +5,7 @@
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSBatchNode.h"
 #include "tessera/editor-support/armature/TSSkin.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
@@ -89,6 +90,41 @@ TEST_F(ArmatureDrawTest, APausedFrameMovesTheSkin)
     runOneFrame(tessera::Director::getInstance()->getRunningScene());
     EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
     EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 0);
+}
+
+TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBalanced)
+{
+    auto* scene = tessera::Scene::create();
+    studio::BatchNode* batch = studio::BatchNode::create();
+    scene->addChild(batch);
+    auto* first = studio::Armature::create("hero");
+    first->setPosition(tessera::Vec2(20, 10));
+    auto* second = studio::Armature::create("hero");
+    second->setPosition(tessera::Vec2(20, 30));
+    batch->addChild(first);
+    batch->addChild(second);
+    // A sprite between armature runs closes the group; a green one covers the second arm.
+    tessera::Texture2D* green =
+        tessera::testing::solidTexture("armature-green", 8, 8, tessera::Color4B(0, 255, 0, 255), false);
+    auto* cover = tessera::Sprite::createWithTexture(green);
+    cover->setPosition(tessera::Vec2(35, 30));
+    batch->addChild(cover);
+    auto* third = studio::Armature::create("hero");
+    third->setPosition(tessera::Vec2(20, 40));
+    batch->addChild(third);
+    EXPECT_EQ(first->getBatchNode(), batch);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        runOneFrame(scene);
+        EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed)) << frame;
+        EXPECT_TRUE(tessera::testing::near(at(35, 27), tessera::testing::kGreen)) << frame;
+        EXPECT_TRUE(tessera::testing::near(at(28, 41), tessera::testing::kRed)) << frame;
+    }
+    EXPECT_EQ(batch->getGroupCommandCount(), 2u); // one group per run of armatures
+    first->retain();
+    batch->removeChild(first);
+    EXPECT_EQ(first->getBatchNode(), nullptr);
+    first->release();
 }
 
 } // namespace
