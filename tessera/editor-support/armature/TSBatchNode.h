@@ -3,11 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tessera/renderer/TSGroupCommand.h"
 #include "tessera/scene2d/TSNode.h"
-
-namespace tessera {
-class GroupCommand;
-}
 
 namespace studio {
 
