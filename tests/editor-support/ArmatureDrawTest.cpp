@@ -7,6 +7,8 @@
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSBatchNode.h"
 #include "tessera/editor-support/armature/TSSkin.h"
+#include "tessera/editor-support/armature/TSSpriteFrameKeeper.h"
+#include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -125,6 +127,46 @@ TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBal
     batch->removeChild(first);
     EXPECT_EQ(first->getBatchNode(), nullptr);
     first->release();
+}
+
+TEST_F(ArmatureDrawTest, ASkinAppendedToAFullAtlasGrowsIt)
+{
+    tessera::Texture2D* red = tessera::testing::solidTexture("armature-red", 8, 8, tessera::Color4B(255, 0, 0, 255), false);
+    tessera::TextureAtlas* atlas = tessera::TextureAtlas::createWithTexture(red, 1);
+    studio::Skin* skin = studio::Skin::createWithSpriteFrameName("armskin.png");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getDisplayName(), "armskin.png");
+    skin->setTextureAtlas(atlas);
+    for (int i = 0; i < 3; ++i) skin->updateTransform();
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+    EXPECT_GE(atlas->getCapacity(), 3);
+    skin->setTextureAtlas(nullptr);
+}
+
+TEST_F(ArmatureDrawTest, TheFrameKeeperHoldsASheetOnceAndLetsGoWithIt)
+{
+    const std::string dir = std::string(TESSERA_TEST_FIXTURES) + "/../../scene2d/fixtures/sheets/";
+    auto* keeper = studio::SpriteFrameKeeper::getInstance();
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png");
+    tessera::SpriteFrame* frame = tessera::SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png");
+    ASSERT_NE(frame, nullptr);
+    frame->retain();
+    const unsigned int once = frame->getReferenceCount();
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png"); // the same sheet: held once
+    EXPECT_EQ(frame->getReferenceCount(), once);
+    ASSERT_NE(keeper->getSpriteFrames(dir + "sheet.plist"), nullptr);
+
+    keeper->removeSpriteSheet(dir + "sheet.plist");
+    EXPECT_EQ(keeper->getSpriteFrames(dir + "sheet.plist"), nullptr);
+    EXPECT_LT(frame->getReferenceCount(), once - 1); // the cache's and the keeper's references
+    frame->release();
+
+    // Destruction removes every sheet from a copy of its keys.
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png");
+    keeper->addSpriteSheet(dir + "other.plist", dir + "sheet.png");
+    studio::SpriteFrameKeeper::purge();
+    EXPECT_EQ(studio::SpriteFrameKeeper::getInstance()->getSpriteFrames(dir + "sheet.plist"), nullptr);
+    EXPECT_EQ(tessera::SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png"), nullptr);
 }
 
 } // namespace

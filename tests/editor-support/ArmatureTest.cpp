@@ -5,6 +5,7 @@
 #include "ArmatureTestSupport.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSColliderDetector.h"
 
 namespace {
 
@@ -187,6 +188,31 @@ TEST_F(ArmatureTest, RegistryUnloadsAConfigurationAsAUnit)
     EXPECT_EQ(manager->getArmatureData("hero"), nullptr);
     EXPECT_EQ(manager->getAnimationData("hero"), nullptr);
     EXPECT_EQ(manager->getConfigFileRecord("hero.json"), nullptr);
+}
+
+TEST_F(ArmatureTest, CollidersFollowTheirTransformOnlyWhileActive)
+{
+    auto* square = studio::ContourData::create();
+    for (const tessera::Vec2& v : {tessera::Vec2(0, 0), tessera::Vec2(4, 0), tessera::Vec2(4, 4), tessera::Vec2(0, 4)}) {
+        square->addVertex(v);
+    }
+    auto* triangle = studio::ContourData::create();
+    for (const tessera::Vec2& v : {tessera::Vec2(0, 0), tessera::Vec2(2, 0), tessera::Vec2(0, 2)}) triangle->addVertex(v);
+    auto* detector = studio::ColliderDetector::create(nullptr);
+    detector->addContourData(square);
+    detector->addContourData(triangle);
+    ASSERT_EQ(detector->getColliderBodyList().size(), 2);
+    EXPECT_EQ(detector->getColliderBodyList().at(1)->getTransformedVertices().size(), 3u);
+    EXPECT_EQ(detector->getColliderBodyList().at(0)->getTransformedVertices()[2], tessera::Vec2(0, 0));
+
+    tessera::Mat4 moved;
+    moved.m[12] = 10;
+    moved.m[13] = 20;
+    detector->updateTransform(moved); // inactive: unchanged
+    EXPECT_EQ(detector->getColliderBodyList().at(0)->getTransformedVertices()[2], tessera::Vec2(0, 0));
+    detector->setActive(true);
+    detector->updateTransform(moved);
+    EXPECT_EQ(detector->getColliderBodyList().at(0)->getTransformedVertices()[2], tessera::Vec2(14, 24));
 }
 
 } // namespace
