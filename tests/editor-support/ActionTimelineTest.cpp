@@ -115,6 +115,19 @@ TEST_F(ActionTimelineTest, WithoutLoopTheEndRunsItsCallbacksOnceAndStays)
     EXPECT_FALSE(timeline->isDone());
 }
 
+TEST_F(ActionTimelineTest, TheEndIsReachedWhateverTheRoundingOfSummedFrameTimes)
+{
+    // From frame 2, six steps of 1/60 s sum to a hair less than frame 6's time.
+    auto* timeline = action(20);
+    timeline->startWithTarget(taggedNode(1));
+    int lastFrame = 0;
+    timeline->setLastFrameCallFunc([&lastFrame] { ++lastFrame; });
+    timeline->gotoFrameAndPlay(2, 6, false);
+    for (int i = 0; i < 20; ++i) timeline->step(1.f / 60);
+    EXPECT_EQ(timeline->getCurrentFrame(), 6);
+    EXPECT_EQ(lastFrame, 1);
+}
+
 TEST_F(ActionTimelineTest, ALoopRestartsWithoutCallbacks)
 {
     auto* node = taggedNode(1);

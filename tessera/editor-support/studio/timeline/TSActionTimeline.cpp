@@ -7,6 +7,11 @@
 namespace studio {
 namespace timeline {
 
+namespace {
+// Seconds: far below a frame, far above the rounding of float frame times.
+constexpr float kActionTimelineTimeTolerance = 1e-5f;
+} // namespace
+
 ActionTimelineData* ActionTimelineData::create(int actionTag)
 {
     auto* data = new ActionTimelineData();
@@ -189,7 +194,9 @@ void ActionTimeline::step(float delta)
             _currentFrame = static_cast<int>(_time / static_cast<double>(_frameInternal));
             stepAllTimelines(_currentFrame);
             emitFrameEndCallbacks(_currentFrame);
-            if (overshoot >= 0 && _lastFrameListener) _lastFrameListener();
+            // Reaching the end frame's time counts within rounding: summed frame times can fall
+            // a hair short of it, and the next step would pass the end without the callback.
+            if (overshoot >= -kActionTimelineTimeTolerance && _lastFrameListener) _lastFrameListener();
         } else {
             _playing = _loop;
             if (_loop) {

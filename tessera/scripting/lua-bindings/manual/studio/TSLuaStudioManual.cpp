@@ -1,5 +1,6 @@
 #include "tessera/scripting/lua-bindings/manual/studio/TSLuaStudioManual.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "tessera/editor-support/armature/TSBone.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
+#include "tessera/editor-support/studio/timeline/TSSkeletonNode.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
@@ -149,6 +151,104 @@ int lua_tessera_studio_ActionTimeline_setFrameEventCallFunc(lua_State* L)
     return 0;
 }
 
+// An animation info as a table: "name", "startIndex", "endIndex".
+void studioPushAnimationInfo(lua_State* L, const studio::timeline::AnimationInfo& info)
+{
+    lua_newtable(L);
+    lua_pushstring(L, info.name.c_str());
+    lua_setfield(L, -2, "name");
+    lua_pushinteger(L, info.startIndex);
+    lua_setfield(L, -2, "startIndex");
+    lua_pushinteger(L, info.endIndex);
+    lua_setfield(L, -2, "endIndex");
+}
+
+int lua_tessera_studio_ActionTimeline_addAnimationInfo(lua_State* L)
+{
+    if (lua_gettop(L) != 2) return countError(L, "tss.ActionTimeline:addAnimationInfo", argc(L), 1);
+    auto* action = self<studio::timeline::ActionTimeline>(L, "tss.ActionTimeline",
+                                                          "lua_tessera_studio_ActionTimeline_addAnimationInfo");
+    if (!lua_istable(L, 2)) return invalidArguments(L, "lua_tessera_studio_ActionTimeline_addAnimationInfo");
+    studio::timeline::AnimationInfo info;
+    lua_getfield(L, 2, "name");
+    info.name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_getfield(L, 2, "startIndex");
+    info.startIndex = static_cast<int>(lua_tointeger(L, -1));
+    lua_getfield(L, 2, "endIndex");
+    info.endIndex = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 3);
+    action->addAnimationInfo(info);
+    return 0;
+}
+
+int lua_tessera_studio_ActionTimeline_getAnimationInfo(lua_State* L)
+{
+    if (lua_gettop(L) != 2) return countError(L, "tss.ActionTimeline:getAnimationInfo", argc(L), 1);
+    auto* action = self<studio::timeline::ActionTimeline>(L, "tss.ActionTimeline",
+                                                          "lua_tessera_studio_ActionTimeline_getAnimationInfo");
+    const char* name = lua_tostring(L, 2);
+    studioPushAnimationInfo(L, action->getAnimationInfo(name != nullptr ? name : ""));
+    return 1;
+}
+
+int lua_tessera_studio_ActionTimeline_setLastFrameCallFunc(lua_State* L)
+{
+    if (lua_gettop(L) != 2) return countError(L, "tss.ActionTimeline:setLastFrameCallFunc", argc(L), 1);
+    auto* action = self<studio::timeline::ActionTimeline>(L, "tss.ActionTimeline",
+                                                          "lua_tessera_studio_ActionTimeline_setLastFrameCallFunc");
+    const int handler = storeFunction(L, 2);
+    action->setLastFrameCallFunc(
+        [handler] { LuaEngine::getInstance()->getLuaStack()->executeHandler(handler, 0); });
+    return 0;
+}
+
+// The bone lists of a bone node as tables of objects.
+int lua_tessera_studio_BoneNode_getChildBones(lua_State* L)
+{
+    auto* bone = self<studio::timeline::BoneNode>(L, "tss.BoneNode", "lua_tessera_studio_BoneNode_getChildBones");
+    pushObjectList(L, bone->getChildBones(), "tss.BoneNode");
+    return 1;
+}
+
+int lua_tessera_studio_BoneNode_getAllSubBones(lua_State* L)
+{
+    auto* bone = self<studio::timeline::BoneNode>(L, "tss.BoneNode", "lua_tessera_studio_BoneNode_getAllSubBones");
+    pushObjectList(L, bone->getAllSubBones(), "tss.BoneNode");
+    return 1;
+}
+
+int lua_tessera_studio_BoneNode_getSkins(lua_State* L)
+{
+    auto* bone = self<studio::timeline::BoneNode>(L, "tss.BoneNode", "lua_tessera_studio_BoneNode_getSkins");
+    pushObjectList(L, bone->getSkins(), "ts.Node");
+    return 1;
+}
+
+int lua_tessera_studio_BoneNode_getVisibleSkins(lua_State* L)
+{
+    auto* bone = self<studio::timeline::BoneNode>(L, "tss.BoneNode", "lua_tessera_studio_BoneNode_getVisibleSkins");
+    pushObjectList(L, bone->getVisibleSkins(), "ts.Node");
+    return 1;
+}
+
+int lua_tessera_studio_SkeletonNode_addSkinGroup(lua_State* L)
+{
+    if (lua_gettop(L) != 3) return countError(L, "tss.SkeletonNode:addSkinGroup", argc(L), 2);
+    auto* skeleton =
+        self<studio::timeline::SkeletonNode>(L, "tss.SkeletonNode", "lua_tessera_studio_SkeletonNode_addSkinGroup");
+    if (!lua_isstring(L, 2) || !lua_istable(L, 3)) {
+        return invalidArguments(L, "lua_tessera_studio_SkeletonNode_addSkinGroup");
+    }
+    std::map<std::string, std::string> skins;
+    lua_pushnil(L);
+    while (lua_next(L, 3) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isstring(L, -1)) skins[lua_tostring(L, -2)] = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    skeleton->addSkinGroup(lua_tostring(L, 2), skins);
+    return 0;
+}
+
 const luaL_Reg kStudioArmatureAnimationFunctions[] = {
     {"setMovementEventCallFunc", lua_tessera_studio_ArmatureAnimation_setMovementEventCallFunc},
     {"setFrameEventCallFunc", lua_tessera_studio_ArmatureAnimation_setFrameEventCallFunc},
@@ -168,6 +268,22 @@ const luaL_Reg kStudioActionTimelineCacheFunctions[] = {
 
 const luaL_Reg kStudioActionTimelineFunctions[] = {
     {"setFrameEventCallFunc", lua_tessera_studio_ActionTimeline_setFrameEventCallFunc},
+    {"setLastFrameCallFunc", lua_tessera_studio_ActionTimeline_setLastFrameCallFunc},
+    {"addAnimationInfo", lua_tessera_studio_ActionTimeline_addAnimationInfo},
+    {"getAnimationInfo", lua_tessera_studio_ActionTimeline_getAnimationInfo},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kStudioBoneNodeFunctions[] = {
+    {"getChildBones", lua_tessera_studio_BoneNode_getChildBones},
+    {"getAllSubBones", lua_tessera_studio_BoneNode_getAllSubBones},
+    {"getSkins", lua_tessera_studio_BoneNode_getSkins},
+    {"getVisibleSkins", lua_tessera_studio_BoneNode_getVisibleSkins},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kStudioSkeletonNodeFunctions[] = {
+    {"addSkinGroup", lua_tessera_studio_SkeletonNode_addSkinGroup},
     {nullptr, nullptr},
 };
 
@@ -185,6 +301,8 @@ int open_studio_bindings(lua_State* L)
         addFunctions(L, "tss.Bone", kStudioBoneFunctions);
         addFunctions(L, "tss.ActionTimelineCache", kStudioActionTimelineCacheFunctions);
         addFunctions(L, "tss.ActionTimeline", kStudioActionTimelineFunctions);
+        addFunctions(L, "tss.BoneNode", kStudioBoneNodeFunctions);
+        addFunctions(L, "tss.SkeletonNode", kStudioSkeletonNodeFunctions);
     }
     lua_pop(L, 1);
     return 1;
