@@ -216,6 +216,10 @@ TEST(BinLoaderLoadTest, AStreamInflatingToAnotherLengthIsRefused)
     binLoaderPatch(file, 64, &longer, 4);
     studio::BinLoader loader;
     EXPECT_FALSE(loader.loadBinaryBuffer(file.data(), file.size()));
+    // A length no deflate stream of this size can reach is refused before it is allocated.
+    const uint32_t huge = 1u << 30;
+    binLoaderPatch(file, 64, &huge, 4);
+    EXPECT_FALSE(loader.loadBinaryBuffer(file.data(), file.size()));
     EXPECT_FALSE(loader.loadBinaryBuffer(file.data(), 40));
     EXPECT_FALSE(loader.loadBinaryBuffer(nullptr, 0));
 }

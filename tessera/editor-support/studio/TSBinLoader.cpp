@@ -13,6 +13,7 @@ constexpr size_t kBinLoaderHeaderSize = 88;
 constexpr size_t kBinLoaderNodeSize = sizeof(stExpBinNode);
 constexpr uint32_t kBinLoaderDescriptorSize = 12;
 constexpr uint32_t kBinLoaderAttributeSize = 8;
+constexpr uint32_t kBinLoaderMaxInflateRatio = 1032;
 
 uint32_t binLoaderWord(const char* at)
 {
@@ -59,6 +60,11 @@ bool BinLoader::loadBinaryBuffer(const char* bytes, size_t size)
     }
     if ((compressedSize == 0 && bodySize > available) || compressedSize > available) {
         tessera::log("BinLoader: the header claims more bytes than the file's %zu", size);
+        return false;
+    }
+    // Deflate expands at most about 1032 to 1: a larger claim is refused before allocating it.
+    if (compressedSize != 0 && bodySize / kBinLoaderMaxInflateRatio > compressedSize) {
+        tessera::log("BinLoader: %u bytes cannot inflate to the %u the header gives", compressedSize, bodySize);
         return false;
     }
     std::unique_ptr<char[]> body(new (std::nothrow) char[bodySize]);
