@@ -37,6 +37,7 @@ public:
     virtual float getSpeedScale() const { return _speedScale; }
 
     // durationTo -1 and loop -1: the movement's own values.
+    using ProcessBase::play;
     virtual void play(const std::string& animationName, int durationTo = -1, int loop = -1);
     virtual void playByIndex(int animationIndex, int durationTo = -1, int loop = -1)
     {

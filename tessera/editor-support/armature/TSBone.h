@@ -44,7 +44,7 @@ public:
     void update(float delta) override;
     void updateDisplayedColor(const tessera::Color3B& parentColor) override { Node::updateDisplayedColor(parentColor); }
     void updateDisplayedOpacity(uint8_t parentOpacity) override { Node::updateDisplayedOpacity(parentOpacity); }
-    virtual void updateColor();
+    void updateColor() override;
     void updateZOrder();
     void setLocalZOrder(int zOrder) override;
 

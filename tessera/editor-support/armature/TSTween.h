@@ -18,6 +18,7 @@ public:
     Tween& operator=(const Tween&) = delete;
 
     virtual bool init(Bone* bone);
+    using ProcessBase::play;
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
