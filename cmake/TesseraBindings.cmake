@@ -54,3 +54,7 @@ tessera_generate_bindings(tsui.ini)
 tessera_generate_bindings(extension.ini)
 # The 2D physics classes of module "ts", registered after the core ones.
 tessera_generate_bindings(physics.ini)
+# The editor animation classes of module "tss" (namespaces studio and studio::timeline),
+# opened by open_studio_bindings.
+tessera_generate_bindings(tss.ini)
+tessera_generate_bindings(tss_timeline.ini)

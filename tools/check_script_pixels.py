@@ -274,6 +274,14 @@ TURNED = [
     (400, 300, GRASS, "second scene's terrain, right"),
     (60, 290, GRASS, "second scene's terrain, left"),
     (180, 250, WHITE, "the skinned bar walking on the terrain"),
+    (100, 200, BLUE, "skeleton's skin where its timeline starts it"),
+    (100, 120, PURPLE, "nothing yet where the timeline moves the skin"),
+]
+# The second scene a second later: the timeline has moved the skeleton's skin 80 up.
+SKELETON_LATER = [
+    (100, 120, BLUE, "skeleton's skin where its timeline moved it"),
+    (100, 200, PURPLE, "nothing left where the skin started"),
+    (240, 160, WHITE, "second scene's disc"),
 ]
 BACK = [
     (100, 80, RED, "the disc, back in the sample scene"),
@@ -372,6 +380,9 @@ def main(argv):
     if len(argv) > 7:
         failures += check_panel(argv[4], argv[7])
         checks += len(PANEL_BEFORE) + len(PANEL_AFTER) + 2
+    if len(argv) > 8:
+        failures += check_points(argv[8], SKELETON_LATER)
+        checks += len(SKELETON_LATER)
     for failure in failures:
         print(failure, file=sys.stderr)
     physics = len(PHYSICS_RESTING) + len(PHYSICS_STARTS) + 1

@@ -318,7 +318,10 @@ def main():
     from emit import Emitter
     # [values] classes: plain values whose public fields read and write from Lua.
     values = cfg["values"]["classes"].split() if cfg.has_section("values") else []
-    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values)
+    # [fields] classes: reference-counted records whose public fields read and write from Lua.
+    fields = cfg["fields"]["classes"].split() if cfg.has_section("fields") else []
+    emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values,
+                      fields=fields)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

@@ -12,7 +12,8 @@ def type_text(t):
 
 
 class Emitter:
-    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=()):
+    def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
+                 fields=()):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -22,6 +23,8 @@ class Emitter:
         self.rename = rename or {}
         self.output = output or module
         self.values = set(values)
+        # Reference-counted records whose public fields read and write from Lua too.
+        self.fields = set(fields)
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -218,7 +221,8 @@ class Emitter:
                     functions.append(("new", fname))
             info.collector = collector
             info.variables = []
-            for field in info.fields if info.lua_name in self.values and not info.is_ref else []:
+            bound = (info.lua_name in self.values and not info.is_ref) or info.lua_name in self.fields
+            for field in info.fields if bound else []:
                 made = self.field_accessors(info, field, report)
                 if made is not None:
                     out.append(made[3])

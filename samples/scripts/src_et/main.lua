@@ -255,7 +255,7 @@ local function widgetPanel()
 end
 
 -- A second, smaller button in the menu turns the page to a purple scene with a white
--- disc; a tap there fades back through black. The sample scene is pushed, not replaced,
+-- disc and a skeleton animated by a timeline; a tap there fades back through black. The sample scene is pushed, not replaced,
 -- so its particles, ribbon and listeners are as they were when it comes back.
 -- Its purple is a skybox of six lilac faces under a grey node colour; below the disc a
 -- 3D world seen by a camera of its own: a sloping terrain with the skinned bar walking
@@ -295,6 +295,25 @@ local function secondScene()
     local mark = ts.DrawNode:create()
     mark:drawDot({x = 240, y = 160}, 60, {r = 1, g = 1, b = 1, a = 1})
     second:addChild(mark)
+    -- A skeleton of bone nodes wearing a sheet skin, moved by the editor timeline of
+    -- timelines/skeleton-walk.csb: its arm stays low for one second, then jumps 80 up.
+    local skeleton = tss.SkeletonNode:create()
+    skeleton:setPosition(100, 120)
+    local arm = tss.BoneNode:create()
+    arm:setName("arm")
+    local tag = tss.ComExtensionData:create()
+    tag:setActionTag(7)
+    arm:addComponent(tag)
+    skeleton:addChild(arm)
+    local skin = ts.Sprite:createWithSpriteFrameName("tile.png")
+    skin:setScale(0.5)
+    arm:addSkin(skin, true)
+    second:addChild(skeleton)
+    local walk = tss.ActionTimelineCache:getInstance():createAction("timelines/skeleton-walk.csb")
+    if walk then
+        skeleton:runAction(walk)
+        walk:gotoFrameAndPlay(0, false)
+    end
     local back = ts.Layer:create()
     back:registerScriptTouchHandler(function(event)
         if event == "began" then return true end

@@ -1,0 +1,306 @@
+#include "tessera/editor-support/armature/TSArmature.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/editor-support/armature/TSArmatureDataManager.h"
+#include "tessera/editor-support/armature/TSSkin.h"
+#include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSTexture2D.h"
+
+namespace studio {
+
+namespace {
+// The blend of a skin on a texture without premultiplied alpha: GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA.
+const tessera::BlendFunc kArmatureStraightAlpha{0x0302, 0x0303};
+} // namespace
+
+Armature* Armature::create() { return create(""); }
+
+Armature* Armature::create(const std::string& name) { return create(name, nullptr); }
+
+Armature* Armature::create(const std::string& name, Bone* parentBone)
+{
+    auto* armature = new Armature();
+    if (!armature->init(name, parentBone)) {
+        delete armature;
+        return nullptr;
+    }
+    return tessera::autoreleased(armature);
+}
+
+Armature::~Armature()
+{
+    _boneDic.clear();
+    _topBoneList.clear();
+    if (_animation != nullptr) _animation->release();
+}
+
+bool Armature::init() { return init(""); }
+
+bool Armature::init(const std::string& name, Bone* parentBone)
+{
+    _parentBone = parentBone;
+    return init(name);
+}
+
+bool Armature::init(const std::string& name)
+{
+    removeAllChildren();
+    if (_animation != nullptr) _animation->release();
+    _animation = new ArmatureAnimation();
+    _animation->init(this);
+    _boneDic.clear();
+    _topBoneList.clear();
+    _blendFunc = tessera::BlendFunc::ALPHA_PREMULTIPLIED;
+    setName(name);
+
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    ArmatureData* armatureData = name.empty() ? nullptr : manager->getArmatureData(name);
+    if (!name.empty() && armatureData == nullptr) {
+        tessera::log("Armature: no armature data \"%s\"; the armature is empty", name.c_str());
+    }
+    if (armatureData != nullptr) {
+        AnimationData* animationData = manager->getAnimationData(name);
+        _animation->setAnimationData(animationData);
+        _armatureData = armatureData;
+        MovementData* firstMovement = animationData != nullptr && !animationData->movementNames.empty()
+                                          ? animationData->getMovement(animationData->movementNames.front())
+                                          : nullptr;
+        for (const std::string& boneName : _armatureData->boneDataDic.keys()) {
+            Bone* bone = createBone(boneName);
+            if (bone == nullptr || firstMovement == nullptr) continue;
+            // The first movement's first frame is the start pose.
+            MovementBoneData* movementBone = firstMovement->getMovementBoneData(boneName);
+            if (movementBone != nullptr && !movementBone->frameList.empty()) {
+                FrameData* frame = movementBone->getFrameData(0);
+                bone->getTweenData()->copy(frame);
+                bone->changeDisplayWithIndex(frame->displayIndex, false);
+            }
+        }
+        update(0);
+        updateOffsetPoint();
+    } else {
+        setName("new_armature");
+        _armatureData = ArmatureData::create();
+        _armatureData->name = "new_armature";
+        AnimationData* animationData = AnimationData::create();
+        animationData->name = "new_armature";
+        manager->addArmatureData("new_armature", _armatureData);
+        manager->addAnimationData("new_armature", animationData);
+        _animation->setAnimationData(animationData);
+    }
+    setGLProgramState(
+        tessera::GLProgramState::getOrCreateWithGLProgramName(tessera::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+Bone* Armature::createBone(const std::string& boneName)
+{
+    if (Bone* existing = getBone(boneName)) return existing;
+    BoneData* boneData = _armatureData->getBoneData(boneName);
+    if (boneData == nullptr) {
+        tessera::log("Armature: \"%s\" has no bone \"%s\"", getName().c_str(), boneName.c_str());
+        return nullptr;
+    }
+    const std::string& parentName = boneData->parentName;
+    Bone* bone = nullptr;
+    if (!parentName.empty() && parentName != boneName) {
+        createBone(parentName);
+        bone = Bone::create(boneName);
+        addBone(bone, parentName);
+    } else {
+        bone = Bone::create(boneName);
+        addBone(bone, "");
+    }
+    bone->setBoneData(boneData);
+    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+    return bone;
+}
+
+void Armature::addBone(Bone* bone, const std::string& parentName)
+{
+    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    if (parent != nullptr) {
+        parent->addChildBone(bone);
+    } else {
+        _topBoneList.pushBack(bone);
+    }
+    bone->setArmature(this);
+    _boneDic.insert(bone->getName(), bone);
+    addChild(bone);
+}
+
+void Armature::removeBone(Bone* bone, bool recursion)
+{
+    bone->retain();
+    bone->setArmature(nullptr);
+    bone->removeFromParent(recursion);
+    _topBoneList.eraseObject(bone);
+    _boneDic.erase(bone->getName());
+    removeChild(bone, true);
+    bone->release();
+}
+
+void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
+{
+    bone->retain();
+    if (Bone* parent = bone->getParentBone()) {
+        parent->removeChildBone(bone, false);
+        bone->setParentBone(nullptr);
+    }
+    Bone* newParent = parentName.empty() ? nullptr : getBone(parentName);
+    if (newParent != nullptr) {
+        newParent->addChildBone(bone);
+        _topBoneList.eraseObject(bone);
+    } else if (!_topBoneList.contains(bone)) {
+        // No parent (an empty or unknown name): a top-level bone, so updates still reach it.
+        _topBoneList.pushBack(bone);
+    }
+    bone->release();
+}
+
+void Armature::setParentBone(Bone* parentBone)
+{
+    _parentBone = parentBone;
+    for (const auto& entry : _boneDic) entry.second->setArmature(this);
+}
+
+Bone* Armature::getBoneAtPoint(float x, float y) const
+{
+    for (ssize_t i = _children.size() - 1; i >= 0; --i) {
+        auto* bone = dynamic_cast<Bone*>(_children.at(i));
+        if (bone != nullptr && bone->getDisplayManager()->containPoint(x, y)) return bone;
+    }
+    return nullptr;
+}
+
+void Armature::update(float dt)
+{
+    _animation->update(dt);
+    for (Bone* bone : _topBoneList) bone->update(dt);
+    _armatureTransformDirty = false;
+}
+
+const tessera::Mat4& Armature::getNodeToParentTransform() const
+{
+    if (_transformDirty) _armatureTransformDirty = true;
+    return tessera::Node::getNodeToParentTransform();
+}
+
+void Armature::updateOffsetPoint()
+{
+    const tessera::Rect rect = getBoundingBox();
+    setContentSize(rect.size);
+    _offsetPoint = tessera::Vec2(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0 && rect.size.height != 0) {
+        setAnchorPoint(tessera::Vec2(_offsetPoint.x / rect.size.width, _offsetPoint.y / rect.size.height));
+    }
+}
+
+void Armature::setAnchorPoint(const tessera::Vec2& point)
+{
+    if (std::fabs(point.x - _anchorPoint.x) < FLT_EPSILON && std::fabs(point.y - _anchorPoint.y) < FLT_EPSILON) {
+        return;
+    }
+    _anchorPoint = point;
+    _anchorPointInPoints = tessera::Vec2(_contentSize.width * _anchorPoint.x - _offsetPoint.x,
+                                         _contentSize.height * _anchorPoint.y - _offsetPoint.y);
+    _realAnchorPointInPoints =
+        tessera::Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    setTransformDirty();
+}
+
+tessera::Rect Armature::getBoundingBox() const
+{
+    bool first = true;
+    tessera::Rect box(0, 0, 0, 0);
+    for (tessera::Node* child : _children) {
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (bone == nullptr) continue;
+        const tessera::Rect r = bone->getDisplayManager()->getBoundingBox();
+        if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == 0 && r.size.height == 0) continue;
+        if (first) {
+            box = r;
+            first = false;
+        } else {
+            const float minX = std::min(r.getMinX(), box.getMinX());
+            const float minY = std::min(r.getMinY(), box.getMinY());
+            const float maxX = std::max(r.getMaxX(), box.getMaxX());
+            const float maxY = std::max(r.getMaxY(), box.getMaxY());
+            box.setRect(minX, minY, maxX - minX, maxY - minY);
+        }
+    }
+    return tessera::RectApplyTransform(box, getNodeToParentTransform());
+}
+
+void Armature::onEnter()
+{
+    tessera::Node::onEnter();
+    scheduleUpdate();
+}
+
+void Armature::onExit()
+{
+    tessera::Node::onExit();
+    unscheduleUpdate();
+}
+
+void Armature::visit(tessera::Renderer* renderer, const tessera::Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible) return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (!isVisitableByVisitingCamera()) return;
+    tessera::Director* director = tessera::Director::getInstance();
+    director->pushMatrix(tessera::MatrixStackType::MODELVIEW);
+    director->loadMatrix(tessera::MatrixStackType::MODELVIEW, _modelViewTransform);
+    sortAllChildren();
+    draw(renderer, _modelViewTransform, flags);
+    director->popMatrix(tessera::MatrixStackType::MODELVIEW);
+}
+
+void Armature::draw(tessera::Renderer* renderer, const tessera::Mat4& transform, uint32_t flags)
+{
+    for (tessera::Node* child : _children) {
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (bone == nullptr) {
+            child->visit(renderer, transform, flags);
+            continue;
+        }
+        tessera::Node* node = bone->getDisplayRenderNode();
+        if (node == nullptr) continue;
+        switch (bone->getDisplayRenderNodeType()) {
+        case DISPLAY_SPRITE: {
+            auto* skin = static_cast<Skin*>(node);
+            skin->updateTransform();
+            const tessera::BlendFunc boneBlend = bone->getBlendFunc();
+            if (boneBlend == tessera::BlendFunc::ALPHA_PREMULTIPLIED) {
+                if (_blendFunc == tessera::BlendFunc::ALPHA_PREMULTIPLIED) {
+                    const bool premultiplied = skin->getTexture() != nullptr && skin->getTexture()->hasPremultipliedAlpha();
+                    skin->setBlendFunc(premultiplied ? tessera::BlendFunc::ALPHA_PREMULTIPLIED : kArmatureStraightAlpha);
+                } else {
+                    skin->setBlendFunc(_blendFunc);
+                }
+            } else {
+                skin->setBlendFunc(boneBlend);
+            }
+            skin->draw(renderer, transform, flags);
+            break;
+        }
+        case DISPLAY_ARMATURE:
+            node->draw(renderer, transform, flags);
+            break;
+        default:
+            node->visit(renderer, transform, flags);
+            break;
+        }
+    }
+}
+
+} // namespace studio

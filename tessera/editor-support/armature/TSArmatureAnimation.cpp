@@ -1,0 +1,275 @@
+#include "tessera/editor-support/armature/TSArmatureAnimation.h"
+
+#include <cmath>
+
+#include "tessera/core/TSLog.h"
+#include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSBone.h"
+#include "tessera/editor-support/armature/TSTween.h"
+
+namespace studio {
+
+ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
+{
+    auto* animation = new ArmatureAnimation();
+    animation->init(armature);
+    return tessera::autoreleased(animation);
+}
+
+ArmatureAnimation::~ArmatureAnimation()
+{
+    if (_animationData != nullptr) _animationData->release();
+    if (_userObject != nullptr) _userObject->release();
+}
+
+bool ArmatureAnimation::init(Armature* armature)
+{
+    _armature = armature;
+    _tweenList.clear();
+    return true;
+}
+
+void ArmatureAnimation::setAnimationData(AnimationData* data)
+{
+    if (data == _animationData) return;
+    if (data != nullptr) data->retain();
+    if (_animationData != nullptr) _animationData->release();
+    _animationData = data;
+}
+
+ssize_t ArmatureAnimation::getMovementCount() const
+{
+    return _animationData != nullptr ? _animationData->getMovementCount() : 0;
+}
+
+std::string ArmatureAnimation::getCurrentMovementID() const { return _isComplete ? "" : _movementID; }
+
+void ArmatureAnimation::setUserObject(tessera::Ref* userObject)
+{
+    if (userObject != nullptr) userObject->retain();
+    if (_userObject != nullptr) _userObject->release();
+    _userObject = userObject;
+}
+
+void ArmatureAnimation::setSpeedScale(float speedScale)
+{
+    if (speedScale == _speedScale) return;
+    _speedScale = speedScale;
+    _processScale = _movementData != nullptr ? _speedScale * _movementData->scale : _speedScale;
+    for (const auto& entry : _armature->getBoneDic()) {
+        Bone* bone = entry.second;
+        bone->getTween()->setProcessScale(_processScale);
+        if (bone->getChildArmature() != nullptr) bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
+    }
+}
+
+void ArmatureAnimation::pause()
+{
+    for (Tween* tween : _tweenList) tween->pause();
+    ProcessBase::pause();
+}
+
+void ArmatureAnimation::resume()
+{
+    for (Tween* tween : _tweenList) tween->resume();
+    ProcessBase::resume();
+}
+
+void ArmatureAnimation::stop()
+{
+    for (Tween* tween : _tweenList) tween->stop();
+    _tweenList.clear();
+    ProcessBase::stop();
+}
+
+void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop)
+{
+    if (animationName.empty() || _animationData == nullptr) return;
+    MovementData* movement = _animationData->getMovement(animationName);
+    if (movement == nullptr) {
+        tessera::log("ArmatureAnimation: no movement \"%s\"", animationName.c_str());
+        return;
+    }
+    _movementData = movement;
+    _rawDuration = movement->duration;
+    _movementID = animationName;
+    _processScale = _speedScale * movement->scale;
+
+    durationTo = durationTo == -1 ? movement->durationTo : durationTo;
+    const int durationTween = movement->durationTween == 0 ? _rawDuration : movement->durationTween;
+    const int tweenEasing = movement->tweenEasing;
+    loop = loop < 0 ? movement->loop : loop;
+
+    _onMovementList = false;
+    ProcessBase::play(durationTo, durationTween, loop, tweenEasing);
+
+    if (_rawDuration == 0) {
+        _loopType = STILL;
+    } else {
+        _loopType = loop != 0 ? BLEND_TO_LOOP : BLEND_TO_ONCE;
+        _durationTween = durationTween;
+    }
+
+    _tweenList.clear();
+    for (const auto& entry : _armature->getBoneDic()) {
+        Bone* bone = entry.second;
+        MovementBoneData* movementBone = movement->getMovementBoneData(bone->getName());
+        Tween* tween = bone->getTween();
+        if (movementBone != nullptr && !movementBone->frameList.empty()) {
+            _tweenList.pushBack(tween);
+            movementBone->duration = static_cast<float>(movement->duration);
+            tween->play(movementBone, durationTo, durationTween, loop, tweenEasing);
+            tween->setProcessScale(_processScale);
+            if (bone->getChildArmature() != nullptr) {
+                bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
+            }
+        } else if (!bone->isIgnoreMovementBoneData()) {
+            bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+            tween->stop();
+        }
+    }
+    _armature->update(0);
+}
+
+void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int loop)
+{
+    if (_animationData == nullptr || animationIndex < 0 ||
+        static_cast<size_t>(animationIndex) >= _animationData->movementNames.size()) {
+        tessera::log("ArmatureAnimation: no movement at index %d", animationIndex);
+        return;
+    }
+    play(_animationData->movementNames[static_cast<size_t>(animationIndex)], durationTo, loop);
+}
+
+void ArmatureAnimation::playWithNames(const std::vector<std::string>& movementNames, int durationTo, bool loop)
+{
+    _movementList = movementNames;
+    _movementListLoop = loop;
+    _movementListDurationTo = durationTo;
+    _onMovementList = true;
+    _movementIndex = 0;
+    playNextInList();
+}
+
+void ArmatureAnimation::playWithIndexes(const std::vector<int>& movementIndexes, int durationTo, bool loop)
+{
+    std::vector<std::string> names;
+    for (int index : movementIndexes) {
+        if (_animationData == nullptr || index < 0 || static_cast<size_t>(index) >= _animationData->movementNames.size()) {
+            tessera::log("ArmatureAnimation: no movement at index %d; the list is refused", index);
+            return;
+        }
+        names.push_back(_animationData->movementNames[static_cast<size_t>(index)]);
+    }
+    playWithNames(names, durationTo, loop);
+}
+
+void ArmatureAnimation::playNextInList()
+{
+    if (!_onMovementList || _movementList.empty()) return;
+    if (_movementListLoop) {
+        play(_movementList[_movementIndex], _movementListDurationTo, 0);
+        _movementIndex = (_movementIndex + 1) % _movementList.size();
+    } else if (_movementIndex < _movementList.size()) {
+        play(_movementList[_movementIndex], _movementListDurationTo, 0);
+        ++_movementIndex;
+    }
+    _onMovementList = true;
+}
+
+void ArmatureAnimation::gotoAndPlay(int frameIndex)
+{
+    if (frameIndex < 0 || _movementData == nullptr || frameIndex >= _movementData->duration) return;
+    const bool ignoreFrameEvent = _ignoreFrameEvent;
+    _ignoreFrameEvent = true;
+    _isPlaying = true;
+    _isComplete = _isPause = false;
+    ProcessBase::seekFrame(frameIndex);
+    // A one-frame movement has no span to divide: it sits at its start.
+    _currentPercent = _movementData->duration > 1
+                          ? static_cast<float>(_curFrameIndex) / static_cast<float>(_movementData->duration - 1)
+                          : 0.f;
+    _currentFrame = static_cast<float>(_nextFrameIndex) * _currentPercent;
+    for (Tween* tween : _tweenList) tween->gotoAndPlay(frameIndex);
+    _armature->update(0);
+    _ignoreFrameEvent = ignoreFrameEvent;
+}
+
+void ArmatureAnimation::gotoAndPause(int frameIndex)
+{
+    gotoAndPlay(frameIndex);
+    pause();
+}
+
+void ArmatureAnimation::update(float dt)
+{
+    ProcessBase::update(dt);
+    for (Tween* tween : _tweenList) tween->update(dt);
+
+    if (!_frameEventQueue.empty() || !_movementEventQueue.empty()) {
+        // A listener may release the armature: it lives to the end of the frame.
+        _armature->retain();
+        _armature->autorelease();
+    }
+    while (!_frameEventQueue.empty()) {
+        QueuedFrameEvent event = std::move(_frameEventQueue.front());
+        _frameEventQueue.pop_front();
+        _ignoreFrameEvent = true;
+        if (_frameEventListener) {
+            _frameEventListener(event.bone, event.frameEventName, event.originFrameIndex, event.currentFrameIndex);
+        }
+        _ignoreFrameEvent = false;
+    }
+    while (!_movementEventQueue.empty()) {
+        QueuedMovementEvent event = std::move(_movementEventQueue.front());
+        _movementEventQueue.pop_front();
+        if (_movementEventListener) _movementEventListener(event.armature, event.movementType, event.movementID);
+    }
+}
+
+void ArmatureAnimation::onProgress()
+{
+    if (_currentPercent < 1) return;
+    switch (_loopType) {
+    case STILL:
+    case ONCE:
+        _currentPercent = 1;
+        _isComplete = true;
+        _isPlaying = false;
+        movementEvent(_armature, COMPLETE, _movementID);
+        playNextInList();
+        break;
+    case BLEND_TO_ONCE:
+        _loopType = ONCE;
+        _currentFrame = (_currentPercent - 1) * static_cast<float>(_nextFrameIndex);
+        _currentPercent = _currentFrame / static_cast<float>(_durationTween);
+        if (_currentPercent >= 1.0f) break;
+        _nextFrameIndex = _durationTween;
+        movementEvent(_armature, START, _movementID);
+        break;
+    case BLEND_TO_LOOP:
+        _loopType = LOOPING;
+        _currentPercent = std::fmod(_currentPercent, 1.f);
+        _currentFrame = _nextFrameIndex == 0 ? 0 : std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
+        _nextFrameIndex = _durationTween > 0 ? _durationTween : 1;
+        movementEvent(_armature, START, _movementID);
+        break;
+    default:
+        _currentFrame = std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
+        movementEvent(_armature, LOOP_COMPLETE, _movementID);
+        break;
+    }
+}
+
+void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,
+                                   int currentFrameIndex)
+{
+    if (_frameEventListener) _frameEventQueue.push_back({bone, frameEventName, originFrameIndex, currentFrameIndex});
+}
+
+void ArmatureAnimation::movementEvent(Armature* armature, MovementEventType movementType, const std::string& movementID)
+{
+    if (_movementEventListener) _movementEventQueue.push_back({armature, movementType, movementID});
+}
+
+} // namespace studio

@@ -1,0 +1,209 @@
+#include "tessera/editor-support/armature/TSBone.h"
+
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSTransformUtils.h"
+#include "tessera/editor-support/armature/TSTween.h"
+
+namespace studio {
+
+namespace {
+constexpr float kBoneDegreesToRadians = 0.017453292f;
+} // namespace
+
+Bone* Bone::create() { return create(""); }
+
+Bone* Bone::create(const std::string& name)
+{
+    auto* bone = new Bone();
+    if (!bone->init(name)) {
+        delete bone;
+        return nullptr;
+    }
+    return tessera::autoreleased(bone);
+}
+
+Bone::~Bone()
+{
+    delete _tweenData;
+    if (_tween != nullptr) _tween->release();
+    if (_displayManager != nullptr) _displayManager->release();
+    delete _worldInfo;
+    if (_boneData != nullptr) _boneData->release();
+    if (_childArmature != nullptr) _childArmature->release();
+}
+
+bool Bone::init() { return init(""); }
+
+bool Bone::init(const std::string& name)
+{
+    setName(name);
+    delete _tweenData;
+    _tweenData = new FrameData();
+    if (_tween != nullptr) _tween->release();
+    _tween = new Tween();
+    _tween->init(this);
+    if (_displayManager != nullptr) _displayManager->release();
+    _displayManager = new DisplayManager();
+    _displayManager->init(this);
+    delete _worldInfo;
+    _worldInfo = new BaseData();
+    if (_boneData != nullptr) _boneData->release();
+    _boneData = new BoneData();
+    return true;
+}
+
+void Bone::setBoneData(BoneData* boneData)
+{
+    if (boneData == nullptr || boneData == _boneData) return;
+    boneData->retain();
+    if (_boneData != nullptr) _boneData->release();
+    _boneData = boneData;
+    setName(_boneData->name);
+    setLocalZOrderValue(_boneData->zOrder);
+    _displayManager->initDisplayList(boneData);
+}
+
+void Bone::setArmature(Armature* armature)
+{
+    _armature = armature;
+    if (_armature != nullptr) {
+        _tween->setAnimation(_armature->getAnimation());
+        _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.f;
+        _armatureParentBone = _armature->getParentBone();
+    } else {
+        _armatureParentBone = nullptr;
+    }
+}
+
+void Bone::setChildArmature(Armature* childArmature)
+{
+    if (_childArmature == childArmature) return;
+    if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
+    if (childArmature != nullptr) childArmature->retain();
+    if (_childArmature != nullptr) _childArmature->release();
+    _childArmature = childArmature;
+}
+
+void Bone::applyParentTransform(Bone* parent)
+{
+    const float x = _worldInfo->x;
+    const float y = _worldInfo->y;
+    const tessera::Mat4& m = parent->_worldTransform;
+    _worldInfo->x = x * m.m[0] + y * m.m[4] + parent->_worldInfo->x;
+    _worldInfo->y = x * m.m[1] + y * m.m[5] + parent->_worldInfo->y;
+    _worldInfo->scaleX *= parent->_worldInfo->scaleX;
+    _worldInfo->scaleY *= parent->_worldInfo->scaleY;
+    _worldInfo->skewX += parent->_worldInfo->skewX;
+    _worldInfo->skewY += parent->_worldInfo->skewY;
+}
+
+void Bone::update(float delta)
+{
+    if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
+    if (_armatureParentBone != nullptr && !_boneTransformDirty) {
+        _boneTransformDirty = _armatureParentBone->isTransformDirty();
+    }
+    if (_boneTransformDirty) {
+        _worldInfo->copy(_tweenData);
+        if (_dataVersion >= 0.3f) {
+            TransformUtils::addBaseData(_worldInfo, _boneData);
+            _worldInfo->scaleX -= 1;
+            _worldInfo->scaleY -= 1;
+        }
+        _worldInfo->x += _position.x;
+        _worldInfo->y += _position.y;
+        _worldInfo->scaleX *= _scaleX;
+        _worldInfo->scaleY *= _scaleY;
+        _worldInfo->skewX += _skewX + _rotationSkewX * kBoneDegreesToRadians;
+        _worldInfo->skewY += _skewY - _rotationSkewY * kBoneDegreesToRadians;
+
+        if (_parentBone != nullptr) {
+            applyParentTransform(_parentBone);
+        } else if (_armatureParentBone != nullptr) {
+            applyParentTransform(_armatureParentBone);
+        }
+        TransformUtils::baseDataToMatrix(_worldInfo, _worldTransform);
+        if (_armatureParentBone != nullptr) {
+            _worldTransform = tessera::TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
+        }
+    }
+    DisplayBuilder::updateDisplay(this, delta,
+                                  _boneTransformDirty || (_armature != nullptr && _armature->getArmatureTransformDirty()));
+    for (Bone* child : _childBones) child->update(delta);
+    _boneTransformDirty = false;
+}
+
+void Bone::updateColor()
+{
+    tessera::Node* display = _displayManager->getDisplayRenderNode();
+    if (display == nullptr) return;
+    display->setColor(tessera::Color3B(static_cast<uint8_t>(_displayedColor.r * _tweenData->r / 255),
+                                       static_cast<uint8_t>(_displayedColor.g * _tweenData->g / 255),
+                                       static_cast<uint8_t>(_displayedColor.b * _tweenData->b / 255)));
+    display->setOpacity(static_cast<uint8_t>(_displayedOpacity * _tweenData->a / 255));
+}
+
+void Bone::updateZOrder()
+{
+    if (_dataVersion >= 0.3f) {
+        setLocalZOrder(_tweenData->zOrder + _boneData->zOrder);
+    } else {
+        setLocalZOrder(_tweenData->zOrder);
+    }
+}
+
+void Bone::setLocalZOrder(int zOrder)
+{
+    if (_localZOrder != zOrder) tessera::Node::setLocalZOrder(zOrder);
+}
+
+tessera::Mat4 Bone::getNodeToWorldTransform() const
+{
+    return tessera::TransformConcat(_worldTransform, _armature->getNodeToWorldTransform());
+}
+
+void Bone::setBlendFunc(const tessera::BlendFunc& blendFunc)
+{
+    if (_blendFunc != blendFunc) {
+        _blendFunc = blendFunc;
+        _blendDirty = true;
+    }
+}
+
+void Bone::addChildBone(Bone* child)
+{
+    if (_childBones.empty()) _childBones.reserve(4);
+    if (!_childBones.contains(child)) {
+        _childBones.pushBack(child);
+        child->setParentBone(this);
+    }
+}
+
+void Bone::removeChildBone(Bone* bone, bool recursion)
+{
+    if (!_childBones.contains(bone)) return;
+    if (recursion) {
+        const tessera::Vector<Bone*> children = bone->_childBones;
+        for (Bone* child : children) bone->removeChildBone(child, recursion);
+    }
+    bone->setParentBone(nullptr);
+    bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    _childBones.eraseObject(bone);
+}
+
+void Bone::removeFromParent(bool recursion)
+{
+    if (_parentBone != nullptr) _parentBone->removeChildBone(this, recursion);
+}
+
+void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }
+void Bone::addDisplay(tessera::Node* display, int index) { _displayManager->addDisplay(display, index); }
+void Bone::removeDisplay(int index) { _displayManager->removeDisplay(index); }
+void Bone::changeDisplayWithIndex(int index, bool force) { _displayManager->changeDisplayWithIndex(index, force); }
+void Bone::changeDisplayWithName(const std::string& name, bool force)
+{
+    _displayManager->changeDisplayWithName(name, force);
+}
+
+} // namespace studio

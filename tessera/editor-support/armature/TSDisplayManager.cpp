@@ -1,0 +1,425 @@
+#include "tessera/editor-support/armature/TSDisplayManager.h"
+
+#include "tessera/core/TSLog.h"
+#include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSArmatureDataManager.h"
+#include "tessera/editor-support/armature/TSBone.h"
+#include "tessera/editor-support/armature/TSColliderDetector.h"
+#include "tessera/editor-support/armature/TSSkin.h"
+#include "tessera/editor-support/armature/TSTransformUtils.h"
+#include "tessera/editor-support/studio/TSDataPath.h"
+#include "tessera/particles2d/TSParticleSystemQuad.h"
+
+namespace studio {
+
+namespace {
+template <class T>
+void displayManagerSwap(T*& field, T* value)
+{
+    if (field == value) return;
+    if (value != nullptr) value->retain();
+    if (field != nullptr) field->release();
+    field = value;
+}
+
+// The point, in the node's space, lies in its content rectangle (edges included).
+bool displayManagerContains(tessera::Node* node, const tessera::Vec2& point)
+{
+    const tessera::Vec2 local = node->convertToNodeSpace(point);
+    const tessera::Size& size = node->getContentSize();
+    return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
+}
+} // namespace
+
+DecorativeDisplay* DecorativeDisplay::create() { return tessera::autoreleased(new DecorativeDisplay()); }
+
+DecorativeDisplay::~DecorativeDisplay()
+{
+    if (_display != nullptr) _display->release();
+    if (_displayData != nullptr) _displayData->release();
+    if (_colliderDetector != nullptr) _colliderDetector->release();
+}
+
+void DecorativeDisplay::setDisplay(tessera::Node* display) { displayManagerSwap(_display, display); }
+void DecorativeDisplay::setDisplayData(DisplayData* data) { displayManagerSwap(_displayData, data); }
+void DecorativeDisplay::setColliderDetector(ColliderDetector* detector)
+{
+    displayManagerSwap(_colliderDetector, detector);
+}
+
+DisplayManager* DisplayManager::create(Bone* bone)
+{
+    auto* manager = new DisplayManager();
+    manager->init(bone);
+    return tessera::autoreleased(manager);
+}
+
+DisplayManager::~DisplayManager()
+{
+    _decoDisplayList.clear();
+    if (_displayRenderNode != nullptr) {
+        _displayRenderNode->removeFromParentAndCleanup(true);
+        if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
+    }
+}
+
+bool DisplayManager::init(Bone* bone)
+{
+    _bone = bone;
+    initDisplayList(bone->getBoneData());
+    return true;
+}
+
+void DisplayManager::initDisplayList(BoneData* boneData)
+{
+    _decoDisplayList.clear();
+    if (boneData == nullptr) return;
+    for (DisplayData* displayData : boneData->displayDataList) {
+        auto* decoDisplay = DecorativeDisplay::create();
+        decoDisplay->setDisplayData(displayData);
+        DisplayBuilder::createDisplay(_bone, decoDisplay);
+        _decoDisplayList.pushBack(decoDisplay);
+    }
+}
+
+DecorativeDisplay* DisplayManager::entryFor(int index)
+{
+    if (index >= 0 && index < _decoDisplayList.size()) return _decoDisplayList.at(index);
+    auto* decoDisplay = DecorativeDisplay::create();
+    _decoDisplayList.pushBack(decoDisplay);
+    return decoDisplay;
+}
+
+void DisplayManager::refreshIfCurrent(int index)
+{
+    if (index == _displayIndex) {
+        _displayIndex = -1;
+        changeDisplayWithIndex(index, false);
+    }
+}
+
+void DisplayManager::addDisplay(DisplayData* displayData, int index)
+{
+    DecorativeDisplay* decoDisplay = entryFor(index);
+    DisplayBuilder::addDisplay(_bone, decoDisplay, displayData);
+    refreshIfCurrent(index);
+}
+
+void DisplayManager::addDisplay(tessera::Node* display, int index)
+{
+    DecorativeDisplay* decoDisplay = entryFor(index);
+    DisplayData* displayData = nullptr;
+    if (auto* skin = dynamic_cast<Skin*>(display)) {
+        skin->setBone(_bone);
+        auto* spriteData = SpriteDisplayData::create();
+        displayData = spriteData;
+        DisplayBuilder::applyTextureData(_bone, decoDisplay, skin->getDisplayName(), skin);
+        // The skin transform of this entry, else of the nearest earlier entry, else the default.
+        const BaseData* skinData = nullptr;
+        if (auto* current = dynamic_cast<SpriteDisplayData*>(decoDisplay->getDisplayData())) {
+            skinData = &current->skinData;
+        } else {
+            for (ssize_t i = _decoDisplayList.size() - 2; i >= 0 && skinData == nullptr; --i) {
+                if (auto* earlier = dynamic_cast<SpriteDisplayData*>(_decoDisplayList.at(i)->getDisplayData())) {
+                    skinData = &earlier->skinData;
+                }
+            }
+        }
+        const BaseData defaultData;
+        skin->setSkinData(skinData != nullptr ? *skinData : defaultData);
+        spriteData->skinData.copy(&skin->getSkinData());
+    } else if (auto* particles = dynamic_cast<tessera::ParticleSystemQuad*>(display)) {
+        displayData = ParticleDisplayData::create();
+        particles->removeFromParentAndCleanup(true);
+        if (_bone->getArmature() != nullptr) particles->setParent(_bone->getArmature());
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        auto* armatureData = ArmatureDisplayData::create();
+        armatureData->displayName = armature->getName();
+        displayData = armatureData;
+        armature->setParentBone(_bone);
+    } else {
+        displayData = DisplayData::create();
+    }
+    decoDisplay->setDisplay(display);
+    decoDisplay->setDisplayData(displayData);
+    refreshIfCurrent(index);
+}
+
+void DisplayManager::removeDisplay(int index)
+{
+    if (index < 0 || index >= _decoDisplayList.size()) {
+        tessera::log("DisplayManager: no display %d to remove", index);
+        return;
+    }
+    if (index == _displayIndex) {
+        setCurrentDecorativeDisplay(nullptr);
+        _displayIndex = -1;
+    }
+    _decoDisplayList.erase(index);
+}
+
+void DisplayManager::changeDisplayWithIndex(int index, bool force)
+{
+    _forceChangeDisplay = force;
+    if (index == _displayIndex) return;
+    if (index >= _decoDisplayList.size()) {
+        tessera::log("DisplayManager: bone \"%s\" has no display %d", _bone->getName().c_str(), index);
+        return;
+    }
+    _displayIndex = index;
+    if (_displayIndex < 0) {
+        _displayIndex = -1;
+        if (_displayRenderNode != nullptr) {
+            _displayRenderNode->removeFromParentAndCleanup(true);
+            setCurrentDecorativeDisplay(nullptr);
+        }
+        return;
+    }
+    setCurrentDecorativeDisplay(_decoDisplayList.at(_displayIndex));
+}
+
+void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
+{
+    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
+        DisplayData* data = _decoDisplayList.at(i)->getDisplayData();
+        if (data != nullptr && data->displayName == name) {
+            changeDisplayWithIndex(static_cast<int>(i), force);
+            return;
+        }
+    }
+}
+
+void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
+{
+    if (_currentDecoDisplay != nullptr && _currentDecoDisplay->getColliderDetector() != nullptr) {
+        _currentDecoDisplay->getColliderDetector()->setActive(false);
+    }
+    if (decoDisplay != nullptr && decoDisplay->getColliderDetector() != nullptr) {
+        decoDisplay->getColliderDetector()->setActive(true);
+    }
+    _currentDecoDisplay = decoDisplay;
+
+    tessera::Node* displayRenderNode = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
+    if (_displayRenderNode != nullptr) {
+        if (dynamic_cast<Armature*>(_displayRenderNode) != nullptr) _bone->setChildArmature(nullptr);
+        _displayRenderNode->removeFromParentAndCleanup(true);
+        _displayRenderNode->release();
+    }
+    _displayRenderNode = displayRenderNode;
+    if (_displayRenderNode != nullptr) {
+        if (auto* armature = dynamic_cast<Armature*>(_displayRenderNode)) {
+            _bone->setChildArmature(armature);
+            armature->setParentBone(_bone);
+        } else if (auto* particles = dynamic_cast<tessera::ParticleSystemQuad*>(_displayRenderNode)) {
+            particles->resetSystem();
+        }
+        _displayRenderNode->setColor(_bone->getDisplayedColor());
+        _displayRenderNode->setOpacity(_bone->getDisplayedOpacity());
+        _displayRenderNode->retain();
+        _displayRenderNode->setVisible(_visible);
+        _displayType = decoDisplay->getDisplayData() != nullptr ? decoDisplay->getDisplayData()->displayType
+                                                                : static_cast<int>(DISPLAY_NONE);
+    } else {
+        _displayType = DISPLAY_NONE;
+    }
+}
+
+DecorativeDisplay* DisplayManager::getDecorativeDisplayByIndex(int index) const
+{
+    if (index < 0 || index >= _decoDisplayList.size()) return nullptr;
+    return _decoDisplayList.at(index);
+}
+
+void DisplayManager::setVisible(bool visible)
+{
+    if (_displayRenderNode == nullptr) return;
+    _visible = visible;
+    _displayRenderNode->setVisible(visible);
+}
+
+tessera::Size DisplayManager::getContentSize() const
+{
+    return _displayRenderNode != nullptr ? _displayRenderNode->getContentSize() : tessera::Size(0, 0);
+}
+
+tessera::Rect DisplayManager::getBoundingBox() const
+{
+    return _displayRenderNode != nullptr ? _displayRenderNode->getBoundingBox() : tessera::Rect(0, 0, 0, 0);
+}
+
+tessera::Vec2 DisplayManager::getAnchorPoint() const
+{
+    return _displayRenderNode != nullptr ? _displayRenderNode->getAnchorPoint() : tessera::Vec2(0, 0);
+}
+
+tessera::Vec2 DisplayManager::getAnchorPointInPoints() const
+{
+    return _displayRenderNode != nullptr ? _displayRenderNode->getAnchorPointInPoints() : tessera::Vec2(0, 0);
+}
+
+bool DisplayManager::containPoint(const tessera::Vec2& point) const
+{
+    if (!_visible || _displayIndex < 0 || _currentDecoDisplay == nullptr) return false;
+    DisplayData* data = _currentDecoDisplay->getDisplayData();
+    if (data == nullptr || data->displayType != DISPLAY_SPRITE) return false;
+    tessera::Node* display = _currentDecoDisplay->getDisplay();
+    if (display == nullptr) return false;
+    tessera::Node* tested = display->getChildByTag(0);
+    return displayManagerContains(tested != nullptr ? tested : display, point);
+}
+
+void DisplayBuilder::addDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData)
+{
+    switch (displayData->displayType) {
+    case DISPLAY_SPRITE:
+        addSpriteDisplay(bone, decoDisplay, displayData);
+        break;
+    case DISPLAY_ARMATURE:
+        addArmatureDisplay(bone, decoDisplay, displayData);
+        break;
+    case DISPLAY_PARTICLE:
+        addParticleDisplay(bone, decoDisplay, displayData);
+        break;
+    default:
+        break;
+    }
+}
+
+void DisplayBuilder::createDisplay(Bone* bone, DecorativeDisplay* decoDisplay)
+{
+    switch (decoDisplay->getDisplayData()->displayType) {
+    case DISPLAY_SPRITE:
+        createSpriteDisplay(bone, decoDisplay);
+        break;
+    case DISPLAY_ARMATURE:
+        createArmatureDisplay(bone, decoDisplay);
+        break;
+    case DISPLAY_PARTICLE:
+        createParticleDisplay(bone, decoDisplay);
+        break;
+    default:
+        break;
+    }
+}
+
+void DisplayBuilder::addSpriteDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData)
+{
+    auto* sdp = SpriteDisplayData::create();
+    sdp->copy(displayData);
+    decoDisplay->setDisplayData(sdp);
+    createSpriteDisplay(bone, decoDisplay);
+}
+
+void DisplayBuilder::createSpriteDisplay(Bone* bone, DecorativeDisplay* decoDisplay)
+{
+    auto* displayData = static_cast<SpriteDisplayData*>(decoDisplay->getDisplayData());
+    const std::string textureName = DisplayData::changeDisplayToTexture(displayData->displayName);
+    Skin* skin = nullptr;
+    if (textureName.empty()) {
+        skin = Skin::create();
+    } else if (isBundleRelativePath(textureName, "DisplayBuilder")) {
+        skin = Skin::createWithSpriteFrameName(textureName + ".png");
+    }
+    decoDisplay->setDisplay(skin);
+    if (skin == nullptr) return;
+    skin->setBone(bone);
+    applyTextureData(bone, decoDisplay, displayData->displayName, skin);
+    if (Armature* armature = bone->getArmature()) {
+        if (armature->getArmatureData()->dataVersion >= 0.3f) {
+            skin->setSkinData(displayData->skinData);
+        } else {
+            skin->setSkinData(*bone->getBoneData());
+        }
+    }
+}
+
+void DisplayBuilder::applyTextureData(Bone* bone, DecorativeDisplay* decoDisplay, const std::string& displayName,
+                                      Skin* skin)
+{
+    const std::string textureName = DisplayData::changeDisplayToTexture(displayName);
+    TextureData* textureData = ArmatureDataManager::getInstance()->getTextureData(textureName);
+    if (textureData == nullptr) return;
+    skin->setAnchorPoint(tessera::Vec2(textureData->pivotX, textureData->pivotY));
+    if (!textureData->contourDataList.empty()) {
+        auto* detector = ColliderDetector::create(bone);
+        for (ContourData* contour : textureData->contourDataList) detector->addContourData(contour);
+        decoDisplay->setColliderDetector(detector);
+    }
+}
+
+void DisplayBuilder::addArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData)
+{
+    auto* adp = ArmatureDisplayData::create();
+    adp->copy(displayData);
+    decoDisplay->setDisplayData(adp);
+    createArmatureDisplay(bone, decoDisplay);
+}
+
+void DisplayBuilder::createArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay)
+{
+    decoDisplay->setDisplay(Armature::create(decoDisplay->getDisplayData()->displayName, bone));
+}
+
+void DisplayBuilder::addParticleDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData)
+{
+    auto* pdp = ParticleDisplayData::create();
+    pdp->copy(displayData);
+    decoDisplay->setDisplayData(pdp);
+    createParticleDisplay(bone, decoDisplay);
+}
+
+void DisplayBuilder::createParticleDisplay(Bone* bone, DecorativeDisplay* decoDisplay)
+{
+    const std::string& file = decoDisplay->getDisplayData()->displayName;
+    if (!isBundleRelativePath(file, "DisplayBuilder")) return;
+    tessera::ParticleSystemQuad* system = tessera::ParticleSystemQuad::create(file);
+    if (system == nullptr) return;
+    system->removeFromParentAndCleanup(true);
+    if (bone->getArmature() != nullptr) system->setParent(bone->getArmature());
+    decoDisplay->setDisplay(system);
+}
+
+void DisplayBuilder::updateDisplay(Bone* bone, float dt, bool dirty)
+{
+    tessera::Node* display = bone->getDisplayRenderNode();
+    if (display == nullptr) return;
+    switch (bone->getDisplayRenderNodeType()) {
+    case DISPLAY_SPRITE:
+        if (dirty) static_cast<Skin*>(display)->updateArmatureTransform();
+        break;
+    case DISPLAY_PARTICLE:
+        updateParticleDisplay(bone, display, dt);
+        break;
+    case DISPLAY_ARMATURE:
+        display->sortAllChildren();
+        display->update(dt);
+        break;
+    default: {
+        tessera::Mat4 transform = bone->getNodeToArmatureTransform();
+        display->setAdditionalTransform(&transform);
+        break;
+    }
+    }
+    DecorativeDisplay* decoDisplay = bone->getDisplayManager()->getCurrentDecorativeDisplay();
+    if (dirty && decoDisplay != nullptr && decoDisplay->getColliderDetector() != nullptr) {
+        tessera::Mat4 t = display->getNodeToParentTransform();
+        const tessera::Vec2 anchor = tessera::PointApplyTransform(display->getAnchorPointInPoints(), t);
+        t.m[12] = anchor.x;
+        t.m[13] = anchor.y;
+        decoDisplay->getColliderDetector()->updateTransform(
+            tessera::TransformConcat(bone->getArmature()->getNodeToParentTransform(), t));
+    }
+}
+
+void DisplayBuilder::updateParticleDisplay(Bone* bone, tessera::Node* display, float dt)
+{
+    BaseData pose;
+    TransformUtils::matrixToBaseData(bone->getNodeToArmatureTransform(), &pose);
+    display->setPosition(tessera::Vec2(pose.x, pose.y));
+    display->setScaleX(pose.scaleX);
+    display->setScaleY(pose.scaleY);
+    display->update(dt);
+}
+
+} // namespace studio

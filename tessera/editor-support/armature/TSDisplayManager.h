@@ -1,0 +1,105 @@
+#pragma once
+#include <string>
+
+#include "tessera/core/TSGeometry.h"
+#include "tessera/core/TSVector.h"
+#include "tessera/editor-support/armature/TSDatas.h"
+#include "tessera/scene2d/TSNode.h"
+
+namespace studio {
+
+class Bone;
+class Skin;
+class ColliderDetector;
+
+// One display of a bone: its node and its description.
+class DecorativeDisplay : public tessera::Ref {
+public:
+    static DecorativeDisplay* create();
+    ~DecorativeDisplay() override;
+    virtual bool init() { return true; }
+    virtual void setDisplay(tessera::Node* display);
+    virtual tessera::Node* getDisplay() const { return _display; }
+    virtual void setDisplayData(DisplayData* data);
+    virtual DisplayData* getDisplayData() const { return _displayData; }
+    virtual void setColliderDetector(ColliderDetector* detector);
+    virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
+
+protected:
+    tessera::Node* _display = nullptr;              // retained
+    DisplayData* _displayData = nullptr;            // retained
+    ColliderDetector* _colliderDetector = nullptr;  // retained
+};
+
+// A bone's displays by index and the one shown.
+class DisplayManager : public tessera::Ref {
+public:
+    static DisplayManager* create(Bone* bone);
+    DisplayManager() = default;
+    ~DisplayManager() override;
+
+    virtual bool init(Bone* bone);
+    virtual void initDisplayList(BoneData* boneData);
+
+    // An index outside the list appends a new entry.
+    void addDisplay(DisplayData* displayData, int index);
+    void addDisplay(tessera::Node* display, int index);
+    // Indexes outside the list (they come from files) are refused with a log line.
+    void removeDisplay(int index);
+    void changeDisplayWithIndex(int index, bool force);
+    void changeDisplayWithName(const std::string& name, bool force);
+
+    const tessera::Vector<DecorativeDisplay*>& getDecorativeDisplayList() const { return _decoDisplayList; }
+    tessera::Node* getDisplayRenderNode() const { return _displayRenderNode; }
+    int getDisplayRenderNodeType() const { return _displayType; }
+    int getCurrentDisplayIndex() const { return _displayIndex; }
+    virtual void setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay);
+    virtual DecorativeDisplay* getCurrentDecorativeDisplay() const { return _currentDecoDisplay; }
+    // Null for an index outside the list.
+    virtual DecorativeDisplay* getDecorativeDisplayByIndex(int index) const;
+
+    // Forgotten when there is no display yet.
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+    tessera::Size getContentSize() const;
+    tessera::Rect getBoundingBox() const;
+    tessera::Vec2 getAnchorPoint() const;
+    tessera::Vec2 getAnchorPointInPoints() const;
+    // World coordinates; only image displays contain points.
+    virtual bool containPoint(const tessera::Vec2& point) const;
+    virtual bool containPoint(float x, float y) const { return containPoint(tessera::Vec2(x, y)); }
+    virtual void setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
+    virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
+
+protected:
+    DecorativeDisplay* entryFor(int index);
+    void refreshIfCurrent(int index);
+
+    tessera::Vector<DecorativeDisplay*> _decoDisplayList;
+    tessera::Node* _displayRenderNode = nullptr; // retained
+    int _displayType = DISPLAY_NONE;
+    DecorativeDisplay* _currentDecoDisplay = nullptr; // not retained
+    int _displayIndex = -1;
+    bool _forceChangeDisplay = false;
+    bool _visible = true;
+    Bone* _bone = nullptr; // not retained
+};
+
+// Makes and updates display nodes from their descriptions.
+class DisplayBuilder {
+public:
+    static void addDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData);
+    static void createDisplay(Bone* bone, DecorativeDisplay* decoDisplay);
+    static void updateDisplay(Bone* bone, float dt, bool dirty);
+
+    static void addSpriteDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData);
+    static void createSpriteDisplay(Bone* bone, DecorativeDisplay* decoDisplay);
+    static void applyTextureData(Bone* bone, DecorativeDisplay* decoDisplay, const std::string& displayName, Skin* skin);
+    static void addArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData);
+    static void createArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay);
+    static void addParticleDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData);
+    static void createParticleDisplay(Bone* bone, DecorativeDisplay* decoDisplay);
+    static void updateParticleDisplay(Bone* bone, tessera::Node* display, float dt);
+};
+
+} // namespace studio

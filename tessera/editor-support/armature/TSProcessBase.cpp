@@ -1,0 +1,63 @@
+#include "tessera/editor-support/armature/TSProcessBase.h"
+
+#include <cmath>
+
+namespace studio {
+
+void ProcessBase::play(int durationTo, int, int, int tweenEasing)
+{
+    _isComplete = false;
+    _isPause = false;
+    _isPlaying = true;
+    _currentFrame = 0;
+    _nextFrameIndex = durationTo;
+    _tweenEasing = tweenEasing;
+}
+
+void ProcessBase::pause()
+{
+    _isPause = true;
+    _isPlaying = false;
+}
+
+void ProcessBase::resume()
+{
+    _isPause = false;
+    _isPlaying = true;
+}
+
+void ProcessBase::stop()
+{
+    _isComplete = true;
+    _isPlaying = false;
+}
+
+void ProcessBase::update(float dt)
+{
+    if (_isComplete || _isPause || dt > 1 || _rawDuration <= 0) return;
+    if (_nextFrameIndex <= 0) {
+        _currentPercent = 1;
+        _currentFrame = 0;
+    } else {
+        _currentFrame += _processScale * (dt / _animationInternal);
+        _currentPercent = _currentFrame / static_cast<float>(_nextFrameIndex);
+        _currentFrame = std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
+    }
+    onProgress();
+}
+
+int ProcessBase::getCurrentFrameIndex()
+{
+    _curFrameIndex = static_cast<int>(_currentPercent * static_cast<float>(_rawDuration - 1));
+    return _curFrameIndex;
+}
+
+void ProcessBase::seekFrame(int frameIndex)
+{
+    if (_loopType == BLEND_TO_ONCE) _loopType = ONCE;
+    if (_loopType == BLEND_TO_LOOP) _loopType = LOOPING;
+    _curFrameIndex = frameIndex;
+    _nextFrameIndex = _durationTween;
+}
+
+} // namespace studio

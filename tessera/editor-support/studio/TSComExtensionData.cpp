@@ -1,0 +1,47 @@
+#include "tessera/editor-support/studio/TSComExtensionData.h"
+
+#include "tessera/core/TSObjectFactory.h"
+#include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
+
+namespace studio {
+
+const std::string ComExtensionData::ComponentName = "ComExtensionData";
+
+namespace {
+// Readers make the component by its class name.
+const tessera::ObjectFactory::TypeEntry comExtensionDataTypeEntry("ComExtensionData",
+                                                                  &ComExtensionData::createInstance);
+} // namespace
+
+ComExtensionData* ComExtensionData::create()
+{
+    auto* component = new ComExtensionData();
+    if (!component->init()) {
+        delete component;
+        return nullptr;
+    }
+    return tessera::autoreleased(component);
+}
+
+tessera::Ref* ComExtensionData::createInstance() { return create(); }
+
+ComExtensionData::ComExtensionData() { _name = ComponentName; }
+
+ComExtensionData::~ComExtensionData()
+{
+    if (_timelineData != nullptr) _timelineData->release();
+}
+
+bool ComExtensionData::init()
+{
+    if (_timelineData != nullptr) _timelineData->release();
+    _timelineData = timeline::ActionTimelineData::create(0);
+    _timelineData->retain();
+    return true;
+}
+
+void ComExtensionData::setActionTag(int actionTag) { _timelineData->setActionTag(actionTag); }
+
+int ComExtensionData::getActionTag() const { return _timelineData->getActionTag(); }
+
+} // namespace studio

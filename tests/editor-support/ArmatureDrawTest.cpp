@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "ArmatureTestSupport.h"
+#include "scene2d/SpriteTestSupport.h"
+#include "support/PixelAssert.h"
+#include "support/SceneFrame.h"
+#include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSBatchNode.h"
+#include "tessera/editor-support/armature/TSSkin.h"
+#include "tessera/editor-support/armature/TSSpriteFrameKeeper.h"
+#include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSScene.h"
+#include "tessera/scene2d/TSSpriteFrame.h"
+#include "tessera/scene2d/TSSpriteFrameCache.h"
+
+namespace {
+
+using tessera::testing::Px;
+
+class ArmatureDrawTest : public tessera::testing::SceneFrame {
+protected:
+    void SetUp() override
+    {
+        SceneFrame::SetUp();
+        tessera::Director::getInstance()->setClearColor(tessera::Color4F(0, 0, 0, 1));
+        tessera::Texture2D* red = tessera::testing::solidTexture("armature-red", 8, 8, tessera::Color4B(255, 0, 0, 255), false);
+        tessera::SpriteFrameCache::getInstance()->addSpriteFrame(
+            tessera::SpriteFrame::createWithTexture(red, tessera::Rect(0, 0, 8, 8)), "armskin.png");
+        armature_test::registerHero("armskin.png");
+    }
+    void TearDown() override
+    {
+        tessera::SpriteFrameCache::getInstance()->removeSpriteFrameByName("armskin.png");
+        SceneFrame::TearDown();
+        studio::ArmatureDataManager::destroyInstance();
+    }
+
+    Px at(int x, int y) const
+    {
+        const auto p = pixel(x, y);
+        return Px{p[0], p[1], p[2], p[3]};
+    }
+
+    // The hero at (20, 10): its arm skin (8 x 8, pivot in the middle, bind scale x 2) covers
+    // armature x 7 to 23.
+    studio::Armature* heroScene()
+    {
+        auto* scene = tessera::Scene::create();
+        auto* armature = studio::Armature::create("hero");
+        armature->setPosition(tessera::Vec2(20, 10));
+        scene->addChild(armature);
+        runOneFrame(scene);
+        return armature;
+    }
+};
+
+TEST_F(ArmatureDrawTest, SkinsDrawInArmatureSpaceWithTheStraightAlphaBlend)
+{
+    studio::Armature* armature = heroScene();
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(32, 7), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(20, 10), tessera::testing::kBlack)); // the body shows nothing
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
+    EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 1);
+
+    studio::Bone* arm = armature->getBone("arm");
+    auto* skin = dynamic_cast<studio::Skin*>(arm->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    // Bone and armature both premultiplied, texture not: straight alpha.
+    EXPECT_EQ(skin->getBlendFunc(), (tessera::BlendFunc{0x0302, 0x0303}));
+    EXPECT_EQ(armature->getBoneAtPoint(35, 10), arm);
+    EXPECT_EQ(armature->getBoneAtPoint(5, 40), nullptr);
+
+    // Bounds: the skin's box; the offset keeps the armature's origin on its position.
+    EXPECT_FLOAT_EQ(armature->getContentSize().width, 16);
+    EXPECT_FLOAT_EQ(armature->getOffsetPoints().x, -7);
+    EXPECT_TRUE(tessera::testing::near(at(28, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(25, 10), tessera::testing::kBlack));
+}
+
+TEST_F(ArmatureDrawTest, APausedFrameMovesTheSkin)
+{
+    studio::Armature* armature = heroScene();
+    armature->getAnimation()->play("walk");
+    armature->getAnimation()->gotoAndPause(5); // arm x 0 -> 10
+    runOneFrame(tessera::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kBlack));
+
+    armature->getBone("arm")->changeDisplayWithIndex(-1, false); // hidden
+    runOneFrame(tessera::Director::getInstance()->getRunningScene());
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
+    EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 0);
+}
+
+TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBalanced)
+{
+    auto* scene = tessera::Scene::create();
+    studio::BatchNode* batch = studio::BatchNode::create();
+    scene->addChild(batch);
+    auto* first = studio::Armature::create("hero");
+    first->setPosition(tessera::Vec2(20, 10));
+    auto* second = studio::Armature::create("hero");
+    second->setPosition(tessera::Vec2(20, 30));
+    batch->addChild(first);
+    batch->addChild(second);
+    // A sprite between armature runs closes the group; a green one covers the second arm.
+    tessera::Texture2D* green =
+        tessera::testing::solidTexture("armature-green", 8, 8, tessera::Color4B(0, 255, 0, 255), false);
+    auto* cover = tessera::Sprite::createWithTexture(green);
+    cover->setPosition(tessera::Vec2(35, 30));
+    batch->addChild(cover);
+    auto* third = studio::Armature::create("hero");
+    third->setPosition(tessera::Vec2(20, 40));
+    batch->addChild(third);
+    EXPECT_EQ(first->getBatchNode(), batch);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        runOneFrame(scene);
+        EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed)) << frame;
+        EXPECT_TRUE(tessera::testing::near(at(35, 27), tessera::testing::kGreen)) << frame;
+        EXPECT_TRUE(tessera::testing::near(at(28, 41), tessera::testing::kRed)) << frame;
+    }
+    EXPECT_EQ(batch->getGroupCommandCount(), 2u); // one group per run of armatures
+    first->retain();
+    batch->removeChild(first);
+    EXPECT_EQ(first->getBatchNode(), nullptr);
+    first->release();
+}
+
+TEST_F(ArmatureDrawTest, ASkinAppendedToAFullAtlasGrowsIt)
+{
+    tessera::Texture2D* red = tessera::testing::solidTexture("armature-red", 8, 8, tessera::Color4B(255, 0, 0, 255), false);
+    tessera::TextureAtlas* atlas = tessera::TextureAtlas::createWithTexture(red, 1);
+    studio::Skin* skin = studio::Skin::createWithSpriteFrameName("armskin.png");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getDisplayName(), "armskin.png");
+    skin->setTextureAtlas(atlas);
+    for (int i = 0; i < 3; ++i) skin->updateTransform();
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+    EXPECT_GE(atlas->getCapacity(), 3);
+    skin->setTextureAtlas(nullptr);
+}
+
+TEST_F(ArmatureDrawTest, TheFrameKeeperHoldsASheetOnceAndLetsGoWithIt)
+{
+    const std::string dir = std::string(TESSERA_TEST_FIXTURES) + "/../../scene2d/fixtures/sheets/";
+    auto* keeper = studio::SpriteFrameKeeper::getInstance();
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png");
+    tessera::SpriteFrame* frame = tessera::SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png");
+    ASSERT_NE(frame, nullptr);
+    frame->retain();
+    const unsigned int once = frame->getReferenceCount();
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png"); // the same sheet: held once
+    EXPECT_EQ(frame->getReferenceCount(), once);
+    ASSERT_NE(keeper->getSpriteFrames(dir + "sheet.plist"), nullptr);
+
+    keeper->removeSpriteSheet(dir + "sheet.plist");
+    EXPECT_EQ(keeper->getSpriteFrames(dir + "sheet.plist"), nullptr);
+    EXPECT_LT(frame->getReferenceCount(), once - 1); // the cache's and the keeper's references
+    frame->release();
+
+    // Destruction removes every sheet from a copy of its keys.
+    keeper->addSpriteSheet(dir + "sheet.plist", dir + "sheet.png");
+    keeper->addSpriteSheet(dir + "other.plist", dir + "sheet.png");
+    studio::SpriteFrameKeeper::purge();
+    EXPECT_EQ(studio::SpriteFrameKeeper::getInstance()->getSpriteFrames(dir + "sheet.plist"), nullptr);
+    EXPECT_EQ(tessera::SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png"), nullptr);
+}
+
+} // namespace
