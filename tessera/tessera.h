@@ -237,6 +237,14 @@
 #include "tessera/physics/TSPhysicsShape.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsJoint.h"
+
+// 3D physics
+#include "tessera/physics3d/TSPhysics3DWorld.h"
+#include "tessera/physics3d/TSPhysics3DObject.h"
+#include "tessera/physics3d/TSPhysics3DShape.h"
+#include "tessera/physics3d/TSPhysics3DConstraint.h"
+#include "tessera/physics3d/TSPhysics3DComponent.h"
+#include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
