@@ -245,6 +245,13 @@
 #include "tessera/physics3d/TSPhysics3DConstraint.h"
 #include "tessera/physics3d/TSPhysics3DComponent.h"
 #include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
+
+// Navigation
+#include "tessera/navmesh/TSNavMesh.h"
+#include "tessera/navmesh/TSNavMeshAgent.h"
+#include "tessera/navmesh/TSNavMeshObstacle.h"
+#include "tessera/navmesh/TSNavMeshDebugDraw.h"
+#include "tessera/navmesh/TSNavMeshUtils.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
