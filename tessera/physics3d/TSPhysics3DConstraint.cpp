@@ -144,8 +144,8 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
 }
 
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
-                                                           const Vec3& pivotInA, const Vec3& pivotInB, Vec3& axisInA,
-                                                           Vec3& axisInB, bool useReferenceFrameA) {
+                                                           const Vec3& pivotInA, const Vec3& pivotInB, const Vec3& axisInA,
+                                                           const Vec3& axisInB, bool useReferenceFrameA) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
     auto* constraint = physics3DConstraintAlloc<Physics3DHingeConstraint>();
     if (constraint == nullptr) return nullptr;

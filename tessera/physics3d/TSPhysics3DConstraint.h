@@ -64,7 +64,7 @@ public:
     static Physics3DHingeConstraint* create(Physics3DRigidBody* rbA, const Vec3& pivotInA, const Vec3& axisInA,
                                             bool useReferenceFrameA = false);
     static Physics3DHingeConstraint* create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB, const Vec3& pivotInA,
-                                            const Vec3& pivotInB, Vec3& axisInA, Vec3& axisInB,
+                                            const Vec3& pivotInB, const Vec3& axisInA, const Vec3& axisInB,
                                             bool useReferenceFrameA = false);
     static Physics3DHingeConstraint* create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB, const Mat4& rbAFrame,
                                             const Mat4& rbBFrame, bool useReferenceFrameA = false);

@@ -20,6 +20,8 @@
 #include "tessera/scripting/lua-bindings/manual/TSXXTEA.h"
 #include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
 #include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
+#include "tessera/scripting/lua-bindings/manual/physics3d/TSLuaPhysics3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/navmesh/TSLuaNavMeshConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -461,7 +463,8 @@ int register_script_modules(lua_State* L) {
     // open_extension_bindings, open_spine_bindings
     open_3d_bindings(L);
     open_audioengine_bindings(L);
-    // open_physics3d_bindings, open_navmesh_bindings
+    open_physics3d_bindings(L);
+    open_navmesh_bindings(L);
     open_socket_core(L);
     toluafix_install_fast_index(L);
     return 1;
