@@ -27,7 +27,7 @@ NavMeshDebugDraw::NavMeshDebugDraw()
     }
     _customCmd.setTransparent(true);
     _customCmd.set3D(true);
-    glGenBuffers(1, &_vbo);
+    // The buffer is made at the first draw: a mesh can load before any GL context exists.
 }
 
 NavMeshDebugDraw::~NavMeshDebugDraw() {
@@ -98,6 +98,7 @@ void NavMeshDebugDraw::drawImplementation(const Mat4& transform, uint32_t /*flag
         _program->use();
         _program->setUniformsForBuiltins(transform);
     }
+    if (_vbo == 0) glGenBuffers(1, &_vbo);
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4F),
