@@ -9,6 +9,7 @@
 #include <DetourTileCache.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -93,6 +94,16 @@ bool NavMesh::readTileCacheFile(const std::string& path) {
     TileSetHeader header;
     std::memcpy(&header, bytes, sizeof(header));
     if (header.magic != kTileSetMagic || header.version != kTileSetVersion) return false;
+    // The crowd's grid is sized by the agent radius: Detour asserts on one that is not positive.
+    const float radius = header.cacheParams.walkableRadius;
+    if (!(radius > 0.0f) || !std::isfinite(radius)) return false;
+    // Detour allocates its tables from these counts: a damaged header must not ask for gigabytes.
+    const int maxTileCount = 1 << 16;
+    if (header.meshParams.maxTiles <= 0 || header.meshParams.maxTiles > maxTileCount ||
+        header.cacheParams.maxTiles <= 0 || header.cacheParams.maxTiles > maxTileCount ||
+        header.cacheParams.maxObstacles < 0 || header.cacheParams.maxObstacles > maxTileCount) {
+        return false;
+    }
 
     _navMesh = dtAllocNavMesh();
     if (_navMesh == nullptr || dtStatusFailed(_navMesh->init(&header.meshParams))) return false;
