@@ -33,6 +33,7 @@ function(tessera_generate_bindings config)
     COMMAND ${TS_BINDGEN_PYTHON} ${TS_BINDGEN_DIR}/bindgen.py
             --config ${TS_BINDGEN_DIR}/${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
             --stamp ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
+            --clang-arg=-I${TS_RECAST_INCLUDE_DIR}
     DEPENDS ${ts_binding_headers} ${ts_bindgen_inputs}
     COMMENT "Generating the Lua class bindings of ${config}"
     VERBATIM)
@@ -58,3 +59,6 @@ tessera_generate_bindings(physics.ini)
 # opened by open_studio_bindings.
 tessera_generate_bindings(tss.ini)
 tessera_generate_bindings(tss_timeline.ini)
+# The 3D physics and navigation classes (open_physics3d_bindings, open_navmesh_bindings).
+tessera_generate_bindings(physics3d.ini)
+tessera_generate_bindings(navmesh.ini)

@@ -276,6 +276,21 @@
 #include "tessera/physics/TSPhysicsShape.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsJoint.h"
+
+// 3D physics
+#include "tessera/physics3d/TSPhysics3DWorld.h"
+#include "tessera/physics3d/TSPhysics3DObject.h"
+#include "tessera/physics3d/TSPhysics3DShape.h"
+#include "tessera/physics3d/TSPhysics3DConstraint.h"
+#include "tessera/physics3d/TSPhysics3DComponent.h"
+#include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
+
+// Navigation
+#include "tessera/navmesh/TSNavMesh.h"
+#include "tessera/navmesh/TSNavMeshAgent.h"
+#include "tessera/navmesh/TSNavMeshObstacle.h"
+#include "tessera/navmesh/TSNavMeshDebugDraw.h"
+#include "tessera/navmesh/TSNavMeshUtils.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/editor-support/armature/TSDatas.h"
 #include "tessera/editor-support/armature/TSTransformUtils.h"

@@ -143,7 +143,7 @@ bool Scene::initWithPhysics() {
     if (director == nullptr) return false;
     setContentSize(director->getWinSize());
 #if TS_USE_3D_PHYSICS
-    Physics3DWorldDes description;
+    Physics3DWorldSettings description;
     description.isDebugDrawEnabled = false;
     description.gravity = Vec3(0.0f, -9.8f, 0.0f);
     _physics3DWorld = Physics3DWorld::create(&description);

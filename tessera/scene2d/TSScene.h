@@ -13,10 +13,10 @@
 #define TS_USE_PHYSICS 1
 #endif
 #ifndef TS_USE_3D_PHYSICS
-#define TS_USE_3D_PHYSICS 0
+#define TS_USE_3D_PHYSICS 1
 #endif
 #ifndef TS_USE_NAVMESH
-#define TS_USE_NAVMESH 0
+#define TS_USE_NAVMESH 1
 #endif
 
 namespace tessera {

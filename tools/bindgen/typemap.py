@@ -17,11 +17,13 @@ RECORDS = {
     "Mat4": "mat4", "FontDefinition": "fontdefinition", "Value": "value",
     "TTFConfig": "ttfconfig",
     "ShapeMaterial": "physics_material",
+    "NavAgentParams": "navmeshagentparam",
 }
 READ_ONLY = {"Texture2D::TexParams": "texparams"}
 PUSH_ONLY = {"Uniform": "uniform", "VertexAttrib": "vertexattrib", "MeshVertexAttrib": "meshvertexattrib",
              "MeshVertexAttribute": "meshvertexattrib",
-             "PhysicsRayCastInfo": "ray_cast_info", "PhysicsContactPoints": "physics_contact_data"}
+             "PhysicsRayCastInfo": "ray_cast_info", "PhysicsContactPoints": "physics_contact_data",
+             "OffMeshLinkInfo": "offmeshlinkdata"}
 
 # Builtin kinds: (local type, reader).
 SCALARS = {

@@ -22,6 +22,10 @@ int register_all_tessera_ui(lua_State* L);
 int register_all_tessera_physics(lua_State* L);
 // The updaters of module "ts" (tools/bindgen/extension.ini), opened by open_extension_bindings.
 int register_all_tessera_extension(lua_State* L);
+// The 3D physics classes (tools/bindgen/physics3d.ini), opened by open_physics3d_bindings.
+int register_all_tessera_physics3d(lua_State* L);
+// The navigation classes (tools/bindgen/navmesh.ini), opened by open_navmesh_bindings.
+int register_all_tessera_navmesh(lua_State* L);
 // Registers module "tsexp" (classes of tessera::experimental) the same way; their
 // bases and the types they take come from module "ts", registered before.
 int register_all_tessera_experimental(lua_State* L);

@@ -18,7 +18,7 @@ int register_all_tessera_manual(lua_State* L) {
     // engine build later hold null until their functions land here.
     const ManualClass classes[] = {
         {"ts.Node", kNodeFunctions},
-        {"ts.Scene", nullptr},  // 3D physics world and navigation mesh queries
+        {"ts.Scene", kSceneFunctions},  // 3D physics world and navigation mesh queries
         {"ts.Layer", kLayerFunctions},
         {"ts.MenuItem", kMenuItemFunctions},
         {"ts.MenuItemImage", kMenuItemImageFunctions},

@@ -72,6 +72,7 @@ extern const luaL_Reg* const kApplicationFunctions;
 extern const luaL_Reg* const kTextureCacheFunctions;
 extern const luaL_Reg* const kGLViewFunctions;
 extern const luaL_Reg* const kCameraFunctions;
+extern const luaL_Reg* const kSceneFunctions;
 extern const luaL_Reg* const kPropertiesFunctions;
 extern const luaL_Reg* const kMotionStreakFunctions;
 extern const luaL_Reg* const kAutoPolygonFunctions;

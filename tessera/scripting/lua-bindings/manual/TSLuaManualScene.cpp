@@ -13,7 +13,10 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/scene2d/TSCamera.h"
+#include "tessera/navmesh/TSNavMesh.h"
+#include "tessera/physics3d/TSPhysics3DWorld.h"
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSScene.h"
 #include "tessera/scripting/lua-bindings/manual/TSComponentLua.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
@@ -55,6 +58,58 @@ int lua_tessera_Camera_unproject(lua_State* L) {
 
 const luaL_Reg kManualCameraFunctions[] = {
     {"unproject", lua_tessera_Camera_unproject},
+    {nullptr, nullptr},
+};
+
+// ---- ts.Scene: the 3D physics world and the navigation mesh ----
+
+int lua_tessera_Scene_getPhysics3DWorld(lua_State* L) {
+    auto* scene = self<Scene>(L, "ts.Scene", "lua_tessera_Scene_getPhysics3DWorld");
+    if (argc(L) != 0) return countError(L, "ts.Scene:getPhysics3DWorld", argc(L), 0, kCountErrorBlank);
+    pushObject(L, scene->getPhysics3DWorld(), "ts.Physics3DWorld");
+    return 1;
+}
+
+int lua_tessera_Scene_setPhysics3DDebugCamera(lua_State* L) {
+    auto* scene = self<Scene>(L, "ts.Scene", "lua_tessera_Scene_setPhysics3DDebugCamera");
+    if (argc(L) != 1) return countError(L, "ts.Scene:setPhysics3DDebugCamera", argc(L), 1, kCountErrorBlank);
+    auto* camera = static_cast<Camera*>(objectAt(L, 2, "ts.Camera"));
+    if (camera == nullptr && !lua_isnil(L, 2)) return invalidArguments(L, "lua_tessera_Scene_setPhysics3DDebugCamera");
+    scene->setPhysics3DDebugCamera(camera);
+    return 0;
+}
+
+int lua_tessera_Scene_setNavMeshDebugCamera(lua_State* L) {
+    auto* scene = self<Scene>(L, "ts.Scene", "lua_tessera_Scene_setNavMeshDebugCamera");
+    if (argc(L) != 1) return countError(L, "ts.Scene:setNavMeshDebugCamera", argc(L), 1, kCountErrorBlank);
+    auto* camera = static_cast<Camera*>(objectAt(L, 2, "ts.Camera"));
+    if (camera == nullptr) return invalidArguments(L, "lua_tessera_Scene_setNavMeshDebugCamera");
+    scene->setNavMeshDebugCamera(camera);
+    return returnSelf(L);
+}
+
+int lua_tessera_Scene_setNavMesh(lua_State* L) {
+    auto* scene = self<Scene>(L, "ts.Scene", "lua_tessera_Scene_setNavMesh");
+    if (argc(L) != 1) return countError(L, "ts.Scene:setNavMesh", argc(L), 1, kCountErrorBlank);
+    auto* mesh = static_cast<NavMesh*>(objectAt(L, 2, "ts.NavMesh"));
+    if (mesh == nullptr) return invalidArguments(L, "lua_tessera_Scene_setNavMesh");
+    scene->setNavMesh(mesh);
+    return returnSelf(L);
+}
+
+int lua_tessera_Scene_getNavMesh(lua_State* L) {
+    auto* scene = self<Scene>(L, "ts.Scene", "lua_tessera_Scene_getNavMesh");
+    if (argc(L) != 0) return countError(L, "ts.Scene:getNavMesh", argc(L), 0, kCountErrorBlank);
+    pushObject(L, scene->getNavMesh(), "ts.NavMesh");
+    return 1;
+}
+
+const luaL_Reg kManualSceneFunctions[] = {
+    {"getPhysics3DWorld", lua_tessera_Scene_getPhysics3DWorld},
+    {"setPhysics3DDebugCamera", lua_tessera_Scene_setPhysics3DDebugCamera},
+    {"setNavMeshDebugCamera", lua_tessera_Scene_setNavMeshDebugCamera},
+    {"setNavMesh", lua_tessera_Scene_setNavMesh},
+    {"getNavMesh", lua_tessera_Scene_getNavMesh},
     {nullptr, nullptr},
 };
 
@@ -207,6 +262,7 @@ namespace tessera {
 
 namespace luamanual {
 const luaL_Reg* const kCameraFunctions = kManualCameraFunctions;
+const luaL_Reg* const kSceneFunctions = kManualSceneFunctions;
 const luaL_Reg* const kGLViewFunctions = kManualGLViewFunctions;
 const luaL_Reg* const kApplicationFunctions = kManualApplicationFunctions;
 const luaL_Reg* const kPropertiesFunctions = kManualPropertiesFunctions;

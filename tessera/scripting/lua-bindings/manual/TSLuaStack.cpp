@@ -24,6 +24,8 @@
 #include "tessera/scripting/lua-bindings/manual/audioengine/TSLuaAudioEngineManual.h"
 #include "tessera/scripting/lua-bindings/manual/extension/TSLuaExtensionManual.h"
 #include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
+#include "tessera/scripting/lua-bindings/manual/physics3d/TSLuaPhysics3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/navmesh/TSLuaNavMeshConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -469,7 +471,8 @@ int register_script_modules(lua_State* L) {
     // open_spine_bindings
     open_3d_bindings(L);
     open_audioengine_bindings(L);
-    // open_physics3d_bindings, open_navmesh_bindings
+    open_physics3d_bindings(L);
+    open_navmesh_bindings(L);
     open_socket_core(L);
     toluafix_install_fast_index(L);
     return 1;

@@ -1,0 +1,82 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tessera/core/TSRef.h"
+#include "tessera/navmesh/TSNavMeshDebugDraw.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+class dtTileCache;
+
+namespace tessera {
+
+class NavMeshAgent;
+class NavMeshObstacle;
+class LinearAllocator;
+class FastLZCompressor;
+class MeshProcess;
+struct OffMeshLinkSet;
+class Renderer;
+
+// The navigation world: a tiled mesh loaded from a tile-cache set and a geometry set, its
+// crowd, query and tile cache, and the agents and obstacles attached to it.
+class NavMesh : public Ref {
+public:
+    static constexpr int kMaxAgents = 128;
+    static constexpr int kMaxSearchNodes = 2048;
+    static constexpr int kArenaBytes = 32000;
+
+    static NavMesh* create(const std::string& navFilePath, const std::string& geomFilePath);
+    bool initWithFilePath(const std::string& navFilePath, const std::string& geomFilePath);
+
+    void setDebugDrawEnable(bool enable) { _isDebugDrawEnabled = enable; }
+    bool isDebugDrawEnabled() const { return _isDebugDrawEnabled; }
+
+    void addNavMeshAgent(NavMeshAgent* agent);
+    void removeNavMeshAgent(NavMeshAgent* agent);
+    void addNavMeshObstacle(NavMeshObstacle* obstacle);
+    void removeNavMeshObstacle(NavMeshObstacle* obstacle);
+
+    void update(float dt);
+    void debugDraw(Renderer* renderer);
+
+    dtNavMesh* getNavMesh() const { return _navMesh; }
+    dtNavMeshQuery* getNavMeshQuery() const { return _navMeshQuery; }
+    dtCrowd* getCrowd() const { return _crowd; }
+    dtTileCache* getTileCache() const { return _tileCache; }
+    const OffMeshLinkSet* getLinkSet() const { return _geomData; }
+    const std::vector<NavMeshAgent*>& getAgentSlots() const { return _agentList; }
+    const std::vector<NavMeshObstacle*>& getObstacleSlots() const { return _obstacleList; }
+    NavMeshDebugDraw& getDebugDrawer() { return _debugDraw; }
+    int getTileCount() const;
+
+protected:
+    NavMesh();
+    ~NavMesh() override;
+
+    bool readTileCacheFile(const std::string& path);
+    bool readGeometryFile(const std::string& path);
+    void recordDebugContent();
+    void drawObstacles();
+    void drawAgents();
+    void drawOffMeshConnections();
+
+    dtNavMesh* _navMesh;
+    dtNavMeshQuery* _navMeshQuery;
+    dtCrowd* _crowd;
+    dtTileCache* _tileCache;
+    LinearAllocator* _allocator;
+    FastLZCompressor* _compressor;
+    MeshProcess* _meshProcess;
+    OffMeshLinkSet* _geomData;
+    std::vector<NavMeshAgent*> _agentList;
+    std::vector<NavMeshObstacle*> _obstacleList;
+    NavMeshDebugDraw _debugDraw;
+    std::string _navFilePath;
+    std::string _geomFilePath;
+    bool _isDebugDrawEnabled;
+};
+
+} // namespace tessera

@@ -1,0 +1,276 @@
+#include "tessera/physics3d/TSPhysics3DWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <algorithm>
+#include <new>
+
+#include "tessera/physics3d/TSPhysics3DComponent.h"
+#include "tessera/physics3d/TSPhysics3DConstraint.h"
+#include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
+
+namespace tessera {
+
+Physics3DWorld::Physics3DWorld()
+    : _needCollisionChecking(false),
+      _collisionCheckingFlag(false),
+      _needGhostPairCallbackChecking(false),
+      _btPhyiscsWorld(nullptr),
+      _collisionConfiguration(nullptr),
+      _dispatcher(nullptr),
+      _broadphase(nullptr),
+      _solver(nullptr),
+      _ghostCallback(nullptr),
+      _debugDrawer(nullptr) {}
+
+Physics3DWorld::~Physics3DWorld() {
+    removeAllPhysics3DConstraints();
+    removeAllPhysics3DObjects();
+    delete _collisionConfiguration;
+    delete _dispatcher;
+    delete _broadphase;
+    delete _ghostCallback;
+    delete _solver;
+    delete _btPhyiscsWorld;
+    delete _debugDrawer;
+    for (Physics3DComponent* component : _physicsComponents) component->setPhysics3DObject(nullptr);
+    _physicsComponents.clear();
+    // A body outliving this world must not reach it later.
+    std::vector<Physics3DObject*> holders;
+    holders.swap(_worldFieldHolders);
+    for (Physics3DObject* object : holders) object->_physicsWorld = nullptr;
+}
+
+void Physics3DWorld::forgetWorldField(Physics3DObject* object) {
+    _worldFieldHolders.erase(std::remove(_worldFieldHolders.begin(), _worldFieldHolders.end(), object),
+                             _worldFieldHolders.end());
+}
+
+Physics3DWorld* Physics3DWorld::create(Physics3DWorldSettings* info) {
+    auto* world = new (std::nothrow) Physics3DWorld();
+    if (world != nullptr && world->init(info)) {
+        world->autorelease();
+        return world;
+    }
+    delete world;
+    return nullptr;
+}
+
+bool Physics3DWorld::init(Physics3DWorldSettings* info) {
+    _collisionConfiguration = new btDefaultCollisionConfiguration();
+    _dispatcher = new btCollisionDispatcher(_collisionConfiguration);
+    _broadphase = new btDbvtBroadphase();
+    _solver = new btSequentialImpulseConstraintSolver();
+    _ghostCallback = new btGhostPairCallback();
+    _btPhyiscsWorld = new btDiscreteDynamicsWorld(_dispatcher, _broadphase, _solver, _collisionConfiguration);
+    const Physics3DWorldSettings defaults;
+    const Physics3DWorldSettings& settings = info != nullptr ? *info : defaults;
+    _btPhyiscsWorld->setGravity(convertVec3TobtVector3(settings.gravity));
+    if (settings.isDebugDrawEnabled) {
+        _debugDrawer = new Physics3DDebugDrawer();
+        _btPhyiscsWorld->setDebugDrawer(_debugDrawer);
+    }
+    return true;
+}
+
+void Physics3DWorld::setGravity(const Vec3& gravity) {
+    if (_btPhyiscsWorld != nullptr) _btPhyiscsWorld->setGravity(convertVec3TobtVector3(gravity));
+}
+
+Vec3 Physics3DWorld::getGravity() const {
+    return _btPhyiscsWorld != nullptr ? convertbtVector3ToVec3(_btPhyiscsWorld->getGravity()) : Vec3();
+}
+
+void Physics3DWorld::setDebugDrawEnable(bool enableDebugDraw) {
+    if (_btPhyiscsWorld == nullptr) return;
+    if (enableDebugDraw) {
+        if (_debugDrawer == nullptr) _debugDrawer = new Physics3DDebugDrawer();
+        _btPhyiscsWorld->setDebugDrawer(_debugDrawer);
+    } else {
+        _btPhyiscsWorld->setDebugDrawer(nullptr);
+    }
+}
+
+bool Physics3DWorld::isDebugDrawEnabled() const {
+    return _btPhyiscsWorld != nullptr && _btPhyiscsWorld->getDebugDrawer() != nullptr;
+}
+
+void Physics3DWorld::addPhysics3DObject(Physics3DObject* physicsObj) {
+    if (physicsObj == nullptr) return;
+    if (std::find(_objects.begin(), _objects.end(), physicsObj) != _objects.end()) return;
+    physicsObj->retain();
+    _objects.push_back(physicsObj);
+    physicsObj->_holdingWorlds.push_back(this);
+    if (physicsObj->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
+        _btPhyiscsWorld->addRigidBody(static_cast<Physics3DRigidBody*>(physicsObj)->getRigidBody());
+    }
+    _collisionCheckingFlag = true;
+    _needGhostPairCallbackChecking = true;
+}
+
+void Physics3DWorld::removePhysics3DObject(Physics3DObject* physicsObj) {
+    auto it = std::find(_objects.begin(), _objects.end(), physicsObj);
+    if (it == _objects.end()) return;
+    if (physicsObj->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
+        _btPhyiscsWorld->removeRigidBody(static_cast<Physics3DRigidBody*>(physicsObj)->getRigidBody());
+    }
+    _objects.erase(it);
+    auto& holders = physicsObj->_holdingWorlds;
+    holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+    _collisionCheckingFlag = true;
+    _needGhostPairCallbackChecking = true;
+    physicsObj->release();
+}
+
+void Physics3DWorld::removeAllPhysics3DObjects() {
+    std::vector<Physics3DObject*> objects;
+    objects.swap(_objects);
+    for (Physics3DObject* object : objects) {
+        if (object->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
+            _btPhyiscsWorld->removeRigidBody(static_cast<Physics3DRigidBody*>(object)->getRigidBody());
+        }
+        auto& holders = object->_holdingWorlds;
+        holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+        object->release();
+    }
+    _collisionCheckingFlag = true;
+    _needGhostPairCallbackChecking = true;
+}
+
+void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs) {
+    if (constraint == nullptr || constraint->getbtContraint() == nullptr) return;
+    if (Physics3DRigidBody* body = constraint->getBodyA()) body->addConstraint(constraint);
+    if (Physics3DRigidBody* body = constraint->getBodyB()) body->addConstraint(constraint);
+    _btPhyiscsWorld->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
+}
+
+void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint) {
+    if (constraint == nullptr) return;
+    // The bodies may hold the last references: keep it alive until both have let go.
+    constraint->retain();
+    _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
+    if (Physics3DRigidBody* body = constraint->getBodyA()) body->removeConstraint(constraint);
+    if (Physics3DRigidBody* body = constraint->getBodyB()) body->removeConstraint(constraint);
+    constraint->release();
+}
+
+void Physics3DWorld::removeAllPhysics3DConstraints() {
+    for (Physics3DObject* object : _objects) {
+        if (object->getObjType() != Physics3DObject::PhysicsObjType::RIGID_BODY) continue;
+        auto* body = static_cast<Physics3DRigidBody*>(object);
+        while (body->getConstraintCount() > 0) {
+            Physics3DConstraint* constraint = body->getConstraint(0);
+            _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
+            body->removeConstraint(0u);
+        }
+    }
+}
+
+void Physics3DWorld::stepSimulate(float dt) {
+    if (_btPhyiscsWorld == nullptr) return;
+    setGhostPairCallback();
+    // A component's step may remove components: walk a copy.
+    std::vector<Physics3DComponent*> components = _physicsComponents;
+    for (Physics3DComponent* component : components) component->preSimulate();
+    _btPhyiscsWorld->stepSimulation(dt, kMaxSubsteps, kFixedSubstep);
+    components = _physicsComponents;
+    for (Physics3DComponent* component : components) component->postSimulate();
+    if (needCollisionChecking()) collisionChecking();
+}
+
+void Physics3DWorld::setGhostPairCallback() {
+    if (!_needGhostPairCallbackChecking) return;
+    bool hasCollider = false;
+    for (Physics3DObject* object : _objects) {
+        if (object->getObjType() == Physics3DObject::PhysicsObjType::COLLIDER) {
+            hasCollider = true;
+            break;
+        }
+    }
+    _btPhyiscsWorld->getBroadphase()->getOverlappingPairCache()->setInternalGhostPairCallback(
+        hasCollider ? _ghostCallback : nullptr);
+    _needGhostPairCallbackChecking = false;
+}
+
+bool Physics3DWorld::needCollisionChecking() {
+    if (_collisionCheckingFlag) {
+        _needCollisionChecking = false;
+        for (Physics3DObject* object : _objects) {
+            if (object->needCollisionCallback()) {
+                _needCollisionChecking = true;
+                break;
+            }
+        }
+        _collisionCheckingFlag = false;
+    }
+    return _needCollisionChecking;
+}
+
+void Physics3DWorld::collisionChecking() {
+    const int numManifolds = _dispatcher->getNumManifolds();
+    for (int i = 0; i < numManifolds; ++i) {
+        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+        const int numContacts = manifold->getNumContacts();
+        if (numContacts <= 0) continue;
+        Physics3DObject* objA = getPhysicsObject(manifold->getBody0());
+        Physics3DObject* objB = getPhysicsObject(manifold->getBody1());
+        if (objA == nullptr || objB == nullptr) continue;
+        if (!objA->needCollisionCallback() && !objB->needCollisionCallback()) continue;
+        Physics3DCollisionInfo info;
+        info.objA = objA;
+        info.objB = objB;
+        info.collisionPointList.reserve(static_cast<size_t>(numContacts));
+        for (int c = 0; c < numContacts; ++c) {
+            const btManifoldPoint& point = manifold->getContactPoint(c);
+            info.collisionPointList.push_back({convertbtVector3ToVec3(point.m_localPointA),
+                                               convertbtVector3ToVec3(point.m_positionWorldOnA),
+                                               convertbtVector3ToVec3(point.m_localPointB),
+                                               convertbtVector3ToVec3(point.m_positionWorldOnB),
+                                               convertbtVector3ToVec3(point.m_normalWorldOnB)});
+        }
+        // Keep both alive should a callback remove them from the world.
+        objA->retain();
+        objB->retain();
+        if (objA->needCollisionCallback()) objA->getCollisionCallback()(info);
+        if (objB->needCollisionCallback()) objB->getCollisionCallback()(info);
+        objA->release();
+        objB->release();
+    }
+}
+
+Physics3DObject* Physics3DWorld::getPhysicsObject(const btCollisionObject* btObj) {
+    for (Physics3DObject* object : _objects) {
+        if (object->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY &&
+            static_cast<Physics3DRigidBody*>(object)->getRigidBody() == btObj) {
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+bool Physics3DWorld::rayCast(const Vec3& startPos, const Vec3& endPos, HitResult* result) {
+    const btVector3 from = convertVec3TobtVector3(startPos);
+    const btVector3 to = convertVec3TobtVector3(endPos);
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    _btPhyiscsWorld->rayTest(from, to, callback);
+    if (callback.hasHit()) {
+        if (result != nullptr) {
+            result->hitObj = getPhysicsObject(callback.m_collisionObject);
+            result->hitPosition = convertbtVector3ToVec3(callback.m_hitPointWorld);
+            result->hitNormal = convertbtVector3ToVec3(callback.m_hitNormalWorld);
+        }
+        return true;
+    }
+    if (result != nullptr) result->hitObj = nullptr;
+    return false;
+}
+
+void Physics3DWorld::debugDraw(Renderer* renderer) {
+    if (_debugDrawer == nullptr || _btPhyiscsWorld == nullptr) return;
+    _debugDrawer->clear();
+    _btPhyiscsWorld->debugDrawWorld();
+    _debugDrawer->draw(renderer);
+}
+
+} // namespace tessera
