@@ -263,7 +263,7 @@ MIDDLE = [
     (20, 100, None, "left part still the sample scene"),
     (8, 160, None, "left edge still the sample scene"),
     (460, 160, PURPLE, "right edge uncovered"),
-    (400, 60, PURPLE, "top right uncovered"),
+    (475, 60, PURPLE, "top right uncovered"),
 ]
 TURNED = [
     (20, 100, PURPLE, "second scene, left"),
@@ -298,23 +298,23 @@ BOX_GREY = (110, 110, 110)
 PANEL_CENTRE = (50, 40, 70)
 PANEL_BORDER = (180, 180, 200)
 PANEL_BEFORE = [
-    (345, 220, ORANGE, "panel button"),
-    (330, 255, BOX_GREY, "check box, unchecked"),
-    (340, 288, PANEL_CENTRE, "empty progress bar"),
-    (308, 300, PANEL_BORDER, "nine-slice border, corner kept"),
-    (390, 305, PANEL_BORDER, "nine-slice border, bottom edge stretched"),
+    (320, 28, ORANGE, "panel button"),
+    (330, 70, BOX_GREY, "check box, unchecked"),
+    (340, 103, PANEL_CENTRE, "empty progress bar"),
+    (308, 115, PANEL_BORDER, "nine-slice border, corner kept"),
+    (390, 120, PANEL_BORDER, "nine-slice border, bottom edge stretched"),
 ]
 PANEL_AFTER = [
-    (330, 255, (250, 250, 250), "check box, its cross shown"),
-    (340, 288, GREEN, "progress bar filled by the slider"),
-    (450, 288, PANEL_CENTRE, "progress bar past three quarters still empty"),
-    (308, 300, PANEL_BORDER, "nine-slice border, corner kept"),
+    (330, 70, (250, 250, 250), "check box, its cross shown"),
+    (340, 103, GREEN, "progress bar filled by the slider"),
+    (450, 103, PANEL_CENTRE, "progress bar past three quarters still empty"),
+    (308, 115, PANEL_BORDER, "nine-slice border, corner kept"),
 ]
 
 
 def label_yellow(image):
     """Yellow pixels of the panel's label ("pressed" after the button's click)."""
-    return sum(1 for y in range(210, 230) for x in range(395, 465)
+    return sum(1 for y in range(25, 45) for x in range(395, 465)
                if pixel(image, x, y)[0] > 200 and pixel(image, x, y)[1] > 180 and pixel(image, x, y)[2] < 90)
 
 

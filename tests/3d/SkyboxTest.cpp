@@ -22,7 +22,7 @@ protected:
         return Skybox::create("sky_px.png", "sky_nx.png", "sky_py.png", "sky_ny.png", "sky_pz.png", "sky_nz.png");
     }
     // The centre pixel with the camera looking from the origin towards `direction`.
-    Px looking(Scene* scene, const Vec3& direction) {
+    Px looking(Scene* /*scene*/, const Vec3& direction) {
         _camera->setPosition3D(Vec3::ZERO);
         _camera->lookAt(direction, std::fabs(direction.y) > 0.5f ? Vec3(0, 0, -1) : Vec3(0, 1, 0));
         Director::getInstance()->mainLoop();

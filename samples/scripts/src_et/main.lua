@@ -216,13 +216,13 @@ for _, drop in ipairs({
     scene:addChild(node)
 end
 
--- A widget panel on the second scene, right of its disc: a nine-slice background, a
+-- A widget panel on the second scene, above its terrain and right of its disc: a nine-slice background, a
 -- button that changes a label, a check box, and a slider that drives a progress bar.
 -- The widgets sit above the scene's fade-back layer and keep the taps they claim.
 local function widgetPanel()
     local panel = tsui.Layout:create()
     panel:setContentSize({width = 165, height = 115})
-    panel:setPosition(305, 10)
+    panel:setPosition(305, 195)
     panel:setBackGroundImageScale9Enabled(true)
     panel:setBackGroundImage("images/ui-panel.png")
     panel:setBackGroundImageCapInsets({x = 8, y = 8, width = 14, height = 14})
