@@ -103,6 +103,8 @@ class TypeMap:
                 return "valuevector"
             if decl_name(args[0].get_canonical()).endswith("basic_string"):
                 return "string_vector"
+            if inner == "Vec2":
+                return "vec2_vector"
             if inner == "Vec3":
                 return "vec3_vector"
             if args[0].get_canonical().kind == TK.INT:
@@ -255,8 +257,8 @@ class TypeMap:
             kind = self.container(base)
             if kind == "string":
                 return "{ const std::string& text_ = %s; lua_pushlstring(L, text_.data(), text_.size()); }"
-            if kind in ("valuevector", "valuemap", "valuemapintkey", "vec3_vector", "string_vector",
-                        "float_vector"):
+            if kind in ("valuevector", "valuemap", "valuemapintkey", "vec2_vector", "vec3_vector",
+                        "string_vector", "float_vector"):
                 return "luaconv_push_%s(L, %%s);" % kind
             name = decl_name(canon)
             if name in (self.prefix + "::Vector", "std::vector") and canon.get_num_template_arguments() >= 1 \

@@ -155,4 +155,15 @@ t.raises(function() tss.ActionTimelineCache:getInstance(1) end, "tss.ActionTimel
 
 manager:removeArmatureFileInfo("lua_hero.json")
 t.eq(manager:getArmatureData("lua_hero"), nil)
+-- A collision contour's vertices cross as a list of points, both ways.
+local contour = tss.ContourData:create()
+contour:addVertex({x = 1, y = 2})
+contour:addVertex({x = -3, y = 4.5})
+t.eq(#contour.vertexList, 2)
+t.eq(contour.vertexList[2].x, -3)
+t.eq(contour.vertexList[2].y, 4.5)
+contour.vertexList = {{x = 7, y = 8}}
+t.eq(#contour.vertexList, 1)
+t.eq(contour.vertexList[1].y, 8)
+
 t.done()

@@ -632,6 +632,25 @@ bool luaconv_read_args_valuevector(lua_State* L, int argc, ValueVector* out, con
     return true;
 }
 
+bool luaconv_read_vec2_vector(lua_State* L, int index, std::vector<Vec2>* out, const char* functionName) {
+    if (!tableSlot(L, index, out)) return false;
+    index = absIndex(L, index);
+    int n = static_cast<int>(lua_objlen(L, index));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, index, i);
+        if (lua_istable(L, -1)) {
+            Vec2 v;
+            if (!luaconv_read_vec2(L, lua_gettop(L), &v, functionName)) {
+                lua_pop(L, 1);
+                return false;
+            }
+            out->push_back(v);
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 bool luaconv_read_vec3_vector(lua_State* L, int index, std::vector<Vec3>* out, const char* functionName) {
     if (!tableSlot(L, index, out)) return false;
     index = absIndex(L, index);
@@ -755,6 +774,16 @@ void luaconv_push_valuemapintkey(lua_State* L, const ValueMapIntKey& values) {
         lua_pushstring(L, std::to_string(entry.first).c_str());
         luaconv_push_value(L, entry.second);
         lua_rawset(L, -3);
+    }
+}
+
+void luaconv_push_vec2_vector(lua_State* L, const std::vector<Vec2>& values) {
+    if (!L) return;
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    int i = 1;
+    for (const Vec2& v : values) {
+        luaconv_push_vec2(L, v);
+        lua_rawseti(L, -2, i++);
     }
 }
 

@@ -157,6 +157,8 @@ bool luaconv_read_valuemapintkey(lua_State* L, int index, tessera::ValueMapIntKe
 // The call's arguments 1 .. argc (stack slots 2 .. argc + 1) as one ValueVector.
 bool luaconv_read_args_valuevector(lua_State* L, int argc, tessera::ValueVector* out,
                                    const char* functionName = nullptr);
+bool luaconv_read_vec2_vector(lua_State* L, int index, std::vector<tessera::Vec2>* out,
+                               const char* functionName = nullptr);
 bool luaconv_read_vec3_vector(lua_State* L, int index, std::vector<tessera::Vec3>* out,
                               const char* functionName = nullptr);
 bool luaconv_read_string_vector(lua_State* L, int index, std::vector<std::string>* out,
@@ -173,6 +175,7 @@ void luaconv_push_valuevector(lua_State* L, const tessera::ValueVector& values);
 void luaconv_push_valuemap(lua_State* L, const tessera::ValueMap& values);
 // Keys become the decimal texts of the integers.
 void luaconv_push_valuemapintkey(lua_State* L, const tessera::ValueMapIntKey& values);
+void luaconv_push_vec2_vector(lua_State* L, const std::vector<tessera::Vec2>& values);
 void luaconv_push_vec3_vector(lua_State* L, const std::vector<tessera::Vec3>& values);
 void luaconv_push_string_vector(lua_State* L, const std::vector<std::string>& values);
 void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
