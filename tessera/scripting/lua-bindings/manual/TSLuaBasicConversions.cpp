@@ -632,15 +632,17 @@ bool luaconv_read_args_valuevector(lua_State* L, int argc, ValueVector* out, con
     return true;
 }
 
-bool luaconv_read_vec2_vector(lua_State* L, int index, std::vector<Vec2>* out, const char* functionName) {
+// A list of point tables: entries that are not tables are skipped, a bad point fails the list.
+template <typename Point, typename Read>
+static bool readPointList(lua_State* L, int index, std::vector<Point>* out, const char* functionName, Read read) {
     if (!tableSlot(L, index, out)) return false;
     index = absIndex(L, index);
     int n = static_cast<int>(lua_objlen(L, index));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, index, i);
         if (lua_istable(L, -1)) {
-            Vec2 v;
-            if (!luaconv_read_vec2(L, lua_gettop(L), &v, functionName)) {
+            Point v;
+            if (!read(L, lua_gettop(L), &v, functionName)) {
                 lua_pop(L, 1);
                 return false;
             }
@@ -651,23 +653,12 @@ bool luaconv_read_vec2_vector(lua_State* L, int index, std::vector<Vec2>* out, c
     return true;
 }
 
+bool luaconv_read_vec2_vector(lua_State* L, int index, std::vector<Vec2>* out, const char* functionName) {
+    return readPointList(L, index, out, functionName, luaconv_read_vec2);
+}
+
 bool luaconv_read_vec3_vector(lua_State* L, int index, std::vector<Vec3>* out, const char* functionName) {
-    if (!tableSlot(L, index, out)) return false;
-    index = absIndex(L, index);
-    int n = static_cast<int>(lua_objlen(L, index));
-    for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(L, index, i);
-        if (lua_istable(L, -1)) {
-            Vec3 v;
-            if (!luaconv_read_vec3(L, lua_gettop(L), &v, functionName)) {
-                lua_pop(L, 1);
-                return false;
-            }
-            out->push_back(v);
-        }
-        lua_pop(L, 1);
-    }
-    return true;
+    return readPointList(L, index, out, functionName, luaconv_read_vec3);
 }
 
 bool luaconv_read_string_vector(lua_State* L, int index, std::vector<std::string>* out, const char*) {
