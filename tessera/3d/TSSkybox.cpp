@@ -15,19 +15,7 @@
 
 namespace tessera {
 
-namespace {
-
-// Eight corners and twelve triangles, wound so that the faces seen from inside are front
-// faces.
-const GLfloat kSkyboxNodeCorners[8 * 3] = {1, -1, 1, 1, 1, 1, -1, 1, 1, -1, -1, 1,
-                                           1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, -1};
-const GLubyte kSkyboxNodeIndices[36] = {2, 1, 0, 3, 2, 0, 1, 5, 4, 1, 4, 0, 4, 5, 6, 4, 6, 7,
-                                        7, 6, 2, 7, 2, 3, 2, 6, 5, 2, 5, 1, 3, 0, 4, 3, 4, 7};
-static_assert(sizeof(kSkyboxNodeCorners) == 96, "eight corners of three floats");
-
-} // namespace
-
-Skybox::Skybox() : _vao(0), _vertexBuffer(0), _indexBuffer(0), _texture(nullptr) {}
+Skybox::Skybox() : _texture(nullptr) {}
 
 Skybox::~Skybox() {
     deleteBuffers();
@@ -82,44 +70,13 @@ bool Skybox::init(const std::string& positive_x, const std::string& negative_x, 
     return true;
 }
 
-void Skybox::deleteBuffers() {
-    if (_vertexBuffer != 0) glDeleteBuffers(1, &_vertexBuffer);
-    if (_indexBuffer != 0) glDeleteBuffers(1, &_indexBuffer);
-    _vertexBuffer = 0;
-    _indexBuffer = 0;
-    if (_vao != 0 && Renderer::supportsVAO()) {
-        Renderer::getGLFunctions().deleteVertexArrays(1, &_vao);
-        GL::bindVAO(0);
-    }
-    _vao = 0;
-}
+void Skybox::deleteBuffers() { _cube.release(); }
 
-void Skybox::initBuffers() {
-    const bool useVAO = Renderer::supportsVAO();
-    if (useVAO) {
-        Renderer::getGLFunctions().genVertexArrays(1, &_vao);
-        GL::bindVAO(_vao);
-    }
-    glGenBuffers(1, &_vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(kSkyboxNodeCorners), kSkyboxNodeCorners, GL_STATIC_DRAW);
-    glGenBuffers(1, &_indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kSkyboxNodeIndices), kSkyboxNodeIndices, GL_STATIC_DRAW);
-    if (useVAO) {
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-        getGLProgramState()->applyAttributes(false);
-        GL::bindVAO(0);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
+void Skybox::initBuffers() { _cube.upload(getGLProgramState()); }
 
 void Skybox::reload() {
     // The old names died with the old context: forget them rather than delete them.
-    _vao = 0;
-    _vertexBuffer = 0;
-    _indexBuffer = 0;
+    _cube = SkyboxCube();
     initBuffers();
 }
 
@@ -169,26 +126,7 @@ void Skybox::onDraw(const Mat4& transform, uint32_t) {
         defaults->setBlend(false);
     }
 
-    const bool useVAO = _vao != 0 && Renderer::supportsVAO();
-    if (useVAO) {
-        GL::bindVAO(_vao);
-    } else {
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(GLfloat) * 3, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    }
-    glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
-    if (useVAO) {
-        GL::bindVAO(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
-        renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(8);
-    }
+    _cube.draw();
 }
 
 } // namespace tessera

@@ -8,6 +8,7 @@
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGLMacros.h"
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSSkyboxCube.h"
 
 namespace tessera {
 
@@ -34,7 +35,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void onDraw(const Mat4& transform, uint32_t flags);
 
-    GLuint getVAOName() const { return _vao; }
+    GLuint getVAOName() const { return _cube.vao; }
 
 protected:
     Skybox();
@@ -42,9 +43,7 @@ protected:
     void initBuffers();
     void deleteBuffers();
 
-    GLuint _vao;
-    GLuint _vertexBuffer;
-    GLuint _indexBuffer;
+    SkyboxCube _cube;
     CustomCommand _customCommand;
     TextureCube* _texture;  // retained
 };

@@ -177,35 +177,12 @@ void CameraBackgroundColorBrush::setColor(const Color4F& color) {
 
 // --- CameraBackgroundSkyBoxBrush -----------------------------------------------------
 
-namespace {
-
-// The cube's corners and its twelve triangles (front, right, back, left, top, bottom),
-// wound so that the faces seen from inside are the front faces.
-const GLfloat kSkyboxCorners[8 * 3] = {1, -1, 1, 1, 1, 1, -1, 1, 1, -1, -1, 1,
-                                       1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, -1};
-const GLubyte kSkyboxIndices[36] = {2, 1, 0, 3, 2, 0, 1, 5, 4, 1, 4, 0, 4, 5, 6, 4, 6, 7,
-                                    7, 6, 2, 7, 2, 3, 2, 6, 5, 2, 5, 1, 3, 0, 4, 3, 4, 7};
-static_assert(sizeof(kSkyboxCorners) == 96, "eight corners of three floats");
-
-// The configuration's shareable-VAO answer plus the entry points to act on it.
-bool supportsVAO() { return Renderer::supportsVAO(); }
-
-} // namespace
-
 CameraBackgroundSkyBoxBrush::CameraBackgroundSkyBoxBrush()
-    : _vao(0), _vertexBuffer(0), _indexBuffer(0), _texture(nullptr), _actived(true), _textureValid(true) {}
+    : _texture(nullptr), _actived(true), _textureValid(true) {}
 
 CameraBackgroundSkyBoxBrush::~CameraBackgroundSkyBoxBrush() {
     TS_SAFE_RELEASE(_texture);
-    if (_vertexBuffer != 0) glDeleteBuffers(1, &_vertexBuffer);
-    if (_indexBuffer != 0) glDeleteBuffers(1, &_indexBuffer);
-    _vertexBuffer = 0;
-    _indexBuffer = 0;
-    if (supportsVAO() && _vao != 0) {
-        Renderer::getGLFunctions().deleteVertexArrays(1, &_vao);
-        GL::bindVAO(0);
-        _vao = 0;
-    }
+    _cube.release();
 }
 
 CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create(
@@ -254,38 +231,7 @@ bool CameraBackgroundSkyBoxBrush::init() {
     return true;
 }
 
-void CameraBackgroundSkyBoxBrush::initBuffer() {
-    if (_vertexBuffer != 0) glDeleteBuffers(1, &_vertexBuffer);
-    if (_indexBuffer != 0) glDeleteBuffers(1, &_indexBuffer);
-    _vertexBuffer = 0;
-    _indexBuffer = 0;
-    const bool useVAO = supportsVAO();
-    if (useVAO) {
-        if (_vao != 0) {
-            Renderer::getGLFunctions().deleteVertexArrays(1, &_vao);
-            GL::bindVAO(0);
-            _vao = 0;
-        }
-        Renderer::getGLFunctions().genVertexArrays(1, &_vao);
-        GL::bindVAO(_vao);
-    }
-
-    glGenBuffers(1, &_vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(kSkyboxCorners), kSkyboxCorners, GL_STATIC_DRAW);
-
-    glGenBuffers(1, &_indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kSkyboxIndices), kSkyboxIndices, GL_STATIC_DRAW);
-
-    if (useVAO) {
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-        _glProgramState->applyAttributes(false);
-        GL::bindVAO(0);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
+void CameraBackgroundSkyBoxBrush::initBuffer() { _cube.upload(_glProgramState); }
 
 void CameraBackgroundSkyBoxBrush::setTexture(TextureCube* texture) {
     TS_SAFE_RETAIN(texture);
@@ -325,28 +271,7 @@ void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera) {
         defaults->setBlend(false);
     }
 
-    const bool useVAO = supportsVAO();
-    if (useVAO) {
-        GL::bindVAO(_vao);
-    } else {
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    }
-
-    glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
-
-    if (useVAO) {
-        GL::bindVAO(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
-        renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(8);
-    }
+    _cube.draw();
 }
 
 } // namespace tessera

@@ -7,6 +7,7 @@
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/renderer/TSGLMacros.h"
+#include "tessera/scene2d/TSSkyboxCube.h"
 
 namespace tessera {
 
@@ -119,9 +120,7 @@ protected:
     CameraBackgroundSkyBoxBrush();
     void initBuffer();
 
-    GLuint _vao;           // 0 without vertex-array-object support
-    GLuint _vertexBuffer;  // the eight cube corners
-    GLuint _indexBuffer;   // 36 byte indices
+    SkyboxCube _cube;
     TextureCube* _texture;  // retained
     bool _actived;
     bool _textureValid;
