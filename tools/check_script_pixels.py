@@ -2,7 +2,7 @@
 text and its physics.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
-       check_script_pixels.py --worlds EARLY.png LATE.png  (the 3D physics and navigation scene)
+       check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -411,8 +411,11 @@ def check_worlds(early_path, late_path):
 
 def main(argv):
     if argv[1:2] == ["--worlds"]:
-        # --worlds EARLY.png LATE.png
+        # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.
         failures, checks = check_worlds(argv[2], argv[3])
+        if len(argv) > 4:
+            failures += check_points(argv[4], BACK)
+            checks += len(BACK)
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script worlds: {checks - len(failures)} passed, {len(failures)} failed")
