@@ -2,6 +2,7 @@
 text and its physics.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
+       check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -43,6 +44,7 @@ COMMON = [
     (290, 280, None, "big diamond clipped left of the window"),
     (330, 235, None, "big diamond clipped above the window"),
     (440, 40, BLUE, "menu button"),
+    (25, 25, BLUE, "worlds button, top left"),
     (40, 135, YELLOW, "diamond moved up by its sequence"),
     (40, 200, None, "nothing where the diamond started"),
     (160, 210, MAGENTA, "dot of the sequence's closing call, placed by its table"),
@@ -359,7 +361,65 @@ def check_status(path, gauge_length, text_min_width, text_max_width):
     return failures
 
 
+# The worlds scene (the top-left button), seen by one camera through both debug views, at
+# frame 10 and frame 200: on the left the navigation mesh of a floor (teal) with a hole
+# where its block stands, and an agent (a grey cylinder) that walks from left of the block
+# to right of it; on the right a box (white debug lines while it moves) that falls onto a
+# slab (green lines) and sleeps there, green too. Boxes are (x0, y0, x1, y1), y from the top.
+NAV_TEAL = (0, 48, 64)
+WORLDS_POINTS = [
+    (120, 200, NAV_TEAL, "navigation mesh, near corner"),
+    (180, 130, NAV_TEAL, "navigation mesh, far side of the block"),
+    (185, 160, (0, 0, 0), "no navigation mesh where the block stands"),
+    (20, 300, (0, 0, 0), "black around the worlds"),
+]
+AGENT_START = (115, 130, 145, 168)
+AGENT_END = (222, 132, 250, 168)
+BOX_START = (370, 35, 440, 95)
+BOX_REST = (342, 128, 378, 150)
+
+
+def agent_grey(p):
+    return min(p) > 170 and max(p) - min(p) < 40
+
+
+def sleeping_green(p):
+    return p[1] > 150 and p[0] < 100
+
+
+def check_worlds(early_path, late_path):
+    failures = check_points(early_path, WORLDS_POINTS) + check_points(late_path, WORLDS_POINTS)
+    early, late = read_png(early_path), read_png(late_path)
+    counts = [
+        (early_path, "agent at its start", len(pixels_in(early, AGENT_START, agent_grey)), 20, None),
+        (early_path, "agent already at its target", len(pixels_in(early, AGENT_END, agent_grey)), None, 0),
+        (late_path, "agent at its target, right of the block", len(pixels_in(late, AGENT_END, agent_grey)), 20, None),
+        (late_path, "agent left at its start", len(pixels_in(late, AGENT_START, agent_grey)), None, 0),
+        (early_path, "falling box's white lines", len(pixels_in(early, BOX_START, lambda p: min(p) > 200)), 200, None),
+        (late_path, "box lines left where it fell from", len(pixels_in(late, BOX_START, lambda p: max(p) > 100)), None, 0),
+        # The slab's far edge crosses this box in both frames; the resting box doubles the green.
+        (early_path, "green lines on the slab before the box lands", len(pixels_in(early, BOX_REST, sleeping_green)), None, 200),
+        (late_path, "green lines of the box asleep on the slab", len(pixels_in(late, BOX_REST, sleeping_green)), 240, None),
+    ]
+    for path, what, count, least, most in counts:
+        if least is not None and count < least:
+            failures.append(f"{path}: {count} pixels of the {what}, expected at least {least}")
+        if most is not None and count > most:
+            failures.append(f"{path}: {count} pixels of the {what}, expected at most {most}")
+    return failures, 2 * len(WORLDS_POINTS) + len(counts)
+
+
 def main(argv):
+    if argv[1:2] == ["--worlds"]:
+        # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.
+        failures, checks = check_worlds(argv[2], argv[3])
+        if len(argv) > 4:
+            failures += check_points(argv[4], BACK)
+            checks += len(BACK)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script worlds: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
     if argv[1:2] == ["--status"]:
         # --status PNG GAUGE_LENGTH TEXT_MIN_WIDTH TEXT_MAX_WIDTH
         failures = check_status(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))

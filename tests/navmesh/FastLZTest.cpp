@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "tessera/navmesh/TSFastLZ.h"
 #include "tessera/navmesh/TSNavMeshUtils.h"
 
@@ -119,6 +121,58 @@ TEST(FastLZTest, DamagedStreamsFail) {
     FastLZCompressor compressor;
     int outSize = -1;
     EXPECT_TRUE(dtStatusFailed(compressor.decompress(before, 4, out.data(), 100, &outSize)));
+}
+
+// A second codec, in Python and written apart from ours, decodes our streams and writes its
+// own for us to decode: the hand-made cases at both levels and every tile layer of the
+// fixtures' tile-cache sets.
+int fastLZTestPython(const std::string& args) {
+    const std::string script = std::string(TESSERA_TEST_FIXTURES) + "/../fastlz_reference.py";
+    return std::system(("/usr/bin/python3 '" + script + "' " + args).c_str());
+}
+
+TEST(FastLZTest, AgreesWithTheIndependentCodecBothWays) {
+    testing::TempDir dir("fastlz-crosscheck");
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_EQ(fastLZTestPython("vectors '" + dir.path() + "'"), 0);
+    int vectors = 0;
+    for (; testing::fileExists(dir.path() + "/v" + std::to_string(vectors) + ".raw"); ++vectors) {
+        const std::string raw = testing::readAll(dir.path() + "/v" + std::to_string(vectors) + ".raw");
+        for (int level : {1, 2}) {
+            std::string packed(raw.size() * 2 + 66, '\0');
+            const int size = fastlz::compressLevel(level, raw.data(), static_cast<int>(raw.size()), &packed[0],
+                                                   static_cast<int>(packed.size()));
+            ASSERT_GT(size, 0);
+            packed.resize(static_cast<size_t>(size));
+            testing::writeAll(dir.path() + "/v" + std::to_string(vectors) + ".l" + std::to_string(level) + ".cpp", packed);
+        }
+    }
+    ASSERT_GE(vectors, 8);
+    ASSERT_EQ(fastLZTestPython("check '" + dir.path() + "' '" + TESSERA_TEST_FIXTURES + "'"), 0);
+    for (int i = 0; i < vectors; ++i) {
+        const std::string raw = testing::readAll(dir.path() + "/v" + std::to_string(i) + ".raw");
+        for (int level : {1, 2}) {
+            SCOPED_TRACE("vector " + std::to_string(i) + " level " + std::to_string(level));
+            const std::string packed =
+                testing::readAll(dir.path() + "/v" + std::to_string(i) + ".l" + std::to_string(level) + ".py");
+            std::string out(raw.size() + 16, '\0');
+            const int n = fastlz::decompress(packed.data(), static_cast<int>(packed.size()), &out[0],
+                                             static_cast<int>(out.size()));
+            ASSERT_EQ(n, static_cast<int>(raw.size()));
+            EXPECT_EQ(out.substr(0, raw.size()), raw);
+        }
+    }
+    int layers = 0;
+    for (; testing::fileExists(dir.path() + "/layer" + std::to_string(layers) + ".lz"); ++layers) {
+        SCOPED_TRACE("layer " + std::to_string(layers));
+        const std::string packed = testing::readAll(dir.path() + "/layer" + std::to_string(layers) + ".lz");
+        const std::string raw = testing::readAll(dir.path() + "/layer" + std::to_string(layers) + ".raw");
+        std::string out(raw.size(), '\0');
+        ASSERT_EQ(fastlz::decompress(packed.data(), static_cast<int>(packed.size()), &out[0], static_cast<int>(out.size())),
+                  static_cast<int>(raw.size()));
+        EXPECT_EQ(out, raw);
+    }
+    EXPECT_GE(layers, 2);
 }
 
 } // namespace

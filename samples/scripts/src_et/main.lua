@@ -332,6 +332,61 @@ pageItem:registerScriptTapHandler(function()
 end)
 menu:addChild(pageItem)
 
+-- A third button, at the top left, opens a scene of its own on the 3D worlds, both seen by
+-- one camera through their debug views: on the left an agent walks the navigation mesh of
+-- a floor around the block in its middle; on the right a box falls onto a slab under the
+-- 3D physics debug lines. A tap there pops back to the sample scene.
+local function worldsScene()
+    local worlds = ts.Scene:createWithPhysics()
+    worlds:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
+    local USER3 = 8
+    local eye = ts.Camera:createPerspective(60, 480 / 320, 0.5, 200)
+    eye:setCameraFlag(USER3)
+    eye:setDepth(1)
+    eye:setPosition3D({x = 4, y = 16, z = 14})
+    eye:lookAt({x = 4, y = 0, z = 0}, {x = 0, y = 1, z = 0})
+    worlds:addChild(eye)
+
+    local physics = worlds:getPhysics3DWorld()
+    physics:setDebugDrawEnable(true)
+    worlds:setPhysics3DDebugCamera(eye)
+    local function at(x, y, z) return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1} end
+    physics:addPhysics3DObject(ts.Physics3DRigidBody:create({mass = 0,
+        shape = ts.Physics3DShape:createBox({x = 5, y = 1, z = 5}), originalTransform = at(13, -0.5, 0)}))
+    local box = ts.Node:create()
+    box:setPosition3D({x = 13, y = 8, z = 0})  -- the component keeps body and node together from here
+    worlds:addChild(box)
+    box:addComponent(ts.Physics3DComponent:create(ts.Physics3DRigidBody:create({mass = 1,
+        shape = ts.Physics3DShape:createBox({x = 2, y = 2, z = 2}), originalTransform = at(13, 8, 0)})))
+
+    local mesh = ts.NavMesh:create("nav/floor_block.bin", "nav/floor_block.gset")
+    if mesh then
+        mesh:setDebugDrawEnable(true)
+        worlds:setNavMesh(mesh)
+        worlds:setNavMeshDebugCamera(eye)
+        local walker = ts.Node:create()
+        walker:setPosition3D({x = -4, y = 0, z = 0})
+        worlds:addChild(walker)
+        local agent = ts.NavMeshAgent:create({radius = 0.6, maxSpeed = 3})
+        walker:addComponent(agent)
+        agent:move({x = 4, y = 0, z = 0})
+    end
+
+    local back = ts.Layer:create()
+    back:registerScriptTouchHandler(function(event)
+        if event == "began" then return true end
+        if event == "ended" then director:popScene() end
+    end)
+    back:setTouchEnabled(true)
+    worlds:addChild(back)
+    return worlds
+end
+local worldsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+worldsItem:setScale(0.5)
+worldsItem:setPosition(-415, 15)
+worldsItem:registerScriptTapHandler(function() director:pushScene(worldsScene()) end)
+menu:addChild(worldsItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)
