@@ -118,6 +118,26 @@ TEST_F(TimelineFrameTest, EasingAppliesExceptForTypesZeroAndTenThousand)
     }
 }
 
+TEST_F(TimelineFrameTest, CustomEasingUsesEightNumbersAndTreatsFewerAsNone)
+{
+    // The curve's y values sit at the odd places: 0, 0, 1, 1 makes a smoothstep (0.15625 at
+    // 0.25). Four numbers, as a damaged file may hold, are read as none: linear.
+    struct Case {
+        std::vector<float> params;
+        float expected;
+    };
+    const Case cases[] = {{{0.f, 0.f, 0.3f, 0.f, 0.7f, 1.f, 1.f, 1.f}, 15.625f}, {{0.1f, 0.2f, 0.3f, 0.4f}, 25.f}};
+    for (const auto& c : cases) {
+        auto* from = studio::timeline::PositionFrame::create();
+        from->setTweenType(-1);
+        from->setEasingParams(c.params);
+        auto* to = studio::timeline::PositionFrame::create();
+        to->setX(100);
+        span(from, to, 0.25f);
+        EXPECT_NEAR(_node->getPosition().x, c.expected, 1e-3) << c.params.size();
+    }
+}
+
 TEST_F(TimelineFrameTest, FramesWithoutANodeWriteNothing)
 {
     auto* from = studio::timeline::PositionFrame::create();

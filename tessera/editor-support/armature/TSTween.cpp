@@ -261,7 +261,9 @@ float Tween::selectKeyFrames(float currentPercent)
                          : 0.f;
     const int easing = _frameTweenEasing != 0 ? _frameTweenEasing : _tweenEasing;
     if (easing != 0 && easing != 10000 && !_passLastFrame) {
-        fraction = tessera::easing::tweenByType(easing, fraction, _from->easingParams);
+        // The custom curve reads eight numbers: fewer count as none.
+        const float* params = _from->easingParamNumber >= 8 ? _from->easingParams : nullptr;
+        fraction = tessera::easing::tweenByType(easing, fraction, params);
     }
     return fraction;
 }

@@ -41,7 +41,9 @@ void Frame::apply(float percent)
 
 float Frame::easePercent(float percent)
 {
-    return tessera::easing::tweenByType(_tweenType, percent, _easingParams.empty() ? nullptr : _easingParams.data());
+    // The custom curve reads eight numbers: fewer, as a file may give, count as none.
+    return tessera::easing::tweenByType(_tweenType, percent,
+                                        _easingParams.size() >= 8 ? _easingParams.data() : nullptr);
 }
 
 void Frame::raiseEvent()
