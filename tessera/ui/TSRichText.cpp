@@ -8,7 +8,6 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSLabel.h"
-#include "tessera/ui/TSUIHelper.h"
 
 namespace tessera {
 namespace ui {
@@ -18,6 +17,18 @@ constexpr int kRichTextRendererZ = 1;
 // Characters measured at first when a run may not fit: a long run is never laid out whole
 // just to learn that it overflows.
 constexpr int kRichTextFirstProbe = 64;
+
+// Bytes of the first `count` UTF-8 characters of `text`, scanning only those.
+size_t richTextPrefixBytes(const std::string& text, int count) {
+    size_t at = 0;
+    for (int seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+            if (seen == count) break;
+            ++seen;
+        }
+    }
+    return at;
+}
 
 template <class T>
 T* richMake() {
@@ -252,14 +263,14 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
                                   const Color3B& color, uint8_t opacity) {
     std::string rest = text;
     Label* measure = makeLabel("", fontName, fontSize);
+    int count = StringUtils::getCharacterCountInUTF8String(rest);
     while (true) {
-        const int count = StringUtils::getCharacterCountInUTF8String(rest);
         const float available = _leftSpaceWidth;
         // Measure a growing prefix until it overflows the line or covers the run.
         int probe = std::min(count, kRichTextFirstProbe);
         float probeWidth = 0;
         while (true) {
-            measure->setString(probe == count ? rest : Helper::getSubStringOfUTF8String(rest, 0, probe));
+            measure->setString(probe == count ? rest : rest.substr(0, richTextPrefixBytes(rest, probe)));
             probeWidth = measure->getContentSize().width;
             if (probe == count || probeWidth > available) break;
             probe = std::min(count, probe * 2);
@@ -274,7 +285,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
         }
         // The share of characters that would fit if all were as wide, refined by measuring.
         auto widthOf = [&](int k) {
-            measure->setString(Helper::getSubStringOfUTF8String(rest, 0, k));
+            measure->setString(rest.substr(0, richTextPrefixBytes(rest, k)));
             return measure->getContentSize().width;
         };
         int k = probeWidth > 0 ? static_cast<int>(available / probeWidth * probe) : 0;
@@ -296,12 +307,14 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
             }
         }
         if (k == 0) k = 1;
-        Label* label = makeLabel(Helper::getSubStringOfUTF8String(rest, 0, k), fontName, fontSize);
+        const size_t cut = richTextPrefixBytes(rest, k);
+        Label* label = makeLabel(rest.substr(0, cut), fontName, fontSize);
         label->setColor(color);
         label->setOpacity(opacity);
         pushToContainer(label);
         addNewLine();
-        rest = Helper::getSubStringOfUTF8String(rest, k, count - k);
+        rest.erase(0, cut);
+        count -= k;
         if (rest.empty()) return;
     }
 }
