@@ -252,6 +252,8 @@
 #include "tessera/ui/TSRadioButton.h"
 #include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSText.h"
+#include "tessera/ui/TSTextField.h"
+#include "tessera/ui/TSRichText.h"
 #include "tessera/ui/TSBoxes.h"
 // audio
 #include "tessera/audio/TSAudioEngine.h"

@@ -106,6 +106,9 @@ public:
     bool isLoopFocus() const { return _loopFocus; }
     void setPassFocusToChild(bool pass) { _passFocusToChild = pass; }
     bool isPassFocusToChild() const { return _passFocusToChild; }
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
+    // Picks the index of the child that takes the focus when it enters this layout.
+    std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
@@ -170,6 +173,30 @@ private:
     bool _doLayoutDirty = true;
     bool _loopFocus = false;
     bool _passFocusToChild = true;
+
+private:
+    Widget* findNextFocusedWidgetGuarded(FocusDirection direction, Widget* current);
+    Widget* passFocusToChild(FocusDirection direction, Widget* current);
+    Widget* enterOrFocusChild(FocusDirection direction, Widget* current, Widget* child);
+    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current, int budget);
+    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current, int budget);
+    Widget* leaveAtTheEnd(FocusDirection direction, Widget* current);
+    Widget* findFocusEnabledChildWidgetByIndex(ssize_t index) const;
+    bool checkFocusEnabledChild() const;
+    int findFirstFocusEnabledWidgetIndex() const;
+    int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    float calculateNearestDistance(Widget* baseWidget);
+    float calculateFarthestDistance(Widget* baseWidget);
+    void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
+    Widget* findFirstNonLayoutWidget();
+    Size getLayoutAccumulatedSize() const;
+    static Vec2 getWorldCenterPoint(Widget* widget);
+    static bool isLastWidgetInContainer(Widget* widget, FocusDirection direction);
+    static bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction);
+
+    bool _isFocusPassing = false;
+    int _focusSearchDepth = 0;
 };
 
 } // namespace ui

@@ -5,6 +5,8 @@
 #include "tessera/core/TSDirector.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventFocus.h"
+#include "tessera/events/TSEventKeyboard.h"
+#include "tessera/events/TSEventListenerKeyboard.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/renderer/TSGLProgram.h"
@@ -17,6 +19,7 @@ namespace tessera {
 namespace ui {
 
 Widget* Widget::s_focusedWidget = nullptr;
+Widget::FocusNavigationController* Widget::s_focusNavigationController = nullptr;
 
 Widget::Widget() = default;
 
@@ -26,7 +29,11 @@ Widget::~Widget() {
         _touchListener->release();
         _touchListener = nullptr;
     }
-    if (s_focusedWidget == this) s_focusedWidget = nullptr;
+    if (s_focusedWidget == this) {
+        delete s_focusNavigationController;
+        s_focusNavigationController = nullptr;
+        s_focusedWidget = nullptr;
+    }
 }
 
 Widget* Widget::create() {
@@ -533,6 +540,7 @@ void Widget::setFocused(bool focus) {
     _focused = focus;
     if (focus) {
         s_focusedWidget = this;
+        if (s_focusNavigationController != nullptr) s_focusNavigationController->setFirstFocusedWidget(this);
     } else if (s_focusedWidget == this) {
         s_focusedWidget = nullptr;
     }
@@ -565,8 +573,64 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
-    if (onNextFocusedWidget) return onNextFocusedWidget(direction);
+    if (onNextFocusedWidget) {
+        Widget* chosen = onNextFocusedWidget(direction);
+        if (chosen != nullptr) {
+            dispatchFocusEvent(this, chosen);
+            return chosen;
+        }
+    }
+    auto* currentLayout = dynamic_cast<Layout*>(current);
+    if (isFocused() || currentLayout != nullptr) {
+        auto* parentLayout = dynamic_cast<Layout*>(getParent());
+        if (parentLayout != nullptr) return parentLayout->findNextFocusedWidget(direction, current);
+        if (currentLayout != nullptr) return currentLayout->findNextFocusedWidget(direction, current);
+    }
     return current;
+}
+
+void Widget::enableDpadNavigation(bool enable) {
+    if (enable) {
+        if (s_focusNavigationController == nullptr) {
+            s_focusNavigationController = new FocusNavigationController();
+            if (s_focusedWidget != nullptr) s_focusNavigationController->setFirstFocusedWidget(s_focusedWidget);
+        }
+        s_focusNavigationController->enableFocusNavigation(true);
+    } else {
+        delete s_focusNavigationController;
+        s_focusNavigationController = nullptr;
+    }
+}
+
+Widget::FocusNavigationController::~FocusNavigationController() { enableFocusNavigation(false); }
+
+void Widget::FocusNavigationController::enableFocusNavigation(bool enable) {
+    if (_enableFocusNavigation == enable) return;
+    _enableFocusNavigation = enable;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (enable) {
+        _keyboardListener = EventListenerKeyboard::create();
+        _keyboardListener->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {
+            onDirectionKeyPressed(static_cast<int>(code));
+        };
+        dispatcher->addEventListenerWithFixedPriority(_keyboardListener, _keyboardEventPriority);
+    } else if (_keyboardListener != nullptr) {
+        dispatcher->removeEventListener(_keyboardListener);
+        _keyboardListener = nullptr;
+    }
+}
+
+void Widget::FocusNavigationController::onDirectionKeyPressed(int keyCode) {
+    if (!_enableFocusNavigation || _firstFocusedWidget == nullptr) return;
+    FocusDirection direction;
+    switch (static_cast<EventKeyboard::KeyCode>(keyCode)) {
+        case EventKeyboard::KeyCode::KEY_DPAD_LEFT: direction = FocusDirection::LEFT; break;
+        case EventKeyboard::KeyCode::KEY_DPAD_RIGHT: direction = FocusDirection::RIGHT; break;
+        case EventKeyboard::KeyCode::KEY_DPAD_UP: direction = FocusDirection::UP; break;
+        case EventKeyboard::KeyCode::KEY_DPAD_DOWN: direction = FocusDirection::DOWN; break;
+        default: return;
+    }
+    _firstFocusedWidget = _firstFocusedWidget->findNextFocusedWidget(direction, _firstFocusedWidget);
 }
 
 } // namespace ui

@@ -14,6 +14,7 @@ namespace tessera {
 class Camera;
 class EventListenerTouchOneByOne;
 class EventListenerFocus;
+class EventListenerKeyboard;
 class GLProgramState;
 class Touch;
 class Event;
@@ -139,6 +140,22 @@ public:
     void dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus);
     std::function<void(Widget*, Widget*)> onFocusChanged;
     std::function<Widget*(FocusDirection)> onNextFocusedWidget;
+    // Direction keys move the focus from the focused widget while this is on.
+    static void enableDpadNavigation(bool enable);
+
+    class FocusNavigationController {
+    public:
+        ~FocusNavigationController();
+        void enableFocusNavigation(bool enable);
+        void setFirstFocusedWidget(Widget* widget) { _firstFocusedWidget = widget; }
+        void onDirectionKeyPressed(int keyCode);
+
+    private:
+        EventListenerKeyboard* _keyboardListener = nullptr;
+        Widget* _firstFocusedWidget = nullptr;
+        bool _enableFocusNavigation = false;
+        const int _keyboardEventPriority = 1;
+    };
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
@@ -212,6 +229,7 @@ protected:
     std::string _callbackName;
 
     static Widget* s_focusedWidget;
+    static FocusNavigationController* s_focusNavigationController;
 
 private:
     friend class Layout;

@@ -11,6 +11,7 @@
 #include "tessera/ui/TSLayoutParameter.h"
 #include "tessera/ui/TSRadioButton.h"
 #include "tessera/ui/TSSlider.h"
+#include "tessera/ui/TSTextField.h"
 #include "tessera/ui/TSWidget.h"
 
 namespace tessera {
@@ -103,6 +104,16 @@ int lua_tessera_Slider_addEventListener(lua_State* L) {
     if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "Slider", argc(L), 1);
     const int handler = uiStoreHandler(L, slider);
     slider->addEventListener([handler](Ref* sender, ui::Slider::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_TextField_addEventListener(lua_State* L) {
+    auto* field = uiSelf<ui::TextField>(L, "tsui.TextField", "lua_tessera_TextField_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "TextField", argc(L), 1);
+    const int handler = uiStoreHandler(L, field);
+    field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
         uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
     });
     return 0;
@@ -215,6 +226,10 @@ const luaL_Reg kUISliderFunctions[] = {
     {"addEventListener", lua_tessera_Slider_addEventListener},
     {nullptr, nullptr},
 };
+const luaL_Reg kUITextFieldFunctions[] = {
+    {"addEventListener", lua_tessera_TextField_addEventListener},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUILayoutParameterFunctions[] = {
     {"setMargin", lua_tessera_LayoutParameter_setMargin},
     {"getMargin", lua_tessera_LayoutParameter_getMargin},
@@ -236,6 +251,7 @@ int register_ui_manual_bindings(lua_State* L) {
     addFunctions(L, "tsui.RadioButton", kUIRadioButtonFunctions);
     addFunctions(L, "tsui.RadioButtonGroup", kUIRadioButtonGroupFunctions);
     addFunctions(L, "tsui.Slider", kUISliderFunctions);
+    addFunctions(L, "tsui.TextField", kUITextFieldFunctions);
     addFunctions(L, "tsui.LayoutParameter", kUILayoutParameterFunctions);
     return 1;
 }

@@ -1,0 +1,353 @@
+#include "tessera/ui/TSTextField.h"
+
+#include <new>
+
+#include "tessera/core/TSObjectFactory.h"
+#include "tessera/core/TSStringUtils.h"
+#include "tessera/platform/TSFileUtils.h"
+#include "tessera/ui/TSUIHelper.h"
+
+namespace tessera {
+namespace ui {
+
+namespace {
+const ObjectFactory::TypeEntry kTextFieldTypeEntry("TextField", &TextField::createInstance);
+constexpr int kTextFieldRendererZ = -1;
+constexpr int kTextFieldRendererTag = -1;
+
+int textFieldUtf8Count(const std::string& text) { return StringUtils::getCharacterCountInUTF8String(text); }
+} // namespace
+
+// ---- UITSTextField ----
+
+UITSTextField* UITSTextField::create(const std::string& placeholder, const std::string& fontName, float fontSize) {
+    auto* field = new (std::nothrow) UITSTextField();
+    if (field == nullptr || !field->initWithPlaceHolder("", fontName, fontSize)) {
+        delete field;
+        return nullptr;
+    }
+    field->autorelease();
+    if (!placeholder.empty()) field->setPlaceHolder(placeholder);
+    return field;
+}
+
+// The field is its own delegate; entering does nothing else.
+void UITSTextField::onEnter() { setDelegate(this); }
+
+bool UITSTextField::onTextFieldAttach(TextFieldTTF* /*sender*/) {
+    _attachWithIME = true;
+    return false;
+}
+
+bool UITSTextField::onTextFieldDetach(TextFieldTTF* /*sender*/) {
+    _detachWithIME = true;
+    return false;
+}
+
+bool UITSTextField::onTextFieldInsert(TextFieldTTF* /*sender*/, const char* text, size_t nLen) {
+    if (nLen == 1 && text[0] == '\n') return false;
+    _insertText = true;
+    return _maxLengthEnabled && getCharCount() >= _maxLength;
+}
+
+bool UITSTextField::onTextFieldDelete(TextFieldTTF* /*sender*/, const char* /*delText*/, size_t /*nLen*/) {
+    _deleteBackward = true;
+    return false;
+}
+
+void UITSTextField::insertText(const char* text, size_t len) {
+    if (text == nullptr) return;
+    std::string insert(text, len);
+    if (insert != "\n" && _maxLengthEnabled) {
+        const int current = textFieldUtf8Count(getString());
+        if (current >= _maxLength) {
+            if (_passwordEnabled) setPasswordText(getString());
+            return;
+        }
+        if (current + textFieldUtf8Count(insert) > _maxLength) {
+            insert = Helper::getSubStringOfUTF8String(insert, 0, static_cast<size_t>(_maxLength - current));
+            len = insert.size();
+        }
+    }
+    TextFieldTTF::insertText(insert.c_str(), len);
+    if (_passwordEnabled && getCharCount() > 0) setPasswordText(getString());
+}
+
+void UITSTextField::deleteBackward() {
+    TextFieldTTF::deleteBackward();
+    if (getCharCount() > 0 && _passwordEnabled) setPasswordText(getString());
+}
+
+void UITSTextField::setPasswordStyleText(const std::string& styleText) {
+    if (styleText.size() != 1) return;
+    const signed char value = static_cast<signed char>(styleText[0]);
+    if (value <= ' ' || value == 127) return;
+    _passwordStyleText = styleText;
+}
+
+void UITSTextField::setPasswordText(const std::string& text) {
+    int count = textFieldUtf8Count(text);
+    if (_maxLengthEnabled && count > _maxLength) count = _maxLength;
+    std::string shown;
+    for (int i = 0; i < count; ++i) shown += _passwordStyleText;
+    Label::setString(shown);
+}
+
+// ---- TextField ----
+
+TextField* TextField::create() {
+    auto* widget = new (std::nothrow) TextField();
+    if (widget != nullptr && widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+TextField* TextField::create(const std::string& placeholder, const std::string& fontName, int fontSize) {
+    auto* widget = new (std::nothrow) TextField();
+    if (widget == nullptr || !widget->init()) {
+        delete widget;
+        return nullptr;
+    }
+    widget->autorelease();
+    widget->setFontName(fontName);
+    widget->setFontSize(fontSize);
+    widget->_textFieldRenderer->setPlaceHolder(placeholder);
+    widget->updateSize();
+    return widget;
+}
+
+Ref* TextField::createInstance() { return TextField::create(); }
+
+bool TextField::init() {
+    if (!Widget::init()) return false;
+    setTouchEnabled(true);
+    return true;
+}
+
+void TextField::initRenderer() {
+    _textFieldRenderer = UITSTextField::create("input words here", "Thonburi", 10);
+    addProtectedChild(_textFieldRenderer, kTextFieldRendererZ, kTextFieldRendererTag);
+}
+
+void TextField::onEnter() {
+    Widget::onEnter();
+    scheduleUpdate();
+}
+
+void TextField::updateSize() {
+    _textFieldRendererAdaptDirty = true;
+    adaptSizeToRenderer(_textFieldRenderer->getContentSize());
+}
+
+void TextField::setTouchSize(const Size& size) {
+    _touchWidth = size.width;
+    _touchHeight = size.height;
+}
+
+bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
+    if (!_useTouchArea) return Widget::hitTest(pt, camera, p);
+    const Vec2 anchor = getAnchorPoint();
+    const Rect rect(anchor.x * (_contentSize.width - _touchWidth), anchor.y * (_contentSize.height - _touchHeight),
+                    _touchWidth, _touchHeight);
+    return isScreenPointInRect(pt, camera, getWorldToNodeTransform(), rect, p);
+}
+
+bool TextField::onTouchBegan(Touch* touch, Event* event) {
+    const bool claimed = Widget::onTouchBegan(touch, event);
+    if (_hitted) {
+        if (isFocusEnabled()) requestFocus();
+        _textFieldRenderer->attachWithIME();
+    } else {
+        didNotSelectSelf();
+    }
+    return claimed;
+}
+
+void TextField::didNotSelectSelf() { _textFieldRenderer->detachWithIME(); }
+
+void TextField::attachWithIME() { _textFieldRenderer->attachWithIME(); }
+
+void TextField::setPlaceHolder(const std::string& value) {
+    _textFieldRenderer->setPlaceHolder(value);
+    updateSize();
+}
+
+const std::string& TextField::getPlaceHolder() const { return _textFieldRenderer->getPlaceHolder(); }
+const Color4B& TextField::getPlaceHolderColor() const { return _textFieldRenderer->getPlaceHolderColor(); }
+void TextField::setPlaceHolderColor(const Color3B& color) { _textFieldRenderer->setPlaceHolderColor(color); }
+void TextField::setPlaceHolderColor(const Color4B& color) { _textFieldRenderer->setPlaceHolderColor(color); }
+const Color4B& TextField::getTextColor() const { return _textFieldRenderer->Label::getTextColor(); }
+void TextField::setTextColor(const Color4B& textColor) { _textFieldRenderer->setTextColor(textColor); }
+
+void TextField::setFontSize(int size) {
+    if (_fontType == FontType::TTF) {
+        TTFConfig config = _textFieldRenderer->getTTFConfig();
+        config.fontSize = static_cast<float>(size);
+        _textFieldRenderer->setTTFConfig(config);
+    } else {
+        _textFieldRenderer->setSystemFontSize(static_cast<float>(size));
+    }
+    _fontSize = size;
+    updateSize();
+}
+
+void TextField::setFontName(const std::string& name) {
+    if (FileUtils::getInstance()->isFileExist(name)) {
+        TTFConfig config = _textFieldRenderer->getTTFConfig();
+        config.fontFilePath = name;
+        config.fontSize = static_cast<float>(_fontSize);
+        _textFieldRenderer->setTTFConfig(config);
+        _fontType = FontType::TTF;
+    } else {
+        _textFieldRenderer->setSystemFontName(name);
+        if (_fontType == FontType::TTF) _textFieldRenderer->requestSystemFontRefresh();
+        _fontType = FontType::SYSTEM;
+    }
+    _fontName = name;
+    updateSize();
+}
+
+void TextField::setString(const std::string& text) {
+    std::string value = text;
+    if (isMaxLengthEnabled() && textFieldUtf8Count(value) > getMaxLength()) {
+        value = Helper::getSubStringOfUTF8String(value, 0, static_cast<size_t>(getMaxLength()));
+    }
+    if (isPasswordEnabled()) {
+        _textFieldRenderer->setPasswordText(value);
+        _textFieldRenderer->TextFieldTTF::setString("");
+        _textFieldRenderer->insertText(value.c_str(), value.size());
+    } else {
+        _textFieldRenderer->TextFieldTTF::setString(value);
+    }
+    updateSize();
+}
+
+const std::string& TextField::getString() const { return _textFieldRenderer->getString(); }
+
+int TextField::getStringLength() const { return const_cast<UITSTextField*>(_textFieldRenderer)->getStringLength(); }
+
+void TextField::setMaxLengthEnabled(bool enable) { _textFieldRenderer->setMaxLengthEnabled(enable); }
+bool TextField::isMaxLengthEnabled() const { return _textFieldRenderer->isMaxLengthEnabled(); }
+
+void TextField::setMaxLength(int length) {
+    _textFieldRenderer->setMaxLength(length);
+    setString(getString());
+}
+
+int TextField::getMaxLength() const { return _textFieldRenderer->getMaxLength(); }
+
+void TextField::setPasswordEnabled(bool enable) {
+    _textFieldRenderer->setPasswordEnabled(enable);
+    if (enable) {
+        setPasswordStyleText(_passwordStyleText);
+    } else {
+        // Otherwise the style characters stay on screen until the next edit.
+        setString(getString());
+    }
+}
+
+bool TextField::isPasswordEnabled() const { return _textFieldRenderer->isPasswordEnabled(); }
+
+void TextField::setPasswordStyleText(const std::string& styleText) {
+    _textFieldRenderer->setPasswordStyleText(styleText);
+    _passwordStyleText = styleText;
+    setString(getString());
+}
+
+bool TextField::getAttachWithIME() const { return _textFieldRenderer->getAttachWithIME(); }
+void TextField::setAttachWithIME(bool attach) { _textFieldRenderer->setAttachWithIME(attach); }
+bool TextField::getDetachWithIME() const { return _textFieldRenderer->getDetachWithIME(); }
+void TextField::setDetachWithIME(bool detach) { _textFieldRenderer->setDetachWithIME(detach); }
+bool TextField::getInsertText() const { return _textFieldRenderer->getInsertText(); }
+void TextField::setInsertText(bool insertText) { _textFieldRenderer->setInsertText(insertText); }
+bool TextField::getDeleteBackward() const { return _textFieldRenderer->getDeleteBackward(); }
+void TextField::setDeleteBackward(bool deleteBackward) { _textFieldRenderer->setDeleteBackward(deleteBackward); }
+
+void TextField::update(float /*dt*/) {
+    if (getDetachWithIME()) {
+        fireEvent(EventType::DETACH_WITH_IME);
+        setDetachWithIME(false);
+    }
+    if (getAttachWithIME()) {
+        fireEvent(EventType::ATTACH_WITH_IME);
+        setAttachWithIME(false);
+    }
+    if (getDeleteBackward()) {
+        updateSize();
+        fireEvent(EventType::DELETE_BACKWARD);
+        setDeleteBackward(false);
+    }
+    if (getInsertText()) {
+        updateSize();
+        fireEvent(EventType::INSERT_TEXT);
+        setInsertText(false);
+    }
+}
+
+void TextField::fireEvent(EventType type) {
+    retain();
+    if (_eventCallback) _eventCallback(this, type);
+    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
+    release();
+}
+
+void TextField::setTextAreaSize(const Size& size) { setContentSize(size); }
+
+void TextField::setTextHorizontalAlignment(TextHAlignment alignment) {
+    _textFieldRenderer->setAlignment(alignment, _textFieldRenderer->getVerticalAlignment());
+}
+TextHAlignment TextField::getTextHorizontalAlignment() const { return _textFieldRenderer->getHorizontalAlignment(); }
+void TextField::setTextVerticalAlignment(TextVAlignment alignment) {
+    _textFieldRenderer->setAlignment(_textFieldRenderer->getHorizontalAlignment(), alignment);
+}
+TextVAlignment TextField::getTextVerticalAlignment() const { return _textFieldRenderer->getVerticalAlignment(); }
+
+void TextField::onSizeChanged() {
+    Widget::onSizeChanged();
+    _textFieldRendererAdaptDirty = true;
+}
+
+void TextField::adaptRenderers() {
+    if (!_textFieldRendererAdaptDirty) return;
+    if (!_ignoreSize) _textFieldRenderer->setDimensions(_contentSize.width, _contentSize.height);
+    _textFieldRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    _textFieldRendererAdaptDirty = false;
+}
+
+Size TextField::getAutoRenderSize() {
+    const Size measured = _textFieldRenderer->getContentSize();
+    if (_ignoreSize) return measured;
+    _textFieldRenderer->setDimensions(0, 0);
+    const Size natural = _textFieldRenderer->getContentSize();
+    _textFieldRenderer->setDimensions(_contentSize.width, _contentSize.height);
+    return natural;
+}
+
+Widget* TextField::createCloneInstance() { return TextField::create(); }
+
+void TextField::copyClassSpecificProperties(Widget* model) {
+    auto* field = dynamic_cast<TextField*>(model);
+    if (field == nullptr) return;
+    setString(field->_textFieldRenderer->getString());
+    setPlaceHolder(field->getPlaceHolder());
+    updateSize();
+    setFontSize(field->_fontSize);
+    setFontName(field->_fontName);
+    setMaxLengthEnabled(field->isMaxLengthEnabled());
+    setMaxLength(field->getMaxLength());
+    _textFieldRenderer->setPasswordEnabled(field->isPasswordEnabled());
+    if (field->isPasswordEnabled()) setPasswordStyleText(_passwordStyleText);
+    setPasswordStyleText(field->_passwordStyleText);
+    setAttachWithIME(field->getAttachWithIME());
+    setDetachWithIME(field->getDetachWithIME());
+    setInsertText(field->getInsertText());
+    setDeleteBackward(field->getDeleteBackward());
+    _eventCallback = field->_eventCallback;
+    _ccEventCallback = field->_ccEventCallback;
+}
+
+} // namespace ui
+} // namespace tessera

@@ -1,0 +1,21 @@
+-- Rich text from Lua: nodes and a text run flowed into a 40-point line.
+local t = require("testlib")
+
+local rich = tsui.RichText:create()
+t.eq(tolua.type(rich), "tsui.RichText")
+rich:ignoreContentAdaptWithSize(false)
+rich:setContentSize({width = 40, height = 60})
+local first = ts.Node:create()
+first:setContentSize({width = 30, height = 10})
+local second = ts.Node:create()
+second:setContentSize({width = 30, height = 10})
+rich:pushBackElement(tsui.RichElementCustomNode:create(1, {r = 255, g = 255, b = 255}, 255, first))
+rich:pushBackElement(tsui.RichElementCustomNode:create(2, {r = 255, g = 255, b = 255}, 255, second))
+rich:pushBackElement(tsui.RichElementNewLine:create(3, {r = 255, g = 255, b = 255}, 255))
+rich:pushBackElement(tsui.RichElementText:create(4, {r = 255, g = 0, b = 0}, 255, "split me", "Thonburi", 12))
+rich:formatText()
+t.eq(first:getPositionY(), 50, "first line")
+t.eq(second:getPositionY(), 40, "the second node wraps")
+t.eq(rich:getContentSize().width, 40)
+
+t.done()
