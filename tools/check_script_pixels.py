@@ -320,12 +320,31 @@ def label_yellow(image):
                if pixel(image, x, y)[0] > 200 and pixel(image, x, y)[1] > 180 and pixel(image, x, y)[2] < 90)
 
 
+def field_pixels(image):
+    """(grey, cyan) pixels of the text field under the panel: its place holder, its text."""
+    grey = cyan = 0
+    for y in range(145, 166):
+        for x in range(355, 425):
+            r, g, b = pixel(image, x, y)[:3]
+            if r > 120 and g > 120 and b > 120 and abs(r - b) < 25:
+                grey += 1
+            elif r < 80 and g > 150 and b > 180:
+                cyan += 1
+    return grey, cyan
+
+
 def check_panel(before_path, after_path):
     failures = check_points(before_path, PANEL_BEFORE) + check_points(after_path, PANEL_AFTER)
     if label_yellow(read_png(before_path)) > 0:
         failures.append(f"{before_path}: the panel's label is yellow before the button's click")
     if label_yellow(read_png(after_path)) < 20:
         failures.append(f"{after_path}: the panel's label did not turn yellow after the button's click")
+    grey, cyan = field_pixels(read_png(before_path))
+    if grey < 10 or cyan > 0:
+        failures.append(f"{before_path}: text field shows {grey} place-holder and {cyan} text pixels, expected the place holder only")
+    grey, cyan = field_pixels(read_png(after_path))
+    if cyan < 10 or grey > 0:
+        failures.append(f"{after_path}: text field shows {grey} place-holder and {cyan} text pixels after typing, expected the text only")
     return failures
 
 
@@ -439,7 +458,7 @@ def main(argv):
         checks += 2
     if len(argv) > 7:
         failures += check_panel(argv[4], argv[7])
-        checks += len(PANEL_BEFORE) + len(PANEL_AFTER) + 2
+        checks += len(PANEL_BEFORE) + len(PANEL_AFTER) + 4
     if len(argv) > 8:
         failures += check_points(argv[8], SKELETON_LATER)
         checks += len(SKELETON_LATER)

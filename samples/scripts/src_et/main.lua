@@ -217,7 +217,8 @@ for _, drop in ipairs({
 end
 
 -- A widget panel on the second scene, above its terrain and right of its disc: a nine-slice background, a
--- button that changes a label, a check box, and a slider that drives a progress bar.
+-- button that changes a label, a check box, a slider that drives a progress bar, and below
+-- it a text field (grey place holder, cyan text).
 -- The widgets sit above the scene's fade-back layer and keep the taps they claim.
 local function widgetPanel()
     local panel = tsui.Layout:create()
@@ -251,6 +252,12 @@ local function widgetPanel()
     slider:setPosition(100, 55)  -- the bar spans x 50..150 of the panel
     slider:addEventListener(function(sender) bar:setPercent(sender:getPercent()) end)
     panel:addChild(slider)
+
+    local field = tsui.TextField:create("name", "Helvetica", 16)
+    field:setPlaceHolderColor({r = 170, g = 170, b = 170, a = 255})
+    field:setTextColor({r = 0, g = 230, b = 255, a = 255})
+    field:setPosition(85, -30)
+    panel:addChild(field)
     return panel
 end
 
