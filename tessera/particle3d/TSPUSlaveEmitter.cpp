@@ -63,7 +63,8 @@ void PUSlaveEmitter::prepare() {
 
 void PUSlaveEmitter::unprepare() {
     PUEmitter::unprepare();
-    if (PUParticleSystem3D* master = findMasterTechnique()) master->removeListener(this);
+    // Only the technique listened to: unprepare also runs while the parent system destroys its
+    // children, so they must not be searched here.
     if (_listenedTechnique != nullptr) {
         _listenedTechnique->removeListener(this);
         _listenedTechnique = nullptr;

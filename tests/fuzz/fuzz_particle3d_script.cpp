@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/particle3d/TSPUMaterial.h"
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PUParticleSystem3D* system = PUParticleSystem3D::create();
     PUTranslateManager::getInstance()->translateSystem(system, tree);
     system->startParticleSystem();
-    for (Node* child : system->getChildren()) {
+    // A copy: a technique's ribbon-trail renderer adds its node to the system on its first update.
+    const std::vector<Node*> techniques(system->getChildren().begin(), system->getChildren().end());
+    for (Node* child : techniques) {
         auto* technique = dynamic_cast<PUParticleSystem3D*>(child);
         if (technique == nullptr) continue;
         for (int i = 0; i < 3; ++i) technique->update(0.25f);
