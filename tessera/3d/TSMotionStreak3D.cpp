@@ -12,6 +12,7 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSStreakPoints.h"
 
 namespace tessera {
 
@@ -145,11 +146,7 @@ void MotionStreak3D::setPosition3D(const Vec3& position) {
 
 void MotionStreak3D::tintWithColor(const Color3B& colors) {
     setColor(colors);
-    for (unsigned int i = 0; i < _nuPoints * 2; ++i) {
-        _colorPointer[i * 4] = colors.r;
-        _colorPointer[i * 4 + 1] = colors.g;
-        _colorPointer[i * 4 + 2] = colors.b;
-    }
+    streak::tint(_colorPointer.get(), _nuPoints, colors);
 }
 
 void MotionStreak3D::setTexture(Texture2D* texture) {
@@ -165,29 +162,8 @@ void MotionStreak3D::update(float delta) {
     if (!_startingPositionInitialized) return;
     delta *= _fadeDelta;
 
-    unsigned int mov = 0;
-    for (unsigned int i = 0; i < _nuPoints; ++i) {
-        _pointState[i] -= delta;
-        if (_pointState[i] <= 0) {
-            ++mov;
-            continue;
-        }
-        const unsigned int newIdx = i - mov;
-        if (mov > 0) {
-            _pointState[newIdx] = _pointState[i];
-            _pointVertexes[newIdx] = _pointVertexes[i];
-            _vertices[newIdx * 2] = _vertices[i * 2];
-            _vertices[newIdx * 2 + 1] = _vertices[i * 2 + 1];
-            for (unsigned int c = 0; c < 3; ++c) {
-                _colorPointer[newIdx * 8 + c] = _colorPointer[i * 8 + c];
-                _colorPointer[newIdx * 8 + 4 + c] = _colorPointer[i * 8 + 4 + c];
-            }
-        }
-        const GLubyte alpha = static_cast<GLubyte>(_pointState[newIdx] * 255.0f);
-        _colorPointer[newIdx * 8 + 3] = alpha;
-        _colorPointer[newIdx * 8 + 7] = alpha;
-    }
-    _nuPoints -= mov;
+    _nuPoints = streak::agePoints(delta, _nuPoints, _pointState.get(), _pointVertexes.get(), _vertices.get(),
+                                  _colorPointer.get());
 
     bool appendNewPoint = _nuPoints < _maxPoints;
     if (appendNewPoint && _nuPoints > 0) {
@@ -198,13 +174,7 @@ void MotionStreak3D::update(float delta) {
     if (appendNewPoint) {
         _pointVertexes[_nuPoints] = _positionR;
         _pointState[_nuPoints] = 1.0f;
-        const unsigned int offset = _nuPoints * 8;
-        for (unsigned int v = 0; v < 2; ++v) {
-            _colorPointer[offset + v * 4] = _displayedColor.r;
-            _colorPointer[offset + v * 4 + 1] = _displayedColor.g;
-            _colorPointer[offset + v * 4 + 2] = _displayedColor.b;
-            _colorPointer[offset + v * 4 + 3] = 255;
-        }
+        streak::setNewPointColor(_colorPointer.get(), _nuPoints, _displayedColor);
         const Vec3 half = _sweepAxis * (_stroke * 0.5f);
         _vertices[_nuPoints * 2] = _positionR + half;
         _vertices[_nuPoints * 2 + 1] = _positionR - half;
@@ -212,11 +182,7 @@ void MotionStreak3D::update(float delta) {
     }
 
     if (_nuPoints != 0 && _previousNuPoints != _nuPoints) {
-        for (unsigned int k = 0; k < _nuPoints; ++k) {
-            const float v = static_cast<float>(k) / _nuPoints;
-            _texCoords[k * 2] = Vec2(0.0f, v);
-            _texCoords[k * 2 + 1] = Vec2(1.0f, v);
-        }
+        streak::stretchTexture(_texCoords.get(), _nuPoints);
         _previousNuPoints = _nuPoints;
     }
 }

@@ -12,6 +12,7 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
+#include "tessera/scene2d/TSStreakPoints.h"
 #include "tessera/scene2d/TSVertex.h"
 
 namespace tessera {
@@ -145,11 +146,7 @@ void MotionStreak::setPositionY(float y) {
 
 void MotionStreak::tintWithColor(const Color3B& colors) {
     setColor(colors);
-    for (unsigned int i = 0; i < _nuPoints * 2; ++i) {
-        _colorPointer[i * 4] = colors.r;
-        _colorPointer[i * 4 + 1] = colors.g;
-        _colorPointer[i * 4 + 2] = colors.b;
-    }
+    streak::tint(_colorPointer, _nuPoints, colors);
 }
 
 void MotionStreak::setTexture(Texture2D* texture) {
@@ -168,30 +165,7 @@ void MotionStreak::update(float delta) {
 
     delta *= _fadeDelta;
 
-    // Age every point; the survivors close up over the dead ones, oldest first.
-    unsigned int removed = 0;
-    for (unsigned int i = 0; i < _nuPoints; ++i) {
-        _pointState[i] -= delta;
-        if (_pointState[i] <= 0) {
-            ++removed;
-            continue;
-        }
-        const unsigned int newIdx = i - removed;
-        if (removed > 0) {
-            _pointState[newIdx] = _pointState[i];
-            _pointVertexes[newIdx] = _pointVertexes[i];
-            _vertices[newIdx * 2] = _vertices[i * 2];
-            _vertices[newIdx * 2 + 1] = _vertices[i * 2 + 1];
-            for (unsigned int c = 0; c < 3; ++c) {
-                _colorPointer[newIdx * 8 + c] = _colorPointer[i * 8 + c];
-                _colorPointer[newIdx * 8 + 4 + c] = _colorPointer[i * 8 + 4 + c];
-            }
-        }
-        const uint8_t alpha = static_cast<uint8_t>(_pointState[newIdx] * 255.0f);
-        _colorPointer[newIdx * 8 + 3] = alpha;
-        _colorPointer[newIdx * 8 + 7] = alpha;
-    }
-    _nuPoints -= removed;
+    _nuPoints = streak::agePoints(delta, _nuPoints, _pointState, _pointVertexes, _vertices, _colorPointer);
 
     // The head joins when it is far enough from the last point (and from the one before).
     bool append = _nuPoints < _maxPoints;
@@ -205,9 +179,7 @@ void MotionStreak::update(float delta) {
         const unsigned int n = _nuPoints;
         _pointVertexes[n] = _positionR;
         _pointState[n] = 1.0f;
-        const Color3B& color = _displayedColor;
-        const uint8_t rgba[8] = {color.r, color.g, color.b, 255, color.r, color.g, color.b, 255};
-        for (unsigned int c = 0; c < 8; ++c) _colorPointer[n * 8 + c] = rgba[c];
+        streak::setNewPointColor(_colorPointer, n, _displayedColor);
         if (_fastMode) {
             if (n >= 2) {
                 vertexLineToPolygon(_pointVertexes, _stroke, _vertices, n, 1);
@@ -220,13 +192,8 @@ void MotionStreak::update(float delta) {
 
     if (!_fastMode) vertexLineToPolygon(_pointVertexes, _stroke, _vertices, 0, _nuPoints);
 
-    // The texture is stretched once along the whole strip.
     if (_nuPoints != 0 && _previousNuPoints != _nuPoints) {
-        const float texDelta = 1.0f / _nuPoints;
-        for (unsigned int i = 0; i < _nuPoints; ++i) {
-            _texCoords[i * 2] = Tex2F(0, texDelta * i);
-            _texCoords[i * 2 + 1] = Tex2F(1, texDelta * i);
-        }
+        streak::stretchTexture(_texCoords, _nuPoints);
         _previousNuPoints = _nuPoints;
     }
 }
