@@ -20,6 +20,10 @@ public:
     virtual PURender* clone() = 0;
 
     void copyAttributesTo(PURender* render) const;
+    // Texture and model names come from scripts and materials, which hot update can
+    // replace: an absolute name or one with a ".." part would reach outside the search
+    // paths. The empty name is safe (it names nothing).
+    static bool isSafeResourceName(const std::string& name);
 
     const std::string& getRenderType() const { return _renderType; }
     void setRenderType(const std::string& type) { _renderType = type; }

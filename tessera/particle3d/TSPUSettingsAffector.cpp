@@ -154,12 +154,6 @@ PUPathFollower* PUPathFollower::create() {
     return affector;
 }
 
-PUTextureRotator* PUTextureRotator::create() {
-    PUTextureRotator* affector = autoreleased(new (std::nothrow) PUTextureRotator());
-    if (affector != nullptr) affector->setAffectorType("TextureRotator");
-    return affector;
-}
-
 PUVortexAffector* PUVortexAffector::create() {
     PUVortexAffector* affector = autoreleased(new (std::nothrow) PUVortexAffector());
     if (affector != nullptr) affector->setAffectorType("Vortex");

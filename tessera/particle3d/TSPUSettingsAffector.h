@@ -1,6 +1,6 @@
 #pragma once
-// Affector kinds whose per-particle work is still to come: each is created from its type
-// word and keeps what its script sets, so that scripts naming them load and copy.
+// Affectors set from scripts: alignment, the particle follower, and those that change how
+// a particle looks (colour over its life, size, texture-sheet cell, texture rotation).
 
 #include <map>
 
@@ -45,6 +45,10 @@ public:
 
     static PUTextureAnimator* create();
     void copyAttributesTo(PUAffector* affector) override;
+    // Draws the first cell and, without a shared step, the particle's own step.
+    void initEmittedParticle(PUParticle3D* particle) override;
+    void preUpdate(float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     // Also marks the step as set.
     void setAnimationTimeStep(float step);
     float getAnimationTimeStep() const { return _animationTimeStep; }
@@ -65,7 +69,16 @@ protected:
     TextureAnimationType _textureAnimationType = TAT_LOOP;
     uint16_t _textureCoordsStart = 0;
     uint16_t _textureCoordsEnd = 0;
-    bool _startRandom = false;
+    bool _startRandom = true;
+    float _animationTimeStepCount = 0.f;
+    bool _nextIndex = false;
+    bool _rangeLogged = false;
+
+private:
+    // False (with one log line) when the last cell lies below the first.
+    bool rangeUsable();
+    uint16_t randomCell() const;
+    void advanceCell(PUParticle3D* particle);
 };
 
 class PUColorAffector : public PUAffector {
@@ -75,6 +88,10 @@ public:
 
     static PUColorAffector* create();
     void copyAttributesTo(PUAffector* affector) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    // The map's colour at life fraction t, interpolated (or extrapolated before the
+    // first entry) between neighbours.
+    Vec4 colorAt(float t) const;
     // Replaces a colour already at that time.
     void addColor(float timeFraction, const Vec4& color) { _colorMap[timeFraction] = color; }
     const ColorMap& getTimeAndColor() const { return _colorMap; }
@@ -92,6 +109,8 @@ public:
     static PUScaleAffector* create();
     ~PUScaleAffector() override;
     void copyAttributesTo(PUAffector* affector) override;
+    // Grows or shrinks the set dimensions by their rate; a dimension never drops to 0.
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     // Each takes ownership, deletes the attribute it replaces and marks the scale set.
     void setDynScaleXYZ(PUDynamicAttribute* attribute);
     void setDynScaleX(PUDynamicAttribute* attribute);
@@ -149,12 +168,27 @@ public:
 protected:
     PUPathFollower() = default;
 };
+// Spins each particle's image about the view axis (its z-rotation, radians).
 class PUTextureRotator : public PUAffector {
 public:
     static PUTextureRotator* create();
+    ~PUTextureRotator() override;
+    void copyAttributesTo(PUAffector* affector) override;
+    void initEmittedParticle(PUParticle3D* particle) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    void setUseOwnRotationSpeed(bool useOwn) { _useOwnRotationSpeed = useOwn; }
+    bool isUseOwnRotationSpeed() const { return _useOwnRotationSpeed; }
+    // Each takes ownership and deletes the attribute it replaces.
+    void setRotation(PUDynamicAttribute* attribute);
+    PUDynamicAttribute* getRotation() const { return _rotation; }
+    void setRotationSpeed(PUDynamicAttribute* attribute);
+    PUDynamicAttribute* getRotationSpeed() const { return _rotationSpeed; }
 
 protected:
-    PUTextureRotator() = default;
+    PUTextureRotator();
+    bool _useOwnRotationSpeed = false;
+    PUDynamicAttribute* _rotation = nullptr;       // radians
+    PUDynamicAttribute* _rotationSpeed = nullptr;  // radians per second
 };
 class PUVortexAffector : public PUAffector {
 public:
@@ -192,7 +226,11 @@ public:
 };
 class PUForceFieldAffectorTranslator : public PUTypePropertyTranslator {};
 class PUPathFollowerTranslator : public PUTypePropertyTranslator {};
-class PUTextureRotatorTranslator : public PUTypePropertyTranslator {};
+class PUTextureRotatorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+    bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUVortexAffectorTranslator : public PUTypePropertyTranslator {};
 
 } // namespace tessera
