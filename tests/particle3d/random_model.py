@@ -79,6 +79,31 @@ def random_observer(seed, threshold, count):
     return [[1 if LIBC.rand() * 4.656613e-10 > threshold else 0] for _ in range(count)]
 
 
+def box_points(seed, size, count):
+    LIBC.srand(seed)
+    return [[(2 * r01() - 1) * extent / 2 for extent in size] for _ in range(count)]
+
+
+def circle_points(seed, radius, count):
+    twister = Twister(seed)
+    rows = []
+    for _ in range(count):
+        u1 = twister.next()
+        u2 = twister.next()
+        angle = (u1 + u2 * 2.0 ** 32) * 2.0 ** -64 * 2 * math.pi
+        rows.append([radius * math.cos(angle), 0.0, radius * math.sin(angle)])
+    return rows
+
+
+def line_points(seed, end, count):
+    LIBC.srand(seed)
+    rows = []
+    for _ in range(count):
+        f = r01()
+        rows.append([f * c for c in end])
+    return rows
+
+
 def write(folder, name, rows):
     with open(os.path.join(folder, name), "w") as out:
         for row in rows:
@@ -93,6 +118,9 @@ def main(argv):
     write(folder, "texture_indices_seed9_2to5.txt", texture_indices(9, 2, 5, 12))
     write(folder, "randomiser_steps_seed3.txt", randomiser_steps(3, (1, 2, 3), 6))
     write(folder, "random_observer_seed5_half.txt", random_observer(5, 0.5, 16))
+    write(folder, "box_points_seed11_10x20x30.txt", box_points(11, (10, 20, 30), 8))
+    write(folder, "circle_points_seed13_r4.txt", circle_points(13, 4.0, 8))
+    write(folder, "line_points_seed17.txt", line_points(17, (0, 100, 0), 8))
     return 0
 
 
