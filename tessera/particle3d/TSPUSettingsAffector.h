@@ -6,7 +6,9 @@
 
 #include "tessera/core/math/TSVec4.h"
 #include "tessera/particle3d/TSPUAffector.h"
+#include "tessera/core/math/TSQuaternion.h"
 #include "tessera/particle3d/TSPUAffectorTranslator.h"
+#include "tessera/particle3d/TSPUDynamicAttribute.h"
 
 namespace tessera {
 
@@ -16,18 +18,25 @@ class PUAlignAffector : public PUAffector {
 public:
     static PUAlignAffector* create();
     void copyAttributesTo(PUAffector* affector) override;
+    void firstParticleUpdate(PUParticle3D* particle, float deltaTime) override;
+    // Points the particle (its orientation's x, y, z) at the one before it in the list.
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     void setResize(bool resize) { _resize = resize; }
     bool isResize() const { return _resize; }
 
 protected:
     PUAlignAffector() = default;
     bool _resize = false;
+    PUParticle3D* _previousParticle = nullptr;  // valid within one update
 };
 
 class PUParticleFollower : public PUAffector {
 public:
     static PUParticleFollower* create();
     void copyAttributesTo(PUAffector* affector) override;
+    void firstParticleUpdate(PUParticle3D* particle, float deltaTime) override;
+    // Pulls the particle to the minimum distance behind the one before it.
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     void setMinDistance(float distance) { _minDistance = distance; }
     float getMinDistance() const { return _minDistance; }
     void setMaxDistance(float distance) { _maxDistance = distance; }
@@ -37,6 +46,8 @@ protected:
     PUParticleFollower() = default;
     float _minDistance = 10.f;
     float _maxDistance = 3.40282347e+38f;
+    Vec3 _previousPosition;
+    bool _first = false;
 };
 
 class PUTextureAnimator : public PUAffector {
@@ -141,6 +152,8 @@ public:
     static PUScaleVelocityAffector* create();
     ~PUScaleVelocityAffector() override;
     void copyAttributesTo(PUAffector* affector) override;
+    // Lengthens or shortens the direction; a zero direction has no length to scale.
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     // Takes ownership; deletes the attribute it replaces.
     void setDynScaleVelocity(PUDynamicAttribute* attribute);
     PUDynamicAttribute* getDynScaleVelocity() const { return _dynScaleVelocity; }
@@ -149,24 +162,22 @@ public:
     bool stopAtFlip = false;
 
 protected:
-    PUScaleVelocityAffector() = default;
+    PUScaleVelocityAffector();
     PUDynamicAttribute* _dynScaleVelocity = nullptr;
 };
 
-// Created from their type words; their settings come with their per-particle work.
-class PUForceFieldAffector : public PUAffector {
-public:
-    static PUForceFieldAffector* create();
-
-protected:
-    PUForceFieldAffector() = default;
-};
+// Moves each particle along a spline once over its life.
 class PUPathFollower : public PUAffector {
 public:
     static PUPathFollower* create();
+    void copyAttributesTo(PUAffector* affector) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    void addPoint(const Vec3& point) { _spline.addPoint(point); }
+    const PUSimpleSpline& getSpline() const { return _spline; }
 
 protected:
     PUPathFollower() = default;
+    PUSimpleSpline _spline;
 };
 // Spins each particle's image about the view axis (its z-rotation, radians).
 class PUTextureRotator : public PUAffector {
@@ -190,12 +201,26 @@ protected:
     PUDynamicAttribute* _rotation = nullptr;       // radians
     PUDynamicAttribute* _rotationSpeed = nullptr;  // radians per second
 };
+// Turns particles about an axis through the affector.
 class PUVortexAffector : public PUAffector {
 public:
     static PUVortexAffector* create();
+    ~PUVortexAffector() override;
+    void copyAttributesTo(PUAffector* affector) override;
+    void preUpdate(float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    void setRotationVector(const Vec3& vector) { _rotationVector = vector; }
+    const Vec3& getRotationVector() const { return _rotationVector; }
+    // Takes ownership; deletes the attribute it replaces.
+    void setRotationSpeed(PUDynamicAttribute* attribute);
+    PUDynamicAttribute* getRotationSpeed() const { return _rotationSpeed; }
+    const Quaternion& getRotation() const { return _rotation; }
 
 protected:
-    PUVortexAffector() = default;
+    PUVortexAffector();
+    Vec3 _rotationVector;
+    Quaternion _rotation;
+    PUDynamicAttribute* _rotationSpeed = nullptr;  // radians per second
 };
 
 class PUAlignAffectorTranslator : public PUTypePropertyTranslator {
@@ -224,13 +249,19 @@ public:
     bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
     bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 };
-class PUForceFieldAffectorTranslator : public PUTypePropertyTranslator {};
-class PUPathFollowerTranslator : public PUTypePropertyTranslator {};
+class PUPathFollowerTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 class PUTextureRotatorTranslator : public PUTypePropertyTranslator {
 public:
     bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
     bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 };
-class PUVortexAffectorTranslator : public PUTypePropertyTranslator {};
+class PUVortexAffectorTranslator : public PUTypePropertyTranslator {
+public:
+    bool translateTypeProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+    bool translateTypeObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
 
 } // namespace tessera
