@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -72,6 +74,20 @@ TEST(PUColorAffectorTest, TheMapIsWalkedInterpolatedAndExtrapolated) {
     particle.color = red;
     empty->applyToParticle(&particle, 0.1f);
     EXPECT_EQ(particle.color, red) << "an empty map leaves the colour";
+}
+
+TEST(PUColorAffectorTest, ThreeEntriesMatchTheModel) {
+    AutoreleasePool pool("colour model");
+    PUColorAffector* affector = PUColorAffector::create();
+    affector->addColor(0.9f, Vec4(0, 0, 1, 0));
+    affector->addColor(0.2f, Vec4(1, 0, 0, 1));
+    affector->addColor(0.6f, Vec4(0, 1, 0, 0.5f));
+    std::ifstream in(particle3dFixture("tables/colour_map_three.txt"));
+    int rows = 0;
+    for (float t, r, g, b, a; in >> t >> r >> g >> b >> a; ++rows) {
+        appearanceExpectVec4(affector->colorAt(t), Vec4(r, g, b, a), std::to_string(t).c_str());
+    }
+    EXPECT_EQ(rows, 8);
 }
 
 TEST(PUScaleAffectorTest, DimensionsGrowAndAZeroKeepsTheLastOne) {
