@@ -1,8 +1,10 @@
 #include "tessera/particle3d/TSPURendererTranslator.h"
 
 #include "tessera/core/TSLog.h"
+#include "tessera/particle3d/TSPUBeamRender.h"
 #include "tessera/particle3d/TSPUMaterial.h"
 #include "tessera/particle3d/TSPUParticle3DBoxRender.h"
+#include "tessera/particle3d/TSPUParticle3DModelRender.h"
 #include "tessera/particle3d/TSPUParticle3DQuadRender.h"
 #include "tessera/particle3d/TSPUParticleSystem3D.h"
 #include "tessera/particle3d/TSPURibbonTrailRender.h"
@@ -62,6 +64,10 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         _render = PUSphereRender::create(texFile);
     } else if (type == "RibbonTrail") {
         _render = translateRibbonTrail(compiler, object, texFile);
+    } else if (type == "Beam") {
+        _render = translateBeam(compiler, object, texFile);
+    } else if (type == "Entity") {
+        _render = translateEntity(compiler, object, texFile);
     }
     if (_render != nullptr) {
         if (material != nullptr) {
@@ -124,6 +130,71 @@ PURender* PURendererTranslator::translateBillboard(PUScriptCompiler* compiler, P
         } else if (name == "texture_coords_columns") {
             if (validateProperty(compiler, property, VAL_UINT) && getUInt(*first, &count)) {
                 render->setTextureCoordsColumns(static_cast<uint16_t>(count));
+            }
+        }
+    }
+    return render;
+}
+
+std::string PURendererTranslator::modelFileFor(const std::string& meshName) {
+    const size_t dot = meshName.rfind('.');
+    return (dot == std::string::npos ? std::string() : meshName.substr(0, dot + 1)) + "c3b";
+}
+
+PURender* PURendererTranslator::translateEntity(PUScriptCompiler* compiler, PUObjectAbstractNode* object,
+                                                const std::string& texFile) {
+    PURender* render = nullptr;
+    for (PUAbstractNode* child : object->children) {
+        if (child->type != ANT_PROPERTY) continue;
+        auto* property = static_cast<PUPropertyAbstractNode*>(child);
+        std::string meshName;
+        if (property->name != "mesh_name" || !validateProperty(compiler, property, VAL_STRING) ||
+            !getString(*property->values.front(), &meshName)) {
+            continue;
+        }
+        // The last mesh name wins.
+        if (PURender* model = PUParticle3DModelRender::create(modelFileFor(meshName), texFile)) render = model;
+    }
+    return render;
+}
+
+PURender* PURendererTranslator::translateBeam(PUScriptCompiler* compiler, PUObjectAbstractNode* object,
+                                              const std::string& texFile) {
+    PUBeamRender* render = PUBeamRender::create(texFile);
+    if (render == nullptr) return nullptr;
+    for (PUAbstractNode* child : object->children) {
+        if (child->type != ANT_PROPERTY) continue;
+        auto* property = static_cast<PUPropertyAbstractNode*>(child);
+        const std::string& name = property->name;
+        const PUAbstractNode* first = property->values.empty() ? nullptr : property->values.front();
+        float value = 0.f;
+        unsigned int count = 0;
+        bool flag = false;
+        std::string word;
+        if (puRendererIs(name, "update_interval", "beam_update_interval")) {
+            if (validateProperty(compiler, property, VAL_REAL) && getFloat(*first, &value)) {
+                render->setUpdateInterval(value);
+            }
+        } else if (name == "beam_deviation") {
+            if (validateProperty(compiler, property, VAL_REAL) && getFloat(*first, &value)) render->setDeviation(value);
+        } else if (puRendererIs(name, "number_of_segments", "beam_number_segments")) {
+            if (validateProperty(compiler, property, VAL_UINT) && getUInt(*first, &count)) {
+                render->setNumberOfSegments(count);
+            }
+        } else if (name == "beam_jump_segments") {
+            if (validateProperty(compiler, property, VAL_BOOL) && getBoolean(*first, &flag)) render->setJump(flag);
+        } else if (name == "beam_texcoord_direction") {
+            if (validateProperty(compiler, property, VAL_STRING) && getString(*first, &word)) {
+                if (word == "tcd_u") render->setTexCoordDirection(0);
+                if (word == "tcd_v") render->setTexCoordDirection(1);
+            }
+        } else if (puRendererIs(name, "use_vertex_colours", "beam_vertex_colours")) {
+            if (validateProperty(compiler, property, VAL_BOOL) && getBoolean(*first, &flag)) {
+                render->setUseVertexColours(flag);
+            }
+        } else if (puRendererIs(name, "max_elements", "beam_max_elements")) {
+            if (validateProperty(compiler, property, VAL_UINT) && getUInt(*first, &count)) {
+                render->setMaxChainElements(count);
             }
         }
     }

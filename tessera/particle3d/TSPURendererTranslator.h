@@ -19,9 +19,13 @@ public:
     // Where a script's renderer textures live: "textures/" beside the script's own folder
     // (fx/scripts/fire.pu → fx/textures/); "textures/" when the path is too short for that.
     static std::string textureFolder(const std::string& scriptFile);
+    // The model an "Entity" loads for a mesh name: its extension becomes "c3b".
+    static std::string modelFileFor(const std::string& meshName);
 
 private:
     PURender* translateBillboard(PUScriptCompiler* compiler, PUObjectAbstractNode* object, const std::string& texFile);
+    PURender* translateEntity(PUScriptCompiler* compiler, PUObjectAbstractNode* object, const std::string& texFile);
+    PURender* translateBeam(PUScriptCompiler* compiler, PUObjectAbstractNode* object, const std::string& texFile);
     PURender* translateRibbonTrail(PUScriptCompiler* compiler, PUObjectAbstractNode* object,
                                    const std::string& texFile);
 
