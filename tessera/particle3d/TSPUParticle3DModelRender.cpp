@@ -35,19 +35,14 @@ void PUParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, 
     _drawnCount = 0;
     if (!_isVisible || system == nullptr) return;
     if (_sprites.empty()) {
-        if (!isSafeResourceName(_modelFile) || !isSafeResourceName(_texFile)) {
-            log("PUParticle3DModelRender: \"%s\" or \"%s\" leaves the search paths; nothing is drawn",
-                _modelFile.c_str(), _texFile.c_str());
-        } else {
-            for (unsigned i = 0; i < system->getParticleQuota(); ++i) {
-                Sprite3D* sprite = Sprite3D::create(_modelFile);
-                if (sprite == nullptr) continue;
-                if (!_texFile.empty()) sprite->setTexture(_texFile);
-                sprite->setBlendFunc(system->getBlendFunc());
-                sprite->setCullFaceEnabled(false);
-                sprite->retain();
-                _sprites.push_back(sprite);
-            }
+        for (unsigned i = 0; i < system->getParticleQuota(); ++i) {
+            Sprite3D* sprite = Sprite3D::create(_modelFile);
+            if (sprite == nullptr) continue;
+            if (!_texFile.empty()) sprite->setTexture(_texFile);
+            sprite->setBlendFunc(system->getBlendFunc());
+            sprite->setCullFaceEnabled(false);
+            sprite->retain();
+            _sprites.push_back(sprite);
         }
         if (_sprites.empty()) {
             // Silent until started again.
@@ -87,7 +82,7 @@ void PUParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, 
                                  static_cast<uint8_t>(static_cast<int>(c.y * 255)),
                                  static_cast<uint8_t>(static_cast<int>(c.z * 255))));
         sprite->setOpacity(static_cast<uint8_t>(static_cast<int>(c.w * 255)));
-        sprite->visit(renderer, model, 3);
+        if (renderer != nullptr) sprite->visit(renderer, model, 3);
     }
     _drawnCount = index;
 }

@@ -13,7 +13,6 @@ class Sprite3D;
 
 class PUParticle3DModelRender : public PURender {
 public:
-    // Model and texture names leaving the search paths are refused at the first render.
     static PUParticle3DModelRender* create(const std::string& modelFile, const std::string& texFile = "");
     ~PUParticle3DModelRender() override;
 

@@ -152,6 +152,10 @@ PURender* PURendererTranslator::translateEntity(PUScriptCompiler* compiler, PUOb
             !getString(*property->values.front(), &meshName)) {
             continue;
         }
+        if (!PURender::isSafeResourceName(meshName)) {
+            log("PURendererTranslator: model \"%s\" leaves the search paths; not loaded", meshName.c_str());
+            continue;
+        }
         // The last mesh name wins.
         if (PURender* model = PUParticle3DModelRender::create(modelFileFor(meshName), texFile)) render = model;
     }
