@@ -172,7 +172,6 @@ TEST(PUPathFollowerTest, TravelsTheSplineOnceOverItsLife) {
     EXPECT_EQ(particle.position, Vec3()) << "one point: no step";
     path->addPoint(Vec3(10, 0, 0));
     path->addPoint(Vec3(10, 10, 0));
-    Vec3 travelled;
     for (float remaining = 1.f; remaining > 0.01f; remaining -= 0.25f) {
         particle.timeToLive = remaining;
         path->applyToParticle(&particle, 0.25f);
