@@ -370,6 +370,36 @@ TEST_F(QuadRenderScriptTest, TheAnimatorsCellShowsOnTheSheet) {
     EXPECT_TRUE(near(pixel(32, 38), kBlack));
 }
 
+TEST_F(QuadRenderScriptTest, BoxesAndSpheresDrawInTheParticleColour) {
+    struct Row {
+        const char* kind;
+        int edge;  // x of a pixel just inside the solid's right edge
+    };
+    // A 16-unit box reaches x = 40 (and a little more for its near face); a sphere of
+    // width 16 has radius 8.
+    const Row rows[] = {{"Box", 39}, {"Sphere", 38}};
+    for (const Row& row : rows) {
+        TranslatedSystem s(std::string("system solids\n{\n technique t\n {\n  visual_particle_quota 1\n"
+                                       "  default_particle_width 16\n  default_particle_height 16\n"
+                                       "  default_particle_depth 16\n  renderer ") +
+                           row.kind +
+                           "\n  {\n  }\n  emitter Point p\n  {\n   emission_rate 1\n   force_emission true\n"
+                           "   time_to_live 100\n   velocity 0\n   colour 0 1 0 1\n  }\n }\n}\n");
+        ASSERT_NE(s.system, nullptr);
+        s.system->setPosition3D(Vec3(32, 24, 0));
+        Scene* scene = Scene::create();
+        scene->addChild(s.system);
+        s.system->startParticleSystem();
+        runOneFrame(scene);
+        for (int frame = 0; frame < 3; ++frame) Director::getInstance()->mainLoop();
+        SCOPED_TRACE(row.kind);
+        EXPECT_TRUE(near(pixel(32, 24), kGreen)) << "the solid at the particle";
+        EXPECT_TRUE(near(pixel(row.edge, 24), kGreen));
+        EXPECT_TRUE(near(pixel(48, 24), kBlack)) << "nothing past it";
+        EXPECT_TRUE(near(pixel(32, 44), kBlack));
+    }
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera
