@@ -237,6 +237,13 @@
 #include "tessera/particle3d/TSPURibbonTrail.h"
 #include "tessera/particle3d/TSPURibbonTrailRender.h"
 #include "tessera/particle3d/TSPURendererTranslator.h"
+#include "tessera/particle3d/TSPUParticle3DQuadRender.h"
+#include "tessera/particle3d/TSPUParticle3DBoxRender.h"
+#include "tessera/particle3d/TSPUParticle3DModelRender.h"
+#include "tessera/particle3d/TSPUBeamRender.h"
+#include "tessera/particle3d/TSPUShapeEmitter.h"
+#include "tessera/particle3d/TSPUMeshSurfaceEmitter.h"
+#include "tessera/particle3d/TSPUForceFieldAffector.h"
 
 // Widget toolkit
 #include "tessera/ui/TSLayoutParameter.h"

@@ -29,6 +29,9 @@ SAND = (150, 130, 80)
 # The ribbon trail of the 3D particle script (particles/trail.pu).
 TRAIL_GREEN = (0, 204, 0)
 GRASS = (40, 160, 60)
+# The sheet billboards of fx/scripts/sheet.pu: the sheet's yellow cell tinted by the
+# colour map to orange.
+SHEET_ORANGE = (255, 128, 0)
 # The orange ribbon multiplied into the turned gradient (its blend set as two numbers).
 TINTED = (87, 57, 0)
 
@@ -69,6 +72,12 @@ COMMON = [
     (142, 112, TRAIL_GREEN, "3D particle ribbon trail, behind the spark"),
     (165, 112, None, "nothing past the 3D particle spark's head"),
     (134, 120, None, "nothing beside the 3D particle ribbon trail"),
+    # Three 24-unit billboards of a 3D particle script, 28 apart around (420, 150).
+    (392, 150, SHEET_ORANGE, "3D particle sheet billboard, left: yellow cell tinted orange"),
+    (420, 150, SHEET_ORANGE, "3D particle sheet billboard, middle"),
+    (448, 150, SHEET_ORANGE, "3D particle sheet billboard, right"),
+    (406, 150, None, "gap between the 3D particle billboards"),
+    (392, 168, None, "nothing below the 3D particle billboards"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),

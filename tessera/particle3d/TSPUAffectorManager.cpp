@@ -3,6 +3,7 @@
 #include "tessera/particle3d/TSPUCollider.h"
 #include "tessera/particle3d/TSPUFlockingAffector.h"
 #include "tessera/particle3d/TSPUForceAffector.h"
+#include "tessera/particle3d/TSPUForceFieldAffector.h"
 #include "tessera/particle3d/TSPUGeometryRotator.h"
 #include "tessera/particle3d/TSPURandomiser.h"
 #include "tessera/particle3d/TSPUSettingsAffector.h"

@@ -2,6 +2,7 @@
 
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/particle3d/TSPURender.h"
 #include "tessera/particle3d/TSParticleSystem3D.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
@@ -16,20 +17,6 @@
 namespace tessera {
 
 namespace {
-// A texture name from a material: it must stay inside the search paths.
-bool puChainTextureNameAllowed(const std::string& name) {
-    if (name.empty()) return true;
-    if (name[0] == '/' || name[0] == '\\') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 const PUBillboardChain::Element& puChainDefaultElement() {
     static const PUBillboardChain::Element element;
     return element;
@@ -56,7 +43,7 @@ PUBillboardChain::PUBillboardChain(const std::string& /*name*/, const std::strin
     _stateBlock->setDepthWrite(false);
     _stateBlock->setBlend(true);
     setupChainContainers();
-    if (puChainTextureNameAllowed(texFile)) {
+    if (PURender::isSafeResourceName(texFile)) {
         _texFile = texFile;
     } else {
         log("PUBillboardChain: texture \"%s\" leaves the search paths; drawing without it", texFile.c_str());

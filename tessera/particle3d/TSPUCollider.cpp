@@ -127,6 +127,7 @@ void PUSphereCollider::copyAttributesTo(PUAffector* affector) {
     auto* target = dynamic_cast<PUSphereCollider*>(affector);
     if (target == nullptr) return;
     target->_radius = _radius;
+    target->_centre = _centre;
     target->_innerCollision = _innerCollision;
 }
 

@@ -99,6 +99,10 @@ class PUBoxCollider : public PUBaseCollider {
 public:
     static PUBoxCollider* create();
     void copyAttributesTo(PUAffector* affector) override;
+    // Places the box on the derived position, sized by the affector scale.
+    void preUpdate(float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    const AABB& getBox() const { return _box; }
     void setWidth(float width) { _width = width; }
     float getWidth() const { return _width; }
     void setHeight(float height) { _height = height; }
@@ -111,16 +115,28 @@ public:
 protected:
     PUBoxCollider() = default;
 
+    // Turns the direction off the nearest face, by the collision type.
+    void directionAfterCollision(PUParticle3D* particle) const;
+
     float _width = 100.f;
     float _height = 100.f;
     float _depth = 100.f;
     bool _innerCollision = false;
+    float _xmin = 0.f, _xmax = 0.f, _ymin = 0.f, _ymax = 0.f, _zmin = 0.f, _zmax = 0.f;
+    AABB _box;
 };
 
 class PUSphereCollider : public PUBaseCollider {
 public:
     static PUSphereCollider* create();
     void copyAttributesTo(PUAffector* affector) override;
+    // Centres the sphere on the derived position.
+    void preUpdate(float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    // The radius times a third of the affector scale's components (0.3333, as scripts
+    // expect: radius 100 reaches 99.99).
+    float scaledRadius() const;
+    const Vec3& getCentre() const { return _centre; }
     void setRadius(float radius) { _radius = radius; }
     float getRadius() const { return _radius; }
     void setInnerCollision(bool inner) { _innerCollision = inner; }
@@ -129,8 +145,11 @@ public:
 protected:
     PUSphereCollider() = default;
 
+    void directionAfterCollision(PUParticle3D* particle, Vec3 distance, float length) const;
+
     float _radius = 100.f;
     bool _innerCollision = false;
+    Vec3 _centre;
 };
 
 class PUBaseColliderTranslator : public PUTypePropertyTranslator {

@@ -1,11 +1,44 @@
 #include "tessera/particle3d/TSPUEmitterManager.h"
 
+#include "tessera/particle3d/TSPUMeshSurfaceEmitter.h"
 #include "tessera/particle3d/TSPUPointEmitter.h"
 #include "tessera/particle3d/TSPUPositionEmitter.h"
+#include "tessera/particle3d/TSPUShapeEmitter.h"
 #include "tessera/particle3d/TSPUSlaveEmitter.h"
 #include "tessera/particle3d/TSPUSphereSurfaceEmitter.h"
 
 namespace tessera {
+
+namespace {
+template <class T>
+PUEmitter* emitterManagerMake() {
+    return T::create();
+}
+
+struct PUEmitterKind {
+    const char* word;
+    PUEmitter* (*create)();
+};
+
+// Compared in this order; the translators are made in it too.
+const PUEmitterKind kPUEmitterKinds[PUEmitterManager::TYPE_COUNT] = {
+    {"Box", &emitterManagerMake<TSPUBoxEmitter>},
+    {"Circle", &emitterManagerMake<PUCircleEmitter>},
+    {"Line", &emitterManagerMake<PULineEmitter>},
+    {"MeshSurface", &emitterManagerMake<PUMeshSurfaceEmitter>},
+    {"Point", &emitterManagerMake<PUPointEmitter>},
+    {"Position", &emitterManagerMake<PUPositionEmitter>},
+    {"Slave", &emitterManagerMake<PUSlaveEmitter>},
+    {"SphereSurface", &emitterManagerMake<PUSphereSurfaceEmitter>},
+};
+
+int emitterManagerIndex(const std::string& type) {
+    for (int i = 0; i < PUEmitterManager::TYPE_COUNT; ++i) {
+        if (type == kPUEmitterKinds[i].word) return i;
+    }
+    return -1;  // "Vertex" among them: it has no class
+}
+} // namespace
 
 PUEmitterManager* PUEmitterManager::getInstance() {
     static PUEmitterManager instance;
@@ -13,32 +46,23 @@ PUEmitterManager* PUEmitterManager::getInstance() {
 }
 
 PUEmitterManager::PUEmitterManager()
-    : _pointEmitterTranslator(new PUPointEmitterTranslator()),
-      _sphereSurfaceEmitterTranslator(new PUSphereSurfaceEmitterTranslator()),
-      _positionEmitterTranslator(new PUPositionEmitterTranslator()),
-      _slaveEmitterTranslator(new PUSlaveEmitterTranslator()) {}
+    : _translators{new TSPUBoxEmitterTranslator(),  new PUCircleEmitterTranslator(),
+                   new PULineEmitterTranslator(),   new PUMeshSurfaceEmitterTranslator(),
+                   new PUPointEmitterTranslator(),  new PUPositionEmitterTranslator(),
+                   new PUSlaveEmitterTranslator(),  new PUSphereSurfaceEmitterTranslator()} {}
 
 PUEmitterManager::~PUEmitterManager() {
-    delete _slaveEmitterTranslator;
-    delete _positionEmitterTranslator;
-    delete _sphereSurfaceEmitterTranslator;
-    delete _pointEmitterTranslator;
+    for (int i = TYPE_COUNT - 1; i >= 0; --i) delete _translators[i];
 }
 
 PUScriptTranslator* PUEmitterManager::findTranslator(const std::string& type) {
-    if (type == "Point") return _pointEmitterTranslator;
-    if (type == "SphereSurface") return _sphereSurfaceEmitterTranslator;
-    if (type == "Position") return _positionEmitterTranslator;
-    if (type == "Slave") return _slaveEmitterTranslator;
-    return nullptr;
+    const int index = emitterManagerIndex(type);
+    return index < 0 ? nullptr : _translators[index];
 }
 
 PUEmitter* PUEmitterManager::createEmitter(const std::string& type) {
-    if (type == "Point") return PUPointEmitter::create();
-    if (type == "SphereSurface") return PUSphereSurfaceEmitter::create();
-    if (type == "Position") return PUPositionEmitter::create();
-    if (type == "Slave") return PUSlaveEmitter::create();
-    return nullptr;
+    const int index = emitterManagerIndex(type);
+    return index < 0 ? nullptr : kPUEmitterKinds[index].create();
 }
 
 } // namespace tessera

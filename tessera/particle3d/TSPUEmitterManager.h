@@ -1,6 +1,6 @@
 #pragma once
 // Maps the emitter type words of particle scripts to emitter classes and to their
-// type-specific translators. A word answers null until its class exists.
+// type-specific translators. "Vertex" and any other word answer null.
 
 #include <string>
 
@@ -8,10 +8,11 @@ namespace tessera {
 
 class PUEmitter;
 class PUScriptTranslator;
-class PUPointEmitterTranslator;
 
 class PUEmitterManager {
 public:
+    static constexpr int TYPE_COUNT = 8;
+
     static PUEmitterManager* getInstance();
     ~PUEmitterManager();
 
@@ -22,10 +23,7 @@ public:
 private:
     PUEmitterManager();
 
-    PUPointEmitterTranslator* _pointEmitterTranslator;
-    PUScriptTranslator* _sphereSurfaceEmitterTranslator;
-    PUScriptTranslator* _positionEmitterTranslator;
-    PUScriptTranslator* _slaveEmitterTranslator;
+    PUScriptTranslator* _translators[TYPE_COUNT];  // in the order of the type table
 };
 
 } // namespace tessera

@@ -1,11 +1,20 @@
 #include "tessera/particle3d/TSPUForceAffector.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <new>
 
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSRandom.h"
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUParticleSystem3D.h"
 
 namespace tessera {
+
+namespace {
+// rand() scaled to [0, 1).
+float lineAffectorRandom() { return static_cast<float>(std::rand()) * (1.f / 2147483648.f); }
+} // namespace
 
 void PUBaseForceAffector::copyAttributesTo(PUAffector* affector) {
     PUAffector::copyAttributesTo(affector);
@@ -85,7 +94,7 @@ void PUGravityAffector::copyAttributesTo(PUAffector* affector) {
     if (auto* target = dynamic_cast<PUGravityAffector*>(affector)) target->_gravity = _gravity;
 }
 
-// ---- sine force, line: settings only ----
+// ---- sine force, line ----
 
 PUSineForceAffector* PUSineForceAffector::create() {
     PUSineForceAffector* affector = autoreleased(new (std::nothrow) PUSineForceAffector());
@@ -110,6 +119,28 @@ void PUSineForceAffector::copyAttributesTo(PUAffector* affector) {
     target->_frequencyMin = _frequencyMin;
     target->_frequencyMax = _frequencyMax;
     target->_frequency = _frequency;
+    target->_angle = _angle;
+}
+
+void PUSineForceAffector::preUpdate(float deltaTime) {
+    _angle += _frequency * deltaTime;
+    const auto wave = static_cast<float>(std::sin(static_cast<double>(_angle)));
+    _scaledVector = _forceVector * deltaTime * wave;
+    if (_angle > static_cast<float>(2.0 * M_PI)) {
+        _angle = 0.f;
+        if (_frequencyMin != _frequencyMax) {
+            const auto f = static_cast<float>(RandomHelper::getEngine()());
+            _frequency = _frequencyMin + (_frequencyMax - _frequencyMin) * f / 4294967296.f;
+        }
+    }
+}
+
+void PUSineForceAffector::applyToParticle(PUParticle3D* particle, float /*deltaTime*/) {
+    if (_forceApplication == FA_ADD) {
+        particle->direction += _scaledVector;
+    } else {
+        particle->direction = (particle->direction + _forceVector) * 0.5f;
+    }
 }
 
 PULineAffector* PULineAffector::create() {
@@ -127,6 +158,51 @@ void PULineAffector::setDrift(float drift) {
     _drift = drift;
     _oneMinusDrift = 1.f - drift;
 }
+
+void PULineAffector::setTimeStep(float timeStep) {
+    if (!(timeStep > 0.f)) {
+        log("PULineAffector: a time step of %g is refused; %g kept", static_cast<double>(timeStep),
+            static_cast<double>(_timeStep));
+        return;
+    }
+    _timeStep = timeStep;
+}
+
+void PULineAffector::preUpdate(float deltaTime) {
+    auto* system = static_cast<PUParticleSystem3D*>(_particleSystem);
+    if (system == nullptr) return;
+    if (system->getAliveParticleCount() > 0) {
+        _timeSinceLastUpdate += deltaTime;
+        if (_timeSinceLastUpdate > _timeStep) {
+            while (_timeSinceLastUpdate > _timeStep) _timeSinceLastUpdate -= _timeStep;
+            _update = true;
+        }
+    }
+    system->rotationOffset(_end);
+}
+
+void PULineAffector::firstParticleUpdate(PUParticle3D* /*particle*/, float /*deltaTime*/) { _first = true; }
+
+void PULineAffector::applyToParticle(PUParticle3D* particle, float /*deltaTime*/) {
+    auto* system = static_cast<PUParticleSystem3D*>(_particleSystem);
+    if (system != nullptr) system->rotationOffset(particle->originalPosition);
+    if (_update && lineAffectorRandom() > 0.5f && !_first) {
+        const float rx = 2.f * lineAffectorRandom() - 1.f;
+        const float ry = 2.f * lineAffectorRandom() - 1.f;
+        const float rz = 2.f * lineAffectorRandom() - 1.f;
+        Vec3 perpendicular;
+        Vec3::cross(_end, Vec3(rx, ry, rz), &perpendicular);
+        if (perpendicular.length() >= 2e-37f) perpendicular.normalize();
+        const Vec3 target = particle->originalPosition + perpendicular * (_scaledMaxDeviation * lineAffectorRandom());
+        particle->position = target * _drift + particle->position * _oneMinusDrift;
+        if (system != nullptr) system->rotationOffset(particle->position);
+    }
+    _first = false;
+}
+
+void PULineAffector::postUpdate(float /*deltaTime*/) { _update = false; }
+
+void PULineAffector::onSystemRescaled(const Vec3& scale) { _scaledMaxDeviation = _maxDeviation * scale.length(); }
 
 void PULineAffector::copyAttributesTo(PUAffector* affector) {
     PUAffector::copyAttributesTo(affector);

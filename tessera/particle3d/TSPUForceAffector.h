@@ -1,7 +1,8 @@
 #pragma once
 // Affectors that change particle velocity (a particle's direction, whose length is its
-// speed): jet, linear force and gravity, the shared force base, and the sine-force and
-// line affectors, which so far only hold their settings. With their script translators.
+// speed): jet, linear force and gravity, the shared force base, the sine force that swells
+// and fades, and the line affector that makes particles jump beside a line. With their
+// script translators.
 
 #include "tessera/particle3d/TSPUAffector.h"
 #include "tessera/particle3d/TSPUAffectorTranslator.h"
@@ -77,6 +78,10 @@ class PUSineForceAffector : public PUBaseForceAffector {
 public:
     static PUSineForceAffector* create();
     void copyAttributesTo(PUAffector* affector) override;
+    // Moves the wave on; past a full turn it restarts with a frequency drawn from the range.
+    void preUpdate(float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    float getAngle() const { return _angle; }
     // The maximum is also the working frequency; a minimum above the maximum becomes it.
     void setFrequencyMax(float frequencyMax);
     void setFrequencyMin(float frequencyMin);
@@ -90,16 +95,25 @@ protected:
     float _frequencyMin = 1.f;
     float _frequencyMax = 1.f;
     float _frequency = 1.f;
+    float _angle = 361.f;  // past a turn: the first update restarts the wave
 };
 
 class PULineAffector : public PUAffector {
 public:
     static PULineAffector* create();
     void copyAttributesTo(PUAffector* affector) override;
+    void preUpdate(float deltaTime) override;
+    // The frame's first particle is never moved.
+    void firstParticleUpdate(PUParticle3D* particle, float deltaTime) override;
+    void applyToParticle(PUParticle3D* particle, float deltaTime) override;
+    void postUpdate(float deltaTime) override;
+    // Rescales the deviation only; the affector scale stays.
+    void onSystemRescaled(const Vec3& scale) override;
     // Also keeps the deviation times the length of the affector scale.
     void setMaxDeviation(float maxDeviation);
     float getMaxDeviation() const { return _maxDeviation; }
-    void setTimeStep(float timeStep) { _timeStep = timeStep; }
+    // A step of 0 or less would never be used up: refused with a log line.
+    void setTimeStep(float timeStep);
     float getTimeStep() const { return _timeStep; }
     void setEnd(const Vec3& end) { _end = end; }
     const Vec3& getEnd() const { return _end; }
@@ -116,6 +130,9 @@ protected:
     Vec3 _end;
     float _drift = 0.f;
     float _oneMinusDrift = 1.f;
+    float _timeSinceLastUpdate = 0.f;
+    bool _update = true;
+    bool _first = true;
 };
 
 class PUBaseForceAffectorTranslator : public PUTypePropertyTranslator {

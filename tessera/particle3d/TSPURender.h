@@ -2,6 +2,7 @@
 // Base of the scripted renders: the script's renderer type word and whether the render
 // turns with the node, plus the hooks the technique calls around its frames.
 
+#include <functional>
 #include <string>
 
 #include "tessera/particle3d/TSParticle3DRender.h"
@@ -20,6 +21,10 @@ public:
     virtual PURender* clone() = 0;
 
     void copyAttributesTo(PURender* render) const;
+    // Texture and model names come from scripts and materials, which hot update can
+    // replace: an absolute name or one with a ".." part would reach outside the search
+    // paths. The empty name is safe (it names nothing).
+    static bool isSafeResourceName(const std::string& name);
 
     const std::string& getRenderType() const { return _renderType; }
     void setRenderType(const std::string& type) { _renderType = type; }
@@ -28,6 +33,9 @@ public:
 
 protected:
     PURender() = default;
+    // Clears every particle's visual data that `owned` claims, in all of the system's
+    // pools, live or not.
+    static void takeBackVisualData(ParticleSystem3D* system, const std::function<bool(void*)>& owned);
 
     std::string _renderType;
     bool _rotatesWithNode = false;

@@ -1,5 +1,6 @@
 #include "tessera/particle3d/TSPURibbonTrailRender.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -103,6 +104,8 @@ void PURibbonTrailRender::prepare() {
     _trail->setDepthWrite(_depthWrite);
 }
 
+void PURibbonTrailRender::onRenderReplaced() { unprepare(); }
+
 void PURibbonTrailRender::unprepare() {
     if (_listenedSystem != nullptr) {
         _listenedSystem->removeListener(this);
@@ -110,21 +113,9 @@ void PURibbonTrailRender::unprepare() {
     }
     if (_particleSystem == nullptr || _trail == nullptr || _childNode == nullptr) return;
     // Particles still pointing at the records forget them.
-    if (auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem)) {
-        auto forget = [this](ParticlePool& pool) {
-            for (ParticlePool::PoolList* list : {&pool.getActiveDataList(), &pool.getInactiveDataList()}) {
-                for (Particle3D* base : *list) {
-                    auto* particle = static_cast<PUParticle3D*>(base);
-                    for (PURibbonTrailVisualData* data : _allVisualData) {
-                        if (particle->visualData == data) particle->visualData = nullptr;
-                    }
-                }
-            }
-        };
-        forget(system->getParticlePool());
-        for (auto& entry : system->getEmittedEmitterParticlePool()) forget(entry.second);
-        for (auto& entry : system->getEmittedSystemParticlePool()) forget(entry.second);
-    }
+    takeBackVisualData(_particleSystem, [this](void* data) {
+        return std::find(_allVisualData.begin(), _allVisualData.end(), data) != _allVisualData.end();
+    });
     _trail->setParentNode(nullptr);
     delete _trail;
     _trail = nullptr;

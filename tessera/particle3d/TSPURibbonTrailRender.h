@@ -45,6 +45,8 @@ public:
     void onSystemRescaled(const Vec3& scale) override;
     void prepare() override;
     void unprepare() override;
+    // Takes its records back from the particles, as unprepare does.
+    void onRenderReplaced() override;
     // The trail moves on once per frame, with the frame's first particle.
     void updateRender(PUParticle3D* particle, float deltaTime, bool firstParticle) override;
     PURender* clone() override;

@@ -127,6 +127,12 @@ PUScaleVelocityAffector* PUScaleVelocityAffector::create() {
     return affector;
 }
 
+PUScaleVelocityAffector::PUScaleVelocityAffector() {
+    auto* scale = new PUDynamicAttributeFixed();
+    scale->setValue(1.f);
+    _dynScaleVelocity = scale;
+}
+
 PUScaleVelocityAffector::~PUScaleVelocityAffector() { delete _dynScaleVelocity; }
 
 void PUScaleVelocityAffector::setDynScaleVelocity(PUDynamicAttribute* attribute) {
@@ -142,29 +148,7 @@ void PUScaleVelocityAffector::copyAttributesTo(PUAffector* affector) {
     target->stopAtFlip = stopAtFlip;
 }
 
-PUForceFieldAffector* PUForceFieldAffector::create() {
-    PUForceFieldAffector* affector = autoreleased(new (std::nothrow) PUForceFieldAffector());
-    if (affector != nullptr) affector->setAffectorType("ForceField");
-    return affector;
-}
 
-PUPathFollower* PUPathFollower::create() {
-    PUPathFollower* affector = autoreleased(new (std::nothrow) PUPathFollower());
-    if (affector != nullptr) affector->setAffectorType("PathFollower");
-    return affector;
-}
-
-PUTextureRotator* PUTextureRotator::create() {
-    PUTextureRotator* affector = autoreleased(new (std::nothrow) PUTextureRotator());
-    if (affector != nullptr) affector->setAffectorType("TextureRotator");
-    return affector;
-}
-
-PUVortexAffector* PUVortexAffector::create() {
-    PUVortexAffector* affector = autoreleased(new (std::nothrow) PUVortexAffector());
-    if (affector != nullptr) affector->setAffectorType("Vortex");
-    return affector;
-}
 
 // ---- translators ----
 

@@ -22,6 +22,9 @@ public:
     virtual void onSystemStopped() { _isVisible = false; }
     virtual void onSystemRescaled(const Vec3& scale) { _rendererScale = scale; }
     virtual void resetRender() {}
+    // The system is about to drop this render for another: anything the render left on
+    // the system's particles must be taken back now.
+    virtual void onRenderReplaced() {}
 
     // Store the flag and set the same flag on the state block.
     void setDepthTest(bool isDepthTest);

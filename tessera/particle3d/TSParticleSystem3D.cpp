@@ -98,7 +98,10 @@ void ParticleSystem3D::setEmitter(Particle3DEmitter* emitter) {
 
 void ParticleSystem3D::setRender(Particle3DRender* render) {
     if (render == _render) return;
-    if (_render != nullptr) _render->release();
+    if (_render != nullptr) {
+        _render->onRenderReplaced();
+        _render->release();
+    }
     _render = render;
     if (_render != nullptr) {
         _render->setParticleSystem(this);

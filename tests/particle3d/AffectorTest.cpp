@@ -15,6 +15,7 @@
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUFlockingAffector.h"
 #include "tessera/particle3d/TSPUForceAffector.h"
+#include "tessera/particle3d/TSPUForceFieldAffector.h"
 #include "tessera/particle3d/TSPUGeometryRotator.h"
 #include "tessera/particle3d/TSPUPointEmitter.h"
 #include "tessera/particle3d/TSPURandomiser.h"

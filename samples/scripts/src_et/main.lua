@@ -131,6 +131,14 @@ trail:setCameraMask(USER1)
 scene:addChild(trail)
 trail:startParticleSystem()
 
+-- A 3D particle effect of sheet billboards: three quads showing the sheet's yellow cell,
+-- tinted by a colour map, so they draw orange, below the glowing sun.
+local sheet = ts.PUParticleSystem3D:create("fx/scripts/sheet.pu")
+sheet:setPosition3D({x = 420, y = 170, z = 0})
+sheet:setCameraMask(USER1)
+scene:addChild(sheet)
+sheet:startParticleSystem()
+
 -- A text field near the top: grey placeholder, yellow typed text.
 local field = ts.TextFieldTTF:textFieldWithPlaceHolder("tap here to type", "Helvetica", 24)
 field:setTextColor({r = 255, g = 230, b = 0, a = 255})
