@@ -12,6 +12,7 @@
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSComAttribute.h"
 #include "tessera/editor-support/studio/TSComAudio.h"
+#include "tessera/editor-support/studio/TSComController.h"
 #include "tessera/editor-support/studio/TSComRender.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSSerializeData.h"
@@ -99,6 +100,7 @@ SceneReader::SceneReader()
     factory->registerType(tessera::ObjectFactory::TypeEntry("ComAttribute", &ComAttribute::createInstance));
     factory->registerType(tessera::ObjectFactory::TypeEntry("ComRender", &ComRender::createInstance));
     factory->registerType(tessera::ObjectFactory::TypeEntry("ComAudio", &ComAudio::createInstance));
+    factory->registerType(tessera::ObjectFactory::TypeEntry("ComController", &ComController::createInstance));
 }
 
 SceneReader::~SceneReader() { setRoot(nullptr); }
