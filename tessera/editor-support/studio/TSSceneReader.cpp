@@ -16,6 +16,7 @@
 #include "tessera/editor-support/studio/TSComRender.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSSerializeData.h"
+#include "tessera/editor-support/studio/TSTriggerMng.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSNode.h"
@@ -114,6 +115,7 @@ SceneReader* SceneReader::getInstance()
 void SceneReader::destroyInstance()
 {
     JsonDictionaryHelper::destroyInstance();
+    TriggerMng::destroyInstance();
     simpleaudio::SimpleAudioEngine::end();
     delete sceneReaderInstance;
     sceneReaderInstance = nullptr;
@@ -141,7 +143,10 @@ tessera::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName,
         const std::string text = files->getStringFromFile(files->fullPathForFilename(fileName));
         rapidjson::Document document;
         document.Parse(text.c_str());
-        if (!text.empty() && !document.HasParseError()) setRoot(createGameObjectJson(document, nullptr, attachType));
+        if (!text.empty() && !document.HasParseError()) {
+            setRoot(createGameObjectJson(document, nullptr, attachType));
+            TriggerMng::getInstance()->parse(document);
+        }
         return _root;
     }
     if (extension == ".csb") {
@@ -246,6 +251,7 @@ tessera::Node* SceneReader::createBinaryRoot(BinLoader* loader, stExpBinNode* ro
         stExpBinNode* elements = members[11].getChildArray(loader);
         for (int i = 0; i < children; ++i) createGameObjectBinary(loader, &elements[i], node, attachType);
     }
+    TriggerMng::getInstance()->parse(loader, root);
     return node;
 }
 

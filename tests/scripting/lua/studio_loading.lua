@@ -51,6 +51,11 @@ manager:removeArmatureFileInfo(fixtures .. "binary-rules.csb")
 -- A scene file: the node tree with its components, its nodes found by tag.
 local editorFixtures = here .. "../../editor-support/fixtures/"
 ts.FileUtils:getInstance():addSearchPath(editorFixtures, true)
+local configs = {}
+__onParseConfig = function(kind, text)
+    configs[#configs + 1] = kind .. " " .. text
+    return true
+end
 local scenes = tss.SceneReader:getInstance()
 t.eq(tss.SceneReader:sceneReaderVersion(), "1.0.0.0")
 local root = scenes:createNodeWithSceneFile("scene/scene.json")
@@ -66,5 +71,13 @@ t.eq(tolua.type(render:getNode()), "tss.Armature")
 t.eq(render:getNode():getAnimation():getCurrentMovementID(), "walk")
 local fromContainer = scenes:createNodeWithSceneFile("scene/scene.csb")
 t.eq(fromContainer:getChildrenCount(), 4)
+-- The triggers reach the scripts as JSON text, from either form alike.
+local triggers = '1 [{"id":4,"events":[{"id":3},{"id":-1}],"conditions":[{"classname":"SceneCondition",'
+    .. '"dataitems":[{"key":"hp","value":12},{"key":"who","value":"hero"}]}],"actions":[{"classname":'
+    .. '"SceneAction","dataitems":[{"key":"speed","value":0.5}]}]}]'
+t.eq(#configs, 2)
+t.eq(configs[1], triggers, "from JSON")
+t.eq(configs[2], triggers, "from the container")
+__onParseConfig = nil
 manager:removeArmatureFileInfo("armature/hero.ExportJson")
 t.done()
