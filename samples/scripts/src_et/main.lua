@@ -416,7 +416,7 @@ scene:addChild(network)
 -- An armature exported by the editor, loaded on the loader thread with its progress in a
 -- label, then dancing left and right on a stage read from a scene file (top middle).
 local progress = ts.Label:createWithTTF("0%", "fonts/DejaVuSans.ttf", 12)
-progress:setPosition(300, 270)
+progress:setPosition(300, 258)
 scene:addChild(progress)
 tss.ArmatureDataManager:getInstance():addArmatureFileInfoAsync("armature/dancer.ExportJson", function(percent)
     progress:setString(string.format("%d%%", math.floor(percent * 100 + 0.5)))
