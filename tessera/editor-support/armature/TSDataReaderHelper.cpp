@@ -7,6 +7,7 @@
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSDataReaderSteps.h"
 #include "tessera/editor-support/armature/TSDatas.h"
+#include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/platform/TSFileUtils.h"
 
 namespace studio {
@@ -134,6 +135,8 @@ void DataReaderHelper::loadDataFileAsync(const std::string& imagePath, const std
     dataReaderConfigFiles.push_back(filePath);
     const std::string basePath = dataReaderBasePath(filePath);
 
+    // The decoders' JSON accessor is made here, on the main thread, never first on the loader.
+    JsonDictionaryHelper::getInstance();
     if (_requestQueue == nullptr) {
         _requestQueue = new std::deque<LoadRequest*>();
         _responseQueue = new std::deque<LoadContext*>();
