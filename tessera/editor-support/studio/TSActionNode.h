@@ -52,8 +52,6 @@ protected:
     virtual void applyFrameEasing(float duration, float fraction, ActionFrame* source, ActionFrame* destination);
 
 private:
-    int _currentFrameIndex = 0;
-    int _destFrameIndex = 0;
     float _unitTime = 0.1f;
     int _actionTag = 0;
     tessera::Spawn* _actionSpawn = nullptr;
