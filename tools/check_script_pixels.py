@@ -2,6 +2,7 @@
 text and its physics.
 
 Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
+       check_script_pixels.py --armature EARLY.png LATE.png  (the editor armature at frames 30 and 60)
        check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
@@ -437,7 +438,37 @@ def check_worlds(early_path, late_path):
     return failures, 2 * len(WORLDS_POINTS) + len(counts)
 
 
+# The editor armature of the sample, loaded on the loader thread and dancing right by two
+# thirds of a pixel a frame from view x 205 (top middle): its orange body at frames 30 and 60.
+DANCER_ORANGE = (0xF0, 0x80, 0x20)
+DANCER_EARLY = [
+    (223, 40, DANCER_ORANGE, "armature body at frame 30"),
+    (243, 40, None, "nothing right of the armature body at frame 30"),
+]
+DANCER_LATE = [
+    (243, 40, DANCER_ORANGE, "armature body at frame 60, moved right"),
+    (223, 40, None, "nothing where the armature body was at frame 30"),
+]
+# The loading progress label ("100%") below the title: white text pixels.
+DANCER_LABEL_BOX = (282, 54, 320, 68)
+
+
+def check_armature(early_path, late_path):
+    failures = check_points(early_path, DANCER_EARLY) + check_points(late_path, DANCER_LATE)
+    label = pixels_in(read_png(early_path), DANCER_LABEL_BOX, lambda p: min(p[:3]) > 200)
+    if len(label) < 10:
+        failures.append(f"{early_path}: {len(label)} white pixels of the progress label, expected at least 10")
+    return failures, len(DANCER_EARLY) + len(DANCER_LATE) + 1
+
+
 def main(argv):
+    if argv[1:2] == ["--armature"]:
+        # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.
+        failures, checks = check_armature(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script armature: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
     if argv[1:2] == ["--worlds"]:
         # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.
         failures, checks = check_worlds(argv[2], argv[3])

@@ -421,6 +421,21 @@ network:setAnchorPoint({x = 0, y = 0})
 network:setPosition(200, 2)
 scene:addChild(network)
 
+-- An armature exported by the editor, loaded on the loader thread with its progress in a
+-- label, then dancing left and right on a stage read from a scene file (top middle).
+local progress = ts.Label:createWithTTF("0%", "fonts/DejaVuSans.ttf", 12)
+progress:setPosition(300, 258)
+scene:addChild(progress)
+tss.ArmatureDataManager:getInstance():addArmatureFileInfoAsync("armature/dancer.ExportJson", function(percent)
+    progress:setString(string.format("%d%%", math.floor(percent * 100 + 0.5)))
+    if percent < 1 then return end
+    local stage = tss.SceneReader:getInstance():createNodeWithSceneFile("armature/stage.json")
+    scene:addChild(stage)
+    local dancer = tss.Armature:create("dancer")
+    dancer:getAnimation():play("dance")
+    tss.SceneReader:getInstance():getNodeByTag(102):addChild(dancer)
+end)
+
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end
 end)

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/editor-support/armature/TSDataReaderHelper.h"
 #include "tessera/editor-support/armature/TSSpriteFrameKeeper.h"
 
 namespace studio {
 
 namespace {
 ArmatureDataManager* armatureDataManagerInstance = nullptr;
-DataReaderHelper* dataReaderHelperInstance = nullptr;
 } // namespace
 
 ArmatureDataManager* ArmatureDataManager::getInstance()
@@ -91,6 +91,24 @@ void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, cons
     addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
 }
 
+void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& configFilePath, tessera::Ref* target,
+                                                   tessera::SEL_SCHEDULE selector)
+{
+    _configFileRecords[configFilePath];
+    _autoLoadSpriteFile = true;
+    DataReaderHelper::getInstance()->loadDataFileAsync("", "", configFilePath, target, selector);
+}
+
+void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath, const std::string& plistPath,
+                                                   const std::string& configFilePath, tessera::Ref* target,
+                                                   tessera::SEL_SCHEDULE selector)
+{
+    _configFileRecords[configFilePath];
+    _autoLoadSpriteFile = false;
+    DataReaderHelper::getInstance()->loadDataFileAsync(imagePath, plistPath, configFilePath, target, selector);
+    addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
+}
+
 void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, const std::string& imagePath,
                                                  const std::string& configFilePath)
 {
@@ -102,31 +120,6 @@ const ConfigFileRecord* ArmatureDataManager::getConfigFileRecord(const std::stri
 {
     auto it = _configFileRecords.find(configFilePath);
     return it != _configFileRecords.end() ? &it->second : nullptr;
-}
-
-DataReaderHelper* DataReaderHelper::getInstance()
-{
-    if (dataReaderHelperInstance == nullptr) dataReaderHelperInstance = new DataReaderHelper();
-    return dataReaderHelperInstance;
-}
-
-void DataReaderHelper::destroyInstance()
-{
-    delete dataReaderHelperInstance;
-    dataReaderHelperInstance = nullptr;
-}
-
-void DataReaderHelper::loadDataFile(const std::string& configFilePath)
-{
-    if (std::find(_configFiles.begin(), _configFiles.end(), configFilePath) != _configFiles.end()) return;
-    _configFiles.push_back(configFilePath);
-    tessera::log("DataReaderHelper: cannot read \"%s\": armature file readers are not available",
-                 configFilePath.c_str());
-}
-
-void DataReaderHelper::forgetConfigFile(const std::string& configFilePath)
-{
-    _configFiles.erase(std::remove(_configFiles.begin(), _configFiles.end(), configFilePath), _configFiles.end());
 }
 
 } // namespace studio

@@ -6,6 +6,7 @@
 #include "tessera/core/TSMap.h"
 #include "tessera/core/TSRef.h"
 #include "tessera/editor-support/armature/TSDatas.h"
+#include "tessera/core/TSScheduler.h"
 
 namespace studio {
 
@@ -40,6 +41,12 @@ public:
     void addArmatureFileInfo(const std::string& configFilePath);
     void addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                              const std::string& configFilePath);
+    // Queues the file for the loader thread; the selector gets the loaded fraction at each pickup.
+    void addArmatureFileInfoAsync(const std::string& configFilePath, tessera::Ref* target,
+                                  tessera::SEL_SCHEDULE selector);
+    void addArmatureFileInfoAsync(const std::string& imagePath, const std::string& plistPath,
+                                  const std::string& configFilePath, tessera::Ref* target,
+                                  tessera::SEL_SCHEDULE selector);
     void addSpriteFrameFromFile(const std::string& plistPath, const std::string& imagePath,
                                 const std::string& configFilePath = "");
     bool isAutoLoadSpriteFile() const { return _autoLoadSpriteFile; }
@@ -58,20 +65,6 @@ private:
     tessera::Map<std::string, TextureData*> _textureDatas;
     bool _autoLoadSpriteFile = false;
     std::unordered_map<std::string, ConfigFileRecord> _configFileRecords;
-};
-
-// Reads armature configuration files (XML, JSON, binary) into the registry. The file readers
-// are not built yet: loading a file logs that and adds nothing.
-class DataReaderHelper {
-public:
-    static DataReaderHelper* getInstance();
-    static void destroyInstance();
-    void loadDataFile(const std::string& configFilePath);
-    // Lets a configuration load again after it was removed.
-    void forgetConfigFile(const std::string& configFilePath);
-
-private:
-    std::vector<std::string> _configFiles;
 };
 
 } // namespace studio

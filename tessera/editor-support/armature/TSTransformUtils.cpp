@@ -7,8 +7,6 @@
 namespace studio {
 
 namespace {
-tessera::AffineTransform transformUtilsHelper1;
-tessera::AffineTransform transformUtilsHelper2;
 
 // From the linear part (a, b, c, d) and translation of a transform.
 void transformUtilsToBaseData(float a, float b, float c, float d, float tx, float ty, BaseData* node)
@@ -88,11 +86,14 @@ void TransformUtils::subtractBaseData(BaseData* target, const BaseData* source)
 
 void TransformUtils::localFromParent(BaseData* node, const BaseData* parentNode)
 {
-    baseDataToAffine(node, transformUtilsHelper1);
-    baseDataToAffine(parentNode, transformUtilsHelper2);
-    transformUtilsHelper2 = tessera::AffineTransformInvert(transformUtilsHelper2);
-    transformUtilsHelper1 = tessera::AffineTransformConcat(transformUtilsHelper1, transformUtilsHelper2);
-    affineToBaseData(transformUtilsHelper1, node);
+    // Locals, not the shared scratch: the XML reader calls this on the loader thread.
+    tessera::AffineTransform local;
+    tessera::AffineTransform parent;
+    baseDataToAffine(node, local);
+    baseDataToAffine(parentNode, parent);
+    parent = tessera::AffineTransformInvert(parent);
+    local = tessera::AffineTransformConcat(local, parent);
+    affineToBaseData(local, node);
 }
 
 } // namespace studio

@@ -6,6 +6,7 @@
 
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSArmatureAnimation.h"
+#include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSBone.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
@@ -100,6 +101,32 @@ int lua_tessera_studio_ArmatureAnimation_setFrameEventCallFunc(lua_State* L)
             LuaArmatureFrameEventData data{bone, name, origin, current};
             hold->list.at(0)->send(LuaArmatureWrapperEventData::LuaArmatureWrapperEventType::FRAME_EVENT, &data);
         });
+    return 0;
+}
+
+// The carrier is the loader's target; its reportLoadProgress reaches the function at each pickup.
+int lua_tessera_studio_ArmatureDataManager_addArmatureFileInfoAsync(lua_State* L)
+{
+    const int given = lua_gettop(L);
+    if (given != 3 && given != 5) {
+        return luaL_error(L, "'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong number of "
+                             "arguments: %d, was expecting %d\n", argc(L), 1);
+    }
+    auto* manager = self<studio::ArmatureDataManager>(L, "tss.ArmatureDataManager",
+                                                      "lua_tessera_studio_ArmatureDataManager_addArmatureFileInfoAsync");
+    int handler = 0;
+    const auto progress = static_cast<SEL_SCHEDULE>(&LuaArmatureWrapper::reportLoadProgress);
+    if (given == 5) {
+        const std::string imagePath = tolua_tostring(L, 2, "");
+        const std::string plistPath = tolua_tostring(L, 3, "");
+        const std::string configPath = tolua_tostring(L, 4, "");
+        LuaArmatureWrapper* carrier = studioCarrier(L, 5, &handler);
+        manager->addArmatureFileInfoAsync(imagePath, plistPath, configPath, carrier, progress);
+    } else {
+        const std::string configPath = tolua_tostring(L, 2, "");
+        LuaArmatureWrapper* carrier = studioCarrier(L, 3, &handler);
+        manager->addArmatureFileInfoAsync(configPath, carrier, progress);
+    }
     return 0;
 }
 
@@ -274,6 +301,11 @@ const luaL_Reg kStudioActionTimelineFunctions[] = {
     {nullptr, nullptr},
 };
 
+const luaL_Reg kStudioArmatureDataManagerFunctions[] = {
+    {"addArmatureFileInfoAsync", lua_tessera_studio_ArmatureDataManager_addArmatureFileInfoAsync},
+    {nullptr, nullptr},
+};
+
 const luaL_Reg kStudioBoneNodeFunctions[] = {
     {"getChildBones", lua_tessera_studio_BoneNode_getChildBones},
     {"getAllSubBones", lua_tessera_studio_BoneNode_getAllSubBones},
@@ -298,6 +330,7 @@ int open_studio_bindings(lua_State* L)
         register_all_tessera_studio_timeline(L);
         // The layout loader's class ("ts.CsbLoader") joins with the editor file readers.
         addFunctions(L, "tss.ArmatureAnimation", kStudioArmatureAnimationFunctions);
+        addFunctions(L, "tss.ArmatureDataManager", kStudioArmatureDataManagerFunctions);
         addFunctions(L, "tss.Bone", kStudioBoneFunctions);
         addFunctions(L, "tss.ActionTimelineCache", kStudioActionTimelineCacheFunctions);
         addFunctions(L, "tss.ActionTimeline", kStudioActionTimelineFunctions);

@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <rapidjson/document.h>
+#include <string>
+
+namespace tessera {
+class Node;
+class Ref;
+class Component;
+} // namespace tessera
+
+namespace studio {
+
+class BinLoader;
+struct stExpBinNode;
+
+// Builds a node tree from a scene-editor file (JSON or the binary container): one node per game
+// object, with the components its file names.
+class SceneReader {
+public:
+    enum class AttachComponentType { EMPTY_NODE = 0, RENDER_NODE = 1 };
+
+    static SceneReader* getInstance();
+    static void destroyInstance();
+    static const char* sceneReaderVersion() { return "1.0.0.0"; }
+
+    tessera::Node* createNodeWithSceneFile(const std::string& fileName,
+                                           AttachComponentType attachType = AttachComponentType::EMPTY_NODE);
+    void setTarget(const std::function<void(tessera::Ref*, void*)>& selector) { _componentCallback = selector; }
+    tessera::Node* getNodeByTag(int tag);
+    AttachComponentType getAttachComponentType() const { return _attachType; }
+
+private:
+    SceneReader();
+    ~SceneReader();
+    // The scene's root stays alive until the next read or destroyInstance, so that getNodeByTag
+    // never reads a dead tree.
+    void setRoot(tessera::Node* root);
+    tessera::Node* createGameObjectJson(const rapidjson::Value& object, tessera::Node* parent,
+                                        AttachComponentType attachType);
+    tessera::Node* createGameObjectBinary(BinLoader* loader, stExpBinNode* object, tessera::Node* parent,
+                                          AttachComponentType attachType);
+    tessera::Node* createBinaryRoot(BinLoader* loader, stExpBinNode* root, AttachComponentType attachType);
+    tessera::Component* createComponent(const std::string& className);
+    tessera::Node* nodeByTag(tessera::Node* parent, int tag);
+
+    std::function<void(tessera::Ref*, void*)> _componentCallback;
+    tessera::Node* _root = nullptr;
+    AttachComponentType _attachType = AttachComponentType::EMPTY_NODE;
+};
+
+} // namespace studio
