@@ -77,6 +77,8 @@ void resetSharedMatrixStack() {
 
 void Director::setWallClock(WallClock clock) { s_wallClock = clock != nullptr ? clock : &systemWallClock; }
 
+bool Director::readWallClock(long* seconds, long* microseconds) { return s_wallClock(seconds, microseconds); }
+
 Director* Director::getInstance() {
     if (s_sharedDirector == nullptr) {
         s_sharedDirector = new (std::nothrow) DisplayLinkDirector();

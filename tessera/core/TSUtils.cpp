@@ -134,10 +134,12 @@ double gettime() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
 }
 
+// The director's wall clock, so that tests and fixed-step runs drive timed behaviour.
 long long getTimeInMilliseconds() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    long seconds = 0;
+    long microseconds = 0;
+    if (!Director::readWallClock(&seconds, &microseconds)) return 0;
+    return static_cast<long long>(seconds) * 1000 + microseconds / 1000;
 }
 
 Sprite* createSpriteFromBase64(const char* base64String) {
