@@ -8,6 +8,7 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/ui/TSLayoutComponent.h"
 #include "tessera/ui/TSPageView.h"
 
 namespace tessera {
@@ -169,6 +170,24 @@ TEST_F(PageViewTest, IndicatorGettersWithoutAnIndicatorAnswerWhatANewOneWould) {
     EXPECT_EQ(pages->getIndicator()->getDotCount(), 1);
     pages->setIndicatorEnabled(false);
     EXPECT_EQ(pages->getIndicator(), nullptr);
+}
+
+TEST_F(PageViewTest, LayoutRefreshResizesThePagesAtOnce) {
+    ui::PageView* pages = makePages(2);
+    auto* parent = ui::Layout::create();
+    parent->setContentSize(Size(60, 30));
+    _scene->addChild(parent);
+    pages->retain();
+    pages->removeFromParent();
+    parent->addChild(pages);
+    pages->release();
+    ui::LayoutComponent* component = ui::LayoutComponent::bindLayoutComponent(pages);
+    component->setPercentWidthEnabled(true);
+    component->setPercentWidth(0.5f);
+    component->refreshLayout();
+    // The view is 30 wide now, and so is every page, without waiting for a frame.
+    EXPECT_FLOAT_EQ(pages->getContentSize().width, 30);
+    for (ui::Widget* page : pages->getItems()) EXPECT_FLOAT_EQ(page->getContentSize().width, 30);
 }
 
 } // namespace
