@@ -9,7 +9,10 @@
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 #include "tessera/ui/TSCheckBox.h"
 #include "tessera/ui/TSLayoutParameter.h"
+#include "tessera/ui/TSListView.h"
+#include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSRadioButton.h"
+#include "tessera/ui/TSScrollView.h"
 #include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSTextField.h"
 #include "tessera/ui/TSWidget.h"
@@ -114,6 +117,46 @@ int lua_tessera_TextField_addEventListener(lua_State* L) {
     if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "TextField", argc(L), 1);
     const int handler = uiStoreHandler(L, field);
     field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ScrollView_addEventListener(lua_State* L) {
+    auto* view = uiSelf<ui::ScrollView>(L, "tsui.ScrollView", "lua_tessera_ScrollView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "ScrollView", argc(L), 1);
+    const int handler = uiStoreHandler(L, view);
+    view->addEventListener([handler](Ref* sender, ui::ScrollView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ListView_addEventListener(lua_State* L) {
+    auto* list = uiSelf<ui::ListView>(L, "tsui.ListView", "lua_tessera_ListView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "ListView", argc(L), 1);
+    const int handler = uiStoreHandler(L, list);
+    list->addEventListener([handler](Ref* sender, ui::ListView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ListView_addScrollViewEventListener(lua_State* L) {
+    auto* list = uiSelf<ui::ListView>(L, "tsui.ListView", "lua_tessera_ListView_addScrollViewEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addScrollViewEventListener", "ListView", argc(L), 1);
+    const int handler = uiStoreHandler(L, list);
+    list->ui::ScrollView::addEventListener([handler](Ref* sender, ui::ScrollView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_PageView_addEventListener(lua_State* L) {
+    auto* pages = uiSelf<ui::PageView>(L, "tsui.PageView", "lua_tessera_PageView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "PageView", argc(L), 1);
+    const int handler = uiStoreHandler(L, pages);
+    pages->addEventListener([handler](Ref* sender, ui::PageView::EventType type) {
         uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
     });
     return 0;
@@ -230,6 +273,19 @@ const luaL_Reg kUITextFieldFunctions[] = {
     {"addEventListener", lua_tessera_TextField_addEventListener},
     {nullptr, nullptr},
 };
+const luaL_Reg kUIScrollViewFunctions[] = {
+    {"addEventListener", lua_tessera_ScrollView_addEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIListViewFunctions[] = {
+    {"addEventListener", lua_tessera_ListView_addEventListener},
+    {"addScrollViewEventListener", lua_tessera_ListView_addScrollViewEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIPageViewFunctions[] = {
+    {"addEventListener", lua_tessera_PageView_addEventListener},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUILayoutParameterFunctions[] = {
     {"setMargin", lua_tessera_LayoutParameter_setMargin},
     {"getMargin", lua_tessera_LayoutParameter_getMargin},
@@ -253,6 +309,9 @@ int register_ui_manual_bindings(lua_State* L) {
     addFunctions(L, "tsui.Slider", kUISliderFunctions);
     addFunctions(L, "tsui.TextField", kUITextFieldFunctions);
     addFunctions(L, "tsui.LayoutParameter", kUILayoutParameterFunctions);
+    addFunctions(L, "tsui.ScrollView", kUIScrollViewFunctions);
+    addFunctions(L, "tsui.ListView", kUIListViewFunctions);
+    addFunctions(L, "tsui.PageView", kUIPageViewFunctions);
     return 1;
 }
 
