@@ -127,6 +127,12 @@ int host_touch(lua_State* L) {
 }
 
 // key(code, pressed): a key event as the platform dispatches it.
+// type(text): keyboard typing through the host ("\n" presses return); whether it was taken.
+int host_type(lua_State* L) {
+    lua_pushboolean(L, host::injectText(luaL_checkstring(L, 1)));
+    return 1;
+}
+
 int host_key(lua_State* L) {
     EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
@@ -231,6 +237,7 @@ const luaL_Reg kHostFunctions[] = {
     {"runFrame", host_runFrame},
     {"touch", host_touch},
     {"key", host_key},
+    {"type", host_type},
     {"accelerate", host_accelerate},
     {"newPolygonInfo", host_newPolygonInfo},
     {"pixel", host_pixel},

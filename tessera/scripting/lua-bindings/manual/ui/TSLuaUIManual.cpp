@@ -8,6 +8,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 #include "tessera/ui/TSCheckBox.h"
+#include "tessera/ui/TSEditBox.h"
 #include "tessera/ui/TSLayoutParameter.h"
 #include "tessera/ui/TSListView.h"
 #include "tessera/ui/TSPageView.h"
@@ -162,6 +163,26 @@ int lua_tessera_PageView_addEventListener(lua_State* L) {
     return 0;
 }
 
+constexpr const char* kUIEditBoxCountError = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int lua_tessera_EditBox_registerScriptEditBoxHandler(lua_State* L) {
+    auto* box = uiSelf<ui::EditBox>(L, "tsui.EditBox", "lua_tessera_EditBox_registerScriptEditBoxHandler");
+    if (argc(L) != 1) {
+        return luaL_error(L, kUIEditBoxCountError, "tsui.EditBox:registerScriptEditBoxHandler", argc(L), 1);
+    }
+    box->registerScriptEditBoxHandler(storeFunction(L, 2));
+    return 0;
+}
+
+int lua_tessera_EditBox_unregisterScriptEditBoxHandler(lua_State* L) {
+    auto* box = uiSelf<ui::EditBox>(L, "tsui.EditBox", "lua_tessera_EditBox_unregisterScriptEditBoxHandler");
+    if (argc(L) != 0) {
+        return luaL_error(L, kUIEditBoxCountError, "tsui.EditBox:unregisterScriptEditBoxHandler", argc(L), 0);
+    }
+    box->unregisterScriptEditBoxHandler();
+    return 0;
+}
+
 float uiMarginField(lua_State* L, int index, const char* name) {
     lua_getfield(L, index, name);
     const float value = lua_isnil(L, -1) ? 0.0f : static_cast<float>(lua_tonumber(L, -1));
@@ -286,6 +307,11 @@ const luaL_Reg kUIPageViewFunctions[] = {
     {"addEventListener", lua_tessera_PageView_addEventListener},
     {nullptr, nullptr},
 };
+const luaL_Reg kUIEditBoxFunctions[] = {
+    {"registerScriptEditBoxHandler", lua_tessera_EditBox_registerScriptEditBoxHandler},
+    {"unregisterScriptEditBoxHandler", lua_tessera_EditBox_unregisterScriptEditBoxHandler},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUILayoutParameterFunctions[] = {
     {"setMargin", lua_tessera_LayoutParameter_setMargin},
     {"getMargin", lua_tessera_LayoutParameter_getMargin},
@@ -312,6 +338,7 @@ int register_ui_manual_bindings(lua_State* L) {
     addFunctions(L, "tsui.ScrollView", kUIScrollViewFunctions);
     addFunctions(L, "tsui.ListView", kUIListViewFunctions);
     addFunctions(L, "tsui.PageView", kUIPageViewFunctions);
+    addFunctions(L, "tsui.EditBox", kUIEditBoxFunctions);
     return 1;
 }
 
