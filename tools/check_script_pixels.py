@@ -4,6 +4,7 @@ text and its physics.
 Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
        check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
        check_script_pixels.py --lists BEFORE.png AFTER.png  (the worlds scene's list and page view)
+       check_script_pixels.py --editbox BEFORE.png AFTER.png  (the worlds scene's edit box)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -452,6 +453,30 @@ LISTS_AFTER = [
 ]
 
 
+def editbox_pixels(image):
+    """(yellow, cyan) pixels of the worlds scene's edit box: its placeholder, its text."""
+    yellow = cyan = 0
+    for y in range(12, 39):
+        for x in range(22, 179):
+            r, g, b = pixel(image, x, y)[:3]
+            if r > 200 and g > 170 and b < 60:
+                yellow += 1
+            elif r < 60 and g > 200 and b > 220:
+                cyan += 1
+    return yellow, cyan
+
+
+def check_editbox(before_path, after_path):
+    failures = []
+    yellow, cyan = editbox_pixels(read_png(before_path))
+    if yellow < 30 or cyan > 0:
+        failures.append(f"{before_path}: edit box shows {yellow} placeholder and {cyan} text pixels, expected the placeholder only")
+    yellow, cyan = editbox_pixels(read_png(after_path))
+    if cyan < 15 or yellow > 0:
+        failures.append(f"{after_path}: edit box shows {yellow} placeholder and {cyan} text pixels after typing, expected the text only")
+    return failures
+
+
 def main(argv):
     if argv[1:2] == ["--worlds"]:
         # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.
@@ -468,6 +493,12 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script lists: {len(LISTS_BEFORE) + len(LISTS_AFTER) - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--editbox"]:
+        failures = check_editbox(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script edit box: {2 - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--status"]:
         # --status PNG GAUGE_LENGTH TEXT_MIN_WIDTH TEXT_MAX_WIDTH

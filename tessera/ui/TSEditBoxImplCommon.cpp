@@ -13,7 +13,7 @@ namespace ui {
 
 namespace {
 constexpr int kEditBoxLabelZ = 9999;
-const Color3B kEditBoxPlaceholderColor(166, 166, 166);
+const Color4B kEditBoxPlaceholderColor(166, 166, 166, 255);
 // U+25CF BLACK CIRCLE, one per character of a password.
 const char* const kEditBoxBullet = "\xe2\x97\x8f";
 constexpr float kEditBoxLabelInset = 5.0f;
@@ -37,13 +37,13 @@ bool EditBoxImplCommon::initWithBoxSize(const Size& size) {
     const std::string fontName = getNativeDefaultFontName();
     _label = Label::create();
     _label->setAnchorPoint(Vec2(0.0f, 0.5f));
-    _label->setColor(Color3B::WHITE);
+    _label->setTextColor(Color4B::WHITE);
     _label->setVisible(false);
     _editBox->addChild(_label, kEditBoxLabelZ);
 
     _labelPlaceHolder = Label::create();
     _labelPlaceHolder->setAnchorPoint(Vec2(0.0f, 0.5f));
-    _labelPlaceHolder->setColor(kEditBoxPlaceholderColor);
+    _labelPlaceHolder->setTextColor(kEditBoxPlaceholderColor);
     _editBox->addChild(_labelPlaceHolder, kEditBoxLabelZ);
 
     const int fontSize = static_cast<int>((size.height + size.height) / 3);

@@ -375,6 +375,19 @@ local function worldsLists(worlds)
         pages:addPage(page)
     end
     worlds:addChild(pages)
+
+    -- Top left, an edit box over the platform's text control: a tap opens it, typing and
+    -- return commit the text, which its label then shows in cyan where the yellow placeholder was.
+    local name = tsui.EditBox:create({width = 160, height = 30}, "images/ui-panel.png", 0)
+    name:setPosition(100, 295)
+    name:setInputMode(6)
+    name:setPlaceHolder("your name")
+    name:setPlaceholderFontColor({r = 240, g = 200, b = 0})
+    name:setFontColor({r = 0, g = 230, b = 255})
+    name:registerScriptEditBoxHandler(function(event, box)
+        if event == "return" then release_print("edit box: " .. box:getText()) end
+    end)
+    worlds:addChild(name)
 end
 
 local function worldsScene()
