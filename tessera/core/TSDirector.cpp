@@ -1,5 +1,7 @@
 #include "tessera/core/TSDirector.h"
 
+#include "tessera/core/TSWallClock.h"
+
 #include <sys/time.h>
 
 #include <cstdio>
@@ -77,7 +79,7 @@ void resetSharedMatrixStack() {
 
 void Director::setWallClock(WallClock clock) { s_wallClock = clock != nullptr ? clock : &systemWallClock; }
 
-bool Director::readWallClock(long* seconds, long* microseconds) { return s_wallClock(seconds, microseconds); }
+bool readDirectorWallClock(long* seconds, long* microseconds) { return s_wallClock(seconds, microseconds); }
 
 Director* Director::getInstance() {
     if (s_sharedDirector == nullptr) {

@@ -58,8 +58,6 @@ public:
     // be read. Replaceable so that time can be driven by hand; null restores the system's.
     using WallClock = bool (*)(long* seconds, long* microseconds);
     static void setWallClock(WallClock clock);
-    // Reads the clock set above (the system clock by default).
-    static bool readWallClock(long* seconds, long* microseconds);
 
     // Creates the singleton (a DisplayLinkDirector) on first use.
     static Director* getInstance();

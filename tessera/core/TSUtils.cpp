@@ -13,6 +13,7 @@
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSWallClock.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -138,7 +139,7 @@ double gettime() {
 long long getTimeInMilliseconds() {
     long seconds = 0;
     long microseconds = 0;
-    if (!Director::readWallClock(&seconds, &microseconds)) return 0;
+    if (!readDirectorWallClock(&seconds, &microseconds)) return 0;
     return static_cast<long long>(seconds) * 1000 + microseconds / 1000;
 }
 

@@ -22,6 +22,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
+#include "tessera/platform/host/TSHostWebView.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 
@@ -133,6 +134,12 @@ int host_type(lua_State* L) {
     return 1;
 }
 
+// mainTurn(): one turn of the host's main loop (web view and movie notices); how many ran.
+int host_mainTurn(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(host::runMainTurn()));
+    return 1;
+}
+
 int host_key(lua_State* L) {
     EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
@@ -238,6 +245,7 @@ const luaL_Reg kHostFunctions[] = {
     {"touch", host_touch},
     {"key", host_key},
     {"type", host_type},
+    {"mainTurn", host_mainTurn},
     {"accelerate", host_accelerate},
     {"newPolygonInfo", host_newPolygonInfo},
     {"pixel", host_pixel},

@@ -17,8 +17,8 @@ namespace tessera {
 namespace {
 
 using testing::uiFixture;
-using Mode = ui::EditBox::InputMode;
-using Flag = ui::EditBox::InputFlag;
+using EBMode = ui::EditBox::InputMode;
+using EBFlag = ui::EditBox::InputFlag;
 
 // Records the four notifications; may remove the box when editing ends.
 class EditBoxTestDelegate : public ui::EditBoxDelegate {
@@ -53,7 +53,7 @@ protected:
     }
 
     // A 30 x 10 single-line box whose lower left corner is at (5, 20).
-    ui::EditBox* makeBox(Mode mode = Mode::SINGLE_LINE) {
+    ui::EditBox* makeBox(EBMode mode = EBMode::SINGLE_LINE) {
         _scene = Scene::create();
         ui::EditBox* box = ui::EditBox::create(Size(30, 10), uiFixture("nine.png"));
         box->setPosition(Vec2(20, 25));
@@ -77,7 +77,7 @@ TEST_F(EditBoxTest, NewBoxEditsSeveralLinesUntilAModeIsChosen) {
     ui::EditBox* box = ui::EditBox::create(Size(30, 30), uiFixture("nine.png"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getDescription(), "EditBox");
-    EXPECT_EQ(box->getInputMode(), Mode::SINGLE_LINE);
+    EXPECT_EQ(box->getInputMode(), EBMode::SINGLE_LINE);
     EXPECT_EQ(control(box)->kind(), host::TextControlKind::MULTI_LINE);
     EXPECT_EQ(control(box)->autocapitalizationType(), 3);  // flag 4: all characters
     EXPECT_EQ(box->getImplementation()->getMaxLength(), -1);
@@ -108,12 +108,12 @@ TEST_F(EditBoxTest, NullTextsChangeNothingAndEmptyTextShowsThePlaceholder) {
 
 TEST_F(EditBoxTest, PasswordShowsOneBulletPerCharacter) {
     ui::EditBox* box = makeBox();
-    box->setInputFlag(Flag::PASSWORD);
+    box->setInputFlag(EBFlag::PASSWORD);
     EXPECT_TRUE(control(box)->isSecureTextEntry());
     box->setText("\xc3\xa9t\xe2\x82\xac");  // e acute (2 bytes), t, euro sign (3 bytes)
     EXPECT_EQ(impl(box)->getTextLabel()->getString(), "\xe2\x97\x8f\xe2\x97\x8f\xe2\x97\x8f");
     // A later flag starts from plain traits: the text shows again.
-    box->setInputFlag(Flag::INITIAL_CAPS_WORD);
+    box->setInputFlag(EBFlag::INITIAL_CAPS_WORD);
     EXPECT_FALSE(control(box)->isSecureTextEntry());
     EXPECT_EQ(control(box)->autocapitalizationType(), 1);
 }
@@ -178,21 +178,21 @@ TEST_F(EditBoxTest, InputModesChooseTheControlAndASwitchKeepsItsState) {
     box->setPlaceHolder("p");
     box->setFontColor(Color3B(255, 0, 0));
     box->setFont("Arial", 14);
-    box->setInputMode(Mode::EMAIL_ADDRESS);
+    box->setInputMode(EBMode::EMAIL_ADDRESS);
     EXPECT_EQ(control(box), field);  // the same field, another keyboard
     EXPECT_EQ(field->keyboardType(), 7);
     const struct {
-        Mode mode;
+        EBMode mode;
         int keyboard;
-    } keyboards[] = {{Mode::NUMERIC, 8}, {Mode::PHONE_NUMBER, 5}, {Mode::URL, 3}, {Mode::DECIMAL, 8},
-                     {Mode::SINGLE_LINE, 0}};
+    } keyboards[] = {{EBMode::NUMERIC, 8}, {EBMode::PHONE_NUMBER, 5}, {EBMode::URL, 3}, {EBMode::DECIMAL, 8},
+                     {EBMode::SINGLE_LINE, 0}};
     for (const auto& k : keyboards) {
         box->setInputMode(k.mode);
         EXPECT_EQ(control(box)->keyboardType(), k.keyboard) << static_cast<int>(k.mode);
     }
-    box->setInputFlag(Flag::PASSWORD);
+    box->setInputFlag(EBFlag::PASSWORD);
     box->setReturnType(ui::EditBox::KeyboardReturnType::SEARCH);
-    box->setInputMode(Mode::ANY);
+    box->setInputMode(EBMode::ANY);
     host::TextControl* view = control(box);
     EXPECT_EQ(view->kind(), host::TextControlKind::MULTI_LINE);
     EXPECT_EQ(host::utf16ToUtf8(view->text()), "x");

@@ -17,7 +17,7 @@ namespace {
 
 using Code = EventTouch::EventCode;
 using LVEvent = ui::ListView::EventType;
-using Magnetic = ui::ListView::MagneticType;
+using LVMagnetic = ui::ListView::MagneticType;
 
 long long g_listViewTestNowMs = 5000000;
 bool listViewTestClock(long* seconds, long* microseconds) {
@@ -67,7 +67,7 @@ TEST_F(ListViewTest, NewListDefaults) {
     ui::ListView* list = makeList(0);
     EXPECT_EQ(list->getDirection(), ui::ScrollView::Direction::VERTICAL);
     EXPECT_EQ(list->getLayoutType(), ui::Layout::Type::VERTICAL);
-    EXPECT_EQ(list->getMagneticType(), Magnetic::NONE);
+    EXPECT_EQ(list->getMagneticType(), LVMagnetic::NONE);
     EXPECT_EQ(list->getCurSelectedIndex(), -1);
     EXPECT_EQ(list->getDescription(), "ListView");
     auto* made = dynamic_cast<ui::ListView*>(ObjectFactory::getInstance()->createObject("ListView"));
@@ -171,7 +171,7 @@ TEST_F(ListViewTest, CenterSnapAfterASlowReleaseAndAtOnceWhenSet) {
     ui::ListView* list = makeList(5);
     list->doLayout();
     // Container 240 high at y -140; the view's centre is over container y 190: item 1 (170).
-    list->setMagneticType(Magnetic::CENTER);
+    list->setMagneticType(LVMagnetic::CENTER);
     ASSERT_TRUE(list->isAutoScrolling());
     list->update(1.0f);
     EXPECT_FLOAT_EQ(centreInView(list, 1), 50);
@@ -193,7 +193,7 @@ TEST_F(ListViewTest, CenterSnapAfterASlowReleaseAndAtOnceWhenSet) {
 TEST_F(ListViewTest, MagneticBoundsLetTheEndsReachTheMagneticPosition) {
     ui::ListView* list = makeList(5);
     list->doLayout();
-    list->setMagneticType(Magnetic::CENTER);
+    list->setMagneticType(LVMagnetic::CENTER);
     list->jumpToItem(0, Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f));
     // Empty space shows above item 0, and that is not out of bounds.
     EXPECT_FLOAT_EQ(centreInView(list, 0), 50);
@@ -203,7 +203,7 @@ TEST_F(ListViewTest, MagneticBoundsLetTheEndsReachTheMagneticPosition) {
     EXPECT_FALSE(list->isAutoScrolling());
 
     list->setMagneticAllowedOutOfBoundary(false);
-    list->setMagneticType(Magnetic::CENTER);  // recomputes the bounds
+    list->setMagneticType(LVMagnetic::CENTER);  // recomputes the bounds
     list->setBounceEnabled(false);
     list->jumpToItem(0, Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f));
     EXPECT_FLOAT_EQ(list->getItem(0)->getTopBoundary() + list->getInnerContainerPosition().y, 100);
@@ -223,7 +223,7 @@ TEST_F(ListViewTest, JumpToTheLastItemStopsAtTheEndWithoutBounce) {
 TEST_F(ListViewTest, AFlickEndsWithAnItemCentred) {
     ui::ListView* list = makeList(20);
     list->doLayout();
-    list->setMagneticType(Magnetic::CENTER);
+    list->setMagneticType(LVMagnetic::CENTER);
     settle(list);
     untouchable(list);
     touch(Code::BEGAN, 20, 10);

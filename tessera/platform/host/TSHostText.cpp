@@ -8,8 +8,8 @@ namespace host {
 
 namespace {
 
-TextControl* s_firstResponder = nullptr;
-bool s_keyboardVisible = false;
+TextControl* s_hostTextFirstResponder = nullptr;
+bool s_hostTextKeyboardVisible = false;
 
 // The keyboard's frame in view points, shown or below the screen.
 Rect hostKeyboardFrame(bool shown) {
@@ -19,8 +19,8 @@ Rect hostKeyboardFrame(bool shown) {
 }
 
 void hostKeyboardShow() {
-    if (s_keyboardVisible) return;
-    s_keyboardVisible = true;
+    if (s_hostTextKeyboardVisible) return;
+    s_hostTextKeyboardVisible = true;
     const float duration = keyboardSettings().duration;
     injectKeyboardNotification(KeyboardNotification::WILL_SHOW, hostKeyboardFrame(false), hostKeyboardFrame(true),
                                duration);
@@ -29,8 +29,8 @@ void hostKeyboardShow() {
 }
 
 void hostKeyboardHide() {
-    if (!s_keyboardVisible) return;
-    s_keyboardVisible = false;
+    if (!s_hostTextKeyboardVisible) return;
+    s_hostTextKeyboardVisible = false;
     const float duration = keyboardSettings().duration;
     injectKeyboardNotification(KeyboardNotification::WILL_HIDE, hostKeyboardFrame(true), hostKeyboardFrame(false),
                                duration);
@@ -54,8 +54,8 @@ size_t hostTextLastCharacterUnits(const std::u16string& text) {
 TextControl::TextControl(TextControlKind kind, const Rect& frame) : _kind(kind), _frame(frame) {}
 
 TextControl::~TextControl() {
-    if (s_firstResponder == this) {
-        s_firstResponder = nullptr;
+    if (s_hostTextFirstResponder == this) {
+        s_hostTextFirstResponder = nullptr;
         hostKeyboardHide();
     }
 }
@@ -65,35 +65,35 @@ void TextControl::setText(const std::u16string& text) { _text = text; }
 void TextControl::removeFromSuperview() {
     _superview = nullptr;
     // A control that leaves the window cannot keep the keyboard.
-    if (s_firstResponder == this) {
-        s_firstResponder = nullptr;
+    if (s_hostTextFirstResponder == this) {
+        s_hostTextFirstResponder = nullptr;
         hostKeyboardHide();
     }
 }
 
-bool TextControl::isFirstResponder() const { return s_firstResponder == this; }
+bool TextControl::isFirstResponder() const { return s_hostTextFirstResponder == this; }
 
 bool TextControl::becomeFirstResponder() {
-    if (s_firstResponder == this) return true;
+    if (s_hostTextFirstResponder == this) return true;
     if (_superview == nullptr) return false;  // only a control in a window takes input
     if (_delegate != nullptr && !_delegate->textControlShouldBeginEditing(this)) return false;
-    if (s_firstResponder != nullptr) {
-        TextControl* previous = s_firstResponder;
+    if (s_hostTextFirstResponder != nullptr) {
+        TextControl* previous = s_hostTextFirstResponder;
         if (previous->_delegate != nullptr && !previous->_delegate->textControlShouldEndEditing(previous)) {
             return false;
         }
     }
-    s_firstResponder = this;
+    s_hostTextFirstResponder = this;
     hostKeyboardShow();
     return true;
 }
 
 bool TextControl::resignFirstResponder() {
-    if (s_firstResponder != this) return false;
+    if (s_hostTextFirstResponder != this) return false;
     if (_delegate != nullptr && !_delegate->textControlShouldEndEditing(this)) return false;
     // The delegate may have handed the keyboard to another control meanwhile.
-    if (s_firstResponder == this) {
-        s_firstResponder = nullptr;
+    if (s_hostTextFirstResponder == this) {
+        s_hostTextFirstResponder = nullptr;
         hostKeyboardHide();
     }
     return true;
@@ -125,21 +125,21 @@ void TextControl::pressReturn() {
     if (_delegate != nullptr) _delegate->textControlShouldReturn(this);
 }
 
-TextControl* firstResponderTextControl() { return s_firstResponder; }
+TextControl* firstResponderTextControl() { return s_hostTextFirstResponder; }
 
 KeyboardSettings& keyboardSettings() {
     static KeyboardSettings s_settings;
     return s_settings;
 }
 
-bool isKeyboardVisible() { return s_keyboardVisible; }
+bool isKeyboardVisible() { return s_hostTextKeyboardVisible; }
 
 bool typeIntoFirstResponder(const std::string& utf8) {
-    if (s_firstResponder == nullptr) return false;
+    if (s_hostTextFirstResponder == nullptr) return false;
     const std::u16string units = utf8ToUtf16(utf8);
     size_t i = 0;
-    while (i < units.size() && s_firstResponder != nullptr) {
-        TextControl* control = s_firstResponder;
+    while (i < units.size() && s_hostTextFirstResponder != nullptr) {
+        TextControl* control = s_hostTextFirstResponder;
         if (units[i] == u'\n') {
             control->pressReturn();
             ++i;
@@ -153,14 +153,14 @@ bool typeIntoFirstResponder(const std::string& utf8) {
 }
 
 bool pasteIntoFirstResponder(const std::string& utf8) {
-    if (s_firstResponder == nullptr) return false;
-    s_firstResponder->replaceAtCaret(utf8ToUtf16(utf8));
+    if (s_hostTextFirstResponder == nullptr) return false;
+    s_hostTextFirstResponder->replaceAtCaret(utf8ToUtf16(utf8));
     return true;
 }
 
 bool deleteBackwardInFirstResponder() {
-    if (s_firstResponder == nullptr) return false;
-    s_firstResponder->deleteBackward();
+    if (s_hostTextFirstResponder == nullptr) return false;
+    s_hostTextFirstResponder->deleteBackward();
     return true;
 }
 

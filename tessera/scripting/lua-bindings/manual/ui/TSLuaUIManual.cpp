@@ -16,6 +16,8 @@
 #include "tessera/ui/TSScrollView.h"
 #include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSTextField.h"
+#include "tessera/ui/TSVideoPlayer.h"
+#include "tessera/ui/TSWebView.h"
 #include "tessera/ui/TSWidget.h"
 
 namespace tessera {
@@ -183,6 +185,69 @@ int lua_tessera_EditBox_unregisterScriptEditBoxHandler(lua_State* L) {
     return 0;
 }
 
+constexpr const char* kUIExperimentalCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+// Calls a web view handler with the view and the URL; its first result, when asked for.
+bool uiCallWebViewHandler(int handler, experimental::ui::WebView* view, const std::string& url, bool wantResult) {
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    pushObject(L, view, "tsexp.WebView");
+    lua_pushstring(L, url.c_str());
+    const int result = stack->executeHandler(handler, 2);
+    stack->clearStack();
+    return wantResult && result != 0;
+}
+
+template <class Setter>
+int uiSetWebViewCallback(lua_State* L, const char* name, const char* binding, Setter setter) {
+    auto* view = uiSelf<experimental::ui::WebView>(L, "tsexp.WebView", binding);
+    if (argc(L) != 1) return luaL_error(L, kUIExperimentalCountError, name, argc(L), 1);
+    const int handler = uiStoreHandler(L, view);
+    setter(view, handler);
+    return 0;
+}
+
+int lua_tessera_WebView_setOnShouldStartLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnShouldStartLoading", "lua_tessera_WebView_setOnShouldStartLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnShouldStartLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            return handler != 0 && uiCallWebViewHandler(handler, sender, url, true);
+                                        });
+                                });
+}
+
+int lua_tessera_WebView_setOnDidFinishLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnDidFinishLoading", "lua_tessera_WebView_setOnDidFinishLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnDidFinishLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            if (handler != 0) uiCallWebViewHandler(handler, sender, url, false);
+                                        });
+                                });
+}
+
+int lua_tessera_WebView_setOnDidFailLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnDidFailLoading", "lua_tessera_WebView_setOnDidFailLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnDidFailLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            if (handler != 0) uiCallWebViewHandler(handler, sender, url, false);
+                                        });
+                                });
+}
+
+// The handler id lives in the closure only, for the rest of the run.
+int lua_tessera_VideoPlayer_addEventListener(lua_State* L) {
+    auto* player = uiSelf<experimental::ui::VideoPlayer>(L, "tsexp.VideoPlayer", "lua_tessera_VideoPlayer_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUIExperimentalCountError, "tsexp.VideoPlayer:addEventListener", argc(L), 1);
+    const int handler = storeFunction(L, 2);
+    player->addEventListener([handler](Ref* sender, experimental::ui::VideoPlayer::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
 float uiMarginField(lua_State* L, int index, const char* name) {
     lua_getfield(L, index, name);
     const float value = lua_isnil(L, -1) ? 0.0f : static_cast<float>(lua_tonumber(L, -1));
@@ -312,6 +377,16 @@ const luaL_Reg kUIEditBoxFunctions[] = {
     {"unregisterScriptEditBoxHandler", lua_tessera_EditBox_unregisterScriptEditBoxHandler},
     {nullptr, nullptr},
 };
+const luaL_Reg kUIWebViewFunctions[] = {
+    {"setOnShouldStartLoading", lua_tessera_WebView_setOnShouldStartLoading},
+    {"setOnDidFinishLoading", lua_tessera_WebView_setOnDidFinishLoading},
+    {"setOnDidFailLoading", lua_tessera_WebView_setOnDidFailLoading},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIVideoPlayerFunctions[] = {
+    {"addEventListener", lua_tessera_VideoPlayer_addEventListener},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUILayoutParameterFunctions[] = {
     {"setMargin", lua_tessera_LayoutParameter_setMargin},
     {"getMargin", lua_tessera_LayoutParameter_getMargin},
@@ -342,12 +417,27 @@ int register_ui_manual_bindings(lua_State* L) {
     return 1;
 }
 
+int register_webview_manual_bindings(lua_State* L) {
+    if (L == nullptr) return 0;
+    addFunctions(L, "tsexp.WebView", kUIWebViewFunctions);
+    return 1;
+}
+
+int register_videoplayer_manual_bindings(lua_State* L) {
+    if (L == nullptr) return 0;
+    addFunctions(L, "tsexp.VideoPlayer", kUIVideoPlayerFunctions);
+    return 1;
+}
+
 int open_ui_bindings(lua_State* L) {
     if (L == nullptr) return 0;
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         register_all_tessera_ui(L);
         register_ui_manual_bindings(L);
+        register_all_tessera_experimental_ui(L);
+        register_webview_manual_bindings(L);
+        register_videoplayer_manual_bindings(L);
         addFunctions(L, "ts.EventListenerFocus", kUIEventListenerFocusFunctions);
     }
     lua_pop(L, 1);
