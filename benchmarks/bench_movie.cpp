@@ -38,9 +38,10 @@ void BM_MovieDecodeFrameToRGBA(benchmark::State& st) {
 }
 BENCHMARK(BM_MovieDecodeFrameToRGBA)->Unit(benchmark::kMicrosecond);
 
-// ffmpeg's own decode of the whole clip (25 frames), reported per frame.
+// ffmpeg's own decode of the whole clip (25 frames), its user time reported per frame.
 void BM_FfmpegDecodeReferencePerFrame(benchmark::State& st) {
-    const std::string command = "ffmpeg -hide_banner -loglevel error -benchmark -i '" + kMovieBenchClip +
+    // One decoding thread, as the movie player's decoder has; the user time includes start-up.
+    const std::string command = "ffmpeg -hide_banner -nostats -benchmark -threads 1 -i '" + kMovieBenchClip +
                                 "' -f null - 2>&1";
     double utime = 0;
     for (auto _ : st) {

@@ -12,7 +12,7 @@
 namespace tessera {
 
 class Label;
-class Mat4;
+struct Mat4;
 class Renderer;
 
 namespace ui {

@@ -193,11 +193,15 @@ bool EditBoxNativeController::textControlShouldBeginEditing(host::TextControl* /
 
 bool EditBoxNativeController::textControlShouldEndEditing(host::TextControl* control) {
     if (_ending) return true;  // a handler closed the keyboard while the end is reported
+    // A handler may release the box, and with it this controller: keep both until the end.
+    EditBox* box = _editBox->getEditBox();
+    if (box != nullptr) box->retain();
     _ending = true;
     _editState = false;
     if (control->kind() == host::TextControlKind::MULTI_LINE) _editBox->refreshLabels();
     _editBox->editBoxEditingDidEnd(host::utf16ToUtf8(editBoxWithoutObjectReplacement(control->text())));
     _ending = false;
+    if (box != nullptr) box->release();  // may delete this controller: nothing after it
     return true;
 }
 
