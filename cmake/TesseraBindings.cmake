@@ -51,6 +51,8 @@ tessera_generate_bindings(ts_3d.ini)
 tessera_generate_bindings(audioengine.ini)
 # The widget classes of module "tsui" (opened by open_ui_bindings).
 tessera_generate_bindings(tsui.ini)
+# The web view of module "tsexp" (namespace tessera::experimental::ui), opened with the widgets.
+tessera_generate_bindings(tsexp_ui.ini)
 # The updaters of the extension module (opened by open_extension_bindings).
 tessera_generate_bindings(extension.ini)
 # The 2D physics classes of module "ts", registered after the core ones.

@@ -262,6 +262,13 @@
 #include "tessera/ui/TSTextField.h"
 #include "tessera/ui/TSRichText.h"
 #include "tessera/ui/TSBoxes.h"
+#include "tessera/ui/TSScrollView.h"
+#include "tessera/ui/TSScrollViewBar.h"
+#include "tessera/ui/TSListView.h"
+#include "tessera/ui/TSPageView.h"
+#include "tessera/ui/TSEditBox.h"
+#include "tessera/ui/TSWebView.h"
+#include "tessera/ui/TSVideoPlayer.h"
 // audio
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"

@@ -4,6 +4,8 @@ text and its physics.
 Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.png [STATS.png [PANEL.png]]]
        check_script_pixels.py --armature EARLY.png LATE.png  (the editor armature at frames 30 and 60)
        check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
+       check_script_pixels.py --lists BEFORE.png AFTER.png  (the worlds scene's list and page view)
+       check_script_pixels.py --editbox BEFORE.png AFTER.png  (the worlds scene's edit box)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -459,6 +461,51 @@ def check_armature(early_path, late_path):
     if len(label) < 10:
         failures.append(f"{early_path}: {len(label)} white pixels of the progress label, expected at least 10")
     return failures, len(DANCER_EARLY) + len(DANCER_LATE) + 1
+# The worlds scene's list of rows (row i is (30 i, 255 - 30 i, 200), 30 points high) and its
+# page view (red, green, blue pages; the current page's dot yellow): BEFORE as it opens,
+# AFTER a drag up the list, whose throw carries it to its last rows, and a flick left on
+# the pages, which turns exactly one.
+LISTS_BEFORE = [
+    (380, 235, (30, 225, 200), "list, first row at the top"),
+    (380, 265, (60, 195, 200), "list, second row"),
+    (380, 295, (90, 165, 200), "list, third row at the bottom"),
+    (175, 260, (200, 40, 40), "page view, first page"),
+    (189, 287, (255, 255, 0), "page view, first dot marked"),
+    (225, 287, WHITE, "page view, second dot"),
+]
+LISTS_AFTER = [
+    (380, 235, (180, 75, 200), "list, sixth row at the top"),
+    (380, 265, (210, 45, 200), "list, seventh row"),
+    (380, 295, (240, 15, 200), "list, last row at the bottom"),
+    (175, 260, (40, 200, 40), "page view, second page"),
+    (189, 287, WHITE, "page view, first dot"),
+    (225, 287, (255, 255, 0), "page view, second dot marked"),
+    (261, 287, WHITE, "page view, third dot"),
+]
+
+
+def editbox_pixels(image):
+    """(yellow, cyan) pixels of the worlds scene's edit box: its placeholder, its text."""
+    yellow = cyan = 0
+    for y in range(12, 39):
+        for x in range(22, 179):
+            r, g, b = pixel(image, x, y)[:3]
+            if r > 200 and g > 170 and b < 60:
+                yellow += 1
+            elif r < 60 and g > 200 and b > 220:
+                cyan += 1
+    return yellow, cyan
+
+
+def check_editbox(before_path, after_path):
+    failures = []
+    yellow, cyan = editbox_pixels(read_png(before_path))
+    if yellow < 30 or cyan > 0:
+        failures.append(f"{before_path}: edit box shows {yellow} placeholder and {cyan} text pixels, expected the placeholder only")
+    yellow, cyan = editbox_pixels(read_png(after_path))
+    if cyan < 15 or yellow > 0:
+        failures.append(f"{after_path}: edit box shows {yellow} placeholder and {cyan} text pixels after typing, expected the text only")
+    return failures
 
 
 def main(argv):
@@ -478,6 +525,18 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script worlds: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--lists"]:
+        failures = check_points(argv[2], LISTS_BEFORE) + check_points(argv[3], LISTS_AFTER)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script lists: {len(LISTS_BEFORE) + len(LISTS_AFTER) - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--editbox"]:
+        failures = check_editbox(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script edit box: {2 - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--status"]:
         # --status PNG GAUGE_LENGTH TEXT_MIN_WIDTH TEXT_MAX_WIDTH

@@ -7,6 +7,8 @@
 //   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
 //                       for portrait)
 //   --tap X,Y@N         a one-finger tap at view point X,Y (origin top left) before frame N
+//   --drag X1,Y1,X2,Y2@N+K  a one-finger drag: down at X1,Y1 before frame N, K equal moves
+//                       one before each following frame, lifted at X2,Y2 with the last move
 //   --text TEXT@N       TEXT typed on the keyboard before frame N ("\n" in TEXT types return)
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
 //   --audio-wave FILE   write what the sound device plays to FILE (16-bit stereo 44.1 kHz WAV,
@@ -74,6 +76,12 @@ struct Options {
         long frame = 0;
     };
     std::vector<Tap> taps;
+    struct Drag {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        long frame = 0;
+        long moves = 0;
+    };
+    std::vector<Drag> drags;
     struct Typing {
         std::string text;
         long frame = 0;
@@ -84,7 +92,7 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
-                 "                      [--tap X,Y@N] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n"
+                 "                      [--tap X,Y@N] [--drag X1,Y1,X2,Y2@N+K] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n"
                  "                      [--host FILE]\n");
 }
 
@@ -129,6 +137,17 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->taps.push_back(tap);
+        } else if (arg == "--drag" && hasValue) {
+            Options::Drag drag;
+            char extra = 0;
+            if (std::sscanf(argv[++i], "%f,%f,%f,%f@%ld+%ld%c", &drag.x1, &drag.y1, &drag.x2, &drag.y2, &drag.frame,
+                            &drag.moves, &extra) != 6 ||
+                drag.frame <= 0 || drag.moves <= 0 || drag.moves > 100000 || !std::isfinite(drag.x1) ||
+                !std::isfinite(drag.y1) || !std::isfinite(drag.x2) || !std::isfinite(drag.y2)) {
+                std::fprintf(stderr, "tessera-player: --drag needs X1,Y1,X2,Y2@N+K with positive N and K\n");
+                return false;
+            }
+            o->drags.push_back(drag);
         } else if (arg == "--text" && hasValue) {
             // The frame follows the last "@", so the text itself may hold one.
             const std::string value = argv[++i];
@@ -236,6 +255,23 @@ public:
     }
 };
 
+// The drag's touch phase before frame `frame`, if it has one then.
+void dragStep(const Options::Drag& drag, long frame) {
+    const long step = frame - drag.frame;
+    if (step < 0 || step > drag.moves) return;
+    host::HostTouch touch;
+    touch.id = 2;
+    const float t = float(step) / float(drag.moves);
+    touch.x = drag.x1 + (drag.x2 - drag.x1) * t;
+    touch.y = drag.y1 + (drag.y2 - drag.y1) * t;
+    if (step == 0) {
+        host::injectTouches(host::TouchPhase::BEGAN, {touch});
+        return;
+    }
+    host::injectTouches(host::TouchPhase::MOVED, {touch});
+    if (step == drag.moves) host::injectTouches(host::TouchPhase::ENDED, {touch});
+}
+
 void tap(float x, float y) {
     host::HostTouch touch;
     touch.id = 1;
@@ -340,6 +376,7 @@ int main(int argc, char** argv) {
         for (const Options::Tap& t : options.taps) {
             if (t.frame == long(framesBefore)) tap(t.x, t.y);
         }
+        for (const Options::Drag& d : options.drags) dragStep(d, long(framesBefore));
         for (const Options::Typing& t : options.typing) {
             if (t.frame == long(framesBefore)) host::injectText(t.text);
         }

@@ -1,5 +1,7 @@
 #include "tessera/core/TSDirector.h"
 
+#include "tessera/core/TSWallClock.h"
+
 #include <sys/time.h>
 
 #include <cstdio>
@@ -76,6 +78,8 @@ void resetSharedMatrixStack() {
 } // namespace
 
 void Director::setWallClock(WallClock clock) { s_wallClock = clock != nullptr ? clock : &systemWallClock; }
+
+bool readDirectorWallClock(long* seconds, long* microseconds) { return s_wallClock(seconds, microseconds); }
 
 Director* Director::getInstance() {
     if (s_sharedDirector == nullptr) {

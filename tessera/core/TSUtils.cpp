@@ -13,6 +13,7 @@
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSWallClock.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -134,10 +135,12 @@ double gettime() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
 }
 
+// The director's wall clock, so that tests and fixed-step runs drive timed behaviour.
 long long getTimeInMilliseconds() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    long seconds = 0;
+    long microseconds = 0;
+    if (!readDirectorWallClock(&seconds, &microseconds)) return 0;
+    return static_cast<long long>(seconds) * 1000 + microseconds / 1000;
 }
 
 Sprite* createSpriteFromBase64(const char* base64String) {

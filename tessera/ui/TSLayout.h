@@ -127,6 +127,7 @@ protected:
     void copyClassSpecificProperties(Widget* model) override;
 
     bool _isInterceptTouch = false;
+    bool _doLayoutDirty = true;
 
 private:
     void supplyTheLayoutParameterLackToChild(Widget* child);
@@ -170,7 +171,6 @@ private:
     CustomCommand _afterVisitCmdStencil;
     CustomCommand _beforeVisitCmdScissor;
     CustomCommand _afterVisitCmdScissor;
-    bool _doLayoutDirty = true;
     bool _loopFocus = false;
     bool _passFocusToChild = true;
 

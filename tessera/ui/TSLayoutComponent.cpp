@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSUIHelper.h"
 
 namespace tessera {
@@ -307,7 +309,15 @@ void LayoutComponent::refreshLayout() {
                         anchor.y, size.height, position.y);
     _owner->setPosition(position);
     _owner->setContentSize(size);
-    Helper::doLayout(_owner);
+    // A page view lays its pages out itself; their own components then follow the new size.
+    if (typeid(*_owner) == typeid(PageView)) {
+        auto* pages = static_cast<PageView*>(_owner);
+        pages->forceDoLayout();
+        const Vector<Widget*> items = pages->getItems();
+        for (Widget* page : items) Helper::doLayout(page);
+    } else {
+        Helper::doLayout(_owner);
+    }
 }
 
 } // namespace ui

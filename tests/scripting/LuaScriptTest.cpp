@@ -22,6 +22,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
+#include "tessera/platform/host/TSHostWebView.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 
@@ -127,6 +128,18 @@ int host_touch(lua_State* L) {
 }
 
 // key(code, pressed): a key event as the platform dispatches it.
+// type(text): keyboard typing through the host ("\n" presses return); whether it was taken.
+int host_type(lua_State* L) {
+    lua_pushboolean(L, host::injectText(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+// mainTurn(): one turn of the host's main loop (web view and movie notices); how many ran.
+int host_mainTurn(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(host::runMainTurn()));
+    return 1;
+}
+
 int host_key(lua_State* L) {
     EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
@@ -231,6 +244,8 @@ const luaL_Reg kHostFunctions[] = {
     {"runFrame", host_runFrame},
     {"touch", host_touch},
     {"key", host_key},
+    {"type", host_type},
+    {"mainTurn", host_mainTurn},
     {"accelerate", host_accelerate},
     {"newPolygonInfo", host_newPolygonInfo},
     {"pixel", host_pixel},

@@ -351,6 +351,53 @@ menu:addChild(pageItem)
 -- one camera through their debug views: on the left an agent walks the navigation mesh of
 -- a floor around the block in its middle; on the right a box falls onto a slab under the
 -- 3D physics debug lines. A tap there pops back to the sample scene.
+-- Along the bottom of the worlds scene, above its tap-to-leave layer: a list of eight
+-- coloured rows (row i is (30 i, 255 - 30 i, 200)) that a drag scrolls, and a page view of a
+-- red, a green and a blue page with its dots, turned by a flick.
+local function worldsLists(worlds)
+    local list = tsui.ListView:create()
+    list:setContentSize({width = 160, height = 90})
+    list:setPosition(300, 10)
+    list:setClippingType(1)
+    for i = 1, 8 do
+        local row = tsui.Layout:create()
+        row:setContentSize({width = 160, height = 30})
+        row:setBackGroundColorType(1)
+        row:setBackGroundColor({r = 30 * i, g = 255 - 30 * i, b = 200})
+        list:pushBackCustomItem(row)
+    end
+    worlds:addChild(list)
+
+    local pages = tsui.PageView:create()
+    pages:setContentSize({width = 130, height = 70})
+    pages:setPosition(160, 10)
+    pages:setClippingType(1)
+    -- Enabled before the pages are added, so that each gets its dot.
+    pages:setIndicatorEnabled(true)
+    pages:setIndicatorSpaceBetweenIndexNodes(4)
+    pages:setIndicatorSelectedIndexColor({r = 255, g = 255, b = 0})
+    for _, colour in ipairs({{r = 200, g = 40, b = 40}, {r = 40, g = 200, b = 40}, {r = 40, g = 40, b = 200}}) do
+        local page = tsui.Layout:create()
+        page:setBackGroundColorType(1)
+        page:setBackGroundColor(colour)
+        pages:addPage(page)
+    end
+    worlds:addChild(pages)
+
+    -- Top left, an edit box over the platform's text control: a tap opens it, typing and
+    -- return commit the text, which its label then shows in cyan where the yellow placeholder was.
+    local name = tsui.EditBox:create({width = 160, height = 30}, "images/ui-panel.png", 0)
+    name:setPosition(100, 295)
+    name:setInputMode(6)
+    name:setPlaceHolder("your name")
+    name:setPlaceholderFontColor({r = 240, g = 200, b = 0})
+    name:setFontColor({r = 0, g = 230, b = 255})
+    name:registerScriptEditBoxHandler(function(event, box)
+        if event == "return" then release_print("edit box: " .. box:getText()) end
+    end)
+    worlds:addChild(name)
+end
+
 local function worldsScene()
     local worlds = ts.Scene:createWithPhysics()
     worlds:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
@@ -394,6 +441,7 @@ local function worldsScene()
     end)
     back:setTouchEnabled(true)
     worlds:addChild(back)
+    worldsLists(worlds)
     return worlds
 end
 local worldsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")

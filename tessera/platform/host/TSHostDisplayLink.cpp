@@ -1,5 +1,8 @@
 #include "tessera/platform/host/TSHostDisplayLink.h"
 
+#include "tessera/platform/host/TSHostMovie.h"
+#include "tessera/platform/host/TSHostWebView.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -83,6 +86,10 @@ void HostRunLoop::runOneRefresh() {
         _nextRefresh = std::max(_nextRefresh, now) + 1.0 / REFRESH_RATE;
     }
     ++_refreshes;
+    // Work posted for this turn (web view and movie player notices) runs before the frame,
+    // and playing movies catch up with the display clock.
+    runMainTurn();
+    advanceMoviePlayers();
     // A callback may add or invalidate links: work on a retained snapshot.
     std::vector<HostDisplayLink*> links = _links;
     for (HostDisplayLink* link : links) link->retain();

@@ -1,5 +1,7 @@
 #include "tessera/platform/host/TSHostInput.h"
 
+#include "tessera/platform/host/TSHostText.h"
+
 namespace tessera {
 namespace host {
 
@@ -27,12 +29,15 @@ bool injectTouches(TouchPhase phase, const std::vector<HostTouch>& touches) {
 }
 
 bool injectText(const std::string& text) {
+    // A native text control that has the keyboard takes the typing before the view does.
+    if (typeIntoFirstResponder(text)) return true;
     if (g_responder == nullptr) return false;
     g_responder->insertText(text);
     return true;
 }
 
 bool injectDeleteBackward() {
+    if (deleteBackwardInFirstResponder()) return true;
     if (g_responder == nullptr) return false;
     g_responder->deleteBackward();
     return true;

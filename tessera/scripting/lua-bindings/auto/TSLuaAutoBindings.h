@@ -29,6 +29,8 @@ int register_all_tessera_navmesh(lua_State* L);
 // Registers module "tsexp" (classes of tessera::experimental) the same way; their
 // bases and the types they take come from module "ts", registered before.
 int register_all_tessera_experimental(lua_State* L);
+// The web view (tools/bindgen/tsexp_ui.ini).
+int register_all_tessera_experimental_ui(lua_State* L);
 // "ts.SimpleAudioEngine" (module "ts", opened by open_simpleaudio_bindings).
 int register_all_tessera_simpleaudio(lua_State* L);
 // "tsexp.AudioProfile" and "tsexp.AudioEngine" (opened by open_audioengine_bindings).

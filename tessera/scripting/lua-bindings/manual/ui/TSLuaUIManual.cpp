@@ -8,10 +8,16 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 #include "tessera/ui/TSCheckBox.h"
+#include "tessera/ui/TSEditBox.h"
 #include "tessera/ui/TSLayoutParameter.h"
+#include "tessera/ui/TSListView.h"
+#include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSRadioButton.h"
+#include "tessera/ui/TSScrollView.h"
 #include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSTextField.h"
+#include "tessera/ui/TSVideoPlayer.h"
+#include "tessera/ui/TSWebView.h"
 #include "tessera/ui/TSWidget.h"
 
 namespace tessera {
@@ -114,6 +120,129 @@ int lua_tessera_TextField_addEventListener(lua_State* L) {
     if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "TextField", argc(L), 1);
     const int handler = uiStoreHandler(L, field);
     field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ScrollView_addEventListener(lua_State* L) {
+    auto* view = uiSelf<ui::ScrollView>(L, "tsui.ScrollView", "lua_tessera_ScrollView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "ScrollView", argc(L), 1);
+    const int handler = uiStoreHandler(L, view);
+    view->addEventListener([handler](Ref* sender, ui::ScrollView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ListView_addEventListener(lua_State* L) {
+    auto* list = uiSelf<ui::ListView>(L, "tsui.ListView", "lua_tessera_ListView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "ListView", argc(L), 1);
+    const int handler = uiStoreHandler(L, list);
+    list->addEventListener([handler](Ref* sender, ui::ListView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_ListView_addScrollViewEventListener(lua_State* L) {
+    auto* list = uiSelf<ui::ListView>(L, "tsui.ListView", "lua_tessera_ListView_addScrollViewEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addScrollViewEventListener", "ListView", argc(L), 1);
+    const int handler = uiStoreHandler(L, list);
+    list->ui::ScrollView::addEventListener([handler](Ref* sender, ui::ScrollView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+int lua_tessera_PageView_addEventListener(lua_State* L) {
+    auto* pages = uiSelf<ui::PageView>(L, "tsui.PageView", "lua_tessera_PageView_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUICountError, "addEventListener", "PageView", argc(L), 1);
+    const int handler = uiStoreHandler(L, pages);
+    pages->addEventListener([handler](Ref* sender, ui::PageView::EventType type) {
+        uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
+    });
+    return 0;
+}
+
+constexpr const char* kUIEditBoxCountError = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int lua_tessera_EditBox_registerScriptEditBoxHandler(lua_State* L) {
+    auto* box = uiSelf<ui::EditBox>(L, "tsui.EditBox", "lua_tessera_EditBox_registerScriptEditBoxHandler");
+    if (argc(L) != 1) {
+        return luaL_error(L, kUIEditBoxCountError, "tsui.EditBox:registerScriptEditBoxHandler", argc(L), 1);
+    }
+    box->registerScriptEditBoxHandler(storeFunction(L, 2));
+    return 0;
+}
+
+int lua_tessera_EditBox_unregisterScriptEditBoxHandler(lua_State* L) {
+    auto* box = uiSelf<ui::EditBox>(L, "tsui.EditBox", "lua_tessera_EditBox_unregisterScriptEditBoxHandler");
+    if (argc(L) != 0) {
+        return luaL_error(L, kUIEditBoxCountError, "tsui.EditBox:unregisterScriptEditBoxHandler", argc(L), 0);
+    }
+    box->unregisterScriptEditBoxHandler();
+    return 0;
+}
+
+constexpr const char* kUIExperimentalCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+// Calls a web view handler with the view and the URL; its first result, when asked for.
+bool uiCallWebViewHandler(int handler, experimental::ui::WebView* view, const std::string& url, bool wantResult) {
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    pushObject(L, view, "tsexp.WebView");
+    lua_pushstring(L, url.c_str());
+    const int result = stack->executeHandler(handler, 2);
+    stack->clearStack();
+    return wantResult && result != 0;
+}
+
+template <class Setter>
+int uiSetWebViewCallback(lua_State* L, const char* name, const char* binding, Setter setter) {
+    auto* view = uiSelf<experimental::ui::WebView>(L, "tsexp.WebView", binding);
+    if (argc(L) != 1) return luaL_error(L, kUIExperimentalCountError, name, argc(L), 1);
+    const int handler = uiStoreHandler(L, view);
+    setter(view, handler);
+    return 0;
+}
+
+int lua_tessera_WebView_setOnShouldStartLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnShouldStartLoading", "lua_tessera_WebView_setOnShouldStartLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnShouldStartLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            return handler != 0 && uiCallWebViewHandler(handler, sender, url, true);
+                                        });
+                                });
+}
+
+int lua_tessera_WebView_setOnDidFinishLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnDidFinishLoading", "lua_tessera_WebView_setOnDidFinishLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnDidFinishLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            if (handler != 0) uiCallWebViewHandler(handler, sender, url, false);
+                                        });
+                                });
+}
+
+int lua_tessera_WebView_setOnDidFailLoading(lua_State* L) {
+    return uiSetWebViewCallback(L, "tsexp.WebView:setOnDidFailLoading", "lua_tessera_WebView_setOnDidFailLoading",
+                                [](experimental::ui::WebView* view, int handler) {
+                                    view->setOnDidFailLoading(
+                                        [handler](experimental::ui::WebView* sender, const std::string& url) {
+                                            if (handler != 0) uiCallWebViewHandler(handler, sender, url, false);
+                                        });
+                                });
+}
+
+// The handler id lives in the closure only, for the rest of the run.
+int lua_tessera_VideoPlayer_addEventListener(lua_State* L) {
+    auto* player = uiSelf<experimental::ui::VideoPlayer>(L, "tsexp.VideoPlayer", "lua_tessera_VideoPlayer_addEventListener");
+    if (argc(L) != 1) return luaL_error(L, kUIExperimentalCountError, "tsexp.VideoPlayer:addEventListener", argc(L), 1);
+    const int handler = storeFunction(L, 2);
+    player->addEventListener([handler](Ref* sender, experimental::ui::VideoPlayer::EventType type) {
         uiCallHandler(handler, sender, "ts.Ref", {static_cast<int>(type)});
     });
     return 0;
@@ -230,6 +359,34 @@ const luaL_Reg kUITextFieldFunctions[] = {
     {"addEventListener", lua_tessera_TextField_addEventListener},
     {nullptr, nullptr},
 };
+const luaL_Reg kUIScrollViewFunctions[] = {
+    {"addEventListener", lua_tessera_ScrollView_addEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIListViewFunctions[] = {
+    {"addEventListener", lua_tessera_ListView_addEventListener},
+    {"addScrollViewEventListener", lua_tessera_ListView_addScrollViewEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIPageViewFunctions[] = {
+    {"addEventListener", lua_tessera_PageView_addEventListener},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIEditBoxFunctions[] = {
+    {"registerScriptEditBoxHandler", lua_tessera_EditBox_registerScriptEditBoxHandler},
+    {"unregisterScriptEditBoxHandler", lua_tessera_EditBox_unregisterScriptEditBoxHandler},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIWebViewFunctions[] = {
+    {"setOnShouldStartLoading", lua_tessera_WebView_setOnShouldStartLoading},
+    {"setOnDidFinishLoading", lua_tessera_WebView_setOnDidFinishLoading},
+    {"setOnDidFailLoading", lua_tessera_WebView_setOnDidFailLoading},
+    {nullptr, nullptr},
+};
+const luaL_Reg kUIVideoPlayerFunctions[] = {
+    {"addEventListener", lua_tessera_VideoPlayer_addEventListener},
+    {nullptr, nullptr},
+};
 const luaL_Reg kUILayoutParameterFunctions[] = {
     {"setMargin", lua_tessera_LayoutParameter_setMargin},
     {"getMargin", lua_tessera_LayoutParameter_getMargin},
@@ -253,6 +410,22 @@ int register_ui_manual_bindings(lua_State* L) {
     addFunctions(L, "tsui.Slider", kUISliderFunctions);
     addFunctions(L, "tsui.TextField", kUITextFieldFunctions);
     addFunctions(L, "tsui.LayoutParameter", kUILayoutParameterFunctions);
+    addFunctions(L, "tsui.ScrollView", kUIScrollViewFunctions);
+    addFunctions(L, "tsui.ListView", kUIListViewFunctions);
+    addFunctions(L, "tsui.PageView", kUIPageViewFunctions);
+    addFunctions(L, "tsui.EditBox", kUIEditBoxFunctions);
+    return 1;
+}
+
+int register_webview_manual_bindings(lua_State* L) {
+    if (L == nullptr) return 0;
+    addFunctions(L, "tsexp.WebView", kUIWebViewFunctions);
+    return 1;
+}
+
+int register_videoplayer_manual_bindings(lua_State* L) {
+    if (L == nullptr) return 0;
+    addFunctions(L, "tsexp.VideoPlayer", kUIVideoPlayerFunctions);
     return 1;
 }
 
@@ -262,6 +435,9 @@ int open_ui_bindings(lua_State* L) {
     if (lua_istable(L, -1)) {
         register_all_tessera_ui(L);
         register_ui_manual_bindings(L);
+        register_all_tessera_experimental_ui(L);
+        register_webview_manual_bindings(L);
+        register_videoplayer_manual_bindings(L);
         addFunctions(L, "ts.EventListenerFocus", kUIEventListenerFocusFunctions);
     }
     lua_pop(L, 1);

@@ -8,6 +8,10 @@ namespace tessera {
 
 // Adds the hand-written widget methods to the class tables already registered.
 int register_ui_manual_bindings(lua_State* L);
+// The loading callbacks of "tsexp.WebView" (skipped when that class is not registered).
+int register_webview_manual_bindings(lua_State* L);
+// The event listener of "tsexp.VideoPlayer" (skipped when that class is not registered).
+int register_videoplayer_manual_bindings(lua_State* L);
 // Opens module "tsui" and its additions; 1.
 int open_ui_bindings(lua_State* L);
 

@@ -1,0 +1,222 @@
+#include "tessera/ui/TSEditBoxImpl.h"
+
+#include <cstring>
+
+#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/platform/TSGLView.h"
+#include "tessera/text/TSLabel.h"
+#include "tessera/ui/TSUIHelper.h"
+
+namespace tessera {
+namespace ui {
+
+namespace {
+constexpr int kEditBoxLabelZ = 9999;
+const Color4B kEditBoxPlaceholderColor(166, 166, 166, 255);
+// U+25CF BLACK CIRCLE, one per character of a password.
+const char* const kEditBoxBullet = "\xe2\x97\x8f";
+constexpr float kEditBoxLabelInset = 5.0f;
+
+size_t editBoxCharacterCount(const std::string& utf8) {
+    size_t count = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+} // namespace
+
+EditBoxImplCommon::EditBoxImplCommon(EditBox* editBox) : _editBox(editBox) {}
+
+EditBoxImplCommon::~EditBoxImplCommon() = default;
+
+bool EditBoxImplCommon::initWithBoxSize(const Size& size) {
+    createNativeInput(Rect(0, 0, size.width, size.height));
+
+    const std::string fontName = getNativeDefaultFontName();
+    _label = Label::create();
+    _label->setAnchorPoint(Vec2(0.0f, 0.5f));
+    _label->setTextColor(Color4B::WHITE);
+    _label->setVisible(false);
+    _editBox->addChild(_label, kEditBoxLabelZ);
+
+    _labelPlaceHolder = Label::create();
+    _labelPlaceHolder->setAnchorPoint(Vec2(0.0f, 0.5f));
+    _labelPlaceHolder->setTextColor(kEditBoxPlaceholderColor);
+    _editBox->addChild(_labelPlaceHolder, kEditBoxLabelZ);
+
+    const int fontSize = static_cast<int>((size.height + size.height) / 3);
+    setFont(fontName.c_str(), fontSize);
+    setPlaceholderFont(fontName.c_str(), fontSize);
+    setContentSize(size);
+    return true;
+}
+
+void EditBoxImplCommon::setFont(const char* fontName, int fontSize) {
+    const float scale = _label->getNodeToWorldAffineTransform().a;
+    setNativeFont(fontName, static_cast<int>(static_cast<float>(fontSize) * scale));
+    if (fontName != nullptr && fontName[0] != '\0') _label->setSystemFontName(fontName);
+    if (fontSize >= 1) _label->setSystemFontSize(static_cast<float>(fontSize));
+}
+
+void EditBoxImplCommon::setPlaceholderFont(const char* fontName, int fontSize) {
+    const float scale = _labelPlaceHolder->getNodeToWorldAffineTransform().a;
+    setNativePlaceholderFont(fontName, static_cast<int>(static_cast<float>(fontSize) * scale));
+    if (fontName != nullptr && fontName[0] != '\0') _labelPlaceHolder->setSystemFontName(fontName);
+    if (fontSize >= 1) _labelPlaceHolder->setSystemFontSize(static_cast<float>(fontSize));
+}
+
+void EditBoxImplCommon::setFontColor(const Color4B& color) {
+    setNativeFontColor(color);
+    _label->setTextColor(color);
+}
+
+void EditBoxImplCommon::setPlaceholderFontColor(const Color4B& color) {
+    setNativePlaceholderFontColor(color);
+    _labelPlaceHolder->setTextColor(color);
+}
+
+void EditBoxImplCommon::setInputMode(EditBox::InputMode inputMode) { setNativeInputMode(inputMode); }
+
+void EditBoxImplCommon::setInputFlag(EditBox::InputFlag inputFlag) {
+    _editBoxInputFlag = inputFlag;
+    setNativeInputFlag(inputFlag);
+}
+
+void EditBoxImplCommon::setMaxLength(int maxLength) {
+    _maxLength = maxLength;
+    setNativeMaxLength(maxLength);
+}
+
+void EditBoxImplCommon::setReturnType(EditBox::KeyboardReturnType returnType) { setNativeReturnType(returnType); }
+
+void EditBoxImplCommon::setContentSize(const Size& size) {
+    _contentSize = size;
+    placeInactiveLabels();
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
+    const float scaleY = view != nullptr ? view->getScaleY() : 1.0f;
+    const float a = _label->getNodeToWorldAffineTransform().a;
+    setNativeContentSize(Size(size.width * scaleX * a, size.height * scaleY * a));
+}
+
+void EditBoxImplCommon::placeInactiveLabels() {
+    const Vec2 position(kEditBoxLabelInset, _contentSize.height * 0.5f);
+    _label->setPosition(position);
+    _labelPlaceHolder->setPosition(position);
+}
+
+void EditBoxImplCommon::setInactiveText(const char* text) {
+    const std::string value = text != nullptr ? text : "";
+    if (_editBoxInputFlag == EditBox::InputFlag::PASSWORD) {
+        // One bullet per character, however many bytes it takes.
+        std::string bullets;
+        const size_t count = editBoxCharacterCount(value);
+        for (size_t i = 0; i < count; ++i) bullets += kEditBoxBullet;
+        _label->setString(bullets);
+    } else {
+        _label->setString(value);
+    }
+    const Size labelSize = _label->getContentSize();
+    const Size& boxSize = _editBox->getContentSize();
+    if (labelSize.width > boxSize.width || labelSize.height > boxSize.height) {
+        _label->setDimensions(boxSize.width, boxSize.height);
+    }
+}
+
+void EditBoxImplCommon::refreshLabels() {
+    setInactiveText(_text.c_str());
+    _label->setVisible(!_text.empty());
+    _labelPlaceHolder->setVisible(_text.empty());
+}
+
+void EditBoxImplCommon::setText(const char* text) {
+    setNativeText(text);
+    _text = text != nullptr ? text : "";
+    refreshLabels();
+}
+
+void EditBoxImplCommon::setPlaceHolder(const char* text) {
+    if (text == nullptr) return;
+    _placeHolder = text;
+    if (!_placeHolder.empty() && _text.empty()) _labelPlaceHolder->setVisible(true);
+    _labelPlaceHolder->setString(_placeHolder);
+    setNativePlaceHolder(text);
+}
+
+void EditBoxImplCommon::openKeyboard() {
+    _label->setVisible(false);
+    _labelPlaceHolder->setVisible(false);
+    nativeOpenKeyboard();
+}
+
+void EditBoxImplCommon::closeKeyboard() { nativeCloseKeyboard(); }
+
+void EditBoxImplCommon::setVisible(bool visible) { setNativeVisible(visible); }
+
+void EditBoxImplCommon::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, bool transformChanged) {
+    if (transformChanged && _editBox != nullptr) updateNativeFrame(Helper::convertBoundingBoxToScreen(_editBox));
+}
+
+void EditBoxImplCommon::onEnter() {
+    const char* text = getText();
+    if (text != nullptr) setInactiveText(text);
+}
+
+void EditBoxImplCommon::finishEditing(const std::string& text) {
+    setNativeVisible(false);
+    if (!text.empty()) {
+        _label->setVisible(true);
+        _labelPlaceHolder->setVisible(false);
+        setInactiveText(text.c_str());
+    } else {
+        _label->setVisible(false);
+        _labelPlaceHolder->setVisible(true);
+    }
+}
+
+void EditBoxImplCommon::sendScriptEvent(const char* name) {
+    if (_editBox == nullptr) return;
+    const int handler = _editBox->getScriptEditBoxHandler();
+    if (handler == 0) return;
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine();
+    if (engine == nullptr) return;
+    CommonEventData data(handler, name, static_cast<Ref*>(_editBox));
+    ScriptEvent event(kCommonEvent, &data);
+    engine->sendEvent(&event);
+}
+
+void EditBoxImplCommon::editBoxEditingDidBegin() {
+    if (_editBox == nullptr) return;
+    if (EditBoxDelegate* delegate = _editBox->getDelegate()) delegate->onEditingBegan(_editBox);
+    sendScriptEvent("began");
+}
+
+void EditBoxImplCommon::editBoxEditingChanged(const std::string& text) {
+    _text = text;
+    if (_editBox == nullptr) return;
+    if (EditBoxDelegate* delegate = _editBox->getDelegate()) delegate->onTextChanged(_editBox, text);
+    sendScriptEvent("changed");
+}
+
+void EditBoxImplCommon::editBoxEditingDidEnd(const std::string& text) {
+    _text = text;
+    refreshLabels();
+    EditBox* box = _editBox;
+    if (box == nullptr) return;
+    // A handler may release the box (and with it this implementation): both stay alive
+    // until the sequence ends.
+    box->retain();
+    if (EditBoxDelegate* delegate = box->getDelegate()) {
+        delegate->onEditingEnded(box);
+        if (box->getDelegate() == delegate) delegate->onReturn(box);
+    }
+    sendScriptEvent("ended");
+    sendScriptEvent("return");
+    if (_editBox != nullptr) finishEditing(_text);
+    box->release();
+}
+
+} // namespace ui
+} // namespace tessera
