@@ -2,7 +2,9 @@
 // Shared pieces of the voice tests: fixture samples, recorder files, ffmpeg/ffprobe runs
 // and pumping the main thread's queue until something happened.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -23,9 +25,13 @@ inline std::vector<int16_t> voiceSamples(const std::string& wavPath) {
     host::AudioFile file;
     std::vector<int16_t> samples;
     if (!file.open(wavPath)) return samples;
-    int16_t buffer[1024];
+    // Interleaved: every channel's samples, in frame order.
+    const int channels = std::max(1, file.dataFormat().channels);
+    std::vector<int16_t> buffer(1024 * static_cast<size_t>(channels));
     int64_t got = 0;
-    while ((got = file.readFrames16(buffer, 1024)) > 0) samples.insert(samples.end(), buffer, buffer + got);
+    while ((got = file.readFrames16(buffer.data(), 1024)) > 0) {
+        samples.insert(samples.end(), buffer.begin(), buffer.begin() + got * channels);
+    }
     return samples;
 }
 

@@ -132,8 +132,8 @@ bool SpeechListener::waitForStops(int count, double seconds) {
 
 void SpeechListener::reset() {
     std::lock_guard<std::mutex> lock(_mutex);
+    // Parameters and the target stay: the client sets them once.
     _records.clear();
-    _params.clear();
     _writes = 0;
     _refuse = -1;
     _stops = 0;

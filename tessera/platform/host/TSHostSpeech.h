@@ -74,7 +74,7 @@ private:
 
 // "setup ..." lines of createUtility.
 std::vector<std::string> setupRecords();
-// Set-up records, both listeners' records, parameters and refusals cleared.
+// Set-up records, both listeners' records and refusals cleared (parameters stay).
 void resetSpeechHost();
 
 } // namespace speech
