@@ -4,13 +4,6 @@
 
 #include "tessera/platform/host/TSHostVoice.h"
 
-#ifndef TESSERA_VOICE_UPLOAD_URL
-#define TESSERA_VOICE_UPLOAD_URL "http://voice.tessera.invalid/wangpan.php"
-#endif
-#ifndef TESSERA_IMAGE_UPLOAD_URL
-#define TESSERA_IMAGE_UPLOAD_URL "http://voice.tessera.invalid:10000/wangpan.php"
-#endif
-
 namespace tessera {
 namespace parlokit {
 

@@ -16,6 +16,7 @@
 #include "LuaTestHost.h"
 #include "NetworkScriptHost.h"
 #include "ShellScriptHost.h"
+#include "VoiceScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -273,6 +274,7 @@ protected:
         lua_settop(L, 0);
         registerNetworkTestHost(L);
         registerShellTestHost(L);
+        registerVoiceTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -292,6 +294,7 @@ protected:
         SceneFrame::TearDown();
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         stopShellTestHost();
+        stopVoiceTestHost();
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
         stopNetworkTestHost();
