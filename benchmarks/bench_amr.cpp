@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSLog.h"
 #include "tessera/platform/host/TSHostRecorder.h"
 #include "tessera/voice/TSVoiceConverter.h"
 
@@ -30,8 +29,6 @@ struct BenchAmrFiles {
     BenchAmrFiles() {
         char pattern[] = "/tmp/bench-amr-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
-        // The decoder logs its frame count on every run.
-        tessera::setLogSink([](const char*) {});
         dir = pattern;
         pcm = dir + "/speech.caf";
         amr = dir + "/speech.amr";
@@ -82,10 +79,22 @@ BENCHMARK(BM_AmrEncode60s)->Unit(benchmark::kMillisecond);
 
 void BM_AmrDecode60sToWav(benchmark::State& state) {
     BenchAmrFiles& files = benchAmrFiles();
+    // The decoder logs its frame count on every run: the report's standard output is set
+    // aside meanwhile.
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    FILE* sink = fopen("/dev/null", "w");
+    if (sink != nullptr) dup2(fileno(sink), STDOUT_FILENO);
     for (auto _ : state) {
         const int frames = tessera::parlokit::decodeAmrFileToWavFile(files.amr.c_str(), files.wav.c_str());
         if (frames != kBenchAmrFrames) state.SkipWithError("the decoder read a wrong number of frames");
     }
+    fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    if (sink != nullptr) fclose(sink);
     benchAmrCounters(state);
 }
 BENCHMARK(BM_AmrDecode60sToWav)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSLog.h"
 #include "tessera/platform/host/TSHostVoice.h"
 #include "tessera/voice/TSVoiceConverter.h"
 
@@ -24,7 +23,8 @@ std::string s_fuzzAmrDir;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/fuzz-amr-XXXXXX";
     if (mkdtemp(pattern) != nullptr) s_fuzzAmrDir = pattern;
-    tessera::setLogSink([](const char*) {});
+    // The decoder logs its frame count on every input; libFuzzer reports on standard error.
+    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
     return 0;
 }
 
