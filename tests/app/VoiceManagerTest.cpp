@@ -14,7 +14,7 @@ namespace {
 
 using tessera::RecorderManager;
 using tessera::VoiceManager;
-namespace host = tessera::host;
+
 
 TEST(VoiceManagerTest, KeepsOnlySuccessfulUploadResults) {
     VoiceManager* voice = VoiceManager::getInstance();
@@ -49,30 +49,30 @@ TEST(VoiceManagerTest, KeepsOnlySuccessfulUploadResults) {
 
 TEST(VoiceManagerTest, StartVoiceClearsTheResult) {
     tessera::testing::TempDir temp("voice-manager");
-    host::voiceHostSettings().microphone = temp.path() + "/no-microphone.wav";
+    tessera::host::voiceHostSettings().microphone = temp.path() + "/no-microphone.wav";
     VoiceManager* voice = VoiceManager::getInstance();
     voice->onVoiceResponse(25, 0, "{\"old\"}");
     voice->startVoice();
     EXPECT_EQ("", voice->getVoiceUrl());
-    host::voiceHostSettings() = host::VoiceHostSettings();
+    tessera::host::voiceHostSettings() = tessera::host::VoiceHostSettings();
 }
 
 TEST(RecorderManagerTest, TheWideBandFormatIsRefusedAndNothingRecords) {
     tessera::testing::TempDir temp("recorder-manager");
     tessera::testing::LogCapture logs;
-    host::audioRecorderRecords().clear();
+    tessera::host::audioRecorderRecords().clear();
     RecorderManager* recorder = RecorderManager::getInstance();
-    EXPECT_EQ(host::kAudioSessionCategoryPlayAndRecord, host::AudioSession::sharedInstance().category());
+    EXPECT_EQ(tessera::host::kAudioSessionCategoryPlayAndRecord, tessera::host::AudioSession::sharedInstance().category());
     const std::string path = temp.path() + "/mine.amr";
     recorder->startRecording(path);
     EXPECT_EQ(nullptr, recorder->audioRecorder());
-    EXPECT_EQ(std::vector<std::string>{"create " + path + " sawb"}, host::audioRecorderRecords());
+    EXPECT_EQ(std::vector<std::string>{"create " + path + " sawb"}, tessera::host::audioRecorderRecords());
     EXPECT_TRUE(logs.contains("file path:" + path));
     EXPECT_TRUE(logs.contains("创建录音机对象时发生错误，错误信息："));
     recorder->stopRecording();
     recorder->cancelRecording();
     EXPECT_FALSE(logs.contains("录音完成!"));
-    EXPECT_EQ(1u, host::audioRecorderRecords().size());
+    EXPECT_EQ(1u, tessera::host::audioRecorderRecords().size());
     EXPECT_TRUE(recorder->initxd());
 }
 
