@@ -229,6 +229,24 @@ TEST_F(VoiceLibraryTest, UploadRepliesReachTheResultAsTheServerSentThem) {
     EXPECT_EQ(1, upload->error);
 }
 
+TEST_F(VoiceLibraryTest, HttpsEndpointIsVerified) {
+    // A server whose self-signed certificate nobody trusts: the upload fails, nothing leaks
+    // past the handshake.
+    int status = -1;
+    const std::string cert = temp.path() + "/cert.pem", key = temp.path() + "/key.pem";
+    tt::voiceRun("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                 "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "' 2>/dev/null",
+                 &status);
+    ASSERT_EQ(0, status);
+    tt::LocalServer tls(tt::LocalServer::python("http_test_server.py", {"--tls", cert, key}));
+    ASSERT_GT(tls.port(), 0) << tls.output();
+    ParlokitMain::getInstance()->setUploadUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/echo", nullptr);
+    const LibraryReport* upload = recordAndUpload();
+    ASSERT_NE(nullptr, upload);
+    EXPECT_EQ(1, upload->error);
+    EXPECT_EQ("", upload->text);
+}
+
 TEST_F(VoiceLibraryTest, PlayDownloadsCachesDecodesAndPlaysThenPlaysFromTheCache) {
     host::voiceHostSettings().microphone = tt::voiceFixture("speech_short.wav");
     ASSERT_NE(nullptr, recordAndUpload());
