@@ -319,6 +319,8 @@ bool SoundObject::transferAMRtoPCM(const std::string& amrPath, const std::string
     return VoiceConverter::amrToWav(amrPath, wavPath) == 1;
 }
 
+int64_t SoundObject::getRecordDuration(int64_t) { return 0; }
+
 void SoundObject::translateCurrentVoiceData() { _soundRecognize->parseSoundPcmFile(currentRecordedFileCaf()); }
 
 void SoundObject::beginSoundRecognize() { _soundRecognize->startListenMic(); }

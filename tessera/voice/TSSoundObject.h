@@ -50,6 +50,9 @@ public:
     bool transferPCMtoAMR();
     bool transferAMRtoPCM(const std::string& amrPath, const std::string& wavPath);
     bool transferPCMtoMP3() { return true; }
+    // Whole seconds of the cached file under the number's key: the cache is keyed by URL
+    // text, so a number names no entry and the answer is 0.
+    int64_t getRecordDuration(int64_t number);
     void translateCurrentVoiceData();
     void beginSoundRecognize();
     void stopSoundRecognize();

@@ -229,6 +229,24 @@ TEST_F(VoiceLibraryTest, UploadRepliesReachTheResultAsTheServerSentThem) {
     EXPECT_EQ(1, upload->error);
 }
 
+TEST_F(VoiceLibraryTest, UploadWithoutNotifyReportsNothing) {
+    parlokit::StCallBackInfo request;
+    const char bytes[] = "#!AMR\n";
+    request.data = bytes;
+    request.dataLen = 6;
+    request.labelId = 3;
+    request.duration = 2;
+    const std::string url = base() + "/wangpan.php";
+    parlokit::HttpProcess::getInstance()->postFile(url.c_str(), request, {}, false);
+    parlokit::HttpProcess::getInstance()->postFile(url.c_str(), request, {}, true);
+    ASSERT_TRUE(tt::voicePumpUntil([&] { return count(25) == 1; }));
+    // Both went up; only the second was told.
+    ASSERT_TRUE(tt::voicePumpUntil([&] { return stats().find("\"uploads\": 2,") != std::string::npos; }));
+    tessera::Director::getInstance()->getScheduler()->update(0.1f);
+    EXPECT_EQ(1, count(25));
+    EXPECT_NE(std::string::npos, last(25)->text.find("\"duration\":\"2\", \"labelid\":\"3\""));
+}
+
 TEST_F(VoiceLibraryTest, HttpsEndpointIsVerified) {
     // A server whose self-signed certificate nobody trusts: the upload fails, nothing leaks
     // past the handshake.
