@@ -290,11 +290,12 @@ protected:
     }
 
     void TearDown() override {
+        // A voice message may still be playing: its end notice goes through the director.
+        stopVoiceTestHost();
         // The director's purge frees the scenes while the engine still tracks them.
         SceneFrame::TearDown();
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
         stopShellTestHost();
-        stopVoiceTestHost();
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
         stopNetworkTestHost();
