@@ -355,3 +355,12 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaObjcBridge.h"
 #include "tessera/scripting/lua-bindings/manual/TSUtilityExtension.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"
+// voice messages
+#include "tessera/voice/TSVoiceTypes.h"
+#include "tessera/voice/TSVoiceConverter.h"
+#include "tessera/voice/TSParlokitMain.h"
+#include "tessera/voice/TSHttpProcess.h"
+#include "tessera/voice/TSCmdHandler.h"
+#include "tessera/voice/TSSoundObject.h"
+#include "tessera/voice/TSSoundRecognize.h"
+#include "tessera/voice/TSVideoCamera.h"

@@ -6,6 +6,7 @@ Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.p
        check_script_pixels.py --worlds EARLY.png LATE.png [BACK.png]  (the 3D physics and navigation scene)
        check_script_pixels.py --lists BEFORE.png AFTER.png  (the worlds scene's list and page view)
        check_script_pixels.py --editbox BEFORE.png AFTER.png  (the worlds scene's edit box)
+       check_script_pixels.py --voice PLAIN.png UPLOADED.png  (the talk button and its upload's mark)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -515,6 +516,27 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script armature: {checks - len(failures)} passed, {len(failures)} failed")
+# The talk button at the bottom right, and the green mark beside it once the voice message's
+# upload has answered getVoiceUrl.
+VOICE_GREEN = (0x40, 0xE0, 0x40)
+VOICE_BEFORE = [
+    (464, 306, BLUE, "talk button"),
+    (448, 306, None, "no voice mark before an upload"),
+]
+VOICE_AFTER = [
+    (464, 306, BLUE, "talk button"),
+    (448, 306, VOICE_GREEN, "voice mark once getVoiceUrl answered"),
+]
+
+
+def main(argv):
+    if argv[1:2] == ["--voice"]:
+        # --voice PLAIN.png UPLOADED.png
+        failures = check_points(argv[2], VOICE_BEFORE) + check_points(argv[3], VOICE_AFTER)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script voice: {len(VOICE_BEFORE) + len(VOICE_AFTER) - len(failures)} passed, "
+              f"{len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--worlds"]:
         # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "RootViewController.h"
+#include "VoiceManager.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSApplication.h"
@@ -503,6 +504,33 @@ void AppController::registerScriptMethods() {
     method("shareImageToWX:", kVoid, appShareImage);
     method("shareURLToWX:", kVoid, [](const BridgeDictionary* args) { return appShareURL(args, 0); });
     method("shareURLToWXPYQ:", kVoid, [](const BridgeDictionary* args) { return appShareURL(args, 1); });
+    // Voice messages (VoiceManager) and plain recordings (RecorderManager).
+    method("startVoice", kVoid, [](const BridgeDictionary*) {
+        VoiceManager::getInstance()->startVoice();
+        return BridgeValue();
+    });
+    method("stopVoice", kVoid, [](const BridgeDictionary*) {
+        VoiceManager::getInstance()->stopVoice();
+        return BridgeValue();
+    });
+    method("cancelVoice", kVoid, [](const BridgeDictionary*) {
+        VoiceManager::getInstance()->cancelVoice();
+        return BridgeValue();
+    });
+    method("getVoiceUrl", kObject,
+           [](const BridgeDictionary*) { return BridgeValue::string(VoiceManager::getInstance()->getVoiceUrl()); });
+    method("playVoice:", kVoid, [](const BridgeDictionary* args) {
+        if (args != nullptr) VoiceManager::getInstance()->playVoice(appText(args, "voiceUrl"));
+        return BridgeValue();
+    });
+    method("startVoiceRecord:", kVoid, [](const BridgeDictionary* args) {
+        RecorderManager::getInstance()->startRecording(appText(args, "voiceFilePath"));
+        return BridgeValue();
+    });
+    method("stopVoiceRecord", kVoid, [](const BridgeDictionary*) {
+        RecorderManager::getInstance()->stopRecording();
+        return BridgeValue();
+    });
     method("getOpenUDID", kObject, noArgs(appGetOpenUDID));
     method("getVersionName", kObject, [](const BridgeDictionary*) {
         const std::string version = host::application::bundleShortVersion();

@@ -16,6 +16,7 @@
 #include "LuaTestHost.h"
 #include "NetworkScriptHost.h"
 #include "ShellScriptHost.h"
+#include "VoiceScriptHost.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -288,6 +289,7 @@ protected:
         lua_settop(L, 0);
         registerNetworkTestHost(L);
         registerShellTestHost(L);
+        registerVoiceTestHost(L);
         lua_pushstring(L, TESSERA_TEST_FIXTURES);
         lua_setglobal(L, "TEST_FIXTURES");
         _engine->addSearchPath((kScriptDir + "/lib").c_str());
@@ -303,6 +305,8 @@ protected:
     }
 
     void TearDown() override {
+        // A voice message may still be playing: its end notice goes through the director.
+        stopVoiceTestHost();
         // The director's purge frees the scenes while the engine still tracks them.
         SceneFrame::TearDown();
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);

@@ -483,6 +483,34 @@ tss.ArmatureDataManager:getInstance():addArmatureFileInfoAsync("armature/dancer.
     dancer:getAnimation():play("dance")
     tss.SceneReader:getInstance():getNodeByTag(102):addChild(dancer)
 end)
+-- A talk button at the bottom right records a voice message from the microphone (the
+-- host's source file), stops a fifth of a second later and uploads it; once getVoiceUrl
+-- answers, a green mark appears beside the button and the message is played back.
+local VOICE_MARK = {r = 0x40, g = 0xE0, b = 0x40, a = 255}
+local talkItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+talkItem:setScale(0.25)
+talkItem:setPosition(24, -266)  -- view point (464, 306)
+talkItem:registerScriptTapHandler(function()
+    LuaObjcBridge.callStaticMethod("AppController", "startVoice", nil)
+    local scheduler = director:getScheduler()
+    local stopEntry, pollEntry
+    stopEntry = scheduler:scheduleScriptFunc(function()
+        scheduler:unscheduleScriptEntry(stopEntry)
+        LuaObjcBridge.callStaticMethod("AppController", "stopVoice", nil)
+        pollEntry = scheduler:scheduleScriptFunc(function()
+            local result = shellValue("getVoiceUrl") or ""
+            if result == "" then return end
+            scheduler:unscheduleScriptEntry(pollEntry)
+            local mark = ts.LayerColor:create(VOICE_MARK, 12, 12)
+            mark:setPosition(442, 8)
+            scene:addChild(mark)
+            release_print("voice message uploaded: " .. result)
+            local url = result:match('"url":"(.-)", "duration"')
+            if url then LuaObjcBridge.callStaticMethod("AppController", "playVoice", {voiceUrl = url}) end
+        end, 0, false)
+    end, 0.2, false)
+end)
+menu:addChild(talkItem)
 
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end

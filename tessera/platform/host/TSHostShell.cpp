@@ -12,6 +12,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostDevice.h"
+#include "tessera/platform/host/TSHostVoice.h"
 
 namespace tessera {
 namespace host {
@@ -202,6 +203,8 @@ bool loadShellHostSettingsFromText(const std::string& json) {
         }
     }
     shellHostSettings() = settings;
+    // The "voice" object: the microphone's source and the upload endpoints.
+    loadVoiceHostSettingsFromText(json);
     return true;
 }
 

@@ -23,8 +23,8 @@ t.eq(ok, false, "getOpenUDID with a table")
 t.eq(code, -5, "getOpenUDID with a table")
 ok, code = call("openWebURL", nil)
 t.eq(code, -5, "openWebURL without a table")
-ok, code = call("startVoice", nil)
-t.eq(code, -5, "the voice methods come with the voice library")
+ok, code = call("startVoice", {})
+t.eq(code, -5, "startVoice with a table")
 
 -- Messaging id and installation.
 local appId
