@@ -509,13 +509,6 @@ def check_editbox(before_path, after_path):
     return failures
 
 
-def main(argv):
-    if argv[1:2] == ["--armature"]:
-        # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.
-        failures, checks = check_armature(argv[2], argv[3])
-        for failure in failures:
-            print(failure, file=sys.stderr)
-        print(f"check-script armature: {checks - len(failures)} passed, {len(failures)} failed")
 # The talk button at the bottom right, and the green mark beside it once the voice message's
 # upload has answered getVoiceUrl.
 VOICE_GREEN = (0x40, 0xE0, 0x40)
@@ -530,6 +523,13 @@ VOICE_AFTER = [
 
 
 def main(argv):
+    if argv[1:2] == ["--armature"]:
+        # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.
+        failures, checks = check_armature(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script armature: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
     if argv[1:2] == ["--voice"]:
         # --voice PLAIN.png UPLOADED.png
         failures = check_points(argv[2], VOICE_BEFORE) + check_points(argv[3], VOICE_AFTER)
