@@ -15,24 +15,10 @@ namespace tessera {
 namespace testing {
 namespace {
 
-std::vector<std::vector<double>> forceFieldTable(const std::string& name) {
-    std::ifstream in(particle3dFixture("tables/" + name));
-    std::vector<std::vector<double>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream values(line);
-        std::vector<double> row;
-        double value = 0.0;
-        while (values >> value) row.push_back(value);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 TEST(PUNoise3DTest, SingleOctavesMatchTheModelNeverNegativeAndZeroOnTheLattice) {
     PUNoise3D noise;
     noise.initialise(1);
-    const auto table = forceFieldTable("noise_samples.txt");
+    const auto table = particle3dTable<double>("noise_samples.txt");
     ASSERT_EQ(table.size(), 6u);
     for (const auto& row : table) {
         EXPECT_NEAR(noise.noise(row[0], row[1], row[2]), row[3], 1e-6) << row[0] << " " << row[1] << " " << row[2];
@@ -70,7 +56,7 @@ TEST(PUForceFieldAffectorTest, ForcesAtFixedPointsMatchTheModel) {
         affector->setPersistence(c.persistence);
         affector->setScaleForce(1.f);
         affector->prepare();
-        for (const auto& row : forceFieldTable(c.table)) {
+        for (const auto& row : particle3dTable<double>(c.table)) {
             PUParticle3D particle;
             particle.position = Vec3(row[0], row[1], row[2]);
             affector->applyToParticle(&particle, 1.f);
@@ -94,7 +80,7 @@ TEST(PUForceFieldAffectorTest, ScaleIgnoredAxesAndTheBoxOnThePreparedPosition) {
     affector->setIgnoreNegativeY(true);
     affector->prepare();
     affector->applyToParticle(&particle, 0.5f);
-    const auto table = forceFieldTable("force_field_default.txt");
+    const auto table = particle3dTable<double>("force_field_default.txt");
     EXPECT_NEAR(particle.direction.x, table[1][3] * 400 * 0.5, 1e-2) << "force × scale force × dt";
     EXPECT_EQ(particle.direction.y, 0.f) << "the y component is dropped, whatever its sign";
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,22 @@ namespace testing {
 
 inline std::string particle3dFixture(const std::string& name) {
     return std::string(TESSERA_TEST_FIXTURES) + "/" + name;
+}
+
+// A table the Python model wrote: one row of whitespace-separated numbers per line.
+template <typename T = float>
+std::vector<std::vector<T>> particle3dTable(const std::string& name) {
+    std::ifstream in(particle3dFixture("tables/" + name));
+    std::vector<std::vector<T>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream values(line);
+        std::vector<T> row;
+        T value = 0;
+        while (values >> value) row.push_back(value);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // Writes `text` to a fresh file (the compiler caches by path) and compiles it.

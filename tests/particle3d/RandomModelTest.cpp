@@ -22,23 +22,9 @@ namespace tessera {
 namespace testing {
 namespace {
 
-std::vector<std::vector<float>> randomModelTable(const std::string& name) {
-    std::ifstream in(particle3dFixture("tables/" + name));
-    std::vector<std::vector<float>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream values(line);
-        std::vector<float> row;
-        float value = 0.f;
-        while (values >> value) row.push_back(value);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 TEST(PURandomModelTest, SpherePointsMatchTheModel) {
     AutoreleasePool pool("sphere model");
-    const auto table = randomModelTable("sphere_points_seed7_r10.txt");
+    const auto table = particle3dTable("sphere_points_seed7_r10.txt");
     ASSERT_EQ(table.size(), 8u);
     PUSphereSurfaceEmitter* emitter = PUSphereSurfaceEmitter::create();
     std::srand(7);
@@ -57,7 +43,7 @@ TEST(PURandomModelTest, ColourRangesAndTextureIndicesMatchTheModel) {
     emitter->setParticleColorRangeStart(Vec4(1, 0, 0, 1));
     emitter->setParticleColorRangeEnd(Vec4(0, 0, 1, 1));
     RandomHelper::getEngine().seed(42);
-    for (const auto& row : randomModelTable("colour_ranges_seed42.txt")) {
+    for (const auto& row : particle3dTable("colour_ranges_seed42.txt")) {
         PUParticle3D particle;
         emitter->initParticleColor(&particle);
         EXPECT_NEAR(particle.color.x, row[0], 1e-6f);
@@ -68,7 +54,7 @@ TEST(PURandomModelTest, ColourRangesAndTextureIndicesMatchTheModel) {
     emitter->setParticleTextureCoordsRangeStart(2);
     emitter->setParticleTextureCoordsRangeEnd(5);
     RandomHelper::getEngine().seed(9);
-    for (const auto& row : randomModelTable("texture_indices_seed9_2to5.txt")) {
+    for (const auto& row : particle3dTable("texture_indices_seed9_2to5.txt")) {
         PUParticle3D particle;
         emitter->initParticleTextureCoords(&particle);
         EXPECT_EQ(particle.textureCoordsCurrent, static_cast<uint16_t>(row[0]));
@@ -82,7 +68,7 @@ TEST(PURandomModelTest, RandomiserStepsAndRandomObserverMatchTheModel) {
     randomiser->setMaxDeviationY(2.f);
     randomiser->setMaxDeviationZ(3.f);
     std::srand(3);
-    for (const auto& row : randomModelTable("randomiser_steps_seed3.txt")) {
+    for (const auto& row : particle3dTable("randomiser_steps_seed3.txt")) {
         PUParticle3D particle;
         randomiser->applyToParticle(&particle, 0.f);  // a fresh randomiser steps at once
         EXPECT_NEAR(particle.direction.x, row[0], 1e-5f);
@@ -91,7 +77,7 @@ TEST(PURandomModelTest, RandomiserStepsAndRandomObserverMatchTheModel) {
     }
     PUOnRandomObserver* random = PUOnRandomObserver::create();
     std::srand(5);
-    for (const auto& row : randomModelTable("random_observer_seed5_half.txt")) {
+    for (const auto& row : particle3dTable("random_observer_seed5_half.txt")) {
         EXPECT_EQ(random->observe(nullptr, 0.f), row[0] == 1.f);
     }
 }

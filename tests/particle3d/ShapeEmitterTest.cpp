@@ -26,20 +26,6 @@ namespace tessera {
 namespace testing {
 namespace {
 
-std::vector<std::vector<float>> shapeEmitterTable(const std::string& name) {
-    std::ifstream in(particle3dFixture("tables/" + name));
-    std::vector<std::vector<float>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream values(line);
-        std::vector<float> row;
-        float value = 0.f;
-        while (values >> value) row.push_back(value);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 void shapeExpectVec3(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f, const char* note = "") {
     SCOPED_TRACE(note);
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -87,7 +73,7 @@ TEST(TSPUBoxEmitterTest, PlacementsMatchTheModelInsideTheBox) {
     emitter->setHeight(20);
     emitter->setDepth(30);
     std::srand(11);
-    for (const auto& row : shapeEmitterTable("box_points_seed11_10x20x30.txt")) {
+    for (const auto& row : particle3dTable("box_points_seed11_10x20x30.txt")) {
         PUParticle3D particle;
         emitter->initParticlePosition(&particle);
         shapeExpectVec3(particle.position, Vec3(row[0], row[1], row[2]));
@@ -110,7 +96,7 @@ TEST(PUCircleEmitterTest, RandomAnglesMatchTheModelFromTwoDraws) {
     PUCircleEmitter* emitter = PUCircleEmitter::create();
     emitter->setRadius(4);
     RandomHelper::getEngine().seed(13);
-    for (const auto& row : shapeEmitterTable("circle_points_seed13_r4.txt")) {
+    for (const auto& row : particle3dTable("circle_points_seed13_r4.txt")) {
         PUParticle3D particle;
         emitter->initParticlePosition(&particle);
         shapeExpectVec3(particle.position, Vec3(row[0], row[1], row[2]), 1e-4f);
@@ -162,7 +148,7 @@ TEST(PULineEmitterTest, UnsteppedPlacementsMatchTheModel) {
     emitter->setEnd(Vec3(0, 100, 0));
     emitter->onSystemRescaled(Vec3(1, 1, 1));
     std::srand(17);
-    for (const auto& row : shapeEmitterTable("line_points_seed17.txt")) {
+    for (const auto& row : particle3dTable("line_points_seed17.txt")) {
         PUParticle3D particle;
         emitter->initParticlePosition(&particle);
         shapeExpectVec3(particle.position, Vec3(row[0], row[1], row[2]), 1e-3f);
