@@ -21,6 +21,7 @@
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSLayoutComponent.h"
 #include "tessera/ui/TSWidget.h"
 
@@ -507,6 +508,68 @@ TEST_F(CsbLoaderTest, DamagedBuffersAreRefusedBeforeTheyAreRead)
         EXPECT_EQ(tessera::CsbLoader::getInstance()->createNodeFromCsbData(data, nullptr), nullptr) << "case " << index;
         ++index;
     }
+}
+
+std::string csbTestFileEntry(const std::string& classname, const std::string& file, const char* name)
+{
+    flatbuffers::FlatBufferBuilder b;
+    CsbTestProps p;
+    p.name = name;
+    p.scaleX = 3;
+    p.tag = 4;
+    auto common = csbTestWidgetOptions(b, p);
+    auto data = csb::CreateResourceData(b, b.CreateString(file), b.CreateString(""), 0);
+    CsbTestOffset options;
+    if (classname == "Particle") {
+        const csb::BlendFunc blend(1, 771);
+        options = CsbTestOffset(csb::CreateParticleSystemOptions(b, common, data, &blend).o);
+    } else {
+        options = CsbTestOffset(csb::CreateGameMapOptions(b, common, data).o);
+    }
+    return csbTestFinish(b, csbTestNode(b, "Node", csbTestPlain(b, {}), {csbTestNode(b, classname, options)}));
+}
+
+const char* const csbTestMapHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.0" orientation="orthogonal" width="2" height="2" tilewidth="8" tileheight="8">
+ <tileset firstgid="1" name="tiles" tilewidth="8" tileheight="8">
+  <image source="tiles.png" width="16" height="16"/>
+ </tileset>
+)";
+
+TEST_F(CsbLoaderTest, ParticleAndMapEntriesFallBackToPlainNodes)
+{
+    // Missing files: plain nodes with the common properties.
+    tessera::Node* root = tessera::CsbLoader::createNode(
+        write("missing-particle.csb", csbTestFileEntry("Particle", dir.path() + "/none.plist", "p")));
+    ASSERT_NE(root, nullptr);
+    tessera::Node* particle = root->getChildByName("p");
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->getTag(), 4);
+    root = tessera::CsbLoader::createNode(
+        write("missing-map.csb", csbTestFileEntry("GameMap", dir.path() + "/none.tmx", "m")));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->getChildByName("m"), nullptr);
+    EXPECT_EQ(root->getChildByName("m")->getChildrenCount(), 0);
+}
+
+TEST_F(CsbLoaderTest, MapWhoseVisibleLayerHoldsNoCoveredTileGivesTheLabelledNode)
+{
+    const std::string emptyMap = write("empty.tmx", std::string(csbTestMapHead) + R"( <layer name="ground" width="2" height="2">
+  <data><tile gid="0"/><tile gid="0"/><tile gid="0"/><tile gid="0"/></data>
+ </layer>
+</map>
+)");
+    tessera::Node* root = tessera::CsbLoader::createNode(write("map.csb", csbTestFileEntry("GameMap", emptyMap, "m")));
+    ASSERT_NE(root, nullptr);
+    tessera::Node* node = root->getChildByName("m");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getChildrenCount(), 1);
+    auto* label = dynamic_cast<tessera::Label*>(node->getChildren().at(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "Some error of gid are in TMX Layer 'ground'");
+    // The message node's scale is reset to 1 whatever the layout says.
+    EXPECT_FLOAT_EQ(node->getScaleX(), 1);
+    EXPECT_EQ(node->getTag(), 4);
 }
 
 TEST_F(CsbLoaderTest, SchemaKeepsTheFieldNumbersOfTheFormat)

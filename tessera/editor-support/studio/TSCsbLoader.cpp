@@ -11,7 +11,9 @@
 #include "tessera/editor-support/studio/TSWidgetCallBackHandlerProtocol.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
 #include "tessera/editor-support/studio/reader/TSCsbVerify.h"
+#include "tessera/editor-support/studio/reader/TSGameMapReader.h"
 #include "tessera/editor-support/studio/reader/TSNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSParticleReader.h"
 #include "tessera/editor-support/studio/reader/TSProjectNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSSingleNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSSpriteReader.h"
@@ -64,8 +66,8 @@ CsbLoader::CsbLoader()
         {"NodeReader", &studio::NodeReader::createInstance},
         {"SingleNodeReader", &studio::SingleNodeReader::createInstance},
         {"SpriteReader", &studio::SpriteReader::createInstance},
-        {"ParticleReader", nullptr},
-        {"GameMapReader", nullptr},
+        {"ParticleReader", &studio::ParticleReader::createInstance},
+        {"GameMapReader", &studio::GameMapReader::createInstance},
         {"ButtonReader", nullptr},
         {"CheckBoxReader", nullptr},
         {"ImageViewReader", nullptr},
