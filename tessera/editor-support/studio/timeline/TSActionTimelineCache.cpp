@@ -11,6 +11,7 @@
 #include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
 #include "tessera/editor-support/studio/TSDataPath.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
+#include "tessera/editor-support/studio/reader/TSCsbVerify.h"
 #include "tessera/platform/TSFileUtils.h"
 
 namespace studio {
@@ -171,8 +172,7 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(con
 ActionTimeline* ActionTimelineCache::buildActionFromBuffer(const uint8_t* bytes, size_t size)
 {
     if (bytes == nullptr || size == 0) return nullptr;
-    flatbuffers::Verifier verifier(bytes, size);
-    if (!csb::VerifyCsbDocumentBuffer(verifier)) {
+    if (!verifyCsbBuffer(bytes, size)) {
         tessera::log("ActionTimelineCache: the buffer fails verification");
         return nullptr;
     }

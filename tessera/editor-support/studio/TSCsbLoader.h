@@ -1,0 +1,91 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessera/core/TSData.h"
+#include "tessera/core/TSVector.h"
+#include "tessera/scene2d/TSNode.h"
+
+namespace flatbuffers {
+class Table;
+}
+
+namespace studio {
+namespace csb {
+struct NodeTree;
+}
+namespace timeline {
+class ActionTimeline;
+}
+} // namespace studio
+
+namespace tessera {
+
+class Ref;
+namespace ui {
+class Widget;
+}
+
+// Turns a layout file of the scene and UI editor into a node tree: each node is built by the
+// reader registered under its class name, widget callbacks are bound to the nearest handler
+// node, nested layouts come with their paused timelines.
+class CsbLoader {
+public:
+    using NodeLoadCallback = std::function<void(Ref*)>;
+
+    // A layout nested deeper than this gives a plain node in the nested layout's place.
+    static constexpr int MaxNestingDepth = 16;
+
+    static CsbLoader* getInstance();
+    static void destroyInstance();
+
+    static Node* createNode(const std::string& filename);
+    static Node* createNode(const std::string& filename, const NodeLoadCallback& callback);
+    static Node* createNodeWithVisibleSize(const std::string& filename);
+    static Node* createNodeWithVisibleSize(const std::string& filename, const NodeLoadCallback& callback);
+    static studio::timeline::ActionTimeline* createTimeline(const std::string& filename);
+
+    CsbLoader();
+    ~CsbLoader();
+    CsbLoader(const CsbLoader&) = delete;
+    CsbLoader& operator=(const CsbLoader&) = delete;
+
+    void init();
+
+    Node* createNodeWithFlatBuffersFile(const std::string& filename);
+    Node* createNodeFromCsbFile(const std::string& filename, const NodeLoadCallback& callback);
+    Node* readCsbFile(const std::string& filename, const NodeLoadCallback& callback);
+    Node* createNodeFromCsbData(const Data& data, const NodeLoadCallback& callback);
+    Node* createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, const NodeLoadCallback& callback);
+    bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
+                      Node* handler);
+
+    void setRecordJsonPath(bool record) { _recordJsonPath = record; }
+    bool isRecordJsonPath() const { return _recordJsonPath; }
+    void setJsonPath(const std::string& jsonPath) { _jsonPath = jsonPath; }
+    const std::string& getJsonPath() const { return _jsonPath; }
+
+    Node* getCallbackRoot() const { return _callbackRoot; }
+    ssize_t getCallbackHandlerCount() const { return _callbackHandlers.size(); }
+
+    // The text after the last "." of the name, or the whole name without one.
+    static std::string extensionOf(const std::string& filename);
+    static std::string mapOldClassName(const std::string& name);
+
+private:
+    Node* readCsbBuffer(const unsigned char* bytes, size_t size, const NodeLoadCallback& callback);
+    void popCallbackHandler(Node* root);
+    Node* createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback);
+    Node* createSimpleAudioNode(const flatbuffers::Table* options);
+
+    bool _recordJsonPath = true;
+    std::string _jsonPath;
+    std::string _editorVersion;
+    Node* _callbackRoot = nullptr;
+    Vector<Node*> _callbackHandlers;
+    // Files on the current nesting path, to stop a layout that nests itself.
+    std::vector<std::string> _loadingFiles;
+};
+
+} // namespace tessera

@@ -1,0 +1,100 @@
+#include "tessera/editor-support/studio/reader/TSCsbVerify.h"
+
+#include <string>
+
+#include "TSCsbSchema_generated.h"
+
+namespace studio {
+
+namespace {
+
+constexpr flatbuffers::uoffset_t csbVerifyMaxDepth = 128;
+constexpr flatbuffers::uoffset_t csbVerifyMaxTables = 1u << 20;
+
+const flatbuffers::Table* csbVerifyAsTable(const void* table)
+{
+    return reinterpret_cast<const flatbuffers::Table*>(table);
+}
+
+// The options of one node, checked as the table that the reader of its class reads.
+bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& className,
+                          const flatbuffers::Table* data)
+{
+    if (data == nullptr) return true;
+    if (className == "SingleNode") return verifier.VerifyTable(reinterpret_cast<const csb::SingleNodeOptions*>(data));
+    if (className == "Sprite") return verifier.VerifyTable(reinterpret_cast<const csb::SpriteOptions*>(data));
+    if (className == "Particle")
+        return verifier.VerifyTable(reinterpret_cast<const csb::ParticleSystemOptions*>(data));
+    if (className == "GameMap") return verifier.VerifyTable(reinterpret_cast<const csb::GameMapOptions*>(data));
+    if (className == "ProjectNode")
+        return verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data));
+    if (className == "SimpleAudio") return verifier.VerifyTable(reinterpret_cast<const csb::ComAudioOptions*>(data));
+    // "Node", "Widget" and every type whose table is not known here: the common table.
+    return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
+}
+
+bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tree)
+{
+    if (tree == nullptr) return true;
+    const flatbuffers::Table* table = csbVerifyAsTable(tree);
+    if (!table->VerifyTableStart(verifier)) return false;
+    if (!table->VerifyOffset(verifier, csb::NodeTree::VT_CLASSNAME) || !verifier.VerifyString(tree->classname()))
+        return false;
+    if (!table->VerifyOffset(verifier, csb::NodeTree::VT_CUSTOMCLASSNAME) ||
+        !verifier.VerifyString(tree->customClassName()))
+        return false;
+    if (!table->VerifyOffset(verifier, csb::NodeTree::VT_OPTIONS)) return false;
+    if (const csb::Options* options = tree->options()) {
+        const flatbuffers::Table* optionsTable = csbVerifyAsTable(options);
+        if (!optionsTable->VerifyTableStart(verifier) || !optionsTable->VerifyOffset(verifier, csb::Options::VT_DATA))
+            return false;
+        const std::string className = tree->classname() != nullptr ? tree->classname()->str() : std::string();
+        if (!csbVerifyNodeOptions(verifier, className, csbVerifyAsTable(options->data()))) return false;
+        if (!verifier.EndTable()) return false;
+    }
+    if (!table->VerifyOffset(verifier, csb::NodeTree::VT_CHILDREN) || !verifier.VerifyVector(tree->children()))
+        return false;
+    if (const auto* children = tree->children()) {
+        for (flatbuffers::uoffset_t i = 0; i < children->size(); ++i)
+            if (!csbVerifyNodeTree(verifier, children->Get(i))) return false;
+    }
+    return verifier.EndTable();
+}
+
+// Stands for the root table in Verifier::VerifyBuffer, which calls Verify on it.
+struct CsbDocumentCheck {
+    bool Verify(flatbuffers::Verifier& verifier) const
+    {
+        const auto* document = reinterpret_cast<const csb::CsbDocument*>(this);
+        const flatbuffers::Table* table = csbVerifyAsTable(this);
+        return table->VerifyTableStart(verifier) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_VERSION) &&
+               verifier.VerifyString(document->version()) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_TEXTURES) &&
+               verifier.VerifyVector(document->textures()) && verifier.VerifyVectorOfStrings(document->textures()) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_TEXTUREPNGS) &&
+               verifier.VerifyVector(document->texturePngs()) &&
+               verifier.VerifyVectorOfStrings(document->texturePngs()) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_NODETREE) &&
+               csbVerifyNodeTree(verifier, document->nodeTree()) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_ACTION) &&
+               verifier.VerifyTable(document->action()) &&
+               table->VerifyOffset(verifier, csb::CsbDocument::VT_ANIMATIONLIST) &&
+               verifier.VerifyVector(document->animationList()) &&
+               verifier.VerifyVectorOfTables(document->animationList()) && verifier.EndTable();
+    }
+};
+
+} // namespace
+
+bool verifyCsbBuffer(const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size < sizeof(flatbuffers::uoffset_t) || size >= FLATBUFFERS_MAX_BUFFER_SIZE) return false;
+    flatbuffers::Verifier::Options options;
+    options.max_depth = csbVerifyMaxDepth;
+    options.max_tables = csbVerifyMaxTables;
+    flatbuffers::Verifier verifier(bytes, size, options);
+    return verifier.VerifyBuffer<CsbDocumentCheck>(nullptr);
+}
+
+} // namespace studio

@@ -1,0 +1,28 @@
+#pragma once
+#include "tessera/core/TSRef.h"
+#include "tessera/editor-support/studio/reader/TSNodeReaderProtocol.h"
+
+namespace studio {
+
+// The reader of a plain node and the supplier of the properties every node of a layout has.
+class NodeReader : public tessera::Ref, public NodeReaderProtocol {
+public:
+    static NodeReader* getInstance();
+    static tessera::Ref* createInstance();
+
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions) override;
+    tessera::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
+
+    void setLayoutComponentFromFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions);
+
+    // Replaces the node's extension data with one holding these values, so that applying
+    // options again never stacks a second component.
+    static void replaceExtensionData(tessera::Node* node, const std::string& customProperty, int actionTag);
+    // Edge names as the layout component numbers them; any other text is 0.
+    static int horizontalEdgeFromName(const char* name);
+    static int verticalEdgeFromName(const char* name);
+};
+
+} // namespace studio
