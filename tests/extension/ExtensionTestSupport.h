@@ -49,6 +49,13 @@ public:
     ~ScopedControlEventEngine() { ScriptEngineManager::getInstance()->removeScriptEngine(); }
 };
 
+// The widget tests' small images (bar, ball, box ...), shared rather than copied.
+inline std::string widgetImage(const std::string& name) {
+    std::string tests(TESSERA_TEST_FIXTURES);
+    tests.erase(tests.rfind("/extension/fixtures"));
+    return tests + "/ui/fixtures/" + name;
+}
+
 inline int controlEventBits(extension::Control::EventType type) { return static_cast<int>(type); }
 
 } // namespace testing
