@@ -52,9 +52,10 @@ t.eq(table.concat(log, ","), "16,64", "drag out and release outside")
 -- The base control sends value changes from a script too.
 local plain = ts.Control:create()
 local masks = {}
-plain:registerControlEventHandler(function(sender, mask) masks[#masks + 1] = mask end, 1 + 256)
+-- One script event per set bit, each carrying the whole mask: a handler on bit 0 runs twice.
+plain:registerControlEventHandler(function(sender, mask) masks[#masks + 1] = mask end, 1)
 plain:sendActionsForControlEvents(1 + 256)
-t.eq(table.concat(masks, ","), "257,257", "one call per bit, each with the whole mask")
+t.eq(table.concat(masks, ","), "257,257", "each call with the whole mask")
 plain:registerControlEventHandler(function() masks[#masks + 1] = "none" end, 0)
 plain:sendActionsForControlEvents(0)
 t.eq(#masks, 2, "mask 0 registers and sends nothing")
