@@ -47,6 +47,9 @@ public:
     Vec2 minContainerOffset();
     Vec2 maxContainerOffset();
     bool isNodeVisible(Node* node);
+    // The node's own pause and resume stay reachable beside the sender forms.
+    using Layer::pause;
+    using Layer::resume;
     void pause(Ref* sender);
     void resume(Ref* sender);
 
