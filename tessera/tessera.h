@@ -280,6 +280,17 @@
 #include "tessera/updater/TSAssetsManagerEx.h"
 #include "tessera/updater/TSAssetsManager.h"
 
+// extension controls
+#include "tessera/extension/TSInvocation.h"
+#include "tessera/extension/TSControlSupport.h"
+#include "tessera/extension/TSControl.h"
+#include "tessera/extension/TSControlButton.h"
+#include "tessera/extension/TSControlStepper.h"
+#include "tessera/extension/TSControlSlider.h"
+#include "tessera/extension/TSScrollView.h"
+#include "tessera/extension/TSTableViewCell.h"
+#include "tessera/extension/TSTableView.h"
+
 // network
 #include "tessera/network/TSHttpRequest.h"
 #include "tessera/network/TSHttpResponse.h"

@@ -1,0 +1,337 @@
+#include "tessera/extension/TSTableView.h"
+
+#include <algorithm>
+
+#include "tessera/core/TSLog.h"
+#include "tessera/events/TSTouch.h"
+
+namespace tessera {
+namespace extension {
+
+TableView* TableView::create(TableViewDataSource* dataSource, Size size) { return create(dataSource, size, nullptr); }
+
+TableView* TableView::create(TableViewDataSource* dataSource, Size size, Node* container) {
+    auto* table = new TableView();
+    if (!table->initWithViewSize(size, container)) {
+        delete table;
+        return nullptr;
+    }
+    table->autorelease();
+    table->setDataSource(dataSource);
+    table->_updateCellPositions();
+    table->_updateContentSize();
+    return table;
+}
+
+TableView::TableView()
+    : _touchedCell(nullptr), _vordering(VerticalFillOrder::TOP_DOWN), _dataSource(nullptr),
+      _tableViewDelegate(nullptr), _oldDirection(Direction::NONE), _isUsedCellsDirty(false) {}
+
+TableView::~TableView() = default;
+
+bool TableView::initWithViewSize(Size size, Node* container) {
+    if (!ScrollView::initWithViewSize(size, container)) return false;
+    _indices.clear();
+    _vordering = VerticalFillOrder::BOTTOM_UP;
+    setDirection(Direction::VERTICAL);
+    ScrollView::setDelegate(this);
+    return true;
+}
+
+void TableView::setVerticalFillOrder(VerticalFillOrder order) {
+    if (_vordering == order) return;
+    _vordering = order;
+    if (!_cellsUsed.empty()) reloadData();
+}
+
+void TableView::reloadData() {
+    _oldDirection = Direction::NONE;
+    for (TableViewCell* cell : _cellsUsed) {
+        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellWillRecycle(this, cell);
+        _cellsFreed.pushBack(cell);
+        cell->reset();
+        if (cell->getParent() == _container) _container->removeChild(cell, true);
+    }
+    _indices.clear();
+    _cellsUsed.clear();
+    _updateCellPositions();
+    _updateContentSize();
+    if (_dataSource != nullptr && _dataSource->numberOfCellsInTableView(this) > 0) scrollViewDidScroll(this);
+}
+
+TableViewCell* TableView::cellAtIndex(ssize_t idx) {
+    if (_indices.find(idx) == _indices.end()) return nullptr;
+    for (TableViewCell* cell : _cellsUsed) {
+        if (cell->getIdx() == idx) return cell;
+    }
+    return nullptr;
+}
+
+TableViewCell* TableView::cellFromDataSource(ssize_t idx) {
+    TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
+    if (cell == nullptr) log("TableView: the data source gave no cell for index %zd; skipped", idx);
+    return cell;
+}
+
+void TableView::updateCellAtIndex(ssize_t idx) {
+    if (idx == -1 || _dataSource == nullptr) return;
+    const ssize_t count = _dataSource->numberOfCellsInTableView(this);
+    if (count == 0 || idx >= count) return;
+    if (TableViewCell* old = cellAtIndex(idx)) _moveCellOutOfSight(old);
+    TableViewCell* cell = cellFromDataSource(idx);
+    if (cell == nullptr) return;
+    _setIndexForCell(idx, cell);
+    _addCellIfNecessary(cell);
+}
+
+void TableView::insertCellAtIndex(ssize_t idx) {
+    if (idx == -1 || _dataSource == nullptr) return;
+    const ssize_t count = _dataSource->numberOfCellsInTableView(this);
+    if (count == 0 || idx >= count) return;
+    if (TableViewCell* cell = cellAtIndex(idx)) {
+        ssize_t from = _cellsUsed.getIndex(cell);
+        // Renumber from the back so each shifted index stays unique in the set.
+        for (ssize_t i = _cellsUsed.size() - 1; i >= from; --i) {
+            TableViewCell* shifted = _cellsUsed.at(i);
+            _indices.erase(shifted->getIdx());
+            _setIndexForCell(shifted->getIdx() + 1, shifted);
+        }
+        for (ssize_t i = from; i < _cellsUsed.size(); ++i) _indices.insert(_cellsUsed.at(i)->getIdx());
+    }
+    TableViewCell* cell = cellFromDataSource(idx);
+    if (cell != nullptr) {
+        _setIndexForCell(idx, cell);
+        _addCellIfNecessary(cell);
+    }
+    _updateCellPositions();
+    _updateContentSize();
+}
+
+void TableView::removeCellAtIndex(ssize_t idx) {
+    if (idx == -1 || _dataSource == nullptr) return;
+    const ssize_t count = _dataSource->numberOfCellsInTableView(this);
+    if (count == 0 || idx >= count) return;
+    TableViewCell* cell = cellAtIndex(idx);
+    if (cell == nullptr) return;
+    ssize_t newIdx = _cellsUsed.getIndex(cell);
+    _moveCellOutOfSight(cell);
+    _indices.erase(idx);
+    _updateCellPositions();
+    // The renumbered cells take their new indices in the set too.
+    for (ssize_t i = newIdx; i < _cellsUsed.size(); ++i) {
+        TableViewCell* shifted = _cellsUsed.at(i);
+        _indices.erase(shifted->getIdx());
+        _setIndexForCell(shifted->getIdx() - 1, shifted);
+        _indices.insert(shifted->getIdx());
+    }
+}
+
+TableViewCell* TableView::dequeueCell() {
+    if (_cellsFreed.empty()) return nullptr;
+    TableViewCell* cell = _cellsFreed.at(0);
+    cell->retain();
+    _cellsFreed.erase(0);
+    cell->autorelease();
+    return cell;
+}
+
+void TableView::_addCellIfNecessary(TableViewCell* cell) {
+    if (cell->getParent() != _container) _container->addChild(cell);
+    _cellsUsed.pushBack(cell);
+    _indices.insert(cell->getIdx());
+    _isUsedCellsDirty = true;
+}
+
+void TableView::_updateContentSize() {
+    Size size = Size::ZERO;
+    const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    if (cellsCount > 0 && static_cast<ssize_t>(_cellsPositions.size()) > cellsCount) {
+        float maxPosition = _cellsPositions[cellsCount];
+        if (_direction == Direction::HORIZONTAL) {
+            size = Size(maxPosition, _viewSize.height);
+        } else {
+            size = Size(_viewSize.width, maxPosition);
+        }
+    }
+    setContentSize(size);
+    if (_oldDirection != _direction) {
+        if (_direction == Direction::HORIZONTAL) {
+            setContentOffset(Vec2::ZERO);
+        } else {
+            setContentOffset(Vec2(0, minContainerOffset().y));
+        }
+        _oldDirection = _direction;
+    }
+}
+
+Vec2 TableView::offsetFromIndex(ssize_t index) {
+    Vec2 offset = __offsetFromIndex(index);
+    if (_vordering == VerticalFillOrder::TOP_DOWN) {
+        const Size cellSize = _dataSource->tableCellSizeForIndex(this, index);
+        offset.y = _container->getContentSize().height - offset.y - cellSize.height;
+    }
+    return offset;
+}
+
+Vec2 TableView::__offsetFromIndex(ssize_t index) {
+    if (index < 0 || index >= static_cast<ssize_t>(_cellsPositions.size())) return Vec2::ZERO;
+    if (_direction == Direction::HORIZONTAL) return Vec2(_cellsPositions[index], 0.0f);
+    return Vec2(0.0f, _cellsPositions[index]);
+}
+
+ssize_t TableView::indexFromOffset(Vec2 offset) {
+    const ssize_t maxIdx = (_dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0) - 1;
+    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = _container->getContentSize().height - offset.y;
+    ssize_t index = __indexFromOffset(offset);
+    if (index != -1) {
+        index = std::max<ssize_t>(0, index);
+        if (index > maxIdx) index = -1;
+    }
+    return index;
+}
+
+long TableView::__indexFromOffset(Vec2 offset) {
+    long low = 0;
+    long high = (_dataSource != nullptr ? static_cast<long>(_dataSource->numberOfCellsInTableView(this)) : 0) - 1;
+    high = std::min(high, static_cast<long>(_cellsPositions.size()) - 2);
+    const float search = _direction == Direction::HORIZONTAL ? offset.x : offset.y;
+    while (high >= low) {
+        long index = low + (high - low) / 2;
+        float cellStart = _cellsPositions[index];
+        float cellEnd = _cellsPositions[index + 1];
+        if (search >= cellStart && search <= cellEnd) return index;
+        if (search < cellStart) {
+            high = index - 1;
+        } else {
+            low = index + 1;
+        }
+    }
+    return low <= 0 ? 0 : -1;
+}
+
+void TableView::_setIndexForCell(ssize_t index, TableViewCell* cell) {
+    cell->setAnchorPoint(Vec2::ZERO);
+    cell->setPosition(offsetFromIndex(index));
+    cell->setIdx(index);
+}
+
+void TableView::_moveCellOutOfSight(TableViewCell* cell) {
+    if (_tableViewDelegate != nullptr) _tableViewDelegate->cellWillRecycle(this, cell);
+    _cellsFreed.pushBack(cell);
+    _cellsUsed.eraseObject(cell);
+    _isUsedCellsDirty = true;
+    _indices.erase(cell->getIdx());
+    cell->reset();
+    if (cell->getParent() == _container) _container->removeChild(cell, true);
+}
+
+void TableView::_updateCellPositions() {
+    const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    _cellsPositions.resize(static_cast<size_t>(std::max<ssize_t>(cellsCount, 0)) + 1, 0.0f);
+    float currentPos = 0;
+    for (ssize_t i = 0; i < cellsCount; ++i) {
+        _cellsPositions[i] = currentPos;
+        const Size cellSize = _dataSource->tableCellSizeForIndex(this, i);
+        currentPos += _direction == Direction::HORIZONTAL ? cellSize.width : cellSize.height;
+    }
+    _cellsPositions[std::max<ssize_t>(cellsCount, 0)] = currentPos;
+}
+
+void TableView::scrollViewDidScroll(ScrollView*) {
+    const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    if (countOfItems <= 0) return;
+    if (_isUsedCellsDirty) {
+        _isUsedCellsDirty = false;
+        std::sort(_cellsUsed.begin(), _cellsUsed.end(),
+                  [](TableViewCell* a, TableViewCell* b) { return a->getIdx() < b->getIdx(); });
+    }
+    if (_tableViewDelegate != nullptr) _tableViewDelegate->scrollViewDidScroll(this);
+
+    Vec2 offset = getContentOffset() * -1;
+    const float scaleY = _container->getScaleY();
+    const float scaleX = _container->getScaleX();
+    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = offset.y + _viewSize.height / scaleY;
+    ssize_t startIdx = indexFromOffset(offset);
+    if (startIdx == -1) startIdx = countOfItems - 1;
+
+    if (_vordering == VerticalFillOrder::TOP_DOWN) {
+        offset.y -= _viewSize.height / scaleY;
+    } else {
+        offset.y += _viewSize.height / scaleY;
+    }
+    offset.x += _viewSize.width / scaleX;
+    ssize_t endIdx = indexFromOffset(offset);
+    if (endIdx == -1) endIdx = countOfItems - 1;
+
+    while (!_cellsUsed.empty() && _cellsUsed.at(0)->getIdx() < startIdx) _moveCellOutOfSight(_cellsUsed.at(0));
+    if (!_cellsUsed.empty()) {
+        const ssize_t maxIdx = std::max<ssize_t>(countOfItems - 1, 0);
+        while (!_cellsUsed.empty()) {
+            TableViewCell* last = _cellsUsed.back();
+            if (last->getIdx() <= maxIdx && last->getIdx() > endIdx) {
+                _moveCellOutOfSight(last);
+            } else {
+                break;
+            }
+        }
+    }
+    for (ssize_t i = startIdx; i <= endIdx; ++i) {
+        if (_indices.find(i) != _indices.end()) continue;
+        updateCellAtIndex(i);
+    }
+}
+
+bool TableView::onTouchBegan(Touch* touch, Event* event) {
+    for (Node* node = this; node != nullptr; node = node->getParent()) {
+        if (!node->isVisible()) return false;
+    }
+    const bool touchResult = ScrollView::onTouchBegan(touch, event);
+    if (_touches.size() == 1) {
+        const Vec2 point = _container->convertToNodeSpace(touch->getLocation());
+        const ssize_t index = indexFromOffset(point);
+        _touchedCell = index == -1 ? nullptr : cellAtIndex(index);
+        if (_touchedCell != nullptr && _tableViewDelegate != nullptr) {
+            _tableViewDelegate->cellHighlighted(this, _touchedCell);
+        }
+    } else if (_touchedCell != nullptr) {
+        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
+        _touchedCell = nullptr;
+    }
+    return touchResult;
+}
+
+void TableView::onTouchMoved(Touch* touch, Event* event) {
+    ScrollView::onTouchMoved(touch, event);
+    if (_touchedCell != nullptr && isTouchMoved()) {
+        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
+        _touchedCell = nullptr;
+    }
+}
+
+void TableView::onTouchEnded(Touch* touch, Event* event) {
+    if (!isVisible()) {
+        ScrollView::onTouchEnded(touch, event);  // the touch still leaves the list
+        return;
+    }
+    if (_touchedCell != nullptr) {
+        Rect bb = getBoundingBox();
+        bb.origin = _parent != nullptr ? _parent->convertToWorldSpace(bb.origin) : bb.origin;
+        if (bb.containsPoint(touch->getLocation()) && _tableViewDelegate != nullptr) {
+            _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
+            _tableViewDelegate->cellTouched(this, _touchedCell);
+        }
+        _touchedCell = nullptr;
+    }
+    ScrollView::onTouchEnded(touch, event);
+}
+
+void TableView::onTouchCancelled(Touch* touch, Event* event) {
+    ScrollView::onTouchCancelled(touch, event);
+    if (_touchedCell != nullptr) {
+        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
+        _touchedCell = nullptr;
+    }
+}
+
+} // namespace extension
+} // namespace tessera
