@@ -312,5 +312,16 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
         });
 }
 
+bool hasParentStep(const std::string& path, const char* separators) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(separators, start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start == 2 && path.compare(start, 2, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace utils
 } // namespace tessera

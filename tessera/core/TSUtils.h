@@ -54,5 +54,9 @@ double gettime();
 // Wall-clock milliseconds since the epoch.
 long long getTimeInMilliseconds();
 
+// True when a part of `path` between any of `separators` is "..": data files name other files,
+// and a hot update can replace them, so such names must not climb out of their folder.
+bool hasParentStep(const std::string& path, const char* separators = "/");
+
 } // namespace utils
 } // namespace tessera

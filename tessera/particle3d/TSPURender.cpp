@@ -1,5 +1,6 @@
 #include "tessera/particle3d/TSPURender.h"
 
+#include "tessera/core/TSUtils.h"
 #include "tessera/particle3d/TSPUParticle3D.h"
 #include "tessera/particle3d/TSPUParticleSystem3D.h"
 
@@ -30,14 +31,7 @@ void PURender::takeBackVisualData(ParticleSystem3D* system, const std::function<
 bool PURender::isSafeResourceName(const std::string& name) {
     if (name.empty()) return true;
     if (name[0] == '/' || name[0] == '\\') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return !utils::hasParentStep(name, "/\\");
 }
 
 } // namespace tessera

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "tessera/core/TSUtils.h"
+
 namespace tessera {
 namespace extension {
 
@@ -16,14 +18,7 @@ bool isSafeUpdatePath(const std::string& path, bool allowEmpty) {
     if (path[0] == '/') return false;
     if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return false;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return !utils::hasParentStep(path);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSDataReaderSteps.h"
 #include "tessera/editor-support/armature/TSDatas.h"
@@ -81,14 +82,7 @@ bool DataReaderHelper::isSafeDataPath(const std::string& path)
 {
     if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
     if (path.size() > 1 && path[1] == ':') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
+    return !tessera::utils::hasParentStep(path, "/\\");
 }
 
 void DataReaderHelper::loadDataFile(const std::string& filePath)
