@@ -79,7 +79,7 @@ TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::s
 TMXMapInfo::TMXMapInfo()
     : _orientation(TMXOrientationOrtho), _mapSize(Size::ZERO), _tileSize(Size::ZERO), _parentElement(0),
       _parentGID(0), _layerAttribs(0), _storingCharacters(false), _xmlTileIndex(0), _currentFirstGID(-1),
-      _recordFirstGID(true), _dataAttribs(0), _tilesetDepth(0) {}
+      _recordFirstGID(true), _dataAttribs(0), _dataLayer(nullptr), _tilesetDepth(0) {}
 
 TMXMapInfo::~TMXMapInfo() {}
 
@@ -341,6 +341,7 @@ void TMXMapInfo::startData(const ValueMap& attributeDict) {
     const std::string encoding = tmxAttr(attributeDict, "encoding").asString();
     const std::string compression = tmxAttr(attributeDict, "compression").asString();
     _dataAttribs = TMXLayerAttribNone;
+    _dataLayer = nullptr;
     _xmlTileIndex = 0;
     _currentString.clear();
     if (_layers.empty()) return;
@@ -355,6 +356,7 @@ void TMXMapInfo::startData(const ValueMap& attributeDict) {
             static_cast<double>(layer->_layerSize.width), static_cast<double>(layer->_layerSize.height));
         return;
     }
+    _dataLayer = layer;
     if (encoding.empty()) {
         _layerAttribs |= TMXLayerAttribPlainXML;
         _dataAttribs = TMXLayerAttribPlainXML;
@@ -386,8 +388,11 @@ void TMXMapInfo::endData() {
     _dataAttribs = TMXLayerAttribNone;
     std::string text;
     text.swap(_currentString);  // emptied on success and failure alike
-    if (_layers.empty()) return;
-    TMXLayerInfo* layer = _layers.back();
+    // The tiles belong to the layer whose data element opened, which a malformed document can
+    // have followed with another (possibly refused) layer before the data closes.
+    TMXLayerInfo* layer = _dataLayer;
+    _dataLayer = nullptr;
+    if (_layers.empty() || layer != _layers.back()) return;
 
     unsigned char* buffer = nullptr;
     const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),

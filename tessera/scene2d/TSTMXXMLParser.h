@@ -182,6 +182,7 @@ protected:
 
     // The data kind of the "data" element being read; the union above is only reported.
     int _dataAttribs;
+    TMXLayerInfo* _dataLayer;  // the layer whose "data" element is open; owned by _layers
     // Full paths of the documents being read, outermost first.
     std::vector<std::string> _openDocuments;
     int _tilesetDepth;  // external tileset documents open inside the map

@@ -158,6 +158,28 @@ TEST_F(TMXParserTest, BadLayerDataLeavesOnlyThatLayerEmpty) {
     EXPECT_TRUE(info->getCurrentString().empty());
 }
 
+TEST_F(TMXParserTest, DataGoesOnlyToTheLayerThatOpenedIt) {
+    // A layer opened inside another layer's data: the tiles are dropped, not given to the inner
+    // layer (an empty one here, where cutting the buffer to zero bytes used to free it twice).
+    for (const std::string nested : {"<layer name='empty' width='2' height='0'/>",
+                                     "<layer name='inner' width='2' height='2'/>"}) {
+        const std::string doc =
+            "<map width='2' height='2' tilewidth='8' tileheight='8'>"
+            "<layer name='outer' width='2' height='2'><data encoding='base64'>BgAAAAUAAAAEAAAAAwAAAA==" +
+            nested +
+            "</data></layer>"
+            "<layer name='next' width='2' height='2'><data encoding='base64'>BgAAAAUAAAAEAAAAAwAAAA==</data>"
+            "</layer></map>";
+        TMXMapInfo* info = TMXMapInfo::createWithXML(doc, "");
+        ASSERT_NE(info, nullptr) << nested;
+        ASSERT_EQ(info->getLayers().size(), 3u) << nested;
+        for (TMXLayerInfo* layer : info->getLayers()) {
+            if (layer->_name != "next") EXPECT_EQ(layer->_tiles, nullptr) << layer->_name;
+        }
+        EXPECT_EQ(tilesOf(layerNamed(info, "next")), (std::vector<uint32_t>{6, 5, 4, 3})) << nested;
+    }
+}
+
 TEST_F(TMXParserTest, ExternalTilesetsNeitherLoopNorNestPastTheLimit) {
     testing::LogCapture log;
     TMXMapInfo* info = TMXMapInfo::create(kMaps + "loop.tmx");
