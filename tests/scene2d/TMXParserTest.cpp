@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,35 @@ TEST_F(TMXParserTest, ObjectsTurnDocumentYUpwardAndKeepPointsRelative) {
     EXPECT_EQ(line[2].asValueMap().at("y").asInt(), 4);
 }
 
+TEST_F(TMXParserTest, OutOfRangePointCoordinatesClamp) {
+    // Offsets and coordinates past the int range (or NaN from an infinite tile size) clamp
+    // instead of overflowing.
+    const struct {
+        const char* tileWidth;
+        const char* groupX;
+        const char* points;
+        int x;
+    } cases[] = {
+        {"8", "1e30", "5,1", std::numeric_limits<int>::max()},
+        {"8", "-1e30", "5,1", std::numeric_limits<int>::min() + 5},
+        {"8", "1", "2147483647,1", std::numeric_limits<int>::max()},
+        {"1e39", "0", "5,1", 5},  // 0 x infinity: a NaN offset counts as 0
+    };
+    for (const auto& c : cases) {
+        const std::string doc = std::string("<map width='2' height='2' tilewidth='") + c.tileWidth +
+                                "' tileheight='8'><objectgroup name='g' x='" + c.groupX +
+                                "'><object name='o' x='0' y='0'><polygon points='" + c.points +
+                                "'/></object></objectgroup></map>";
+        TMXMapInfo* info = TMXMapInfo::createWithXML(doc, "");
+        ASSERT_NE(info, nullptr) << doc;
+        ValueMap object = info->getObjectGroups().at(0)->getObject("o");
+        const ValueVector& points = object["points"].asValueVector();
+        ASSERT_EQ(points.size(), 1u) << doc;
+        EXPECT_EQ(points[0].asValueMap().at("x").asInt(), c.x) << doc;
+        EXPECT_EQ(points[0].asValueMap().at("y").asInt(), 1) << doc;
+    }
+}
+
 TEST_F(TMXParserTest, EveryOrientationAndDataKindReads) {
     struct Case {
         const char* file;
@@ -174,7 +204,9 @@ TEST_F(TMXParserTest, DataGoesOnlyToTheLayerThatOpenedIt) {
         ASSERT_NE(info, nullptr) << nested;
         ASSERT_EQ(info->getLayers().size(), 3u) << nested;
         for (TMXLayerInfo* layer : info->getLayers()) {
-            if (layer->_name != "next") EXPECT_EQ(layer->_tiles, nullptr) << layer->_name;
+            if (layer->_name != "next") {
+                EXPECT_EQ(layer->_tiles, nullptr) << layer->_name;
+            }
         }
         EXPECT_EQ(tilesOf(layerNamed(info, "next")), (std::vector<uint32_t>{6, 5, 4, 3})) << nested;
     }
