@@ -159,6 +159,7 @@ protected:
     std::vector<PUListener*> _listeners;
     bool _prepared = false;
     bool _poolPrepared = false;
+    bool _loggedEmissionChain = false;  // the per-pass emission bound was logged
     float _particleSystemScaleVelocity = 1.f;
     float _timeElapsedSinceStart = 0.f;
     Quaternion _rotationOffset;

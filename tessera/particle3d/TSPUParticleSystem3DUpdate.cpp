@@ -315,8 +315,21 @@ void PUParticleSystem3D::processParticlePool(ParticlePool& pool, bool& firstActi
                                              float elapsedTime) {
     const Vec3 scale = getDerivedScale();
     auto* render = dynamic_cast<PURender*>(_render);
+    // Particles emitted during the pass join it. An observer that emits for every expiry can
+    // recycle slots without end (each expiry frees the slot its emission takes), so a pass
+    // visits the particles active at its start plus at most one emission per slot.
+    const size_t visitLimit = 2 * pool.getActiveDataList().size() + pool.getInactiveDataList().size();
+    size_t visits = 0;
     for (auto* particle = static_cast<PUParticle3D*>(pool.firstActive()); particle != nullptr;
          particle = static_cast<PUParticle3D*>(pool.nextActive())) {
+        if (++visits > visitLimit) {
+            if (!_loggedEmissionChain) {
+                log("PUParticleSystem3D \"%s\": emissions during one update stopped at %zu particles",
+                    getName().c_str(), visitLimit);
+            }
+            _loggedEmissionChain = true;
+            break;
+        }
         if (particle->timeToLive < elapsedTime) {
             particle->eventFlags |= PUParticle3D::PEF_EXPIRED;
             initParticleForExpiration(particle, elapsedTime);

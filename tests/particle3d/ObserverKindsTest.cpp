@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Particle3DTestSupport.h"
+#include "support/LogCapture.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/particle3d/TSPUConditionObserver.h"
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
@@ -238,6 +239,28 @@ TEST(PUEventHandlerKindsTest, PlacementEmitsAtTheDyingParticleInASiblingTechniqu
     others->setEnabled(true);
     others->forceEmission(others->getEmitters().at(0), 1);
     EXPECT_EQ(others->getAliveParticleCount(), 3);
+}
+
+// Every expiry places a particle that expires in the same pass: without a bound the slots
+// recycle and the pass never ends.
+const char* const kObserverKindsChainScript =
+    "system s\n{\n"
+    " technique chain\n {\n  visual_particle_quota 4\n"
+    "  emitter Point seed\n  {\n   emission_rate 3\n   force_emission true\n   time_to_live 0.15\n  }\n"
+    "  emitter Point burst\n  {\n   emission_rate 0\n   time_to_live 0.05\n  }\n"
+    "  observer OnExpire\n  {\n   handler DoPlacementParticle\n   {\n    force_emitter burst\n"
+    "    number_of_particles 1\n   }\n  }\n }\n}\n";
+
+TEST(PUEventHandlerKindsTest, PlacementOnExpiryInTheSameTechniqueEndsThePass) {
+    testing::LogCapture log;
+    TranslatedSystem s(kObserverKindsChainScript);
+    PUParticleSystem3D* chain = s.technique(0);
+    ASSERT_NE(chain, nullptr);
+    s.system->startParticleSystem();
+    chain->update(0.1f);
+    chain->update(0.1f);
+    EXPECT_LE(chain->getAliveParticleCount(), 4);
+    EXPECT_TRUE(log.contains("emissions during one update stopped"));
 }
 
 TEST(PUEventHandlerKindsTest, ExpireAndEnableComponentKinds) {
