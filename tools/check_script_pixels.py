@@ -7,6 +7,7 @@ Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.p
        check_script_pixels.py --lists BEFORE.png AFTER.png  (the worlds scene's list and page view)
        check_script_pixels.py --editbox BEFORE.png AFTER.png  (the worlds scene's edit box)
        check_script_pixels.py --voice PLAIN.png UPLOADED.png  (the talk button and its upload's mark)
+       check_script_pixels.py --controls BEFORE.png AFTER.png [BACK.png]  (the extension controls scene)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -522,7 +523,67 @@ VOICE_AFTER = [
 ]
 
 
+# The extension controls scene (opened by the right-hand menu button), before and after a tap
+# on its push button, a tap on its switch and a drag up its table view. The switch is green
+# with the white thumb on the right when on; red with the thumb on the left when off. The
+# table's rows are (5 i, 250 - 5 i, 120) with row 0 at the top.
+SWITCH_GREEN = (48, 192, 80)
+SWITCH_RED = (208, 48, 48)
+CONTROLS_BEFORE = [
+    (90, 240, SWITCH_GREEN, "switch on"),
+    (150, 240, WHITE, "switch thumb on the right"),
+    (370, 55, (0, 250, 120), "table's first row at the top"),
+]
+CONTROLS_AFTER = [
+    (90, 240, WHITE, "switch thumb on the left"),
+    (140, 240, SWITCH_RED, "switch off"),
+]
+
+
+def table_first_rows(image):
+    """Pixels of rows 0 and 1 (green 245 or more) down the table's middle column."""
+    return sum(1 for y in range(40, 280) if pixel(image, 370, y)[1] >= 243 and abs(pixel(image, 370, y)[2] - 120) < 12)
+
+
+def table_rows(image):
+    """Pixels of any row down the table's middle column."""
+    return sum(1 for y in range(40, 280)
+               if abs(pixel(image, 370, y)[2] - 120) < 12 and abs(sum(pixel(image, 370, y)[:2]) - 250) < 20)
+
+
+def control_label_yellow(image):
+    """Yellow pixels of the label under the push button ("tapped" once pressed)."""
+    return sum(1 for y in range(100, 131) for x in range(60, 181)
+               if pixel(image, x, y)[0] > 200 and pixel(image, x, y)[1] > 180 and pixel(image, x, y)[2] < 90)
+
+
+def check_controls(before_path, after_path):
+    failures = check_points(before_path, CONTROLS_BEFORE) + check_points(after_path, CONTROLS_AFTER)
+    before, after = read_png(before_path), read_png(after_path)
+    if control_label_yellow(before) > 0:
+        failures.append(f"{before_path}: the controls' label is yellow before the button's tap")
+    if control_label_yellow(after) < 20:
+        failures.append(f"{after_path}: the controls' label did not turn yellow after the button's tap")
+    if table_first_rows(before) < 40:
+        failures.append(f"{before_path}: the table does not show its first two rows at the top")
+    if table_first_rows(after) > 0:
+        failures.append(f"{after_path}: the table still shows its first rows after the drag")
+    if table_rows(after) < 150:
+        failures.append(f"{after_path}: the table shows {table_rows(after)} row pixels after the drag, expected it full")
+    return failures, len(CONTROLS_BEFORE) + len(CONTROLS_AFTER) + 5
+
+
 def main(argv):
+    if argv[1:2] == ["--controls"]:
+        # BACK: after the controls scene's "Back" button popped it, the sample scene again.
+        failures, checks = check_controls(argv[2], argv[3])
+        if len(argv) > 4:
+            failures += check_points(argv[4], BACK)
+            checks += len(BACK)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script controls: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
     if argv[1:2] == ["--armature"]:
         # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.
         failures, checks = check_armature(argv[2], argv[3])

@@ -19,6 +19,19 @@ namespace {
 using extension::ScrollView;
 using Code = EventTouch::EventCode;
 
+// The DPI is read once per process, by whichever test first drags a scroll or table view:
+// fix it at the device's 326 before any test of this binary, whatever order they run in.
+class ScrollViewDpiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        host::deviceSettings().screenScale = 2;
+        Device::getDPI();
+        host::resetDevice();
+    }
+};
+::testing::Environment* const kScrollViewDpiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ScrollViewDpiEnvironment);
+
 class ScrollViewRecorder : public extension::ScrollViewDelegate {
 public:
     void scrollViewDidScroll(ScrollView*) override { log.push_back("scroll"); }
@@ -66,7 +79,7 @@ TEST_F(ScrollViewTest, MoveThresholdIsAFractionOfAnInchAt326Dpi) {
     host::deviceSettings().screenScale = 2;
     const int dpi = Device::getDPI();
     host::resetDevice();
-    ASSERT_EQ(dpi, 326) << "another test read the DPI first";
+    ASSERT_EQ(dpi, 326) << "the DPI was read before the environment set it";
     ScrollView* view = placeView();
     view->setDirection(ScrollView::Direction::VERTICAL);
     view->setContentOffset(Vec2(0, 10));  // above its maximum

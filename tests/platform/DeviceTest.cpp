@@ -207,6 +207,8 @@ TEST_F(DeviceTextTest, DeviceFontNamesHaveStandIns) {
     EXPECT_FALSE(host::findFontFile("Helvetica").empty());
     EXPECT_FALSE(host::findFontFile("Arial").empty());
     EXPECT_FALSE(host::findFontFile("Courier New").empty());
+    // The PostScript name the stepper's labels ask for.
+    EXPECT_EQ(host::findFontFile("CourierNewPSMT"), host::findFontFile("Courier New"));
 }
 
 TEST_F(DeviceTextTest, NullTextGivesEmptyDataAndLeavesOutputs) {

@@ -450,6 +450,69 @@ worldsItem:setPosition(-415, 15)
 worldsItem:registerScriptTapHandler(function() director:pushScene(worldsScene()) end)
 menu:addChild(worldsItem)
 
+-- A fourth button, on the right, opens a scene of the older controls on black: a push
+-- button that turns its label's "waiting" into a yellow "tapped", a slider, an on/off switch
+-- (green when on, red when off) and a table view of 50 rows (row i is (5 i, 250 - 5 i, 120),
+-- row 0 at the top) that a drag scrolls.
+local function controlsScene()
+    local controls = ts.Scene:create()
+    controls:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
+    -- The table view does not swallow its touches, so no tap-to-leave layer lies under it:
+    -- a "Back" button above the table pops the scene.
+    local back = ts.ControlButton:create("Back", "Arial", 16)
+    back:setPosition(420, 300)
+    back:registerControlEventHandler(function() director:popScene() end, 32)
+    controls:addChild(back)
+
+    local said = ts.Label:createWithSystemFont("waiting", "Arial", 20)
+    said:setPosition(120, 205)
+    controls:addChild(said)
+    local button = ts.ControlButton:create(ts.Label:createWithSystemFont("Tap me", "Arial", 20),
+                                           tsui.Scale9Sprite:create("images/ui-button.png"))
+    button:setPreferredSize({width = 140, height = 44})
+    button:setPosition(120, 260)
+    button:registerControlEventHandler(function()
+        said:setString("tapped")
+        said:setTextColor({r = 255, g = 230, b = 0, a = 255})
+    end, 32)  -- touch up inside
+    controls:addChild(button)
+
+    local slider = ts.ControlSlider:create("images/ui-bar.png", "images/ui-progress.png", "images/ui-ball.png")
+    slider:setPosition(120, 150)
+    controls:addChild(slider)
+
+    local switch = ts.ControlSwitch:create(ts.Sprite:create("extensions/switch-mask.png"),
+        ts.Sprite:create("extensions/switch-on.png"), ts.Sprite:create("extensions/switch-off.png"),
+        ts.Sprite:create("extensions/switch-thumb.png"))
+    switch:setPosition(120, 80)
+    controls:addChild(switch)
+
+    local rows = ts.TableView:create({width = 160, height = 240})
+    rows:setPosition(290, 40)
+    rows:setVerticalFillOrder(0)
+    rows:registerScriptHandler(function() return 160, 30 end, 6)
+    rows:registerScriptHandler(function(view, idx)
+        local cell = view:dequeueCell()
+        if cell == nil then
+            cell = ts.TableViewCell:create()
+            local band = ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}, 160, 28)
+            band:setTag(1)
+            cell:addChild(band)
+        end
+        cell:getChildByTag(1):setColor({r = 5 * idx, g = 250 - 5 * idx, b = 120})
+        return cell
+    end, 7)
+    rows:registerScriptHandler(function() return 50 end, 8)
+    rows:reloadData()
+    controls:addChild(rows)
+    return controls
+end
+local controlsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+controlsItem:setScale(0.5)
+controlsItem:setPosition(20, -160)
+controlsItem:registerScriptTapHandler(function() director:pushScene(controlsScene()) end)
+menu:addChild(controlsItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)

@@ -26,6 +26,7 @@ const std::map<std::string, std::string>& aliases() {
         {"arial", "Liberation Sans"},          {"times new roman", "Liberation Serif"},
         {"times", "Liberation Serif"},         {"courier", "Liberation Mono"},
         {"courier new", "Liberation Mono"},    {"system", "DejaVu Sans"},
+        {"couriernewpsmt", "Liberation Mono"},
     };
     return s_aliases;
 }
