@@ -11,6 +11,8 @@
 #include "tessera/editor-support/scenebuilder/TSBRelativePositioning.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
+#include "tessera/audio/TSSimpleAudioEngine.h"
+#include "tessera/platform/host/TSHostAL.h"
 
 namespace tessera {
 namespace testing {
@@ -320,6 +322,40 @@ TEST_F(ActionsTest, ASoundEffectKeepsItsKeyframesPitchPanAndGain) {
     EXPECT_FLOAT_EQ(1.5f, copy->getPitch());
     EXPECT_FLOAT_EQ(0.25f, copy->getPan());
     EXPECT_FLOAT_EQ(0.75f, copy->getGain());
+}
+
+// The sound library's sources whose pitch, gain and pan (the x position) are these values.
+int animationTestSourcesPlaying(float pitch, float gain, float pan)
+{
+    int found = 0;
+    for (unsigned source = 1; source < 256; ++source) {
+        if (host::al::getSourcef(source, host::al::PITCH) == pitch && host::al::getSourcef(source, host::al::GAIN) == gain &&
+            host::al::getSource3fX(source, host::al::POSITION) == pan) {
+            ++found;
+        }
+    }
+    host::al::getError();
+    return found;
+}
+
+TEST_F(ActionsTest, ASoundEffectPlaysOnceWithItsKeyframesPitchPanAndGain) {
+    const std::string tone = kTsbFixtures + "/../../audio/fixtures/tone440_mono16_44k.wav";
+    simpleaudio::SimpleAudioEngine::getInstance()->preloadEffect(tone.c_str());
+    EXPECT_EQ(0, animationTestSourcesPlaying(1.5f, 0.75f, 0.25f));
+    // One plain play first, so the engine and its sources are up before the timeline's.
+    unsigned plain = simpleaudio::SimpleAudioEngine::getInstance()->playEffect(tone.c_str());
+    EXPECT_FLOAT_EQ(1.0f, host::al::getSourcef(plain, host::al::PITCH));
+    Node* node = enter(Node::create());
+    node->runAction(Sequence::createWithTwoActions(DelayTime::create(0.1f),
+                                                   TSBSoundEffect::create(tone, 1.5f, 0.25f, 0.75f)));
+    Director::getInstance()->getActionManager()->update(0);
+    advance(0.05f);
+    EXPECT_EQ(0, animationTestSourcesPlaying(1.5f, 0.75f, 0.25f));
+    advance(0.1f);
+    EXPECT_EQ(1, animationTestSourcesPlaying(1.5f, 0.75f, 0.25f)) << "the keyframe's values reach the source";
+    advance(0.5f);
+    EXPECT_EQ(1, animationTestSourcesPlaying(1.5f, 0.75f, 0.25f)) << "played once";
+    simpleaudio::SimpleAudioEngine::end();  // closes the device
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(ReaderTest, EveryCutOfAGoodFileIsRefusedWithoutReadingPastIt) {
     }
 }
 
-std::vector<unsigned char> nestedNodes(int levels) {
+std::vector<unsigned char> readerTestNestedNodes(int levels) {
     std::vector<unsigned char> raw = {0x69, 0x62, 0x73, 0x74, 0x0C, 0x00, 0x02, 0x00, 0x06, 'T', 'S', 'N', 'o', 'd',
                                       'e', 0x01, 0x02};
     for (int i = 1; i < levels; ++i) raw.insert(raw.end(), {0x01, 0x01, 0x01, 0x01, 0x01, 0x02});
@@ -188,14 +188,14 @@ std::vector<unsigned char> nestedNodes(int levels) {
 }
 
 TEST_F(ReaderTest, NestingUpTo256LevelsLoads) {
-    Node* root = reader()->loadNodeGraphFromData(bytes(nestedNodes(257)), nullptr, Size(10, 10));
+    Node* root = reader()->loadNodeGraphFromData(bytes(readerTestNestedNodes(257)), nullptr, Size(10, 10));
     ASSERT_NE(nullptr, root) << "the root and 256 levels below it";
     int depth = 0;
     for (Node* node = root; node->getChildrenCount() > 0; node = node->getChildren().at(0)) ++depth;
     EXPECT_EQ(256, depth);
     _reader = nullptr;
     LogCapture logs;
-    EXPECT_EQ(nullptr, reader()->loadNodeGraphFromData(bytes(nestedNodes(258)), nullptr, Size(10, 10)));
+    EXPECT_EQ(nullptr, reader()->loadNodeGraphFromData(bytes(readerTestNestedNodes(258)), nullptr, Size(10, 10)));
     EXPECT_TRUE(logs.contains("nested deeper than 256 levels"));
 }
 

@@ -16,6 +16,7 @@
 #include "tessera/editor-support/scenebuilder/TSBReader.h"
 #include "tessera/editor-support/scenebuilder/TSBRelativePositioning.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/host/TSHostAL.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
@@ -28,6 +29,11 @@ inline bool sameSize(const Size& a, const Size& b) { return a.width == b.width &
 class ScenebuilderTest : public SceneFrame {
 protected:
     void SetUp() override {
+        // Sound keyframes play through a device that writes a file, never a sound card; the
+        // library reads that setting once, before its first device opens.
+        static TempDir audioOutput("tsb-audio");
+        static bool audioConfigured = host::al::useWaveWriter(audioOutput.path() + "/device.wav");
+        (void)audioConfigured;
         SceneFrame::SetUp();
         FileUtils* files = FileUtils::getInstance();
         _savedPaths = files->getSearchPaths();
