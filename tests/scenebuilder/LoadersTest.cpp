@@ -442,6 +442,47 @@ TEST_F(LoadersTest, AnOutletOfKindOneGoesToTheDocumentRoot) {
     EXPECT_TRUE(owner.outlets.empty());
 }
 
+class LoadersTestListener : public NodeLoaderListener {
+public:
+    void nodeLoaded(Node* node, NodeLoader* loader) override { loaded.emplace_back(node, loader); }
+    std::vector<std::pair<Node*, NodeLoader*>> loaded;
+};
+
+TEST_F(LoadersTest, TheListenerHearsEveryNodeAfterItsChildrenButNotAnEmbeddedRoot) {
+    LoadersTestListener listener;
+    TSBReader* r = autoreleased(new TSBReader(NodeLoaderLibrary::getInstance(), nullptr, nullptr, &listener));
+    Node* root = r->loadNodeGraphFromFile("embed-outer.tsbi", nullptr, Size(64, 48));
+    ASSERT_NE(nullptr, root);
+    // The embedded file's own two nodes (its reader copies the listener), then the outer root;
+    // the record the embedded root replaced is not reported.
+    ASSERT_EQ(3u, listener.loaded.size());
+    EXPECT_EQ(root->getChildren().at(0)->getChildren().at(0), listener.loaded[0].first);
+    EXPECT_EQ(root->getChildren().at(0), listener.loaded[1].first);
+    EXPECT_EQ(root, listener.loaded[2].first);
+    EXPECT_EQ(NodeLoaderLibrary::getInstance()->getLoader("TSNode"), listener.loaded[2].second);
+}
+
+TEST_F(LoadersTest, MovingAnimationsHandsTracksBaseValuesAndObjectsOver) {
+    auto* manager = TSBAnimationManager::create();
+    Node* from = Node::create();
+    Node* to = Node::create();
+    TSBAnimationManager::SequenceTracks tracks;
+    tracks[0].insert("rotation", TSBSequenceProperty::create());
+    manager->addNodeTracks(from, tracks);
+    manager->setBaseValue(Value(12.0f), from, "rotation");
+    Ref* frame = Node::create();
+    manager->setObject(frame, from, "displayFrame");
+    unsigned references = frame->getReferenceCount();
+    manager->moveAnimationsFromNode(from, to);
+    EXPECT_FALSE(manager->hasTracks(from));
+    EXPECT_TRUE(manager->hasTracks(to));
+    EXPECT_TRUE(manager->getBaseValue(from, "rotation").isNull());
+    EXPECT_FLOAT_EQ(12, manager->getBaseValue(to, "rotation").asFloat());
+    EXPECT_EQ(nullptr, manager->findObject(from, "displayFrame"));
+    EXPECT_EQ(frame, manager->findObject(to, "displayFrame"));
+    EXPECT_EQ(references, frame->getReferenceCount()) << "moved without an extra retain";
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera
