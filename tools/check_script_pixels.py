@@ -522,7 +522,7 @@ VOICE_AFTER = [
 ]
 
 
-# The legacy scene file opened by the bottom-left button: (x, y from the top). Its timeline
+# The legacy scene file opened by the small button at the right edge: (x, y from the top). Its timeline
 # moves the tile from x 60 to 300 over two seconds; its callback keyframe turns the gold
 # label cyan at half a second; a tap on its button turns the red square green.
 LEGACY_GREY = (40, 40, 40)

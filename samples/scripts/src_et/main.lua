@@ -450,7 +450,7 @@ worldsItem:setPosition(-415, 15)
 worldsItem:registerScriptTapHandler(function() director:pushScene(worldsScene()) end)
 menu:addChild(worldsItem)
 
--- A fourth button, at the bottom left, opens a scene saved by the older scene editor
+-- A fourth button, at the right edge, opens a scene saved by the older scene editor
 -- (legacy/legacy.tsbi, which the build encodes from samples/legacy): a tile that its
 -- timeline moves right and turns over two seconds, a gold label that the timeline's
 -- callback keyframe turns to "GO" half a second in, and a button whose tap turns the red
@@ -489,7 +489,7 @@ local function legacyScene()
 end
 local legacyItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
 legacyItem:setScale(0.25)
-legacyItem:setPosition(-430, -252)  -- view point (10, 292)
+legacyItem:setPosition(30, -190)  -- view point (470, 230)
 legacyItem:registerScriptTapHandler(function() director:pushScene(legacyScene()) end)
 menu:addChild(legacyItem)
 
