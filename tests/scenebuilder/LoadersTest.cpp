@@ -336,7 +336,7 @@ public:
 };
 
 TEST_F(LoadersClassTest, ControlButton) {
-    LoadersTestOwner owner;
+    auto& owner = *autoreleased(new LoadersTestOwner());  // the reader retains its owner
     LogCapture logs;
     auto* button = dynamic_cast<extension::ControlButton*>(load("classes/control-button.tsbi", &owner));
     ASSERT_NE(nullptr, button);
@@ -434,7 +434,7 @@ TEST_F(LoadersTest, AnOutletOfKindOneGoesToTheDocumentRoot) {
     NodeLoaderLibrary* library = NodeLoaderLibrary::library();
     library->registerLoader("TSNode", LoadersTestAssignerLoader::create());
     library->registerDefaultLoaders();
-    LoadersTestOwner owner;
+    auto& owner = *autoreleased(new LoadersTestOwner());  // the reader retains its owner
     TSBReader* r = autoreleased(new TSBReader(library));
     auto* root = dynamic_cast<LoadersTestAssigner*>(r->loadNodeGraphFromFile("embed-outer.tsbi", &owner, Size(64, 48)));
     ASSERT_NE(nullptr, root);

@@ -144,7 +144,6 @@ int lua_tsbproxy_readTSBFromFile(lua_State* L)
         return luaL_error(L, kTsbProxyCountErrorWide, "ts.TSBProxy:readTSBFromFile", count, 2);
     }
     auto* proxy = tessera::luamanual::self<TSBProxy>(L, "ts.TSBProxy", binding);
-    if (!lua_isstring(L, 2) && !lua_isnil(L, 2)) return invalidArguments(L, binding);
     auto* reader = tsbProxyArgument<TSBReader>(L, 3, "ts.TSBReader", binding);
     bool setOwner = count == 3 ? lua_toboolean(L, 4) != 0 : true;
     const char* fileName = lua_tostring(L, 2);
