@@ -213,6 +213,27 @@ TEST_F(AnimationTest, TheAutoPlaySequenceStartsAfterTheGraphIsBuilt) {
     EXPECT_NEAR(45, spinner->getRotation(), 1e-2);
 }
 
+TEST_F(AnimationTest, SpriteFrameKeyframesFromASheetAndFromAWholeImage) {
+    Node* loaded = load("frames.tsbi");
+    ASSERT_NE(nullptr, loaded);
+    enter(loaded);
+    auto* sprite = dynamic_cast<Sprite*>(loaded->getChildren().at(0));
+    ASSERT_NE(nullptr, sprite);
+    SpriteFrame* plain = SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(1u, reader()->getLoadedSpriteSheets().size()) << "the sheet is added once per load";
+    TSBAnimationManager* frames = reader()->getAnimationManager();
+    EXPECT_EQ(plain, frames->findObject(sprite, "displayFrame")) << "the base frame of an animated property";
+    frames->runAnimationsForSequenceNamed("flip");
+    firstFrame();
+    EXPECT_EQ(plain, sprite->getSpriteFrame());
+    advance(0.49f);
+    EXPECT_EQ(plain, sprite->getSpriteFrame());
+    advance(0.02f);
+    EXPECT_NE(plain, sprite->getSpriteFrame());
+    EXPECT_PRED2(sameSize, Size(64, 32), sprite->getContentSize()) << "the whole image";
+}
+
 TEST_F(AnimationTest, EasingTypes) {
     auto inner = [] { return MoveTo::create(1, Vec2(1, 1)); };
     EXPECT_NE(nullptr, dynamic_cast<TSBEaseInstant*>(TSBAnimationManager::createEaseAction(inner(), 0, 0)));
