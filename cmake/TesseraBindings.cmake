@@ -49,6 +49,8 @@ tessera_generate_bindings(simpleaudio.ini)
 # The 3D module's classes (opened by open_3d_bindings).
 tessera_generate_bindings(ts_3d.ini)
 tessera_generate_bindings(audioengine.ini)
+# The legacy scene reader's classes of module "ts" (opened by open_scenebuilder_bindings).
+tessera_generate_bindings(scenebuilder.ini)
 # The widget classes of module "tsui" (opened by open_ui_bindings).
 tessera_generate_bindings(tsui.ini)
 # The web view of module "tsexp" (namespace tessera::experimental::ui), opened with the widgets.

@@ -573,6 +573,49 @@ def check_controls(before_path, after_path):
     return failures, len(CONTROLS_BEFORE) + len(CONTROLS_AFTER) + 5
 
 
+# The legacy scene file opened by the small button at the right edge: (x, y from the top). Its timeline
+# moves the tile from x 60 to 300 over two seconds; its callback keyframe turns the gold
+# label cyan at half a second; a tap on its button turns the red square green.
+LEGACY_GREY = (40, 40, 40)
+LEGACY_LABEL_BOX = (190, 25, 290, 56)
+
+
+def legacy_label(image):
+    gold = cyan = 0
+    x0, y0, x1, y1 = LEGACY_LABEL_BOX
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = pixel(image, x, y)[:3]
+            gold += r > 200 and g > 130 and b < 100
+            cyan += r < 80 and g > 120
+    return gold, cyan
+
+
+def check_legacy(early_path, late_path, tapped_path):
+    early, late, tapped = read_png(early_path), read_png(late_path), read_png(tapped_path)
+    failures = []
+
+    def expect(path, image, x, y, wanted, what):
+        actual = pixel(image, x, y)[:3]
+        ok = near(actual, wanted) if wanted != "tile" else not near(actual, LEGACY_GREY)
+        if not ok:
+            failures.append(f"{path}: {what} at ({x}, {y}): {actual}")
+
+    expect(early_path, early, 66, 160, "tile", "the tile near its start")
+    expect(early_path, early, 228, 160, LEGACY_GREY, "nothing where the tile will be")
+    expect(late_path, late, 228, 160, "tile", "the tile moved by the timeline")
+    expect(late_path, late, 66, 160, LEGACY_GREY, "nothing where the tile started")
+    expect(late_path, late, 400, 60, (220, 30, 30), "the red square before the tap")
+    expect(tapped_path, tapped, 400, 60, (0, 200, 0), "the square turned green by the tap")
+    gold, cyan = legacy_label(early)
+    if gold < 20 or cyan:
+        failures.append(f"{early_path}: the label is not gold before the callback ({gold} gold, {cyan} cyan)")
+    gold, cyan = legacy_label(late)
+    if gold or cyan < 10:
+        failures.append(f"{late_path}: the callback did not turn the label ({gold} gold, {cyan} cyan)")
+    return failures, 8
+
+
 def main(argv):
     if argv[1:2] == ["--controls"]:
         # BACK: after the controls scene's "Back" button popped it, the sample scene again.
@@ -598,6 +641,13 @@ def main(argv):
             print(failure, file=sys.stderr)
         print(f"check-script voice: {len(VOICE_BEFORE) + len(VOICE_AFTER) - len(failures)} passed, "
               f"{len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--legacy"]:
+        # --legacy EARLY.png LATE.png TAPPED.png: the legacy scene at frames 10 and 90, then tapped.
+        failures, checks = check_legacy(argv[2], argv[3], argv[4])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script legacy: {checks - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--worlds"]:
         # --worlds EARLY.png LATE.png [BACK.png]: BACK after a tap on the worlds scene popped it.

@@ -513,6 +513,49 @@ controlsItem:setPosition(20, -160)
 controlsItem:registerScriptTapHandler(function() director:pushScene(controlsScene()) end)
 menu:addChild(controlsItem)
 
+-- A fifth button, at the right edge below it, opens a scene saved by the older scene editor
+-- (legacy/legacy.tsbi, which the build encodes from samples/legacy): a tile that its
+-- timeline moves right and turns over two seconds, a gold label that the timeline's
+-- callback keyframe turns to "GO" half a second in, and a button whose tap turns the red
+-- square green. The scene is script-controlled: its outlets and callbacks come to Lua.
+local function legacyScene()
+    local legacy = ts.Scene:create()
+    local proxy = ts.TSBProxy:create()
+    local reader = proxy:createTSBReader()
+    local root = proxy:readTSBFromFile("legacy/legacy.tsbi", reader)
+    legacy:addChild(proxy)
+    if not root then return legacy end
+    proxy:addChild(root)
+    local manager = reader:getAnimationManager()
+    local outlets = {}
+    local outletNodes = manager:getDocumentOutletNodes()
+    for i, name in ipairs(manager:getDocumentOutletNames()) do outlets[name] = outletNodes[i] end
+    local callbackNodes = manager:getDocumentCallbackNodes()
+    local callbackEvents = manager:getDocumentCallbackControlEvents()
+    for i, name in ipairs(manager:getDocumentCallbackNames()) do
+        if name == "onTap" then
+            proxy:setCallback(callbackNodes[i], function() outlets.flag:setColor({r = 0, g = 200, b = 0}) end,
+                callbackEvents[i])
+        end
+    end
+    for _, key in ipairs(manager:getKeyframeCallbacks()) do
+        if key == "1:onHalf" then
+            manager:setCallFuncForLuaCallbackNamed(ts.CallFunc:create(function()
+                outlets.status:setString("GO")
+                outlets.status:setColor({r = 0, g = 255, b = 255})
+            end), key)
+        end
+    end
+    -- The load started the timeline before the script had its call functions: run it again.
+    manager:runAnimationsForSequenceNamed("intro")
+    return legacy
+end
+local legacyItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+legacyItem:setScale(0.25)
+legacyItem:setPosition(30, -190)  -- view point (470, 230)
+legacyItem:registerScriptTapHandler(function() director:pushScene(legacyScene()) end)
+menu:addChild(legacyItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)

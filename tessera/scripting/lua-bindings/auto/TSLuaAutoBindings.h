@@ -35,6 +35,9 @@ int register_all_tessera_experimental_ui(lua_State* L);
 int register_all_tessera_simpleaudio(lua_State* L);
 // "tsexp.AudioProfile" and "tsexp.AudioEngine" (opened by open_audioengine_bindings).
 int register_all_tessera_audioengine(lua_State* L);
+// The legacy scene reader's classes of module "ts" (tools/bindgen/scenebuilder.ini), opened
+// by open_scenebuilder_bindings.
+int register_all_tessera_scenebuilder(lua_State* L);
 // Module "tss": the armature classes (tools/bindgen/tss.ini) and the timeline classes
 // (tools/bindgen/tss_timeline.ini), opened by open_studio_bindings.
 int register_all_tessera_studio(lua_State* L);

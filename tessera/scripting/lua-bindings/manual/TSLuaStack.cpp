@@ -14,6 +14,7 @@
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 #include "tessera/scripting/lua-bindings/manual/ui/TSLuaUIManual.h"
 #include "tessera/scripting/lua-bindings/manual/studio/TSLuaStudioManual.h"
+#include "tessera/scripting/lua-bindings/manual/scenebuilder/TSLuaScenebuilderManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -464,7 +465,7 @@ int register_script_modules(lua_State* L) {
     // Optional modules, in launch order; those not built yet keep their place here.
     open_simpleaudio_bindings(L);
     open_network_bindings(L);
-    // open_scenebuilder_bindings
+    open_scenebuilder_bindings(L);
     open_studio_bindings(L);
     open_ui_bindings(L);
     open_extension_bindings(L);
