@@ -50,7 +50,14 @@ int NodeReader::verticalEdgeFromName(const char* name)
 flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder)
 {
-    std::string name, frameEvent, customProperty, horizontalEdge, verticalEdge;
+    return createCommonOptions(objectData, builder, false);
+}
+
+flatbuffers::Offset<flatbuffers::Table> NodeReader::createCommonOptions(const tinyxml2::XMLElement* objectData,
+                                                                        flatbuffers::FlatBufferBuilder* builder,
+                                                                        bool withCallbacks)
+{
+    std::string name, frameEvent, customProperty, horizontalEdge, verticalEdge, callBackType, callBackName;
     int actionTag = 0, zOrder = 0, tag = 0;
     bool visible = true, flipX = false, flipY = false, touchEnabled = false;
     uint8_t alpha = 255;
@@ -97,6 +104,8 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers
             else if (key == "RightMargin") rightMargin = static_cast<float>(std::atof(value));
             else if (key == "TopMargin") topMargin = static_cast<float>(std::atof(value));
             else if (key == "BottomMargin") bottomMargin = static_cast<float>(std::atof(value));
+            else if (withCallbacks && key == "CallBackType") callBackType = value;
+            else if (withCallbacks && key == "CallBackName") callBackName = value;
         }
         auto numberOf = [](const tinyxml2::XMLElement* element, const char* attributeName) {
             const char* text = element->Attribute(attributeName);
@@ -137,10 +146,15 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers
     auto nameOffset = builder->CreateString(name);
     auto frameEventOffset = builder->CreateString(frameEvent);
     auto customPropertyOffset = builder->CreateString(customProperty);
+    flatbuffers::Offset<flatbuffers::String> callBackTypeOffset, callBackNameOffset;
+    if (withCallbacks) {
+        callBackTypeOffset = builder->CreateString(callBackType);
+        callBackNameOffset = builder->CreateString(callBackName);
+    }
     auto options = csb::CreateWidgetOptions(*builder, nameOffset, actionTag, &rotationSkew, zOrder, visible, alpha,
                                             tag, &position, &scale, &anchorPoint, &color, &size, flipX, flipY, false,
-                                            touchEnabled, frameEventOffset, customPropertyOffset, 0, 0,
-                                            layoutComponent);
+                                            touchEnabled, frameEventOffset, customPropertyOffset, callBackTypeOffset,
+                                            callBackNameOffset, layoutComponent);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

@@ -17,6 +17,12 @@ public:
 
     void setLayoutComponentFromFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions);
 
+    // The common csd attributes and children as a WidgetOptions table; a widget's also carries
+    // its callback type and name.
+    static flatbuffers::Offset<flatbuffers::Table> createCommonOptions(const tinyxml2::XMLElement* objectData,
+                                                                      flatbuffers::FlatBufferBuilder* builder,
+                                                                      bool withCallbacks);
+
     // Replaces the node's extension data with one holding these values, so that applying
     // options again never stacks a second component.
     static void replaceExtensionData(tessera::Node* node, const std::string& customProperty, int actionTag);
