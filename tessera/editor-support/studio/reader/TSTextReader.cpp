@@ -23,8 +23,9 @@ const tessera::ObjectFactory::TypeEntry textReaderTypeEntry("TextReader", &TextR
 // A font name is first a file beside the UI file being loaded, then a plain font name.
 void textReaderSetFont(tessera::ui::Text* text, const std::string& name)
 {
+    // An empty name is no file: the directory alone must not become the font.
     const std::string local = GUIReader::getInstance()->getFilePath() + name;
-    text->setFontName(tessera::FileUtils::getInstance()->isFileExist(local) ? local : name);
+    text->setFontName(!name.empty() && tessera::FileUtils::getInstance()->isFileExist(local) ? local : name);
 }
 
 uint8_t textReaderByte(const tinyxml2::XMLElement* element, const char* name, int fallback)
