@@ -27,8 +27,10 @@
 #include "tessera/editor-support/studio/reader/TSListViewReader.h"
 #include "tessera/editor-support/studio/reader/TSPageViewReader.h"
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
+#include "tessera/editor-support/studio/reader/TSSpriteReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
+#include "tessera/scene2d/TSSprite.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSImageView.h"
 #include "tessera/ui/TSLayout.h"
@@ -634,6 +636,29 @@ TEST_F(WidgetReaderTest, ResourceTypeRuleAndSheetListFollowTheSimulatorFlag)
         EXPECT_EQ(options->normalData()->resourceType(), simulator ? 0 : 1);
         EXPECT_EQ(options->pressedData()->resourceType(), 1);
         EXPECT_EQ(options->disabledData()->resourceType(), 0);
+    }
+}
+
+TEST_F(WidgetReaderTest, SpriteTableFromCsdSimulatorOnAndOff)
+{
+    auto* converter = studio::CsdFlatBuffersConverter::getInstance();
+    const std::string imageFile = std::string(TESSERA_TEST_FIXTURES) + "/widgets/panel.png";
+    for (bool simulator : {false, true}) {
+        SCOPED_TRACE(simulator);
+        converter->simulatorMode = simulator;
+        auto* sprite = dynamic_cast<tessera::Sprite*>(throughCsb<csb::SpriteOptions>(
+            studio::SpriteReader::getInstance(),
+            R"(<O Name="s"><FileData Type="MarkedSubImage" Path="absent.png" Plist="s.plist"/></O>)"));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getName(), "s");
+        EXPECT_EQ(lastTable<csb::SpriteOptions>()->fileNameData()->resourceType(), simulator ? 0 : 1);
+        EXPECT_EQ(converter->textureList.size(), simulator ? 0u : 1u);
+
+        auto* fileSprite = dynamic_cast<tessera::Sprite*>(throughCsb<csb::SpriteOptions>(
+            studio::SpriteReader::getInstance(), R"(<O><FileData Type="Normal" Path=")" + imageFile + R"("/></O>)"));
+        ASSERT_NE(fileSprite, nullptr);
+        EXPECT_TRUE(tessera::testing::sizeEquals(fileSprite->getContentSize(), tessera::Size(20, 20)));
+        EXPECT_TRUE(converter->textureList.empty());
     }
 }
 

@@ -197,13 +197,13 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
                 textColor = csb::Color(255, buttonReaderByte(child, "R", 255), buttonReaderByte(child, "G", 255),
                                        buttonReaderByte(child, "B", 255));
             } else if (element == "NormalFileData") {
-                states[0] = readCsdResource(child, builder, true);
+                states[0] = NodeReader::readCsdResource(child, builder, true);
             } else if (element == "PressedFileData") {
-                states[1] = readCsdResource(child, builder, true);
+                states[1] = NodeReader::readCsdResource(child, builder, true);
             } else if (element == "DisabledFileData") {
-                states[2] = readCsdResource(child, builder, true);
+                states[2] = NodeReader::readCsdResource(child, builder, true);
             } else if (element == "FontResource") {
-                font = readCsdResource(child, builder, false);
+                font = NodeReader::readCsdResource(child, builder, false);
             } else if (element == "OutlineColor" || element == "ShadowColor") {
                 const csb::Color color(buttonReaderByte(child, "A", 255), buttonReaderByte(child, "R", 0),
                                        buttonReaderByte(child, "G", 0), buttonReaderByte(child, "B", 0));

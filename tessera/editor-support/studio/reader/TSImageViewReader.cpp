@@ -124,7 +124,7 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsWithFlatBu
                 scale9Width = x != nullptr ? static_cast<float>(std::atof(x)) : 0.0f;
                 scale9Height = y != nullptr ? static_cast<float>(std::atof(y)) : 0.0f;
             } else if (element == "FileData") {
-                file = readCsdResource(child, builder, true);
+                file = NodeReader::readCsdResource(child, builder, true);
             }
         }
     }

@@ -110,7 +110,7 @@ PanelCsdValues panelReadCsd(const tinyxml2::XMLElement* objectData, flatbuffers:
         else if (element == "ColorVector")
             values.colorVector =
                 csb::ColorVector(layoutReaderCsdFloat(child, "ScaleX", 0), layoutReaderCsdFloat(child, "ScaleY", 0));
-        else if (element == "FileData") values.image = WidgetReader::readCsdResource(child, builder, true);
+        else if (element == "FileData") values.image = NodeReader::readCsdResource(child, builder, true);
     }
     return values;
 }

@@ -9,6 +9,7 @@
 #include "TSCsbSchema_generated.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
+#include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/ui/TSLayoutComponent.h"
 
@@ -156,6 +157,22 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createCommonOptions(const ti
                                             touchEnabled, frameEventOffset, customPropertyOffset, callBackTypeOffset,
                                             callBackNameOffset, layoutComponent);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+CsdResource NodeReader::readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,
+                                          bool recordSheet)
+{
+    CsdResource resource;
+    auto* converter = CsdFlatBuffersConverter::getInstance();
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const std::string key = attribute->Name();
+        if (key == "Path") resource.path = attribute->Value();
+        else if (key == "Type") resource.type = converter->getResourceType(attribute->Value());
+        else if (key == "Plist") resource.plist = attribute->Value();
+    }
+    if (recordSheet && resource.type == 1) converter->recordTexture(builder, resource.plist);
+    return resource;
 }
 
 void NodeReader::replaceExtensionData(tessera::Node* node, const std::string& customProperty, int actionTag)

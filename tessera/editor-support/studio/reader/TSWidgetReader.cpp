@@ -43,22 +43,6 @@ tessera::Ref* WidgetReader::createInstance() { return getInstance(); }
 
 bool WidgetReader::csdIsTrue(const char* value) { return value != nullptr && std::strcmp(value, "True") == 0; }
 
-CsdResource WidgetReader::readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,
-                                          bool recordSheet)
-{
-    CsdResource resource;
-    auto* converter = CsdFlatBuffersConverter::getInstance();
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const std::string key = attribute->Name();
-        if (key == "Path") resource.path = attribute->Value();
-        else if (key == "Type") resource.type = converter->getResourceType(attribute->Value());
-        else if (key == "Plist") resource.plist = attribute->Value();
-    }
-    if (recordSheet && resource.type == 1) converter->recordTexture(builder, resource.plist);
-    return resource;
-}
-
 // ---- UI JSON
 
 void WidgetReader::setPropsFromJsonDictionary(tessera::ui::Widget* widget, const rapidjson::Value& options)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tessera/core/TSRef.h"
-#include "tessera/editor-support/studio/reader/TSNodeReaderProtocol.h"
+#include "tessera/editor-support/studio/reader/TSNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReaderProtocol.h"
 #include "tessera/core/math/TSVec2.h"
 
@@ -12,13 +12,6 @@ class Widget;
 }
 
 namespace studio {
-
-// A csd resource element ("Path", "Type", "Plist") as a reader's XML step reads it.
-struct CsdResource {
-    std::string path;
-    std::string plist;
-    int type = 0;
-};
 
 // The reader of a plain widget and the supplier of the properties every widget of an editor
 // file has, in its four forms: UI JSON, binary UI node, csd element and csb table. The binary
@@ -50,10 +43,6 @@ public:
     bool setCommonPropFromBinary(tessera::ui::Widget* widget, BinLoader* loader, stExpBinNode* child);
     bool setColorPropFromBinary(tessera::ui::Widget* widget, BinLoader* loader, stExpBinNode* child);
 
-    // The csd resource element's attributes in document order; a frame's sheet is recorded in the
-    // converter's list when the converter is asked to.
-    static CsdResource readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,
-                                       bool recordSheet);
     // "True" is the only true csd value.
     static bool csdIsTrue(const char* value);
 
