@@ -432,7 +432,7 @@ TEST_F(WidgetReaderTest, CommonWidgetTableFromCsd)
     EXPECT_EQ(widget->getColor(), tessera::Color3B(10, 20, 30));
     EXPECT_EQ(widget->getActionTag(), 12);
     EXPECT_FALSE(widget->isIgnoreContentAdaptWithSize());
-    EXPECT_NE(tessera::ui::LayoutComponent::bindLayoutComponent(widget), nullptr);
+    EXPECT_NE(widget->getComponent(tessera::ui::LayoutComponent::kComponentName), nullptr);
 
     // Options applied twice leave one extension-data component.
     studio::WidgetReader::getInstance()->setPropsWithFlatBuffers(widget,
