@@ -63,6 +63,8 @@ tessera_generate_bindings(physics.ini)
 # opened by open_studio_bindings.
 tessera_generate_bindings(tss.ini)
 tessera_generate_bindings(tss_timeline.ini)
+# The layout loader ("ts.CsbLoader"), opened in its place by open_studio_bindings.
+tessera_generate_bindings(csloader.ini)
 # The 3D physics and navigation classes (open_physics3d_bindings, open_navmesh_bindings).
 tessera_generate_bindings(physics3d.ini)
 tessera_generate_bindings(navmesh.ini)

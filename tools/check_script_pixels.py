@@ -616,6 +616,37 @@ def check_legacy(early_path, late_path, tapped_path):
     return failures, 8
 
 
+# The editor layout on the second scene (view x 30..190, y 8..88): its gradient panel runs
+# from blue on the left to magenta on the right; its text is white until the layout's button
+# is tapped, then yellow.
+LAYOUT_TEXT_BOX = (72, 20, 175, 44)
+
+
+def layout_gradient(image, path):
+    failures = []
+    left, right = pixel(image, 34, 12), pixel(image, 186, 12)
+    if not (left[2] > 150 and left[0] < 110):
+        failures.append(f"{path}: layout panel at its left edge is {left}, expected the gradient's blue")
+    if not (right[0] > 150 and right[2] > 110 and right[0] > left[0] + 60):
+        failures.append(f"{path}: layout panel at its right edge is {right}, expected the gradient's magenta")
+    return failures
+
+
+def check_layout(before_path, after_path):
+    before, after = read_png(before_path), read_png(after_path)
+    failures = layout_gradient(before, before_path) + layout_gradient(after, after_path)
+    white = len(pixels_in(before, LAYOUT_TEXT_BOX, lambda p: min(p[:3]) > 200))
+    yellow_before = len(pixels_in(before, LAYOUT_TEXT_BOX, lambda p: p[0] > 200 and p[1] > 180 and p[2] < 90))
+    yellow_after = len(pixels_in(after, LAYOUT_TEXT_BOX, lambda p: p[0] > 200 and p[1] > 180 and p[2] < 90))
+    if white < 10:
+        failures.append(f"{before_path}: {white} white pixels of the layout's text, expected at least 10")
+    if yellow_before > 0:
+        failures.append(f"{before_path}: the layout's text is yellow before the tap ({yellow_before} pixels)")
+    if yellow_after < 10:
+        failures.append(f"{after_path}: {yellow_after} yellow pixels of the layout's text after the tap, expected 10")
+    return failures
+
+
 def main(argv):
     if argv[1:2] == ["--controls"]:
         # BACK: after the controls scene's "Back" button popped it, the sample scene again.
@@ -664,6 +695,13 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script lists: {len(LISTS_BEFORE) + len(LISTS_AFTER) - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--layout"]:
+        # --layout BEFORE.png AFTER.png: the editor layout before and after a tap on its button.
+        failures = check_layout(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script layout: {5 - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--editbox"]:
         failures = check_editbox(argv[2], argv[3])

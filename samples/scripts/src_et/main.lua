@@ -275,6 +275,25 @@ end
 -- Its purple is a skybox of six lilac faces under a grey node colour; below the disc a
 -- 3D world seen by a camera of its own: a sloping terrain with the skinned bar walking
 -- on it.
+-- A panel built from an editor layout (layouts/sample.csb): gradient, sheet sprite, text,
+-- button and list. The loader reports each node it attaches; the button is wired there, and a
+-- tap on it changes the text.
+local function layoutPanel()
+    local layout
+    layout = ts.CsbLoader:createNode("layouts/sample.csb", function(node)
+        if tolua.type(node) ~= "tsui.Button" then return end
+        node = tolua.cast(node, "tsui.Button")
+        if node:getCallbackName() ~= "onTap" then return end
+        node:addClickEventListener(function()
+            -- Texts reach scripts as plain nodes: cast to reach the text's own methods.
+            local label = tolua.cast(layout:getChildByName("label"), "tsui.Text")
+            label:setString("Tapped!")
+            label:setTextColor({r = 255, g = 230, b = 0, a = 255})
+        end)
+    end)
+    return layout
+end
+
 local function skyAndWorld(second)
     local face = "world/sky.png"
     local sky = ts.Skybox:create(face, face, face, face, face, face)
@@ -337,6 +356,8 @@ local function secondScene()
     back:setTouchEnabled(true)
     second:addChild(back)
     second:addChild(widgetPanel())
+    local layout = layoutPanel()
+    if layout then second:addChild(layout) end
     return second
 end
 local pageItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")

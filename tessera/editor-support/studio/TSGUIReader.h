@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace tessera {
 class Node;
@@ -14,6 +15,14 @@ public:
     static void destroyInstance();
     tessera::Node* widgetFromJsonFile(const char* fileName);
     tessera::Node* widgetFromBinaryFile(const char* fileName);
+
+    // Directory of the UI file being loaded, ending in "/" (empty for none): widget readers put
+    // it in front of local resource names.
+    void setFilePath(const std::string& filePath) { _filePath = filePath; }
+    const std::string& getFilePath() const { return _filePath; }
+
+private:
+    std::string _filePath;
 };
 
 } // namespace studio

@@ -42,5 +42,7 @@ int register_all_tessera_scenebuilder(lua_State* L);
 // (tools/bindgen/tss_timeline.ini), opened by open_studio_bindings.
 int register_all_tessera_studio(lua_State* L);
 int register_all_tessera_studio_timeline(lua_State* L);
+// "ts.CsbLoader" (tools/bindgen/csloader.ini), opened by open_studio_bindings after "tss".
+int register_all_tessera_csloader(lua_State* L);
 
 }  // namespace tessera

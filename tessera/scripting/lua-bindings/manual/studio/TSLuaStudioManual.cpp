@@ -328,7 +328,7 @@ int open_studio_bindings(lua_State* L)
     if (lua_istable(L, -1)) {
         register_all_tessera_studio(L);
         register_all_tessera_studio_timeline(L);
-        // The layout loader's class ("ts.CsbLoader") joins with the editor file readers.
+        register_all_tessera_csloader(L);
         addFunctions(L, "tss.ArmatureAnimation", kStudioArmatureAnimationFunctions);
         addFunctions(L, "tss.ArmatureDataManager", kStudioArmatureDataManagerFunctions);
         addFunctions(L, "tss.Bone", kStudioBoneFunctions);
@@ -336,6 +336,7 @@ int open_studio_bindings(lua_State* L)
         addFunctions(L, "tss.ActionTimeline", kStudioActionTimelineFunctions);
         addFunctions(L, "tss.BoneNode", kStudioBoneNodeFunctions);
         addFunctions(L, "tss.SkeletonNode", kStudioSkeletonNodeFunctions);
+        register_csloader_manual_bindings(L);
     }
     lua_pop(L, 1);
     return 1;
