@@ -300,8 +300,13 @@ TEST_F(VoiceLibraryTest, WhatWasPlayedReachesTheDevice) {
     const std::string url = base() + "/voice/1.amr";
     ParlokitMain::getInstance()->startPlayLocalVoice(1, url.c_str());
     ASSERT_TRUE(tt::voicePumpUntil([&] { return count(35) == 1; }));
-    // The device closed with the player; its wave file holds the sound at 44.1 kHz stereo.
-    const std::vector<int16_t> device = tt::voiceSamples(libraryWaveFile());
+    // The device closes with the player, on OpenAL's own thread; once closed, its wave file
+    // holds the sound at 44.1 kHz stereo.
+    std::vector<int16_t> device;
+    tt::voicePumpUntil([&] {
+        device = tt::voiceSamples(libraryWaveFile());
+        return device.size() > 20000u;
+    });
     ASSERT_GT(device.size(), 20000u);
     EXPECT_GT(tt::voiceRms(device), 500.0);
 }
