@@ -29,6 +29,10 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
     if (className == "ProjectNode")
         return verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data));
     if (className == "SimpleAudio") return verifier.VerifyTable(reinterpret_cast<const csb::ComAudioOptions*>(data));
+    if (className == "ArmatureNode")
+        return verifier.VerifyTable(reinterpret_cast<const csb::ArmatureNodeOptions*>(data));
+    if (className == "BoneNode" || className == "SkeletonNode")
+        return verifier.VerifyTable(reinterpret_cast<const csb::BoneOptions*>(data));
     // "Node", "Widget" and every type whose table is not known here: the common table.
     return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
 }
