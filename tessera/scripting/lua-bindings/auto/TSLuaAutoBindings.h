@@ -39,5 +39,8 @@ int register_all_tessera_audioengine(lua_State* L);
 // (tools/bindgen/tss_timeline.ini), opened by open_studio_bindings.
 int register_all_tessera_studio(lua_State* L);
 int register_all_tessera_studio_timeline(lua_State* L);
+// Module "sp": the skeleton renderer and animation (tools/bindgen/sp.ini), opened by
+// open_spine_bindings.
+int register_all_tessera_spine(lua_State* L);
 
 }  // namespace tessera
