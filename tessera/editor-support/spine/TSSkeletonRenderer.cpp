@@ -93,8 +93,7 @@ tessera::Texture2D* SkeletonRenderer::getTexture(const sk::Attachment* attachmen
     return static_cast<tessera::Texture2D*>(region->page->rendererObject);
 }
 
-int SkeletonRenderer::computeWorldVertices(const void* slotPointer) {
-    const auto* slot = static_cast<const sk::Slot*>(slotPointer);
+int SkeletonRenderer::computeWorldVertices(const sk::Slot* slot) {
     const sk::Attachment* attachment = slot->attachment;
     if (attachment == nullptr || attachment->type == sk::ATTACHMENT_BOUNDING_BOX) return 0;
     const int length = attachment->worldVerticesLength();

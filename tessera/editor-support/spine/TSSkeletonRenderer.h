@@ -17,6 +17,7 @@ struct Atlas;
 struct Attachment;
 struct Skeleton;
 struct SkeletonData;
+struct Slot;
 }
 }
 
@@ -69,7 +70,7 @@ protected:
     virtual void initialize();
     // World vertices of a slot's attachment into the scratch buffer, grown when needed;
     // the number of floats, 0 for what is not drawn.
-    int computeWorldVertices(const void* slot);
+    int computeWorldVertices(const tessera::skeletal::Slot* slot);
 
     bool _ownsSkeletonData = false;
     tessera::skeletal::Atlas* _atlas = nullptr;
