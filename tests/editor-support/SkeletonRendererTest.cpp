@@ -75,6 +75,21 @@ TEST_F(SkeletonRendererTest, AdditiveSlotFlushesAroundItAndAlphaScalesTheColourB
     EXPECT_TRUE(near(at(52, 24), Px{127, 127, 127, 255}, 6));
 }
 
+TEST_F(SkeletonRendererTest, MultiplyAndScreenSlotsUseTheirBlendFunctions) {
+    // The green slot over the red one: multiplied (DST_COLOR, ONE_MINUS_SRC_ALPHA) gives
+    // black, screened (ONE, ONE_MINUS_SRC_COLOR) gives yellow.
+    const std::pair<int, Px> cases[] = {{tessera::skeletal::BLEND_MULTIPLY, tessera::testing::kBlack},
+                                        {tessera::skeletal::BLEND_SCREEN, kSkelYellow}};
+    for (const auto& c : cases) {
+        spine::SkeletonRenderer* node = load("blend.json");
+        ASSERT_NE(node, nullptr);
+        node->getSkeleton()->slots[1]->data->blendMode = c.first;
+        drawAlone(node);
+        EXPECT_TRUE(near(at(12, 24), c.second)) << c.first;
+        EXPECT_EQ(drawCalls(), 3) << c.first;
+    }
+}
+
 TEST_F(SkeletonRendererTest, StraightAlphaKeepsFullColourBytes) {
     spine::SkeletonRenderer* node = load("blend.json");
     ASSERT_NE(node, nullptr);
