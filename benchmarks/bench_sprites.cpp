@@ -107,7 +107,7 @@ void runSprites(benchmark::State& st, bool batched) {
 void BM_SpritesDrawingThemselves(benchmark::State& st) { runSprites(st, false); }
 void BM_SpritesInABatchNode(benchmark::State& st) { runSprites(st, true); }
 
-BENCHMARK(BM_SpritesDrawingThemselves)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpritesDrawingThemselves)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesInABatchNode)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

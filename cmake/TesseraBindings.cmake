@@ -68,3 +68,5 @@ tessera_generate_bindings(csloader.ini)
 # The 3D physics and navigation classes (open_physics3d_bindings, open_navmesh_bindings).
 tessera_generate_bindings(physics3d.ini)
 tessera_generate_bindings(navmesh.ini)
+# The skeletal animation classes of module "sp", opened by open_spine_bindings.
+tessera_generate_bindings(sp.ini)

@@ -382,6 +382,14 @@
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSListViewReader.h"
 #include "tessera/editor-support/studio/reader/TSPageViewReader.h"
+// Skeletal animation: the renderer, the playback node and the polygon batch; the
+// armature, bone and skeleton node readers of layouts.
+#include "tessera/editor-support/spine/TSPolygonBatch.h"
+#include "tessera/editor-support/spine/TSSkeletonAnimation.h"
+#include "tessera/editor-support/spine/TSSkeletonRenderer.h"
+#include "tessera/editor-support/spine/TSSpineTessera.h"
+#include "tessera/editor-support/studio/reader/TSArmatureNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSBoneNodeReader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
@@ -390,6 +398,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaObjcBridge.h"
 #include "tessera/scripting/lua-bindings/manual/TSUtilityExtension.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"
+#include "tessera/scripting/lua-bindings/manual/spine/TSLuaSpineManual.h"
 // voice messages
 #include "tessera/voice/TSVoiceTypes.h"
 #include "tessera/voice/TSVoiceConverter.h"

@@ -486,6 +486,36 @@ LISTS_AFTER = [
 ]
 
 
+# The sample's skeletal animation right of the physics floor: its arm (a yellow mesh) lies
+# right of the red body at frame 20 and points up at frame 90, after its rise; the event keyed
+# at the rise's end turns the label right of it from white to green.
+SKELETON_YELLOW = (255, 255, 0)
+SKELETON_EARLY = [
+    (395, 220, (255, 0, 0), "skeleton body"),
+    (425, 220, SKELETON_YELLOW, "skeleton arm lying right of the body"),
+    (395, 195, None, "nothing above the skeleton body before the rise"),
+]
+SKELETON_LATE = [
+    (395, 220, (255, 0, 0), "skeleton body"),
+    (395, 195, SKELETON_YELLOW, "skeleton arm raised above the body"),
+    (425, 220, None, "nothing where the arm lay"),
+]
+SKELETON_LABEL_BOX = (406, 170, 474, 191)
+
+
+def check_skeleton(early_path, late_path):
+    failures = check_points(early_path, SKELETON_EARLY) + check_points(late_path, SKELETON_LATE)
+    for path, colour, other in ((early_path, "white", "green"), (late_path, "green", "white")):
+        image = read_png(path)
+        white = pixels_in(image, SKELETON_LABEL_BOX, lambda p: min(p[:3]) > 200)
+        green = pixels_in(image, SKELETON_LABEL_BOX, lambda p: p[1] > 200 and p[0] < 80 and p[2] < 80)
+        found, absent = (white, green) if colour == "white" else (green, white)
+        if len(found) < 10 or len(absent) > 0:
+            failures.append(f"{path}: skeleton label has {len(found)} {colour} and {len(absent)} {other} pixels, "
+                            f"expected at least 10 {colour} and no {other}")
+    return failures, len(SKELETON_EARLY) + len(SKELETON_LATE) + 2
+
+
 def editbox_pixels(image):
     """(yellow, cyan) pixels of the worlds scene's edit box: its placeholder, its text."""
     yellow = cyan = 0
@@ -664,6 +694,13 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script armature: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--skeleton"]:
+        # --skeleton EARLY.png LATE.png: the sample's skeletal animation at frames 20 and 90.
+        failures, checks = check_skeleton(argv[2], argv[3])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script skeleton: {checks - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--voice"]:
         # --voice PLAIN.png UPLOADED.png

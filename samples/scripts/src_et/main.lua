@@ -639,6 +639,24 @@ talkItem:registerScriptTapHandler(function()
 end)
 menu:addChild(talkItem)
 
+-- A skeletal animation on the right: a red body (first atlas page) with a yellow arm (a mesh
+-- on the second page) that rises from the half second on; the event keyed at the end of the
+-- raise turns the label to its right green with the event's text.
+local armLabel = ts.Label:createWithTTF("ARM DOWN", "fonts/DejaVuSans.ttf", 10)
+armLabel:setPosition(440, 140)
+scene:addChild(armLabel)
+local arm = sp.SkeletonAnimation:create("skeleton/arm.json", "skeleton/arm.atlas")
+if arm then
+    arm:setPosition(395, 100)
+    arm:registerSpineEventHandler(function(event)
+        if not event.eventData then return end
+        armLabel:setString(event.eventData.stringValue)
+        armLabel:setColor({r = 0, g = 255, b = 0})
+    end, 3)
+    arm:setAnimation(0, "raise", false)
+    scene:addChild(arm)
+end
+
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end
 end)

@@ -19,6 +19,8 @@
 #include "tessera/editor-support/studio/reader/TSNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSPageViewReader.h"
 #include "tessera/editor-support/studio/reader/TSParticleReader.h"
+#include "tessera/editor-support/studio/reader/TSArmatureNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSBoneNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSProjectNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSSingleNodeReader.h"
@@ -88,15 +90,15 @@ CsbLoader::CsbLoader()
         {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
         {"PageViewReader", &studio::PageViewReader::createInstance},
         {"ListViewReader", &studio::ListViewReader::createInstance},
-        {"ArmatureNodeReader", nullptr},
+        {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
         {"Node3DReader", nullptr},
         {"Sprite3DReader", nullptr},
         {"UserCameraReader", nullptr},
         {"Particle3DReader", nullptr},
         {"GameNode3DReader", nullptr},
         {"Light3DReader", nullptr},
-        {"BoneNodeReader", nullptr},
-        {"SkeletonNodeReader", nullptr},
+        {"BoneNodeReader", &BoneNodeReader::createInstance},
+        {"SkeletonNodeReader", &SkeletonNodeReader::createInstance},
     };
     for (const auto& reader : readers) {
         if (reader.second != nullptr) ObjectFactory::TypeEntry entry(reader.first, reader.second);

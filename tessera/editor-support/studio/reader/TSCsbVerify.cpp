@@ -38,6 +38,10 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
     if (type == "ScrollView") return verifier.VerifyTable(reinterpret_cast<const csb::ScrollViewOptions*>(data));
     if (type == "ListView") return verifier.VerifyTable(reinterpret_cast<const csb::ListViewOptions*>(data));
     if (type == "PageView") return verifier.VerifyTable(reinterpret_cast<const csb::PageViewOptions*>(data));
+    if (type == "ArmatureNode")
+        return verifier.VerifyTable(reinterpret_cast<const csb::ArmatureNodeOptions*>(data));
+    if (type == "BoneNode" || type == "SkeletonNode")
+        return verifier.VerifyTable(reinterpret_cast<const csb::BoneOptions*>(data));
     // "Node", "Widget" and every type whose table is not known here: the common table.
     return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
 }

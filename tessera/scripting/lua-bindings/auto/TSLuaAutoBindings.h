@@ -44,5 +44,8 @@ int register_all_tessera_studio(lua_State* L);
 int register_all_tessera_studio_timeline(lua_State* L);
 // "ts.CsbLoader" (tools/bindgen/csloader.ini), opened by open_studio_bindings after "tss".
 int register_all_tessera_csloader(lua_State* L);
+// Module "sp": the skeleton renderer and animation (tools/bindgen/sp.ini), opened by
+// open_spine_bindings.
+int register_all_tessera_spine(lua_State* L);
 
 }  // namespace tessera

@@ -26,6 +26,7 @@
 #include "tessera/scripting/lua-bindings/manual/extension/TSLuaExtensionManual.h"
 #include "tessera/scripting/lua-bindings/manual/physics/TSLuaPhysicsConversions.h"
 #include "tessera/scripting/lua-bindings/manual/physics3d/TSLuaPhysics3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/spine/TSLuaSpineManual.h"
 #include "tessera/scripting/lua-bindings/manual/navmesh/TSLuaNavMeshConversions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -469,7 +470,7 @@ int register_script_modules(lua_State* L) {
     open_studio_bindings(L);
     open_ui_bindings(L);
     open_extension_bindings(L);
-    // open_spine_bindings
+    open_spine_bindings(L);
     open_3d_bindings(L);
     open_audioengine_bindings(L);
     open_physics3d_bindings(L);
