@@ -399,6 +399,9 @@
 #include "tessera/scripting/lua-bindings/manual/TSUtilityExtension.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"
 #include "tessera/scripting/lua-bindings/manual/spine/TSLuaSpineManual.h"
+#include "tessera/scripting/lua-bindings/manual/tessera/TSGLNode.h"
+#include "tessera/scripting/lua-bindings/manual/tessera/TSLuaGLFunctions.h"
+#include "tessera/scripting/lua-bindings/manual/studio/TSCustomGUIReader.h"
 // voice messages
 #include "tessera/voice/TSVoiceTypes.h"
 #include "tessera/voice/TSVoiceConverter.h"

@@ -83,6 +83,12 @@ COMMON = [
     (448, 150, SHEET_ORANGE, "3D particle sheet billboard, right"),
     (406, 150, None, "gap between the 3D particle billboards"),
     (392, 168, None, "nothing below the 3D particle billboards"),
+    # The script-drawn node at view point (270, 130): its triangle through gl, its square
+    # through the drawing primitives, both placed by the node's transform.
+    (276, 124, (255, 64, 207), "script-drawn node: triangle from its own shader and buffer"),
+    (296, 104, None, "script-drawn node: nothing past the triangle's long side"),
+    (320, 115, (160, 255, 64), "script-drawn node: square from the drawing primitives"),
+    (305, 115, None, "script-drawn node: nothing between its two shapes"),
 ]
 PLAIN = COMMON + [
     (100, 80, RED, "disc where the script put it"),

@@ -657,6 +657,66 @@ if arm then
     scene:addChild(arm)
 end
 
+-- A node drawn by the script itself: a pink triangle from its own shader and vertex
+-- buffer through gl, and a lime square beside it through ts.DrawPrimitives, both placed
+-- by the node's transform (view points 270 to 330 across, 100 to 130 down).
+local function multiply(a, b)
+    local m = {}
+    for col = 0, 3 do
+        for row = 0, 3 do
+            local sum = 0
+            for k = 0, 3 do sum = sum + a[k * 4 + row + 1] * b[col * 4 + k + 1] end
+            m[col * 4 + row + 1] = sum
+        end
+    end
+    return m
+end
+local drawn = ts.GLNode:create()
+drawn:setPosition(270, 190)
+local shapes = {}
+drawn:registerScriptDrawHandler(function(transform)
+    -- The engine's shapes first: gl changes GL state behind the engine until the
+    -- handler returns.
+    kmGLPushMatrix()
+    kmGLLoadMatrix(transform)
+    ts.DrawPrimitives.drawSolidRect({x = 40, y = 0}, {x = 60, y = 20}, {r = 0.625, g = 1, b = 0.25, a = 1})
+    kmGLPopMatrix()
+
+    if not shapes.program then
+        local function shader(kind, source)
+            local id = gl._createShader(kind)
+            gl._shaderSource(id, source)
+            gl._compileShader(id)
+            return id
+        end
+        local program = gl._createProgram()
+        gl._attachShader(program, shader(0x8B31,
+            "attribute vec2 a_pos; uniform mat4 u_mvp; void main() { gl_Position = u_mvp * vec4(a_pos, 0.0, 1.0); }"))
+        gl._attachShader(program, shader(0x8B30,
+            "precision mediump float; uniform vec4 u_color; void main() { gl_FragColor = u_color; }"))
+        gl._bindAttribLocation(program, 0, "a_pos")
+        gl._linkProgram(program)
+        shapes.program = program
+        shapes.mvp = gl._getUniformLocation(program, "u_mvp")
+        shapes.color = gl._getUniformLocation(program, "u_color")
+        shapes.buffer = gl._createBuffer()
+        gl._bindBuffer(0x8892, shapes.buffer)
+        gl.bufferData(0x8892, 6, {0, 0, 30, 0, 0, 30}, 0x88E4)
+    end
+    local projection = director:getMatrix(1)
+    gl._useProgram(shapes.program)
+    gl.uniformMatrix4fv(shapes.mvp, false, 16, multiply(projection, transform))
+    gl.uniform4f(shapes.color, 1, 0.25, 0.8125, 1)
+    gl._bindBuffer(0x8892, shapes.buffer)
+    gl.enableVertexAttribArray(0)
+    gl.vertexAttribPointer(0, 2, 0x1406, false, 0, 0)
+    gl.drawArrays(4, 0, 3)
+    gl.disableVertexAttribArray(0)
+    gl._bindBuffer(0x8892, 0)
+
+end)
+scene:addChild(drawn)
+
 scene:registerScriptHandler(function(event)
     if event == "enter" then release_print("sample scene entered") end
 end)

@@ -28,6 +28,7 @@
 #include "tessera/scripting/lua-bindings/manual/physics3d/TSLuaPhysics3DManual.h"
 #include "tessera/scripting/lua-bindings/manual/spine/TSLuaSpineManual.h"
 #include "tessera/scripting/lua-bindings/manual/navmesh/TSLuaNavMeshConversions.h"
+#include "tessera/scripting/lua-bindings/manual/tessera/TSLuaGLFunctions.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -139,19 +140,20 @@ bool LuaStack::init() {
     // The always-present registrations, in this order. Modules not built yet keep
     // their place as comments so they slot in where they belong.
     register_all_tessera(_state);
-    // register_gl_bindings
+    register_gl_bindings(_state);
     // The hand-written "ts" additions, then "ts.utils" and the math helpers.
     register_all_tessera_manual(_state);
     register_all_tessera_experimental(_state);
     register_experimental_manual_bindings(_state);
-    // register_glnode_draw_handler_bindings
+    register_glnode_draw_handler_bindings(_state);
     register_all_tessera_physics(_state);
     // The global table takes "PHYSICS_INFINITY".
     lua_getglobal(_state, "_G");
     register_physics_manual_bindings(_state);
     lua_pop(_state, 1);
     register_luaobjcbridge(_state);
-    // register_deprecated_classes, register_deprecated_functions
+    register_deprecated_classes(_state);
+    register_deprecated_functions(_state);
     tolua_script_handler_mgr_open(_state);
     toluafix_install_fast_index(_state);
 

@@ -15,6 +15,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
+#include "tessera/scripting/lua-bindings/manual/studio/TSCustomGUIReader.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -337,6 +338,7 @@ int open_studio_bindings(lua_State* L)
         addFunctions(L, "tss.BoneNode", kStudioBoneNodeFunctions);
         addFunctions(L, "tss.SkeletonNode", kStudioSkeletonNodeFunctions);
         register_csloader_manual_bindings(L);
+        register_custom_gui_reader_class(L);
     }
     lua_pop(L, 1);
     return 1;
