@@ -471,7 +471,7 @@ worldsItem:setPosition(-415, 15)
 worldsItem:registerScriptTapHandler(function() director:pushScene(worldsScene()) end)
 menu:addChild(worldsItem)
 
--- A fourth button, on the right, opens a scene of the older controls on black: a push
+-- A fourth button, small at the right edge, opens a scene of the older controls on black: a push
 -- button that turns its label's "waiting" into a yellow "tapped", a slider, an on/off switch
 -- (green when on, red when off) and a table view of 50 rows (row i is (5 i, 250 - 5 i, 120),
 -- row 0 at the top) that a drag scrolls.
@@ -529,8 +529,8 @@ local function controlsScene()
     return controls
 end
 local controlsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
-controlsItem:setScale(0.5)
-controlsItem:setPosition(20, -160)
+controlsItem:setScale(0.25)
+controlsItem:setPosition(30, -165)  -- view point (470, 205)
 controlsItem:registerScriptTapHandler(function() director:pushScene(controlsScene()) end)
 menu:addChild(controlsItem)
 
