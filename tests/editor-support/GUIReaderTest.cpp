@@ -19,7 +19,9 @@
 #include "tessera/editor-support/studio/reader/TSWidgetReaderProtocol.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
+#include "tessera/scene2d/TSScene.h"
 #include "tessera/ui/TSButton.h"
+#include "tessera/ui/TSImageView.h"
 #include "tessera/ui/TSLayout.h"
 #include "tessera/ui/TSListView.h"
 #include "tessera/ui/TSPageView.h"
@@ -404,6 +406,82 @@ TEST_F(GUIReaderTest, ClassAndWidgetNamesMapToReaders)
     }
     EXPECT_EQ(studio::WidgetPropertiesReader::readerNameForWidget(nullptr), "");
     EXPECT_EQ(studio::WidgetPropertiesReader::createReaderByName("ProbeWidget"), nullptr) << "a widget is no reader";
+}
+
+TEST_F(GUIReaderTest, StandardReadersBuildTheScreenInBothForms)
+{
+    const std::string dir = std::string(TESSERA_TEST_FIXTURES) + "/ui/";
+    for (const std::string& file : {dir + "screen.json", dir + "screen.csb"}) {
+        SCOPED_TRACE(file);
+        studio::GUIReader* reader = studio::GUIReader::getInstance();
+        tessera::ui::Widget* root = file.back() == 'n' ? reader->widgetFromJsonFile(file.c_str())
+                                                       : reader->widgetFromBinaryFile(file.c_str());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getName(), "root");
+        EXPECT_TRUE(root->getContentSize().equals(tessera::Size(64, 48)));
+
+        auto* title = dynamic_cast<tessera::ui::Text*>(root->getChildByName("title"));
+        ASSERT_NE(title, nullptr) << "\"Label\" is read as a text";
+        EXPECT_EQ(title->getString(), "Hello");
+        EXPECT_EQ(title->getTag(), 3);
+        auto* ok = dynamic_cast<tessera::ui::Button*>(root->getChildByName("ok"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->getTitleText(), "OK");
+        // The image's name is relative to the UI file: found only with the directory in front.
+        auto* picture = dynamic_cast<tessera::ui::ImageView*>(root->getChildByName("picture"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->getContentSize().equals(tessera::Size(2, 2)));
+        auto* list = dynamic_cast<tessera::ui::ListView*>(root->getChildByName("list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->getItems().size(), 2);
+        EXPECT_EQ(list->getItems().at(1)->getName(), "row2");
+
+        // Drawn: the panel's single colour fills the view away from its children.
+        tessera::Scene* scene = tessera::Scene::create();
+        scene->addChild(root);
+        runOneFrame(scene);
+        const auto px = pixel(50, 24);
+        EXPECT_NEAR(px[0], 51, 2);
+        EXPECT_NEAR(px[1], 102, 2);
+        EXPECT_NEAR(px[2], 204, 2);
+    }
+}
+
+TEST_F(GUIReaderTest, CustomClassGetsCommonPropertiesAndItsCustomDocument)
+{
+    GUIReaderCustomHandler handler;
+    studio::GUIReader::getInstance()->registerCustomWidget(
+        "GUIReaderTestDial", []() -> tessera::Ref* { return tessera::ui::Widget::create(); }, &handler,
+        static_cast<studio::SEL_ParseEvent>(&GUIReaderCustomHandler::parse));
+    tessera::testing::TempDir dir("gui-reader-custom");
+    tessera::testing::writeAll(dir.path() + "/dial.json",
+                               R"({"version":"1.6.0.0","widgetTree":{"classname":"Panel","children":[)"
+                               R"({"classname":"GUIReaderTestDial","options":{"name":"dial","tag":7,)"
+                               R"("customProperty":"{\"speed\":3}"}},)"
+                               R"({"classname":"GUIReaderTestDial","options":{"name":"plain"}},)"
+                               R"({"classname":"GUIReaderTestDial","options":{"name":"broken","customProperty":"{oops"}}]}})");
+    tessera::ui::Widget* root = studio::GUIReader::getInstance()->widgetFromJsonFile((dir.path() + "/dial.json").c_str());
+    ASSERT_NE(root, nullptr);
+    tessera::Node* dial = root->getChildByName("dial");
+    ASSERT_NE(dial, nullptr) << "the plain widget's reader applied the common properties";
+    EXPECT_EQ(dial->getTag(), 7);
+    ASSERT_EQ(handler.classNames.size(), 3u) << "every custom widget reaches its handler";
+    EXPECT_EQ(handler.classNames.front(), "GUIReaderTestDial");
+    EXPECT_EQ(handler.widgets.front(), dial);
+    EXPECT_EQ(handler.speeds, std::vector<int>{3});
+    // No text and a malformed text both hand over an empty document.
+    EXPECT_EQ(handler.objects, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(GUIReaderTest, RegistersTheStandardReaders)
+{
+    studio::GUIReader::getInstance();
+    for (const char* name : {"ButtonReader", "ImageViewReader", "TextReader", "LayoutReader", "PageViewReader",
+                             "ScrollViewReader", "ListViewReader", "WidgetReader"}) {
+        studio::WidgetReaderProtocol* first = studio::WidgetPropertiesReader::createReaderByName(name);
+        ASSERT_NE(first, nullptr) << name;
+        EXPECT_EQ(studio::WidgetPropertiesReader::createReaderByName(name), first) << name << " is shared";
+    }
 }
 
 } // namespace

@@ -9,14 +9,21 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComAudio.h"
 #include "tessera/editor-support/studio/TSWidgetCallBackHandlerProtocol.h"
+#include "tessera/editor-support/studio/reader/TSButtonReader.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
 #include "tessera/editor-support/studio/reader/TSCsbVerify.h"
 #include "tessera/editor-support/studio/reader/TSGameMapReader.h"
+#include "tessera/editor-support/studio/reader/TSImageViewReader.h"
+#include "tessera/editor-support/studio/reader/TSLayoutReader.h"
+#include "tessera/editor-support/studio/reader/TSListViewReader.h"
 #include "tessera/editor-support/studio/reader/TSNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSPageViewReader.h"
 #include "tessera/editor-support/studio/reader/TSParticleReader.h"
 #include "tessera/editor-support/studio/reader/TSProjectNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSSingleNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSSpriteReader.h"
+#include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
@@ -68,19 +75,19 @@ CsbLoader::CsbLoader()
         {"SpriteReader", &studio::SpriteReader::createInstance},
         {"ParticleReader", &studio::ParticleReader::createInstance},
         {"GameMapReader", &studio::GameMapReader::createInstance},
-        {"ButtonReader", nullptr},
+        {"ButtonReader", &studio::ButtonReader::createInstance},
         {"CheckBoxReader", nullptr},
-        {"ImageViewReader", nullptr},
+        {"ImageViewReader", &studio::ImageViewReader::createInstance},
         {"TextBMFontReader", nullptr},
-        {"TextReader", nullptr},
+        {"TextReader", &studio::TextReader::createInstance},
         {"TextFieldReader", nullptr},
         {"TextAtlasReader", nullptr},
         {"LoadingBarReader", nullptr},
         {"SliderReader", nullptr},
-        {"LayoutReader", nullptr},
-        {"ScrollViewReader", nullptr},
-        {"PageViewReader", nullptr},
-        {"ListViewReader", nullptr},
+        {"LayoutReader", &studio::LayoutReader::createInstance},
+        {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
+        {"PageViewReader", &studio::PageViewReader::createInstance},
+        {"ListViewReader", &studio::ListViewReader::createInstance},
         {"ArmatureNodeReader", nullptr},
         {"Node3DReader", nullptr},
         {"Sprite3DReader", nullptr},

@@ -10,6 +10,14 @@
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSWidgetPropertiesReader.h"
+#include "tessera/editor-support/studio/reader/TSButtonReader.h"
+#include "tessera/editor-support/studio/reader/TSImageViewReader.h"
+#include "tessera/editor-support/studio/reader/TSLayoutReader.h"
+#include "tessera/editor-support/studio/reader/TSListViewReader.h"
+#include "tessera/editor-support/studio/reader/TSPageViewReader.h"
+#include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
+#include "tessera/editor-support/studio/reader/TSTextReader.h"
+#include "tessera/editor-support/studio/reader/TSWidgetReader.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSCheckBox.h"
@@ -69,13 +77,22 @@ GUIReader::GUIReader()
 {
     using tessera::ObjectFactory;
     // Readers whose class is not part of this build stay unregistered: such a widget is made
-    // but nothing of its options is applied.
+    // but nothing of its options is applied. Also the plain widget's reader, which custom classes
+    // fall back to, is named here so that it stays linked into programs built on the library.
     const std::pair<const char*, ObjectFactory::Instance> readers[] = {
-        {"ButtonReader", nullptr},     {"CheckBoxReader", nullptr},   {"SliderReader", nullptr},
-        {"ImageViewReader", nullptr},  {"LoadingBarReader", nullptr}, {"TextAtlasReader", nullptr},
-        {"TextReader", nullptr},       {"TextBMFontReader", nullptr}, {"TextFieldReader", nullptr},
-        {"LayoutReader", nullptr},     {"PageViewReader", nullptr},   {"ScrollViewReader", nullptr},
-        {"ListViewReader", nullptr},
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", nullptr},
+        {"SliderReader", nullptr},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LoadingBarReader", nullptr},
+        {"TextAtlasReader", nullptr},
+        {"TextReader", &TextReader::createInstance},
+        {"TextBMFontReader", nullptr},
+        {"TextFieldReader", nullptr},
+        {"LayoutReader", &LayoutReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
     };
     const std::pair<const char*, ObjectFactory::Instance> widgets[] = {
         {"Button", &tessera::ui::Button::createInstance},
@@ -95,6 +112,7 @@ GUIReader::GUIReader()
     for (const auto& reader : readers)
         if (reader.second != nullptr) ObjectFactory::TypeEntry entry(reader.first, reader.second);
     for (const auto& widget : widgets) ObjectFactory::TypeEntry entry(widget.first, widget.second);
+    ObjectFactory::TypeEntry widgetReaderEntry("WidgetReader", &WidgetReader::createInstance);
 }
 
 GUIReader::~GUIReader() = default;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TSCsbSchema_generated.h"
+#include "tessera/editor-support/studio/TSCsbLoader.h"
 
 namespace studio {
 
@@ -29,6 +30,14 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
     if (className == "ProjectNode")
         return verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data));
     if (className == "SimpleAudio") return verifier.VerifyTable(reinterpret_cast<const csb::ComAudioOptions*>(data));
+    const std::string type = tessera::CsbLoader::mapOldClassName(className);
+    if (type == "Button") return verifier.VerifyTable(reinterpret_cast<const csb::ButtonOptions*>(data));
+    if (type == "ImageView") return verifier.VerifyTable(reinterpret_cast<const csb::ImageViewOptions*>(data));
+    if (type == "Text") return verifier.VerifyTable(reinterpret_cast<const csb::TextOptions*>(data));
+    if (type == "Layout") return verifier.VerifyTable(reinterpret_cast<const csb::PanelOptions*>(data));
+    if (type == "ScrollView") return verifier.VerifyTable(reinterpret_cast<const csb::ScrollViewOptions*>(data));
+    if (type == "ListView") return verifier.VerifyTable(reinterpret_cast<const csb::ListViewOptions*>(data));
+    if (type == "PageView") return verifier.VerifyTable(reinterpret_cast<const csb::PageViewOptions*>(data));
     // "Node", "Widget" and every type whose table is not known here: the common table.
     return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
 }
@@ -48,7 +57,12 @@ bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tre
         const flatbuffers::Table* optionsTable = csbVerifyAsTable(options);
         if (!optionsTable->VerifyTableStart(verifier) || !optionsTable->VerifyOffset(verifier, csb::Options::VT_DATA))
             return false;
-        const std::string className = tree->classname() != nullptr ? tree->classname()->str() : std::string();
+        // The table is checked as the reader the loader will pick reads it: a custom class name
+        // chooses the reader, except for nested layouts and audio nodes.
+        std::string className = tree->classname() != nullptr ? tree->classname()->str() : std::string();
+        if (className != "ProjectNode" && className != "SimpleAudio" && tree->customClassName() != nullptr &&
+            tree->customClassName()->size() > 0)
+            className = tree->customClassName()->str();
         if (!csbVerifyNodeOptions(verifier, className, csbVerifyAsTable(options->data()))) return false;
         if (!verifier.EndTable()) return false;
     }

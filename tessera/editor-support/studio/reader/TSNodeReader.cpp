@@ -9,6 +9,7 @@
 #include "TSCsbSchema_generated.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
+#include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/ui/TSLayoutComponent.h"
 
@@ -50,7 +51,14 @@ int NodeReader::verticalEdgeFromName(const char* name)
 flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder)
 {
-    std::string name, frameEvent, customProperty, horizontalEdge, verticalEdge;
+    return createCommonOptions(objectData, builder, false);
+}
+
+flatbuffers::Offset<flatbuffers::Table> NodeReader::createCommonOptions(const tinyxml2::XMLElement* objectData,
+                                                                        flatbuffers::FlatBufferBuilder* builder,
+                                                                        bool withCallbacks)
+{
+    std::string name, frameEvent, customProperty, horizontalEdge, verticalEdge, callBackType, callBackName;
     int actionTag = 0, zOrder = 0, tag = 0;
     bool visible = true, flipX = false, flipY = false, touchEnabled = false;
     uint8_t alpha = 255;
@@ -97,6 +105,8 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers
             else if (key == "RightMargin") rightMargin = static_cast<float>(std::atof(value));
             else if (key == "TopMargin") topMargin = static_cast<float>(std::atof(value));
             else if (key == "BottomMargin") bottomMargin = static_cast<float>(std::atof(value));
+            else if (withCallbacks && key == "CallBackType") callBackType = value;
+            else if (withCallbacks && key == "CallBackName") callBackName = value;
         }
         auto numberOf = [](const tinyxml2::XMLElement* element, const char* attributeName) {
             const char* text = element->Attribute(attributeName);
@@ -137,11 +147,32 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsWithFlatBuffers
     auto nameOffset = builder->CreateString(name);
     auto frameEventOffset = builder->CreateString(frameEvent);
     auto customPropertyOffset = builder->CreateString(customProperty);
+    flatbuffers::Offset<flatbuffers::String> callBackTypeOffset, callBackNameOffset;
+    if (withCallbacks) {
+        callBackTypeOffset = builder->CreateString(callBackType);
+        callBackNameOffset = builder->CreateString(callBackName);
+    }
     auto options = csb::CreateWidgetOptions(*builder, nameOffset, actionTag, &rotationSkew, zOrder, visible, alpha,
                                             tag, &position, &scale, &anchorPoint, &color, &size, flipX, flipY, false,
-                                            touchEnabled, frameEventOffset, customPropertyOffset, 0, 0,
-                                            layoutComponent);
+                                            touchEnabled, frameEventOffset, customPropertyOffset, callBackTypeOffset,
+                                            callBackNameOffset, layoutComponent);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+CsdResource NodeReader::readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,
+                                          bool recordSheet)
+{
+    CsdResource resource;
+    auto* converter = CsdFlatBuffersConverter::getInstance();
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const std::string key = attribute->Name();
+        if (key == "Path") resource.path = attribute->Value();
+        else if (key == "Type") resource.type = converter->getResourceType(attribute->Value());
+        else if (key == "Plist") resource.plist = attribute->Value();
+    }
+    if (recordSheet && resource.type == 1) converter->recordTexture(builder, resource.plist);
+    return resource;
 }
 
 void NodeReader::replaceExtensionData(tessera::Node* node, const std::string& customProperty, int actionTag)

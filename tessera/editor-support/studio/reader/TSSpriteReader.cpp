@@ -30,9 +30,7 @@ tessera::Ref* SpriteReader::createInstance() { return getInstance(); }
 
 int SpriteReader::getResourceType(const std::string& key)
 {
-    if (key == "Normal" || key == "Default") return 0;
-    if (key == "MarkedSubImage") return CsdFlatBuffersConverter::getInstance()->isSimulator() ? 0 : 1;
-    return 1;
+    return CsdFlatBuffersConverter::getInstance()->getResourceType(key);
 }
 
 flatbuffers::Offset<flatbuffers::Table> SpriteReader::createOptionsWithFlatBuffers(
@@ -47,12 +45,10 @@ flatbuffers::Offset<flatbuffers::Table> SpriteReader::createOptionsWithFlatBuffe
              child = child->NextSiblingElement()) {
             const std::string element = child->Name();
             if (element == "FileData") {
-                const char* pathText = child->Attribute("Path");
-                const char* typeText = child->Attribute("Type");
-                const char* plistText = child->Attribute("Plist");
-                path = pathText != nullptr ? pathText : "";
-                plistFile = plistText != nullptr ? plistText : "";
-                resourceType = typeText != nullptr ? getResourceType(typeText) : 0;
+                const CsdResource resource = NodeReader::readCsdResource(child, builder, true);
+                path = resource.path;
+                plistFile = resource.plist;
+                resourceType = resource.type;
             } else if (element == "BlendFunc") {
                 const char* src = child->Attribute("Src");
                 const char* dst = child->Attribute("Dst");
