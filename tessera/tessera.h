@@ -353,6 +353,7 @@
 #include "tessera/editor-support/studio/TSTriggerMng.h"
 #include "tessera/editor-support/studio/TSSceneReader.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
+#include "tessera/editor-support/studio/TSWidgetPropertiesReader.h"
 #include "tessera/editor-support/studio/TSActionFrame.h"
 #include "tessera/editor-support/studio/TSActionNode.h"
 #include "tessera/editor-support/studio/TSActionObject.h"

@@ -181,6 +181,9 @@ TEST_F(SceneReaderTest, RenderComponentFileRules)
         {R"({"classname":"TSSprite"})", false},
         {R"({"classname":"TSTMXTiledMap","fileData":{"path":"csb/skin.png","resourceType":0}})", false},
         {R"({"classname":"GUIComponent","fileData":{"path":"ui/panel.json","resourceType":0}})", false},
+        {R"({"classname":"GUIComponent","fileData":{"path":"ui/screen.json","resourceType":0}})", true},
+        {R"({"classname":"GUIComponent","fileData":{"path":"ui/screen.csb","resourceType":0}})", true},
+        {R"({"classname":"GUIComponent","fileData":{"path":"ui/tree-no-version.csb","resourceType":0}})", false},
         {R"({"classname":"TSArmature","fileData":{"path":"armature/hero.csb","resourceType":0}})", true},
         {R"({"classname":"TSSprite","fileData":{"path":"/etc/skin.png","resourceType":0}})", false},
     };

@@ -15,6 +15,7 @@
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
 #include "tessera/scene2d/TSTMXTiledMap.h"
+#include "tessera/ui/TSWidget.h"
 
 namespace studio {
 
