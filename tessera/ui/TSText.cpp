@@ -15,10 +15,10 @@ const ObjectFactory::TypeEntry kTextBMFontTypeEntry("TextBMFont", &TextBMFont::c
 constexpr int kTextRendererZ = -1;
 constexpr int kTextRendererTag = -1;
 
+// The widget is built by its own class (constructors are protected) so that its dynamic type,
+// which scripts see, is the class itself.
 template <class T>
-T* textMake() {
-    struct Made : T {};
-    T* widget = new (std::nothrow) Made();
+T* textMake(T* widget) {
     if (widget != nullptr && widget->init()) {
         widget->autorelease();
         return widget;
@@ -56,11 +56,10 @@ bool textFitLabel(Label* label, bool ignoreSize, const Size& size, float* scaleX
 
 // ---- Text ----
 
-Text* Text::create() { return textMake<Text>(); }
+Text* Text::create() { return textMake(new (std::nothrow) Text()); }
 
 Text* Text::create(const std::string& text, const std::string& fontName, float fontSize) {
-    struct Made : Text {};
-    Text* widget = new (std::nothrow) Made();
+    Text* widget = new (std::nothrow) Text();
     if (widget != nullptr && widget->init(text, fontName, fontSize)) {
         widget->autorelease();
         return widget;
@@ -241,7 +240,7 @@ void Text::copyClassSpecificProperties(Widget* model) {
 
 // ---- TextAtlas ----
 
-TextAtlas* TextAtlas::create() { return textMake<TextAtlas>(); }
+TextAtlas* TextAtlas::create() { return textMake(new (std::nothrow) TextAtlas()); }
 
 TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                              int itemHeight, const std::string& startCharMap) {
@@ -312,7 +311,7 @@ void TextAtlas::copyClassSpecificProperties(Widget* model) {
 
 // ---- TextBMFont ----
 
-TextBMFont* TextBMFont::create() { return textMake<TextBMFont>(); }
+TextBMFont* TextBMFont::create() { return textMake(new (std::nothrow) TextBMFont()); }
 
 TextBMFont* TextBMFont::create(const std::string& text, const std::string& fntFile) {
     TextBMFont* widget = create();

@@ -11,8 +11,9 @@ t.eq(tolua.type(ts.CsbLoader), "class ts.CsbLoader")
 local root = ts.CsbLoader:createNode(layout)
 t.eq(tolua.type(root), "tsui.Layout")
 t.eq(root:getName(), "root")
--- A text is made as a private subclass, so it reaches scripts as a node: cast it.
-local label = tolua.cast(root:getChildByName("label"), "tsui.Text")
+-- A text found by name reaches scripts as a text, with no cast.
+local label = root:getChildByName("label")
+t.eq(tolua.type(label), "tsui.Text")
 t.eq(label:getString(), "Hello")
 t.eq(label:getTag(), 7)
 local button = root:getChildByName("go")
@@ -23,7 +24,7 @@ t.eq(button:getCallbackType(), "Click")
 local list = root:getChildByName("list")
 t.eq(tolua.type(list), "tsui.ListView")
 t.eq(#list:getItems(), 2)
-t.eq(tolua.cast(list:getItem(1), "tsui.Text"):getString(), "two")
+t.eq(list:getItem(1):getString(), "two")
 
 -- With a function: every attached node, children before their parent, never the root.
 local before = t.handlerCount()
