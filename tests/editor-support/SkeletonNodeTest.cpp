@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -52,6 +54,12 @@ TEST_F(SkeletonNodeTest, FiguresHaveTheirDefaultCorners)
     kite->setDebugDrawLength(10.7f);
     EXPECT_EQ(kite->getDebugDrawLength(), 10.f);
     EXPECT_EQ(kite->getFigureVertices()[3], tessera::Vec2(10, 0));
+    // Sizes from a layout file past the int range or NaN clamp instead of overflowing.
+    kite->setDebugDrawLength(6.25e22f);
+    EXPECT_EQ(kite->getDebugDrawLength(), 2147483647.f);
+    kite->setDebugDrawLength(std::nanf(""));
+    EXPECT_EQ(kite->getDebugDrawLength(), 0.f);
+    kite->setDebugDrawLength(10.7f);
 
     auto* star = tl::SkeletonNode::create();
     EXPECT_EQ(star->getRootSkeletonNode(), star);

@@ -219,5 +219,22 @@ TEST_F(DeviceTextTest, NullTextGivesEmptyDataAndLeavesOutputs) {
     EXPECT_FALSE(premultiplied);
 }
 
+
+TEST_F(DeviceTextTest, BitmapsNoTextureCouldHoldAreRefused) {
+    // Box sizes and strokes come from layout files: none of these may allocate gigabytes.
+    const struct {
+        float w, h, stroke;
+    } cases[] = {{100000, 10, 0}, {10, 1e9f, 0}, {8193, 8193, 0}, {0, 0, 1e30f}, {8190, 10, 4}};
+    for (const auto& c : cases) {
+        Data data = render("Hello", Device::TextAlign::CENTER, c.w, c.h, c.stroke);
+        EXPECT_TRUE(data.isNull()) << c.w << "x" << c.h << " stroke " << c.stroke;
+        EXPECT_EQ(width, -1);
+    }
+    // The largest side allowed still renders.
+    Data edge = render("Hello", Device::TextAlign::CENTER, 8192, 10);
+    ASSERT_FALSE(edge.isNull());
+    EXPECT_EQ(width, 8192);
+}
+
 } // namespace
 } // namespace tessera

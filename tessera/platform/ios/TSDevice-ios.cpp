@@ -142,15 +142,26 @@ Data getTextureDataForTextDefinition(const char* text, const DeviceTextDefinitio
     if (h0 > unsigned(th) && vertical != 1) {
         startH = vertical == 3 ? int((h0 - unsigned(th)) / 2) : (vertical == 2 ? int(h0 - unsigned(th)) : 0);
     }
-    int w = (w0 > unsigned(tw) && w0 != 0) ? int(w0) : tw;
-    int h = (h0 > unsigned(th) && h0 != 0) ? int(h0) : th;
-    int p = 0;
+    // Sizes and strokes come from scripts and layout files: a bitmap larger than any texture could
+    // hold is refused before it is allocated.
+    constexpr long long kMaxSide = 8192;
+    long long w = (w0 > unsigned(tw) && w0 != 0) ? static_cast<long long>(w0) : tw;
+    long long h = (h0 > unsigned(th) && h0 != 0) ? static_cast<long long>(h0) : th;
+    long long p = 0;
     if (definition.strokeEnabled) {
-        p = int(std::ceil(definition.strokeSize));
+        if (!(std::fabs(definition.strokeSize) <= float(kMaxSide))) {
+            log("Device: a text stroke of %g pixels is refused", static_cast<double>(definition.strokeSize));
+            return ret;
+        }
+        p = static_cast<long long>(std::ceil(definition.strokeSize));
         w += 2 * p;
         h += 2 * p;
     }
     if (w <= 0 || h <= 0) return ret;
+    if (w > kMaxSide || h > kMaxSide) {
+        log("Device: a text bitmap of %lldx%lld pixels is refused (at most %lld a side)", w, h, kMaxSide);
+        return ret;
+    }
 
     auto* bytes = static_cast<unsigned char*>(std::calloc(size_t(w) * size_t(h) * 4, 1));
     if (bytes == nullptr) return ret;
@@ -162,12 +173,13 @@ Data getTextureDataForTextDefinition(const char* text, const DeviceTextDefinitio
     std::memcpy(style.strokeColor, definition.stroke, 4);
     style.strokeSize = definition.strokeSize;
     // The stroke's room is on every side: the text box starts p pixels in.
-    if (!host::drawText(text, style, bytes, w, h, p, startH + p, w - 2 * p, h - 2 * p)) {
+    if (!host::drawText(text, style, bytes, int(w), int(h), int(p), startH + int(p), int(w - 2 * p),
+                        int(h - 2 * p))) {
         std::free(bytes);
         return ret;
     }
-    width = w;
-    height = h;
+    width = int(w);
+    height = int(h);
     hasPremultipliedAlpha = true;
     ret.fastSet(bytes, ssize_t(w) * h * 4);
     return ret;

@@ -16,6 +16,13 @@ namespace studio {
 namespace timeline {
 
 namespace {
+// Rack sizes come from layout files: NaN and values past the int range must not reach a conversion.
+int boneNodeClampToInt(float v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, static_cast<double>(v))));
+}
+
 // Widens [minX, maxX] x [minY, maxY] by a box; `set` says whether the bounds hold anything yet.
 void boneNodeWiden(const tessera::Rect& box, bool& set, float& minX, float& minY, float& maxX, float& maxY)
 {
@@ -139,13 +146,13 @@ void BoneNode::setBlendFunc(const tessera::BlendFunc& blendFunc)
 
 void BoneNode::setDebugDrawLength(float length)
 {
-    _rackLength = static_cast<int>(length);
+    _rackLength = boneNodeClampToInt(length);
     updateFigureVertices();
 }
 
 void BoneNode::setDebugDrawWidth(float width)
 {
-    _rackWidth = static_cast<int>(width);
+    _rackWidth = boneNodeClampToInt(width);
     updateFigureVertices();
 }
 
