@@ -654,12 +654,35 @@ void recenterPolygon(Vec2* points, int count) {
 }
 
 std::vector<Vec2> convexHull(const Vec2* points, int count) {
-    std::vector<cpVect> verts = toCpList(points, count);
-    if (verts.size() < 3) return {};
-    std::vector<cpVect> hull(verts.size());
-    const int n = cpConvexHull(static_cast<int>(verts.size()), verts.data(), hull.data(), nullptr, 0.0);
+    // Our own hull (monotone chain, in doubles): the library's reads past its array on some
+    // inputs of tiny coordinates. Points out of reach have no hull.
+    if (points == nullptr || count < 3) return {};
+    std::vector<cpVect> verts;
+    verts.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (!sane(points[i])) return {};
+        verts.push_back(toCp(points[i]));
+    }
+    std::sort(verts.begin(), verts.end(),
+              [](const cpVect& a, const cpVect& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto turn = [](const cpVect& o, const cpVect& a, const cpVect& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<cpVect> hull(2 * verts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < verts.size(); ++i) {  // lower chain
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], verts[i]) <= 0) --k;
+        hull[k++] = verts[i];
+    }
+    for (size_t i = verts.size() - 1, lower = k + 1; i-- > 0;) {  // upper chain
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], verts[i]) <= 0) --k;
+        hull[k++] = verts[i];
+    }
+    if (k < 4) return {};  // fewer than three corners: no area
+    hull.resize(k - 1);    // the last point repeats the first
+    // Counter-clockwise as built; shapes take clockwise outlines.
     std::vector<Vec2> out;
-    for (int i = n - 1; i >= 0; --i) out.push_back(fromCp(hull[static_cast<size_t>(i)]));
+    for (size_t i = hull.size(); i-- > 0;) out.push_back(fromCp(hull[i]));
     return out;
 }
 

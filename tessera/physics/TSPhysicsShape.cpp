@@ -319,7 +319,7 @@ std::vector<Vec2> PhysicsShapePolygon::usablePolygon(const Vec2* points, int cou
     if (isClockwiseConvex(moved) && chipmunk::polygonOutlineUsable(moved)) return moved;
     std::vector<Vec2> hull = chipmunk::convexHull(moved.data(), count);
     if (hull.size() < 3 || !(chipmunk::areaForPolygon(hull.data(), static_cast<int>(hull.size())) > 0.0)) {
-        log("physics: a polygon of %d points has no area", count);
+        log("physics: a polygon of %d points has no area or lies out of reach", count);
         return {};
     }
     if (!chipmunk::polygonOutlineUsable(hull)) {

@@ -198,6 +198,10 @@ TEST_F(PhysicsShapeTest, PolygonPointsAreCheckedBeforeTheLibrarySeesThem) {
         {"one point repeated", {{1, 1}, {1, 1}, {1, 1}}, {}},
         {"not a number", {{0, 0}, {0, nan}, {4, 0}}, {}},
         {"infinite", {{0, 0}, {0, INFINITY}, {4, 0}}, {}},
+        // Finite but past reach, and not convex: the hull must not be asked of the library.
+        {"concave, far out", {{0, 0}, {0, 3e38f}, {1, 1}, {3e38f, 0}, {-3e38f, -3e38f}}, {}},
+        // Subnormal coordinates: the hull is ours, and the outline is too small to collide.
+        {"tiny, counter-clockwise", {{0x1.fcp-136f, 0x1.028p-135f}, {0, 0}, {0x1.fcp-136f, 0}}, {}},
     };
     for (const Case& c : cases) {
         tessera::testing::LogCapture log;
