@@ -312,6 +312,13 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
         });
 }
 
+int clampToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
 bool hasParentStep(const std::string& path, const char* separators) {
     size_t start = 0;
     while (start <= path.size()) {

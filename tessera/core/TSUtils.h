@@ -58,5 +58,8 @@ long long getTimeInMilliseconds();
 // and a hot update can replace them, so such names must not climb out of their folder.
 bool hasParentStep(const std::string& path, const char* separators = "/");
 
+// `v` as an int for a number a data file gave: clamped to the int range, NaN as 0.
+int clampToInt(double v);
+
 } // namespace utils
 } // namespace tessera

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <sstream>
 
 #include "tessera/core/TSDirector.h"
@@ -175,15 +174,6 @@ bool TMXMapInfo::isInsideAllowedRoots(const std::string& fullPath, const char* w
 }
 
 namespace {
-
-// Offsets and point coordinates come from the document: out-of-range or NaN values must not reach
-// an int conversion.
-int tmxClampToInt(double v) {
-    if (!(v == v)) return 0;
-    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
-}
 
 ValueMap tmxAttributeMap(const char** atts) {
     ValueMap map;
@@ -478,8 +468,8 @@ void TMXMapInfo::startPointList(const ValueMap& attributeDict, const char* key) 
     if (object.getType() != Value::Type::MAP) return;
     const std::string value = tmxAttr(attributeDict, "points").asString();
     if (value.empty()) return;
-    const double ox = tmxClampToInt(group->getPositionOffset().x);
-    const double oy = tmxClampToInt(group->getPositionOffset().y);
+    const double ox = utils::clampToInt(group->getPositionOffset().x);
+    const double oy = utils::clampToInt(group->getPositionOffset().y);
     ValueVector points;
     points.reserve(10);
     std::stringstream pairs(value);
@@ -488,8 +478,8 @@ void TMXMapInfo::startPointList(const ValueMap& attributeDict, const char* key) 
         ValueMap point;
         std::stringstream parts(pair);
         std::string part;
-        if (std::getline(parts, part, ',')) point["x"] = Value(tmxClampToInt(std::atoi(part.c_str()) + ox));
-        if (std::getline(parts, part, ',')) point["y"] = Value(tmxClampToInt(std::atoi(part.c_str()) + oy));
+        if (std::getline(parts, part, ',')) point["x"] = Value(utils::clampToInt(std::atoi(part.c_str()) + ox));
+        if (std::getline(parts, part, ',')) point["y"] = Value(utils::clampToInt(std::atoi(part.c_str()) + oy));
         points.push_back(Value(std::move(point)));
     }
     object.asValueMap()[key] = Value(std::move(points));

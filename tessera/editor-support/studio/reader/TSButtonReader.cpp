@@ -33,12 +33,6 @@ bool buttonReaderResourceUsable(const csb::ResourceData* data, std::string& path
     if (type == 1) return tessera::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr;
     return false;
 }
-
-uint8_t buttonReaderByte(const tinyxml2::XMLElement* element, const char* name, int fallback)
-{
-    const char* text = element->Attribute(name);
-    return static_cast<uint8_t>(text != nullptr ? std::atoi(text) : fallback);
-}
 } // namespace
 
 ButtonReader* ButtonReader::getInstance()
@@ -194,8 +188,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
                     scale9Height = y != nullptr ? static_cast<float>(std::atof(y)) : 0.0f;
                 }
             } else if (element == "TextColor") {
-                textColor = csb::Color(255, buttonReaderByte(child, "R", 255), buttonReaderByte(child, "G", 255),
-                                       buttonReaderByte(child, "B", 255));
+                textColor = csb::Color(255, NodeReader::csdByte(child, "R", 255), NodeReader::csdByte(child, "G", 255),
+                                       NodeReader::csdByte(child, "B", 255));
             } else if (element == "NormalFileData") {
                 states[0] = NodeReader::readCsdResource(child, builder, true);
             } else if (element == "PressedFileData") {
@@ -205,8 +199,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
             } else if (element == "FontResource") {
                 font = NodeReader::readCsdResource(child, builder, false);
             } else if (element == "OutlineColor" || element == "ShadowColor") {
-                const csb::Color color(buttonReaderByte(child, "A", 255), buttonReaderByte(child, "R", 0),
-                                       buttonReaderByte(child, "G", 0), buttonReaderByte(child, "B", 0));
+                const csb::Color color(NodeReader::csdByte(child, "A", 255), NodeReader::csdByte(child, "R", 0),
+                                       NodeReader::csdByte(child, "G", 0), NodeReader::csdByte(child, "B", 0));
                 (element == "OutlineColor" ? outlineColor : shadowColor) = color;
             }
         }

@@ -53,17 +53,6 @@ tessera::Color3B layoutReaderJsonColor(const rapidjson::Value& options, const ch
                             static_cast<uint8_t>(json->getIntValue(options, b, defaults[2])));
 }
 
-uint8_t layoutReaderCsdByte(const tinyxml2::XMLElement* element, const char* name)
-{
-    const char* value = element->Attribute(name);
-    return static_cast<uint8_t>(value != nullptr ? std::atoi(value) : 0);
-}
-
-float layoutReaderCsdFloat(const tinyxml2::XMLElement* element, const char* name, float fallback)
-{
-    const char* value = element->Attribute(name);
-    return value != nullptr ? static_cast<float>(std::atof(value)) : fallback;
-}
 
 tessera::Color3B layoutReaderColor(const csb::Color* color)
 {
@@ -97,19 +86,19 @@ PanelCsdValues panelReadCsd(const tinyxml2::XMLElement* objectData, flatbuffers:
          child = child->NextSiblingElement()) {
         const std::string element = child->Name();
         auto colorOf = [child]() {
-            return csb::Color(255, layoutReaderCsdByte(child, "R"), layoutReaderCsdByte(child, "G"),
-                              layoutReaderCsdByte(child, "B"));
+            return csb::Color(255, NodeReader::csdByte(child, "R"), NodeReader::csdByte(child, "G"),
+                              NodeReader::csdByte(child, "B"));
         };
         if (element == "Size") {
             if (values.scale9)
                 values.scale9Size =
-                    csb::FlatSize(layoutReaderCsdFloat(child, "X", 0), layoutReaderCsdFloat(child, "Y", 0));
+                    csb::FlatSize(NodeReader::csdFloat(child, "X", 0), NodeReader::csdFloat(child, "Y", 0));
         } else if (element == "SingleColor") values.bgColor = colorOf();
         else if (element == "FirstColor") values.startColor = colorOf();
         else if (element == "EndColor") values.endColor = colorOf();
         else if (element == "ColorVector")
             values.colorVector =
-                csb::ColorVector(layoutReaderCsdFloat(child, "ScaleX", 0), layoutReaderCsdFloat(child, "ScaleY", 0));
+                csb::ColorVector(NodeReader::csdFloat(child, "ScaleX", 0), NodeReader::csdFloat(child, "ScaleY", 0));
         else if (element == "FileData") values.image = NodeReader::readCsdResource(child, builder, true);
     }
     return values;

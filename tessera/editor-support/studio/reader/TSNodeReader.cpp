@@ -108,14 +108,8 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createCommonOptions(const ti
             else if (withCallbacks && key == "CallBackType") callBackType = value;
             else if (withCallbacks && key == "CallBackName") callBackName = value;
         }
-        auto numberOf = [](const tinyxml2::XMLElement* element, const char* attributeName) {
-            const char* text = element->Attribute(attributeName);
-            return text != nullptr ? static_cast<float>(std::atof(text)) : 0.0f;
-        };
-        auto byteOf = [](const tinyxml2::XMLElement* element, const char* attributeName) {
-            const char* text = element->Attribute(attributeName);
-            return static_cast<uint8_t>(text != nullptr ? std::atoi(text) : 0);
-        };
+        const auto numberOf = [](const tinyxml2::XMLElement* e, const char* name) { return csdFloat(e, name); };
+        const auto byteOf = [](const tinyxml2::XMLElement* e, const char* name) { return csdByte(e, name); };
         for (const tinyxml2::XMLElement* child = objectData->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
             const std::string element = child->Name();
@@ -157,6 +151,18 @@ flatbuffers::Offset<flatbuffers::Table> NodeReader::createCommonOptions(const ti
                                             touchEnabled, frameEventOffset, customPropertyOffset, callBackTypeOffset,
                                             callBackNameOffset, layoutComponent);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+uint8_t NodeReader::csdByte(const tinyxml2::XMLElement* element, const char* name, int fallback)
+{
+    const char* text = element->Attribute(name);
+    return static_cast<uint8_t>(text != nullptr ? std::atoi(text) : fallback);
+}
+
+float NodeReader::csdFloat(const tinyxml2::XMLElement* element, const char* name, float fallback)
+{
+    const char* text = element->Attribute(name);
+    return text != nullptr ? static_cast<float>(std::atof(text)) : fallback;
 }
 
 CsdResource NodeReader::readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,

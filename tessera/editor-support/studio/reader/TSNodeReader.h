@@ -43,6 +43,10 @@ public:
     // a frame's sheet joins the converter's list when asked.
     static CsdResource readCsdResource(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder,
                                        bool recordSheet);
+
+    // A csd element's numeric attribute; `fallback` when absent.
+    static uint8_t csdByte(const tinyxml2::XMLElement* element, const char* name, int fallback = 0);
+    static float csdFloat(const tinyxml2::XMLElement* element, const char* name, float fallback = 0.0f);
 };
 
 } // namespace studio

@@ -27,12 +27,6 @@ void textReaderSetFont(tessera::ui::Text* text, const std::string& name)
     const std::string local = GUIReader::getInstance()->getFilePath() + name;
     text->setFontName(!name.empty() && tessera::FileUtils::getInstance()->isFileExist(local) ? local : name);
 }
-
-uint8_t textReaderByte(const tinyxml2::XMLElement* element, const char* name, int fallback)
-{
-    const char* value = element->Attribute(name);
-    return static_cast<uint8_t>(value != nullptr ? std::atoi(value) : fallback);
-}
 } // namespace
 
 TextReader* TextReader::getInstance()
@@ -141,8 +135,8 @@ flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsWithFlatBuffers
                 if (path != nullptr) fontPath = path;
                 if (plist != nullptr) fontPlist = plist;
             } else if (element == "OutlineColor" || element == "ShadowColor") {
-                const csb::Color color(textReaderByte(child, "A", 255), textReaderByte(child, "R", 0),
-                                       textReaderByte(child, "G", 0), textReaderByte(child, "B", 0));
+                const csb::Color color(NodeReader::csdByte(child, "A", 255), NodeReader::csdByte(child, "R", 0),
+                                       NodeReader::csdByte(child, "G", 0), NodeReader::csdByte(child, "B", 0));
                 (element == "OutlineColor" ? outlineColor : shadowColor) = color;
             }
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tessera/core/TSDirector.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/math/TSVec4.h"
 #include "tessera/editor-support/studio/timeline/TSSkeletonNode.h"
@@ -16,13 +17,6 @@ namespace studio {
 namespace timeline {
 
 namespace {
-// Rack sizes come from layout files: NaN and values past the int range must not reach a conversion.
-int boneNodeClampToInt(float v)
-{
-    if (!(v == v)) return 0;
-    return static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, static_cast<double>(v))));
-}
-
 // Widens [minX, maxX] x [minY, maxY] by a box; `set` says whether the bounds hold anything yet.
 void boneNodeWiden(const tessera::Rect& box, bool& set, float& minX, float& minY, float& maxX, float& maxY)
 {
@@ -146,13 +140,13 @@ void BoneNode::setBlendFunc(const tessera::BlendFunc& blendFunc)
 
 void BoneNode::setDebugDrawLength(float length)
 {
-    _rackLength = boneNodeClampToInt(length);
+    _rackLength = tessera::utils::clampToInt(length);  // a layout file's value
     updateFigureVertices();
 }
 
 void BoneNode::setDebugDrawWidth(float width)
 {
-    _rackWidth = boneNodeClampToInt(width);
+    _rackWidth = tessera::utils::clampToInt(width);
     updateFigureVertices();
 }
 
