@@ -91,6 +91,9 @@ protected:
         return reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(field);
     }
 
+    // The controls of the UI file fixture, whichever form it was read from.
+    void checkUiControls(tessera::ui::Widget* root);
+
     flatbuffers::FlatBufferBuilder builder;
     const uint8_t* table = nullptr;
     std::vector<std::string> searchPaths;
@@ -274,10 +277,21 @@ TEST_F(ControlReaderTest, JsonFormTakesEachReadersDefaults)
     }
 }
 
-TEST_F(ControlReaderTest, UiFileBuildsEachControlThroughItsReader)
+TEST_F(ControlReaderTest, UiFilesBuildEachControlThroughItsReader)
 {
-    tessera::ui::Widget* root = studio::GUIReader::getInstance()->widgetFromJsonFile((controlTestDir + "controls-ui.json").c_str());
-    ASSERT_NE(root, nullptr);
+    for (const char* name : {"controls-ui.json", "controls-ui.csb"}) {
+        SCOPED_TRACE(name);
+        const std::string file = controlTestDir + name;
+        auto* reader = studio::GUIReader::getInstance();
+        tessera::ui::Widget* root = file.back() == 'n' ? reader->widgetFromJsonFile(file.c_str())
+                                                       : reader->widgetFromBinaryFile(file.c_str());
+        ASSERT_NE(root, nullptr);
+        checkUiControls(root);
+    }
+}
+
+void ControlReaderTest::checkUiControls(tessera::ui::Widget* root)
+{
     auto* check = dynamic_cast<tessera::ui::CheckBox*>(root->getChildByName("check"));
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->getCrossNormalFile().file, controlTestDir + "cross.png");

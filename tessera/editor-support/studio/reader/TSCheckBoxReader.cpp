@@ -123,11 +123,7 @@ flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsWithFlatBuf
         }
     }
     flatbuffers::Offset<csb::ResourceData> data[checkBoxReaderImageCount];
-    for (int i = 0; i < checkBoxReaderImageCount; ++i) {
-        auto path = builder->CreateString(images[i].path);
-        auto plist = builder->CreateString(images[i].plist);
-        data[i] = csb::CreateResourceData(*builder, path, plist, images[i].type);
-    }
+    for (int i = 0; i < checkBoxReaderImageCount; ++i) data[i] = controlreader::createResourceData(builder, images[i]);
     auto options = csb::CreateCheckBoxOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
                                               data[0], data[1], data[2], data[3], data[4], selected, display);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);

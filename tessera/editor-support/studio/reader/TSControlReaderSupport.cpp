@@ -49,5 +49,13 @@ CsdResource readCsdFile(const tinyxml2::XMLElement* element)
     return resource;
 }
 
+flatbuffers::Offset<csb::ResourceData> createResourceData(flatbuffers::FlatBufferBuilder* builder,
+                                                          const CsdResource& resource)
+{
+    auto path = builder->CreateString(resource.path);
+    auto plist = builder->CreateString(resource.plist);
+    return csb::CreateResourceData(*builder, path, plist, resource.type);
+}
+
 } // namespace controlreader
 } // namespace studio

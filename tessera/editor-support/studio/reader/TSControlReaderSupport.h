@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include <flatbuffers/flatbuffers.h>
+
 #include "tessera/editor-support/studio/reader/TSNodeReader.h"
 #include "tessera/ui/TSWidget.h"
 
@@ -33,6 +35,10 @@ int binaryResourceType(WidgetReader* reader, BinLoader* loader, stExpBinNode* no
 // A csd resource element that always names a file: "Path" and "Plist"; "Type" is ignored and no
 // sheet is recorded.
 CsdResource readCsdFile(const tinyxml2::XMLElement* element);
+
+// The resource as a csb table, its strings written first.
+flatbuffers::Offset<csb::ResourceData> createResourceData(flatbuffers::FlatBufferBuilder* builder,
+                                                          const CsdResource& resource);
 
 } // namespace controlreader
 } // namespace studio

@@ -117,9 +117,7 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsWithFlatB
              child = child->NextSiblingElement("ImageFileData"))
             image = NodeReader::readCsdResource(child, builder, true);
     }
-    auto path = builder->CreateString(image.path);
-    auto plist = builder->CreateString(image.plist);
-    auto textureData = csb::CreateResourceData(*builder, path, plist, image.type);
+    auto textureData = controlreader::createResourceData(builder, image);
     auto options = csb::CreateLoadingBarOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
                                                 textureData, percent, direction);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);

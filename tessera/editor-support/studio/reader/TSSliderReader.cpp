@@ -133,11 +133,7 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffe
         }
     }
     flatbuffers::Offset<csb::ResourceData> data[sliderReaderImageCount];
-    for (int i = 0; i < sliderReaderImageCount; ++i) {
-        auto path = builder->CreateString(images[i].path);
-        auto plist = builder->CreateString(images[i].plist);
-        data[i] = csb::CreateResourceData(*builder, path, plist, images[i].type);
-    }
+    for (int i = 0; i < sliderReaderImageCount; ++i) data[i] = controlreader::createResourceData(builder, images[i]);
     auto options = csb::CreateSliderOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
                                             data[0], data[1], data[2], data[3], data[4], percent, display);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);

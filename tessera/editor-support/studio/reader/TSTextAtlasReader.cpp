@@ -112,9 +112,7 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsWithFlatBu
              child != nullptr; child = child->NextSiblingElement("LabelAtlasFileImage_CNB"))
             charMap = controlreader::readCsdFile(child);
     }
-    auto path = builder->CreateString(charMap.path);
-    auto plist = builder->CreateString(charMap.plist);
-    auto charMapFileData = csb::CreateResourceData(*builder, path, plist, 0);
+    auto charMapFileData = controlreader::createResourceData(builder, charMap);
     auto stringValueOffset = builder->CreateString(stringValue);
     auto startCharMapOffset = builder->CreateString(startCharMap);
     auto options = csb::CreateTextAtlasOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),

@@ -77,9 +77,7 @@ flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsWithFlatB
              child = child->NextSiblingElement("LabelBMFontFile_CNB"))
             font = controlreader::readCsdFile(child);
     }
-    auto path = builder->CreateString(font.path);
-    auto plist = builder->CreateString(font.plist);
-    auto fileNameData = csb::CreateResourceData(*builder, path, plist, 0);
+    auto fileNameData = controlreader::createResourceData(builder, font);
     auto textOffset = builder->CreateString(text);
     auto options = csb::CreateTextBMFontOptions(*builder, flatbuffers::Offset<csb::WidgetOptions>(widgetOptions.o),
                                                 fileNameData, textOffset);

@@ -117,9 +117,7 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsWithFlatBu
              child = child->NextSiblingElement("FontResource"))
             font = controlreader::readCsdFile(child);
     }
-    auto path = builder->CreateString(font.path);
-    auto plist = builder->CreateString(font.plist);
-    auto fontResource = csb::CreateResourceData(*builder, path, plist, 0);
+    auto fontResource = controlreader::createResourceData(builder, font);
     auto fontNameOffset = builder->CreateString(fontName);
     auto textOffset = builder->CreateString(text);
     auto placeHolderOffset = builder->CreateString(placeHolder);
