@@ -703,6 +703,23 @@ TEST_F(ControlReaderTest, BitmapFontAtlasGoesWithItsLastLabel)
     EXPECT_EQ(tessera::FontAtlasCache::getCachedAtlasCount(), before);
 }
 
+TEST_F(ControlReaderTest, VerifierChecksEachControlAsItsReaderReadsIt)
+{
+    // Field 1 is a resource table for every control; here it holds a number far past the
+    // buffer, which the reader would follow as an offset.
+    for (const char* className : {"CheckBox", "Slider", "LoadingBar", "TextField", "TextAtlas", "LabelAtlas",
+                                  "TextBMFont", "LabelBMFont"}) {
+        SCOPED_TRACE(className);
+        flatbuffers::FlatBufferBuilder b;
+        const flatbuffers::uoffset_t start = b.StartTable();
+        b.AddElement<int32_t>(6, 0x7FFFFF00, 0);
+        auto data = flatbuffers::Offset<csb::WidgetOptions>(b.EndTable(start));
+        auto tree = csb::CreateNodeTree(b, b.CreateString(className), 0, csb::CreateOptions(b, data));
+        b.Finish(csb::CreateCsbDocument(b, b.CreateString("1.0"), 0, 0, tree));
+        EXPECT_FALSE(studio::verifyCsbBuffer(b.GetBufferPointer(), b.GetSize()));
+    }
+}
+
 // ---- a whole layout
 
 TEST_F(ControlReaderTest, LayoutOfControlsDrawsTheBarFillAndTheCheckStates)
