@@ -245,17 +245,7 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
     } else if (classname == "SimpleAudio") {
         node = createSimpleAudioNode(options);
     } else {
-        std::string name = classname;
-        if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
-            name = nodeTree->customClassName()->str();
-        // Without options nothing can be built: as for a type with no reader.
-        if (options != nullptr) {
-            Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
-            if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
-                node = reader->createNodeWithFlatBuffers(options);
-        }
-        if (auto* widget = dynamic_cast<ui::Widget*>(node))
-            bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+        node = createNodeWithReader(nodeTree, options);
         if (node != nullptr && dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(node) != nullptr) {
             _callbackHandlers.pushBack(node);
             _callbackRoot = node;
@@ -267,17 +257,40 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
         for (const studio::csb::NodeTree* childTree : *children) {
             Node* child = createNodeFromNodeTree(childTree, callback);
             if (child == nullptr) continue;
-            if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
-                if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
-            } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
-                if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
-            } else {
-                node->addChild(child);
-            }
+            attachChild(node, child);
             if (callback) callback(child);
         }
     }
     return node;
+}
+
+Node* CsbLoader::createNodeWithReader(const studio::csb::NodeTree* nodeTree, const flatbuffers::Table* options)
+{
+    std::string name = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
+    if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
+        name = nodeTree->customClassName()->str();
+    Node* node = nullptr;
+    // Without options nothing can be built: as for a type with no reader.
+    if (options != nullptr) {
+        Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
+        if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
+            node = reader->createNodeWithFlatBuffers(options);
+    }
+    if (auto* widget = dynamic_cast<ui::Widget*>(node))
+        bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+    return node;
+}
+
+// Pages take only layouts and lists only widgets; other children are dropped.
+void CsbLoader::attachChild(Node* node, Node* child)
+{
+    if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
+        if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+    } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
+        if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+    } else {
+        node->addChild(child);
+    }
 }
 
 Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback)
@@ -367,16 +380,7 @@ Node* CsbLoader::createNodeFromNodeTreeForSimulator(const studio::csb::NodeTree*
     } else if (classname == "SimpleAudio") {
         node = createSimpleAudioNode(options);
     } else {
-        std::string name = classname;
-        if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
-            name = nodeTree->customClassName()->str();
-        if (options != nullptr) {
-            Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
-            if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
-                node = reader->createNodeWithFlatBuffers(options);
-        }
-        if (auto* widget = dynamic_cast<ui::Widget*>(node))
-            bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+        node = createNodeWithReader(nodeTree, options);
         // No handler stack here: the first node built handles the later widgets of the file.
         if (node != nullptr && _callbackRoot == nullptr) _callbackRoot = node;
     }
@@ -384,15 +388,7 @@ Node* CsbLoader::createNodeFromNodeTreeForSimulator(const studio::csb::NodeTree*
 
     if (const auto* children = nodeTree->children()) {
         for (const studio::csb::NodeTree* childTree : *children) {
-            Node* child = createNodeFromNodeTreeForSimulator(childTree);
-            if (child == nullptr) continue;
-            if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
-                if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
-            } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
-                if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
-            } else {
-                node->addChild(child);
-            }
+            if (Node* child = createNodeFromNodeTreeForSimulator(childTree)) attachChild(node, child);
         }
     }
     return node;

@@ -83,6 +83,10 @@ private:
     Node* createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback);
     Node* createSimpleAudioNode(const flatbuffers::Table* options);
     Node* createProjectNodeForSimulator(const flatbuffers::Table* options);
+    // The node of a class read by its registered reader (the custom class name first), with its
+    // callback bound to the current handler.
+    Node* createNodeWithReader(const studio::csb::NodeTree* nodeTree, const flatbuffers::Table* options);
+    void attachChild(Node* node, Node* child);
     // Whether a nested layout may load: not already on the nesting path, not too deep.
     bool canNest(const std::string& fileName, const std::string& fullPath) const;
 
