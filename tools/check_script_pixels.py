@@ -683,6 +683,35 @@ def check_layout(before_path, after_path):
     return failures
 
 
+# The settings panel of layouts/settings.csd (screen 120..360 x 70..250, y from the top):
+# early in its fade-in, faded in, then after a tap on its OK button (the title turns yellow).
+SETTINGS_BLUE = (30, 50, 90)
+SETTINGS_TITLE_BOX = (190, 78, 290, 102)
+
+
+def settings_title(image, test):
+    return len(pixels_in(image, SETTINGS_TITLE_BOX, test))
+
+
+def check_settings(early_path, late_path, tapped_path):
+    early, late, tapped = read_png(early_path), read_png(late_path), read_png(tapped_path)
+    failures = []
+    faint, full = pixel(early, 150, 200), pixel(late, 150, 200)
+    if not near(full, SETTINGS_BLUE):
+        failures.append(f"{late_path}: settings panel at (150, 200) is {full}, expected about {SETTINGS_BLUE}")
+    if not sum(faint) + 30 < sum(full):
+        failures.append(f"{early_path}: settings panel early in its fade is {faint}, expected darker than {full}")
+    yellow = lambda p: p[0] > 200 and p[1] > 180 and p[2] < 90
+    white = settings_title(late, lambda p: min(p[:3]) > 200)
+    if white < 10:
+        failures.append(f"{late_path}: {white} white pixels of the settings title, expected at least 10")
+    if settings_title(late, yellow) > 0:
+        failures.append(f"{late_path}: the settings title is yellow before the tap")
+    if settings_title(tapped, yellow) < 10:
+        failures.append(f"{tapped_path}: the settings title did not turn yellow after the tap on OK")
+    return failures, 5
+
+
 def main(argv):
     if argv[1:2] == ["--controls"]:
         # BACK: after the controls scene's "Back" button popped it, the sample scene again.
@@ -693,6 +722,13 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script controls: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--settings"]:
+        # --settings EARLY.png LATE.png TAPPED.png: the settings panel fading in, then tapped.
+        failures, checks = check_settings(argv[2], argv[3], argv[4])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script settings: {checks - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--armature"]:
         # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.
