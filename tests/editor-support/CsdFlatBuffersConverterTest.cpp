@@ -28,12 +28,15 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/ui/TSButton.h"
+#include "tessera/ui/TSCheckBox.h"
 #include "tessera/ui/TSImageView.h"
 #include "tessera/ui/TSLayout.h"
 #include "tessera/ui/TSListView.h"
 #include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSScrollView.h"
+#include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSText.h"
+#include "tessera/ui/TSTextField.h"
 
 namespace {
 
@@ -534,6 +537,15 @@ void csdTestDescribeNode(tessera::Node* node, int depth, std::ostringstream& out
     if (auto* list = dynamic_cast<tessera::ui::ListView*>(node))
         out << " items " << list->getItems().size() << " margin " << list->getItemsMargin();
     if (auto* pages = dynamic_cast<tessera::ui::PageView*>(node)) out << " pages " << pages->getItems().size();
+    if (auto* check = dynamic_cast<tessera::ui::CheckBox*>(node)) out << " selected " << check->isSelected();
+    if (auto* slider = dynamic_cast<tessera::ui::Slider*>(node)) out << " percent " << slider->getPercent();
+    if (auto* bar = dynamic_cast<tessera::ui::LoadingBar*>(node))
+        out << " percent " << bar->getPercent() << " direction " << int(bar->getDirection());
+    if (auto* field = dynamic_cast<tessera::ui::TextField*>(node))
+        out << " field '" << field->getString() << "' '" << field->getPlaceHolder() << "' max "
+            << field->isMaxLengthEnabled() << " " << field->getMaxLength();
+    if (auto* atlas = dynamic_cast<tessera::ui::TextAtlas*>(node)) out << " atlas '" << atlas->getString() << "'";
+    if (auto* bitmap = dynamic_cast<tessera::ui::TextBMFont*>(node)) out << " bitmap '" << bitmap->getString() << "'";
     if (auto* sprite = dynamic_cast<tessera::Sprite*>(node))
         out << " flip " << sprite->isFlippedX() << " blend " << sprite->getBlendFunc().src << ","
             << sprite->getBlendFunc().dst << " texture " << (sprite->getTexture() != nullptr);
@@ -566,7 +578,8 @@ TEST_F(CsdFlatBuffersConverterTest, LayoutBuildsTheSameTreeAsItsCsbTwin)
     EXPECT_EQ(csdTree, csdTestDescribeTree(fromCsb));
     // The comparison saw every node kind of the layout.
     for (const char* name : {"'go'", "'title'", "'legacy'", "'icon'", "'badge'", "'group'", "'scroll'", "'item'",
-                             "'page'", "audio sounds/click.wav"})
+                             "'page'", "audio sounds/click.wav", "selected 1", "selected 0", "percent 30",
+                             "percent 60 direction 1", "field 'Ada' 'Name' max 1 8", "atlas '42'", "bitmap 'AB'"})
         EXPECT_NE(csdTree.find(name), std::string::npos) << name;
     EXPECT_EQ(csdTree.find("not-an-item"), std::string::npos);
 }

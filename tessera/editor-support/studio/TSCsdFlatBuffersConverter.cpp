@@ -11,18 +11,24 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/editor-support/studio/reader/TSButtonReader.h"
+#include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
 #include "tessera/editor-support/studio/reader/TSGameMapReader.h"
 #include "tessera/editor-support/studio/reader/TSImageViewReader.h"
 #include "tessera/editor-support/studio/reader/TSLayoutReader.h"
 #include "tessera/editor-support/studio/reader/TSListViewReader.h"
+#include "tessera/editor-support/studio/reader/TSLoadingBarReader.h"
 #include "tessera/editor-support/studio/reader/TSNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSNodeReaderProtocol.h"
 #include "tessera/editor-support/studio/reader/TSPageViewReader.h"
 #include "tessera/editor-support/studio/reader/TSParticleReader.h"
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSSingleNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSSliderReader.h"
 #include "tessera/editor-support/studio/reader/TSSpriteReader.h"
+#include "tessera/editor-support/studio/reader/TSTextAtlasReader.h"
+#include "tessera/editor-support/studio/reader/TSTextBMFontReader.h"
+#include "tessera/editor-support/studio/reader/TSTextFieldReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/platform/TSFileUtils.h"
 
@@ -276,7 +282,7 @@ CsdFlatBuffersConverter* CsdFlatBuffersConverter::getInstance()
 
 CsdFlatBuffersConverter::CsdFlatBuffersConverter()
 {
-    // The readers a conversion reaches by name; those of types not built yet stay unregistered.
+    // The readers a conversion reaches by name.
     const std::pair<const char*, tessera::ObjectFactory::Instance> readers[] = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
@@ -284,14 +290,14 @@ CsdFlatBuffersConverter::CsdFlatBuffersConverter()
         {"ParticleReader", &ParticleReader::createInstance},
         {"GameMapReader", &GameMapReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
-        {"CheckBoxReader", nullptr},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
-        {"TextBMFontReader", nullptr},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
         {"TextReader", &TextReader::createInstance},
-        {"TextFieldReader", nullptr},
-        {"TextAtlasReader", nullptr},
-        {"LoadingBarReader", nullptr},
-        {"SliderReader", nullptr},
+        {"TextFieldReader", &TextFieldReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"ScrollViewReader", &ScrollViewReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
