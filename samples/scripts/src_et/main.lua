@@ -578,9 +578,10 @@ legacyItem:registerScriptTapHandler(function() director:pushScene(legacyScene())
 menu:addChild(legacyItem)
 
 -- A sixth button, at the right edge below the legacy one, opens a settings panel kept as the
--- editor's own XML layout (layouts/settings.csd): converted in memory, built, and faded in over
--- half a second by the layout's own timeline. Its OK button turns the title yellow; the square
--- at its top right pops the scene.
+-- editor's own XML layout (layouts/settings.csd): a check box, a volume slider, a loading bar
+-- filled to 70 %, a name field and a score in an atlas label, converted in memory, built, and
+-- faded in over half a second by the layout's own timeline. Its OK button turns the title
+-- yellow; the square at its top right pops the scene.
 local function settingsScene()
     local settings = ts.Scene:create()
     settings:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
