@@ -493,7 +493,9 @@ std::string csdTestDescribe(tl::ActionTimeline* action)
 TEST_F(CsdFlatBuffersConverterTest, KeyFramesMatchTheCsbTwinThroughBothCachePaths)
 {
     auto* cache = tl::ActionTimelineCache::getInstance();
+    csdTestConverter()->simulatorMode = false;
     tl::ActionTimeline* fromCsd = cache->createActionWithFlatBuffersForSimulator("csd/frames.csd");
+    EXPECT_TRUE(csdTestConverter()->simulatorMode);
     // The csb file's prototype, not a clone: a clone regroups its timelines by action tag.
     tl::ActionTimeline* fromCsb = cache->loadAnimationActionWithFlatBuffersFile("frames-twin.csb");
     ASSERT_NE(fromCsd, nullptr);
