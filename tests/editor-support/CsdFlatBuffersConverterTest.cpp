@@ -24,6 +24,7 @@
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 #include "tessera/editor-support/studio/timeline/TSFrame.h"
 #include "tessera/editor-support/studio/timeline/TSTimeline.h"
+#include "tessera/particles2d/TSParticleSystem.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -548,6 +549,9 @@ void csdTestDescribeNode(tessera::Node* node, int depth, std::ostringstream& out
             << field->isMaxLengthEnabled() << " " << field->getMaxLength();
     if (auto* atlas = dynamic_cast<tessera::ui::TextAtlas*>(node)) out << " atlas '" << atlas->getString() << "'";
     if (auto* bitmap = dynamic_cast<tessera::ui::TextBMFont*>(node)) out << " bitmap '" << bitmap->getString() << "'";
+    if (auto* particles = dynamic_cast<tessera::ParticleSystem*>(node))
+        out << " particles " << particles->getTotalParticles() << " blend " << particles->getBlendFunc().src << ","
+            << particles->getBlendFunc().dst;
     if (auto* sprite = dynamic_cast<tessera::Sprite*>(node))
         out << " flip " << sprite->isFlippedX() << " blend " << sprite->getBlendFunc().src << ","
             << sprite->getBlendFunc().dst << " texture " << (sprite->getTexture() != nullptr);
@@ -581,8 +585,9 @@ TEST_F(CsdFlatBuffersConverterTest, LayoutBuildsTheSameTreeAsItsCsbTwin)
     // The comparison saw every node kind of the layout.
     for (const char* name : {"'go'", "'title'", "'legacy'", "'icon'", "'badge'", "'group'", "'scroll'", "'item'",
                              "'page'", "audio sounds/click.wav", "selected 1", "selected 0", "percent 30",
-                             "percent 60 direction 1", "field 'Ada' 'Name' max 1 8", "atlas '42'", "bitmap 'AB'"})
-        EXPECT_NE(csdTree.find(name), std::string::npos) << name;
+                             "percent 60 direction 1", "field 'Ada' 'Name' max 1 8", "atlas '42'", "bitmap 'AB'",
+                             "'fire'", "blend 770,1", "'map'", "size 40,20"})
+        EXPECT_NE(csdTree.find(name), std::string::npos) << name << "\n" << csdTree;
     EXPECT_EQ(csdTree.find("not-an-item"), std::string::npos);
 }
 
