@@ -52,6 +52,47 @@
               </AbstractNodeData>
             </Children>
           </AbstractNodeData>
+          <AbstractNodeData Name="check" ctype="CheckBoxObjectData" CheckedState="True" TouchEnable="True">
+            <Size X="20" Y="20" />
+            <Position X="20" Y="120" />
+            <NormalBackFileData Type="Normal" Path="controls/box.png" Plist="" />
+            <NodeNormalFileData Type="Normal" Path="controls/cross.png" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="unchecked" ctype="CheckBoxObjectData">
+            <NormalBackFileData Type="Normal" Path="controls/box.png" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="slider" ctype="SliderObjectData" PercentInfo="30">
+            <Size X="40" Y="10" />
+            <Position X="60" Y="120" />
+            <BackGroundData Type="Normal" Path="controls/bar.png" Plist="" />
+            <BallNormalData Type="Normal" Path="controls/ball.png" Plist="" />
+            <ProgressBarData Type="Normal" Path="controls/bar.png" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="loading" ctype="LoadingBarObjectData" ProgressInfo="60" ProgressType="Right_To_Left">
+            <Size X="40" Y="10" />
+            <Position X="60" Y="100" />
+            <ImageFileData Type="Normal" Path="controls/bar.png" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="field" ctype="TextFieldObjectData" PlaceHolderText="Name" LabelText="Ada" FontSize="12" MaxLengthEnable="True" MaxLengthText="8">
+            <Position X="120" Y="100" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="digits" ctype="LabelAtlasObjectData" LabelText="42" CharWidth="16" CharHeight="32" StartChar="0">
+            <Position X="160" Y="80" />
+            <LabelAtlasFileImage_CNB Type="Normal" Path="controls/digits.png" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="bitmap" ctype="TextBMFontObjectData" LabelText="AB">
+            <Position X="160" Y="20" />
+            <LabelBMFontFile_CNB Type="Normal" Path="controls/blocks.fnt" Plist="" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="fire" ctype="ParticleObjectData">
+            <Position X="150" Y="60" />
+            <FileData Type="Normal" Path="csd/fire.plist" Plist="" />
+            <BlendFunc Src="770" Dst="1" />
+          </AbstractNodeData>
+          <AbstractNodeData Name="map" ctype="GameMapObjectData">
+            <Position X="5" Y="5" />
+            <FileData Type="Normal" Path="csd/map.tmx" Plist="" />
+          </AbstractNodeData>
           <AbstractNodeData Name="click" ctype="SimpleAudioObjectData" Loop="True" Volume="1">
             <FileData Type="Normal" Path="sounds/click.wav" />
           </AbstractNodeData>
