@@ -577,6 +577,36 @@ legacyItem:setPosition(30, -190)  -- view point (470, 230)
 legacyItem:registerScriptTapHandler(function() director:pushScene(legacyScene()) end)
 menu:addChild(legacyItem)
 
+-- A sixth button, at the right edge below the legacy one, opens a settings panel kept as the
+-- editor's own XML layout (layouts/settings.csd): a check box, a volume slider, a loading bar
+-- filled to 70 %, a name field and a score in an atlas label, converted in memory, built, and
+-- faded in over half a second by the layout's own timeline. Its OK button turns the title
+-- yellow; the square at its top right pops the scene.
+local function settingsScene()
+    local settings = ts.Scene:create()
+    settings:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
+    local file = "layouts/settings.csd"
+    local panel = ts.CsbLoader:getInstance():createNodeWithFlatBuffersForSimulator(file)
+    if panel == nil then return settings end
+    settings:addChild(panel)
+    local fade = tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(file)
+    if fade then
+        panel:runAction(fade)
+        fade:gotoFrameAndPlay(0, false)
+    end
+    local title = panel:getChildByName("title")
+    panel:getChildByName("ok"):addClickEventListener(function()
+        title:setTextColor({r = 255, g = 230, b = 0, a = 255})
+    end)
+    panel:getChildByName("close"):addClickEventListener(function() director:popScene() end)
+    return settings
+end
+local settingsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+settingsItem:setScale(0.25)
+settingsItem:setPosition(30, -215)  -- view point (470, 255)
+settingsItem:registerScriptTapHandler(function() director:pushScene(settingsScene()) end)
+menu:addChild(settingsItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)

@@ -8,6 +8,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComAudio.h"
+#include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
 #include "tessera/editor-support/studio/TSWidgetCallBackHandlerProtocol.h"
 #include "tessera/editor-support/studio/reader/TSButtonReader.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
@@ -250,17 +251,7 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
     } else if (classname == "SimpleAudio") {
         node = createSimpleAudioNode(options);
     } else {
-        std::string name = classname;
-        if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
-            name = nodeTree->customClassName()->str();
-        // Without options nothing can be built: as for a type with no reader.
-        if (options != nullptr) {
-            Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
-            if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
-                node = reader->createNodeWithFlatBuffers(options);
-        }
-        if (auto* widget = dynamic_cast<ui::Widget*>(node))
-            bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+        node = createNodeWithReader(nodeTree, options);
         if (node != nullptr && dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(node) != nullptr) {
             _callbackHandlers.pushBack(node);
             _callbackRoot = node;
@@ -272,17 +263,40 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
         for (const studio::csb::NodeTree* childTree : *children) {
             Node* child = createNodeFromNodeTree(childTree, callback);
             if (child == nullptr) continue;
-            if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
-                if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
-            } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
-                if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
-            } else {
-                node->addChild(child);
-            }
+            attachChild(node, child);
             if (callback) callback(child);
         }
     }
     return node;
+}
+
+Node* CsbLoader::createNodeWithReader(const studio::csb::NodeTree* nodeTree, const flatbuffers::Table* options)
+{
+    std::string name = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
+    if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
+        name = nodeTree->customClassName()->str();
+    Node* node = nullptr;
+    // Without options nothing can be built: as for a type with no reader.
+    if (options != nullptr) {
+        Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
+        if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
+            node = reader->createNodeWithFlatBuffers(options);
+    }
+    if (auto* widget = dynamic_cast<ui::Widget*>(node))
+        bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+    return node;
+}
+
+// Pages take only layouts and lists only widgets; other children are dropped.
+void CsbLoader::attachChild(Node* node, Node* child)
+{
+    if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
+        if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+    } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
+        if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+    } else {
+        node->addChild(child);
+    }
 }
 
 Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback)
@@ -297,12 +311,7 @@ Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const Node
     studio::timeline::ActionTimeline* action = nullptr;
     if (!fileName.empty() && fileUtils->isFileExist(fileName)) {
         const std::string fullPath = fileUtils->fullPathForFilename(fileName);
-        if (std::find(_loadingFiles.begin(), _loadingFiles.end(), fullPath) != _loadingFiles.end()) {
-            log("CsbLoader: \"%s\" nests itself; a plain node takes its place", fileName.c_str());
-        } else if (static_cast<int>(_loadingFiles.size()) > MaxNestingDepth) {
-            log("CsbLoader: \"%s\" is nested deeper than %d layouts; a plain node takes its place", fileName.c_str(),
-                MaxNestingDepth);
-        } else {
+        if (canNest(fileName, fullPath)) {
             Data data = fileUtils->loadFileData(fullPath);
             _loadingFiles.push_back(fullPath);
             node = createNodeFromCsbData(data, callback);
@@ -314,6 +323,101 @@ Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const Node
     }
     if (node == nullptr) node = Node::create();
     reader->setPropsWithFlatBuffers(node, options);
+    if (action != nullptr) {
+        action->setTimeSpeed(projectOptions->innerActionSpeed());
+        node->runAction(action);
+        action->gotoFrameAndPause(0);
+    }
+    return node;
+}
+
+bool CsbLoader::canNest(const std::string& fileName, const std::string& fullPath) const
+{
+    if (std::find(_loadingFiles.begin(), _loadingFiles.end(), fullPath) != _loadingFiles.end()) {
+        log("CsbLoader: \"%s\" nests itself; a plain node takes its place", fileName.c_str());
+        return false;
+    }
+    if (static_cast<int>(_loadingFiles.size()) > MaxNestingDepth) {
+        log("CsbLoader: \"%s\" is nested deeper than %d layouts; a plain node takes its place", fileName.c_str(),
+            MaxNestingDepth);
+        return false;
+    }
+    return true;
+}
+
+Node* CsbLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename)
+{
+    auto* converter = studio::CsdFlatBuffersConverter::getInstance();
+    converter->simulatorMode = true;
+    flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithCsdFileForSimulator(filename);
+    if (builder == nullptr) {
+        log("CsbLoader: no node from the editor layout \"%s\"", filename.c_str());
+        return nullptr;
+    }
+    Node* node = nullptr;
+    const uint8_t* bytes = builder->GetBufferPointer();
+    if (!studio::verifyCsbBuffer(bytes, builder->GetSize())) {
+        log("CsbLoader: the converted layout \"%s\" fails verification", filename.c_str());
+    } else {
+        const studio::csb::CsbDocument* document = studio::csb::GetCsbDocument(bytes);
+        if (const auto* textures = document->textures()) {
+            auto* frameCache = SpriteFrameCache::getInstance();
+            for (const flatbuffers::String* plist : *textures) frameCache->addSpriteFramesWithFile(plist->str());
+        }
+        _loadingFiles.push_back(FileUtils::getInstance()->fullPathForFilename(filename));
+        node = createNodeFromNodeTreeForSimulator(document->nodeTree());
+        _loadingFiles.pop_back();
+    }
+    _callbackRoot = nullptr;
+    // This conversion's own builder: a nested layout converted during the walk freed its own.
+    converter->deleteFlatBufferBuilder();
+    return node;
+}
+
+Node* CsbLoader::createNodeFromNodeTreeForSimulator(const studio::csb::NodeTree* nodeTree)
+{
+    if (nodeTree == nullptr) return nullptr;
+    const std::string classname = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
+    const flatbuffers::Table* options = csbLoaderOptionsData(nodeTree);
+
+    Node* node = nullptr;
+    if (classname == "ProjectNode") {
+        node = createProjectNodeForSimulator(options);
+    } else if (classname == "SimpleAudio") {
+        node = createSimpleAudioNode(options);
+    } else {
+        node = createNodeWithReader(nodeTree, options);
+        // No handler stack here: the first node built handles the later widgets of the file.
+        if (node != nullptr && _callbackRoot == nullptr) _callbackRoot = node;
+    }
+    if (node == nullptr) return nullptr;
+
+    if (const auto* children = nodeTree->children()) {
+        for (const studio::csb::NodeTree* childTree : *children) {
+            if (Node* child = createNodeFromNodeTreeForSimulator(childTree)) attachChild(node, child);
+        }
+    }
+    return node;
+}
+
+Node* CsbLoader::createProjectNodeForSimulator(const flatbuffers::Table* options)
+{
+    const auto* projectOptions = reinterpret_cast<const studio::csb::ProjectNodeOptions*>(options);
+    const std::string fileName =
+        projectOptions != nullptr && projectOptions->fileName() != nullptr ? projectOptions->fileName()->str() : "";
+    FileUtils* fileUtils = FileUtils::getInstance();
+
+    Node* node = nullptr;
+    studio::timeline::ActionTimeline* action = nullptr;
+    if (!fileName.empty() && fileUtils->isFileExist(fileName) &&
+        canNest(fileName, fileUtils->fullPathForFilename(fileName))) {
+        node = createNodeWithFlatBuffersForSimulator(fileName);
+        if (node != nullptr)
+            action = studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersForSimulator(
+                fileName);
+    }
+    if (node == nullptr) node = Node::create();
+    studio::ProjectNodeReader::getInstance()->setPropsWithFlatBuffers(node, options);
     if (action != nullptr) {
         action->setTimeSpeed(projectOptions->innerActionSpeed());
         node->runAction(action);

@@ -58,6 +58,10 @@ public:
     Node* readCsbFile(const std::string& filename, const NodeLoadCallback& callback);
     Node* createNodeFromCsbData(const Data& data, const NodeLoadCallback& callback);
     Node* createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, const NodeLoadCallback& callback);
+    // From an editor XML layout (csd) converted in memory; null, with a log line, when the file
+    // cannot be converted. The first node a reader builds handles the later widgets' callbacks.
+    Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
+    Node* createNodeFromNodeTreeForSimulator(const studio::csb::NodeTree* nodeTree);
     bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
                       Node* handler);
 
@@ -78,6 +82,13 @@ private:
     void popCallbackHandler(Node* root);
     Node* createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback);
     Node* createSimpleAudioNode(const flatbuffers::Table* options);
+    Node* createProjectNodeForSimulator(const flatbuffers::Table* options);
+    // The node of a class read by its registered reader (the custom class name first), with its
+    // callback bound to the current handler.
+    Node* createNodeWithReader(const studio::csb::NodeTree* nodeTree, const flatbuffers::Table* options);
+    void attachChild(Node* node, Node* child);
+    // Whether a nested layout may load: not already on the nesting path, not too deep.
+    bool canNest(const std::string& fileName, const std::string& fullPath) const;
 
     bool _recordJsonPath = true;
     std::string _jsonPath;

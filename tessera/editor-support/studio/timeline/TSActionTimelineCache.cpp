@@ -163,8 +163,9 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(con
     auto* converter = CsdFlatBuffersConverter::getInstance();
     converter->setIsSimulator(true);
     flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithCsdFileForSimulator(fileName);
-    ActionTimeline* action = nullptr;
-    if (builder != nullptr) action = buildActionFromBuffer(builder->GetBufferPointer(), builder->GetSize());
+    // A failed conversion holds no builder: deleting then would free the buffer of an enclosing load.
+    if (builder == nullptr) return nullptr;
+    ActionTimeline* action = buildActionFromBuffer(builder->GetBufferPointer(), builder->GetSize());
     converter->deleteFlatBufferBuilder();
     return action;
 }
