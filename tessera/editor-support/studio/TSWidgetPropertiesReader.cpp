@@ -115,7 +115,7 @@ void WidgetPropertiesReader::attachChild(tessera::ui::Widget* parent, tessera::u
     parent->addChild(child);
 }
 
-bool WidgetPropertiesReader0300::enterLevel()
+bool WidgetPropertiesReader::enterLevel()
 {
     if (_depth >= kMaxWidgetDepth) {
         if (!_depthLogged)
@@ -129,6 +129,12 @@ bool WidgetPropertiesReader0300::enterLevel()
 
 tessera::ui::Widget* WidgetPropertiesReader0300::readJsonDocument(const rapidjson::Value& document,
                                                                   const std::string& directory, const char* fileName)
+{
+    return readJsonDocumentSteps(document, directory, fileName);
+}
+
+tessera::ui::Widget* WidgetPropertiesReader::readJsonDocumentSteps(const rapidjson::Value& document,
+                                                                   const std::string& directory, const char* fileName)
 {
     JsonDictionaryHelper* json = JsonDictionaryHelper::getInstance();
     _filePath = directory;
@@ -155,7 +161,7 @@ tessera::ui::Widget* WidgetPropertiesReader0300::readJsonWidgetTree(const rapidj
 {
     if (!enterLevel()) return nullptr;
     tessera::ui::Widget* widget = buildJsonWidget(element);
-    --_depth;
+    leaveLevel();
     return widget;
 }
 
@@ -252,7 +258,7 @@ tessera::ui::Widget* WidgetPropertiesReader0300::readBinaryWidgetTree(BinLoader*
 {
     if (!enterLevel()) return nullptr;
     tessera::ui::Widget* widget = buildBinaryWidget(loader, node);
-    --_depth;
+    leaveLevel();
     return widget;
 }
 
