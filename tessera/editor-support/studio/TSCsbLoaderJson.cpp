@@ -173,18 +173,8 @@ Node* CsbLoader::buildNodeFromJsonValue(const rapidjson::Value& element)
         auto* childWidget = dynamic_cast<ui::Widget*>(child);
         // Files of older editors place a widget's children relative to the parent's anchor.
         if (_editorVersion != "3.x" && childWidget != nullptr && parentWidget != nullptr &&
-            dynamic_cast<ui::Layout*>(parentWidget) == nullptr) {
-            if (childWidget->getPositionType() == ui::Widget::PositionType::PERCENT) {
-                childWidget->setPositionPercent(childWidget->getPositionPercent() + parentWidget->getAnchorPoint());
-                const Vec2& anchor = parentWidget->getAnchorPointInPoints();
-                childWidget->setPosition(Vec2(childWidget->getPositionX() + anchor.x, childWidget->getPositionY() + anchor.y));
-            } else {
-                const Size& size = parentWidget->getContentSize();
-                const Vec2& anchor = parentWidget->getAnchorPoint();
-                childWidget->setPosition(Vec2(childWidget->getPositionX() + size.width * anchor.x,
-                                              childWidget->getPositionY() + size.height * anchor.y));
-            }
-        }
+            dynamic_cast<ui::Layout*>(parentWidget) == nullptr)
+            studio::WidgetPropertiesReader::offsetByParentAnchor(parentWidget, childWidget);
         node->addChild(child);
     }
     return node;

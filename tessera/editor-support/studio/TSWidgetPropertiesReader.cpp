@@ -106,13 +106,16 @@ void WidgetPropertiesReader::attachChild(tessera::ui::Widget* parent, tessera::u
         listView->pushBackCustomItem(child);
         return;
     }
-    if (dynamic_cast<tessera::ui::Layout*>(parent) == nullptr) {
-        if (child->getPositionType() == tessera::ui::Widget::PositionType::PERCENT)
-            child->setPositionPercent(child->getPositionPercent() + parent->getAnchorPoint());
-        const tessera::Vec2& anchor = parent->getAnchorPointInPoints();
-        child->setPosition(tessera::Vec2(child->getPositionX() + anchor.x, child->getPositionY() + anchor.y));
-    }
+    if (dynamic_cast<tessera::ui::Layout*>(parent) == nullptr) offsetByParentAnchor(parent, child);
     parent->addChild(child);
+}
+
+void WidgetPropertiesReader::offsetByParentAnchor(tessera::ui::Widget* parent, tessera::ui::Widget* child)
+{
+    if (child->getPositionType() == tessera::ui::Widget::PositionType::PERCENT)
+        child->setPositionPercent(child->getPositionPercent() + parent->getAnchorPoint());
+    const tessera::Vec2& anchor = parent->getAnchorPointInPoints();
+    child->setPosition(tessera::Vec2(child->getPositionX() + anchor.x, child->getPositionY() + anchor.y));
 }
 
 bool WidgetPropertiesReader::enterLevel()

@@ -44,6 +44,9 @@ public:
     // Pages of a page view, items of a list view; anything else is added as a child, offset by
     // the anchor of a parent that is not a layout.
     static void attachChild(tessera::ui::Widget* parent, tessera::ui::Widget* child);
+    // Older editors stored a widget's children relative to its anchor: moves the child (and its
+    // percent position) by the parent's anchor.
+    static void offsetByParentAnchor(tessera::ui::Widget* parent, tessera::ui::Widget* child);
 
     // Sets the anchor point from "anchorPointX"/"anchorPointY"; an absent component keeps the
     // widget's own, and with neither key nothing changes.
