@@ -29,12 +29,20 @@ OPTIONS_TABLES = {
     'Button': 'ButtonOptions', 'TextButton': 'ButtonOptions', 'ImageView': 'ImageViewOptions',
     'Text': 'TextOptions', 'Label': 'TextOptions', 'Panel': 'PanelOptions', 'Layout': 'PanelOptions',
     'ScrollView': 'ScrollViewOptions', 'ListView': 'ListViewOptions', 'PageView': 'PageViewOptions',
+    'CheckBox': 'CheckBoxOptions', 'Slider': 'SliderOptions', 'LoadingBar': 'LoadingBarOptions',
+    'TextField': 'TextFieldOptions', 'TextAtlas': 'TextAtlasOptions', 'LabelAtlas': 'TextAtlasOptions',
+    'TextBMFont': 'TextBMFontOptions', 'LabelBMFont': 'TextBMFontOptions',
 }
 
 NESTED_TABLES = {
     'widgetOptions': 'WidgetOptions', 'nodeOptions': 'WidgetOptions', 'layoutComponent': 'LayoutComponentTable',
     'normalData': 'ResourceData', 'pressedData': 'ResourceData', 'disabledData': 'ResourceData',
     'fontResource': 'ResourceData', 'fileNameData': 'ResourceData', 'backGroundImageData': 'ResourceData',
+    'backGroundBoxData': 'ResourceData', 'backGroundBoxSelectedData': 'ResourceData',
+    'frontCrossData': 'ResourceData', 'backGroundBoxDisabledData': 'ResourceData',
+    'frontCrossDisabledData': 'ResourceData', 'barFileNameData': 'ResourceData', 'ballNormalData': 'ResourceData',
+    'ballPressedData': 'ResourceData', 'ballDisabledData': 'ResourceData', 'progressBarData': 'ResourceData',
+    'textureData': 'ResourceData', 'charMapFileData': 'ResourceData',
 }
 
 STRUCTS = {

@@ -27,6 +27,12 @@
 #include "tessera/editor-support/studio/reader/TSSpriteReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
+#include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
+#include "tessera/editor-support/studio/reader/TSSliderReader.h"
+#include "tessera/editor-support/studio/reader/TSLoadingBarReader.h"
+#include "tessera/editor-support/studio/reader/TSTextFieldReader.h"
+#include "tessera/editor-support/studio/reader/TSTextAtlasReader.h"
+#include "tessera/editor-support/studio/reader/TSTextBMFontReader.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -78,14 +84,14 @@ CsbLoader::CsbLoader()
         {"ParticleReader", &studio::ParticleReader::createInstance},
         {"GameMapReader", &studio::GameMapReader::createInstance},
         {"ButtonReader", &studio::ButtonReader::createInstance},
-        {"CheckBoxReader", nullptr},
+        {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
         {"ImageViewReader", &studio::ImageViewReader::createInstance},
-        {"TextBMFontReader", nullptr},
+        {"TextBMFontReader", &studio::TextBMFontReader::createInstance},
         {"TextReader", &studio::TextReader::createInstance},
-        {"TextFieldReader", nullptr},
-        {"TextAtlasReader", nullptr},
-        {"LoadingBarReader", nullptr},
-        {"SliderReader", nullptr},
+        {"TextFieldReader", &studio::TextFieldReader::createInstance},
+        {"TextAtlasReader", &studio::TextAtlasReader::createInstance},
+        {"LoadingBarReader", &studio::LoadingBarReader::createInstance},
+        {"SliderReader", &studio::SliderReader::createInstance},
         {"LayoutReader", &studio::LayoutReader::createInstance},
         {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
         {"PageViewReader", &studio::PageViewReader::createInstance},

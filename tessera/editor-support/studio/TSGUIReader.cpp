@@ -18,6 +18,12 @@
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
+#include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
+#include "tessera/editor-support/studio/reader/TSSliderReader.h"
+#include "tessera/editor-support/studio/reader/TSLoadingBarReader.h"
+#include "tessera/editor-support/studio/reader/TSTextFieldReader.h"
+#include "tessera/editor-support/studio/reader/TSTextAtlasReader.h"
+#include "tessera/editor-support/studio/reader/TSTextBMFontReader.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSCheckBox.h"
@@ -81,14 +87,14 @@ GUIReader::GUIReader()
     // fall back to, is named here so that it stays linked into programs built on the library.
     const std::pair<const char*, ObjectFactory::Instance> readers[] = {
         {"ButtonReader", &ButtonReader::createInstance},
-        {"CheckBoxReader", nullptr},
-        {"SliderReader", nullptr},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
-        {"LoadingBarReader", nullptr},
-        {"TextAtlasReader", nullptr},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
         {"TextReader", &TextReader::createInstance},
-        {"TextBMFontReader", nullptr},
-        {"TextFieldReader", nullptr},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ScrollViewReader", &ScrollViewReader::createInstance},
