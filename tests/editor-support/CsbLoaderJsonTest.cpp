@@ -22,10 +22,13 @@
 #include "tessera/scene2d/TSSpriteFrameCache.h"
 #include "tessera/scene2d/TSTMXTiledMap.h"
 #include "tessera/ui/TSButton.h"
+#include "tessera/ui/TSCheckBox.h"
 #include "tessera/ui/TSImageView.h"
 #include "tessera/ui/TSLayout.h"
 #include "tessera/ui/TSPageView.h"
+#include "tessera/ui/TSSlider.h"
 #include "tessera/ui/TSText.h"
+#include "tessera/ui/TSTextField.h"
 
 namespace {
 
@@ -267,6 +270,39 @@ TEST_F(CsbLoaderJsonTest, WidgetsAreReadThroughTheNewerUiReaders)
     // "Widget" is a widget type name, but no class is registered under it.
     EXPECT_EQ(panel->getChildByName("plain"), nullptr);
     EXPECT_EQ(panel->getChildrenCount(), 1);
+}
+
+TEST_F(CsbLoaderJsonTest, ControlWidgetsGetTheirOwnReadersOptions)
+{
+    // Images resolve against the UI loader's directory, which loading the file sets.
+    const std::string path = write("controls.json", document(R"({"classname":"Node","children":[
+      {"classname":"CheckBox","options":{"classname":"CheckBox","name":"check",
+        "backGroundBoxData":{"path":"red.png","plistFile":"","resourceType":0}}},
+      {"classname":"Slider","options":{"classname":"Slider","name":"slider","percent":30}},
+      {"classname":"LoadingBar","options":{"classname":"LoadingBar","name":"bar","percent":50,
+        "textureData":{"path":"red.png","plistFile":"","resourceType":0}}},
+      {"classname":"TextField","options":{"classname":"TextField","name":"field","placeHolder":"Name"}},
+      {"classname":"LabelAtlas","options":{"classname":"LabelAtlas","name":"digits","stringValue":"42",
+        "startCharMap":"0","itemWidth":12,"itemHeight":15,
+        "charMapFileData":{"path":"red.png","plistFile":"","resourceType":0}}}]})"));
+    tessera::Node* root = loader()->createNodeFromJson(path);
+    ASSERT_NE(root, nullptr);
+    auto* check = dynamic_cast<tessera::ui::CheckBox*>(root->getChildByName("check"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(csbJsonTestSizeIs(check->getVirtualRendererSize(), 8, 8)) << "the box image beside the file";
+    auto* slider = dynamic_cast<tessera::ui::Slider*>(root->getChildByName("slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->getPercent(), 30);
+    auto* bar = dynamic_cast<tessera::ui::LoadingBar*>(root->getChildByName("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->getPercent(), 50);
+    EXPECT_TRUE(csbJsonTestSizeIs(bar->getVirtualRendererSize(), 8, 8));
+    auto* field = dynamic_cast<tessera::ui::TextField*>(root->getChildByName("field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getPlaceHolder(), "Name");
+    auto* digits = dynamic_cast<tessera::ui::TextAtlas*>(root->getChildByName("digits"));
+    ASSERT_NE(digits, nullptr) << "\"LabelAtlas\" is read as a text atlas";
+    EXPECT_EQ(digits->getString(), "42");
 }
 
 TEST_F(CsbLoaderJsonTest, ChildrenOfAWidgetMoveByItsAnchorInFilesOfOlderEditors)
