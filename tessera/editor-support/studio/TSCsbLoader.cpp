@@ -119,7 +119,21 @@ CsbLoader::~CsbLoader() = default;
 
 void CsbLoader::init()
 {
-    // The loader tables of node JSON files are filled here once that path exists.
+    // A name already present keeps its entry: a second init changes nothing.
+    const std::pair<const char*, Node* (CsbLoader::*)(const rapidjson::Value&)> nodeLoaders[] = {
+        {"Node", &CsbLoader::loadJsonNode},
+        {"SubGraph", &CsbLoader::loadJsonSubGraph},
+        {"Sprite", &CsbLoader::loadJsonSprite},
+        {"Particle", &CsbLoader::loadJsonParticle},
+        {"TMXTiledMap", &CsbLoader::loadJsonTiledMap},
+    };
+    for (const auto& entry : nodeLoaders) {
+        auto loader = entry.second;
+        _nodeLoaders.emplace(entry.first, [this, loader](const rapidjson::Value& options) { return (this->*loader)(options); });
+    }
+    for (const std::string& name : jsonWidgetClassNames())
+        _nodeLoaders.emplace(name, [this](const rapidjson::Value& options) { return loadJsonWidget(options); });
+    _componentLoaders.emplace("ComAudio", [this](const rapidjson::Value& element) { return loadJsonComAudio(element); });
 }
 
 std::string CsbLoader::extensionOf(const std::string& filename)
@@ -143,10 +157,7 @@ Node* CsbLoader::createNode(const std::string& filename)
 {
     const std::string suffix = extensionOf(filename);
     if (suffix == "csb") return getInstance()->createNodeWithFlatBuffersFile(filename);
-    if (suffix == "json" || suffix == "ExportJson") {
-        log("CsbLoader: node JSON files are not read by this build: \"%s\"", filename.c_str());
-        return nullptr;
-    }
+    if (suffix == "json" || suffix == "ExportJson") return getInstance()->createNodeFromJson(filename);
     return nullptr;
 }
 

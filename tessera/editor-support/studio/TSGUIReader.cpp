@@ -160,14 +160,14 @@ tessera::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     document.Parse<rapidjson::kParseIterativeFlag>(tessera::FileUtils::getInstance()->getStringFromFile(fileName).c_str());
     if (document.HasParseError()) document.SetNull();
 
+    // Files of 0.2.5.0 on go through the registered readers; older ones, or a file without a
+    // version, through the reader of the old fixed class set.
     const char* version = JsonDictionaryHelper::getInstance()->getStringValue(document, "version");
-    if (version == nullptr || getVersionInteger(version) < guiReaderFirstReadVersion) {
-        tessera::log("GUIReader: \"%s\" is not a UI file of version 0.2.5.0 or later; older files are not read "
-                     "by this build",
-                     fileName);
-        return nullptr;
-    }
-    auto reader = std::make_unique<WidgetPropertiesReader0300>();
+    std::unique_ptr<WidgetPropertiesReader> reader;
+    if (version != nullptr && getVersionInteger(version) >= guiReaderFirstReadVersion)
+        reader = std::make_unique<WidgetPropertiesReader0300>();
+    else
+        reader = std::make_unique<WidgetPropertiesReader0250>();
     return reader->readJsonDocument(document, _filePath, fileName);
 }
 

@@ -128,7 +128,8 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
 {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document document;
-    document.Parse<0>(content.c_str());
+    // Iterative parsing: a deeply nested file cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str());
     auto* json = JsonDictionaryHelper::getInstance();
     const rapidjson::Value& actionJson = json->getSubDictionary(document, "action");
 
