@@ -29,12 +29,17 @@ OPTIONS_TABLES = {
     'Button': 'ButtonOptions', 'TextButton': 'ButtonOptions', 'ImageView': 'ImageViewOptions',
     'Text': 'TextOptions', 'Label': 'TextOptions', 'Panel': 'PanelOptions', 'Layout': 'PanelOptions',
     'ScrollView': 'ScrollViewOptions', 'ListView': 'ListViewOptions', 'PageView': 'PageViewOptions',
+    'Node3D': 'Node3DOptions', 'Sprite3D': 'Sprite3DOptions', 'Particle3D': 'Particle3DOptions',
+    'UserCamera': 'UserCameraOptions', 'Light3D': 'Light3DOptions', 'GameNode3D': 'GameNode3DOptions',
 }
 
 NESTED_TABLES = {
     'widgetOptions': 'WidgetOptions', 'nodeOptions': 'WidgetOptions', 'layoutComponent': 'LayoutComponentTable',
     'normalData': 'ResourceData', 'pressedData': 'ResourceData', 'disabledData': 'ResourceData',
     'fontResource': 'ResourceData', 'fileNameData': 'ResourceData', 'backGroundImageData': 'ResourceData',
+    'node3DOptions': 'Node3DOptions', 'fileData': 'ResourceData', 'leftFileData': 'ResourceData',
+    'rightFileData': 'ResourceData', 'upFileData': 'ResourceData', 'downFileData': 'ResourceData',
+    'forwardFileData': 'ResourceData', 'backFileData': 'ResourceData',
 }
 
 STRUCTS = {
@@ -42,6 +47,7 @@ STRUCTS = {
     'color': 'Color', 'textColor': 'Color', 'outlineColor': 'Color', 'shadowColor': 'Color', 'bgColor': 'Color',
     'bgStartColor': 'Color', 'bgEndColor': 'Color', 'size': 'FlatSize', 'scale9Size': 'FlatSize',
     'innerSize': 'FlatSize', 'capInsets': 'CapInsets', 'colorVector': 'ColorVector', 'blendFunc': 'BlendFunc',
+    'position3D': 'FlatVec3', 'rotation3D': 'FlatVec3', 'scale3D': 'FlatVec3',
 }
 
 
