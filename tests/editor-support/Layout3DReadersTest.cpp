@@ -3,6 +3,8 @@
 // readers make from csd elements.
 #include <array>
 #include <cmath>
+#include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tessera/3d/TSSprite3D.h"
 #include "tessera/actions/TSActionManager.h"
 #include "tessera/core/TSDirector.h"
+#include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
@@ -734,6 +737,121 @@ TEST_F(Layout3DReadersTest, SceneBrushOutlivesTheFrameOfItsSceneRoot) {
     EXPECT_EQ(studio::GameNode3DReader::getSceneBrushInstance(), nullptr);
     tessera::Director::getInstance()->mainLoop();
     EXPECT_TRUE(tessera::testing::near(pixel(kWidth / 2, kHeight / 2), {0x33, 0x66, 0xcc, 255}, 6));
+}
+
+// --- the same scene by both roads -----------------------------------------------------------
+
+// Builds the node of one csd element through the reader its ctype names, as the converter hands
+// elements to readers, and the csb loader then reads the table.
+tessera::Node* layout3DFromCsdElement(const tinyxml2::XMLElement* element, std::vector<std::unique_ptr<flatbuffers::FlatBufferBuilder>>& keep)
+{
+    std::string ctype = element->Attribute("ctype") != nullptr ? element->Attribute("ctype") : "NodeObjectData";
+    const std::string classname = ctype.substr(0, ctype.find("ObjectData"));
+    auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(
+        tessera::ObjectFactory::getInstance()->createObject(classname + "Reader"));
+    if (reader == nullptr) return nullptr;
+    keep.push_back(std::make_unique<flatbuffers::FlatBufferBuilder>());
+    flatbuffers::FlatBufferBuilder& b = *keep.back();
+    b.Finish(reader->createOptionsWithFlatBuffers(element, &b));
+    return reader->createNodeWithFlatBuffers(flatbuffers::GetRoot<flatbuffers::Table>(b.GetBufferPointer()));
+}
+
+void layout3DExpectSame(tessera::Node* csd, tessera::Node* csb)
+{
+    ASSERT_NE(csd, nullptr);
+    ASSERT_NE(csb, nullptr);
+    const std::string name = csb->getName();
+    EXPECT_EQ(typeid(*csd), typeid(*csb)) << name;
+    EXPECT_EQ(csd->getName(), name);
+    EXPECT_EQ(csd->getPosition3D(), csb->getPosition3D()) << name;
+    EXPECT_EQ(csd->getRotation3D(), csb->getRotation3D()) << name;
+    EXPECT_EQ(Vec3(csd->getScaleX(), csd->getScaleY(), csd->getScaleZ()),
+              Vec3(csb->getScaleX(), csb->getScaleY(), csb->getScaleZ()))
+        << name;
+    EXPECT_EQ(csd->getCameraMask(), csb->getCameraMask()) << name;
+    EXPECT_EQ(csd->isVisible(), csb->isVisible()) << name;
+    EXPECT_EQ(csd->getOpacity(), csb->getOpacity()) << name;
+    EXPECT_EQ(csd->getColor(), csb->getColor()) << name;
+    EXPECT_EQ(csd->getTag(), csb->getTag()) << name;
+    EXPECT_EQ(csd->getAnchorPoint(), csb->getAnchorPoint()) << name;
+    auto* csdData = dynamic_cast<studio::ComExtensionData*>(csd->getComponent(studio::ComExtensionData::ComponentName));
+    auto* csbData = dynamic_cast<studio::ComExtensionData*>(csb->getComponent(studio::ComExtensionData::ComponentName));
+    ASSERT_EQ(csdData == nullptr, csbData == nullptr) << name;
+    if (csdData != nullptr) {
+        EXPECT_EQ(csdData->getCustomProperty(), csbData->getCustomProperty()) << name;
+        EXPECT_EQ(csdData->getActionTag(), csbData->getActionTag()) << name;
+    }
+    if (auto* camera = dynamic_cast<tessera::Camera*>(csb)) {
+        auto* other = static_cast<tessera::Camera*>(csd);
+        EXPECT_EQ(other->getCameraFlag(), camera->getCameraFlag()) << name;
+        EXPECT_FLOAT_EQ(other->getNearPlane(), camera->getNearPlane()) << name;
+        EXPECT_FLOAT_EQ(other->getFarPlane(), camera->getFarPlane()) << name;
+        EXPECT_NEAR(layout3DFov(other), layout3DFov(camera), 1e-3) << name;
+        ASSERT_NE(camera->getBackgroundBrush(), nullptr) << name;
+        ASSERT_NE(other->getBackgroundBrush(), nullptr) << name;
+        EXPECT_EQ(other->getBackgroundBrush()->getBrushType(), camera->getBackgroundBrush()->getBrushType()) << name;
+    }
+    if (auto* sprite = dynamic_cast<tessera::Sprite3D*>(csb)) {
+        auto* other = static_cast<tessera::Sprite3D*>(csd);
+        EXPECT_EQ(other->getMeshCount(), sprite->getMeshCount()) << name;
+        EXPECT_EQ(other->getLightMask(), sprite->getLightMask()) << name;
+        tessera::ActionManager* actions = tessera::Director::getInstance()->getActionManager();
+        EXPECT_EQ(actions->getNumberOfRunningActionsInTarget(other), actions->getNumberOfRunningActionsInTarget(sprite))
+            << name;
+        for (ssize_t i = 0; i < sprite->getMeshCount(); ++i)
+            EXPECT_EQ(other->getMeshes().at(i)->getMaterial()->getStateBlock()->isCullFaceEnabled(),
+                      sprite->getMeshes().at(i)->getMaterial()->getStateBlock()->isCullFaceEnabled())
+                << name;
+    }
+    if (auto* system = dynamic_cast<tessera::PUParticleSystem3D*>(csb)) {
+        auto* other = static_cast<tessera::PUParticleSystem3D*>(csd);
+        EXPECT_EQ(other->getState(), system->getState()) << name;
+        EXPECT_EQ(other->getChildrenCount(), system->getChildrenCount()) << name;
+        return;
+    }
+    ASSERT_EQ(csd->getChildrenCount(), csb->getChildrenCount()) << name;
+    if (csb->getChildrenCount() == 1) {
+        auto* light = dynamic_cast<tessera::BaseLight*>(csb->getChildren().at(0));
+        auto* other = dynamic_cast<tessera::BaseLight*>(csd->getChildren().at(0));
+        ASSERT_NE(light, nullptr) << name;
+        ASSERT_NE(other, nullptr) << name;
+        EXPECT_EQ(other->getLightType(), light->getLightType()) << name;
+        EXPECT_EQ(other->isEnabled(), light->isEnabled()) << name;
+        EXPECT_FLOAT_EQ(other->getIntensity(), light->getIntensity()) << name;
+        EXPECT_EQ(other->getLightFlag(), light->getLightFlag()) << name;
+        if (auto* point = dynamic_cast<tessera::PointLight*>(light)) {
+            EXPECT_FLOAT_EQ(static_cast<tessera::PointLight*>(other)->getRange(), point->getRange()) << name;
+        }
+        if (auto* spot = dynamic_cast<tessera::SpotLight*>(light)) {
+            EXPECT_FLOAT_EQ(static_cast<tessera::SpotLight*>(other)->getRange(), spot->getRange()) << name;
+            EXPECT_FLOAT_EQ(static_cast<tessera::SpotLight*>(other)->getOuterAngle(), spot->getOuterAngle()) << name;
+        }
+    }
+}
+
+TEST_F(Layout3DReadersTest, HandWrittenCsdSceneAndItsCsbTwinGiveTheSameNodes) {
+    // The csd road, element by element in the converter's order (the scene root before its
+    // children), then the csb twin through the loader.
+    tinyxml2::XMLDocument csd;
+    ASSERT_EQ(csd.LoadFile((std::string(TESSERA_TEST_FIXTURES) + "/scene3d/scene.csd").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* objectData =
+        csd.RootElement()->FirstChildElement("Content")->FirstChildElement("Content")->FirstChildElement("ObjectData");
+    ASSERT_NE(objectData, nullptr);
+    std::vector<std::unique_ptr<flatbuffers::FlatBufferBuilder>> builders;
+    tessera::Node* csdRoot = layout3DFromCsdElement(objectData, builders);
+    ASSERT_NE(csdRoot, nullptr);
+    std::vector<tessera::Node*> csdChildren;
+    for (const tinyxml2::XMLElement* child = objectData->FirstChildElement("Children")->FirstChildElement();
+         child != nullptr; child = child->NextSiblingElement())
+        csdChildren.push_back(layout3DFromCsdElement(child, builders));
+    for (tessera::Node* child : csdChildren)
+        if (child != nullptr) csdRoot->addChild(child);
+
+    tessera::Node* csbRoot = tessera::CsbLoader::createNode("scene3d/scene.csb");
+    ASSERT_NE(csbRoot, nullptr);
+    layout3DExpectSame(csdRoot, csbRoot);
+    ASSERT_EQ(csdChildren.size(), static_cast<size_t>(csbRoot->getChildrenCount()));
+    for (size_t i = 0; i < csdChildren.size(); ++i) layout3DExpectSame(csdChildren[i], csbRoot->getChildren().at(i));
 }
 
 // --- verification --------------------------------------------------------------------------
