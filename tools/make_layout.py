@@ -7,9 +7,10 @@ csb schema.
 The description: {"textures": [plist ...], "texturePngs": [png ...], "nodeTree": NODE}, where
 NODE is {"classname": ..., "customClassName": ..., "options": {...}, "children": [NODE ...]}.
 A node's options are the fields of its class's table ("Button" -> ButtonOptions, "Panel" ->
-PanelOptions, "Node" -> WidgetOptions ...) by their schema names. Nested tables (widgetOptions,
-nodeOptions, the resources, layoutComponent) are objects; structs are lists of their members in
-schema order (color is [a, r, g, b]). Options.data is declared WidgetOptions, but the builders
+PanelOptions, "Node" -> WidgetOptions, "Sprite3D" -> Sprite3DOptions ...) by their schema names.
+Nested tables (widgetOptions, nodeOptions, node3DOptions, the resources, layoutComponent) are
+objects; structs are lists of their members in schema order (color is [a, r, g, b], position3D
+is [x, y, z]). Options.data is declared WidgetOptions, but the builders
 take any table's offset, so each node's data is the table of its own class.
 """
 import argparse
