@@ -684,7 +684,7 @@ def check_layout(before_path, after_path):
     return failures
 
 
-# The 3D scene layout pushed by the button at view point (470, 255): its teal sky fills the
+# The 3D scene layout pushed by the button at view point (470, 280): its teal sky fills the
 # view around the red cube at the centre, both from the file.
 SCENE3D_SKY = (0x20, 0xA0, 0xA0)
 
@@ -700,6 +700,45 @@ def check_scene3d(path):
     if red < 800:
         failures.append(f"{path}: {red} red pixels of the cube at the centre, expected at least 800")
     return failures, 7
+
+
+# The settings panel of layouts/settings.csd (screen 120..360 x 70..250, y from the top):
+# early in its fade-in, faded in, then after taps on its OK button (the title turns yellow)
+# and its check box (the cross shows). Its loading bar spans x 170..310 at y 155, filled to 70 %.
+SETTINGS_BLUE = (30, 50, 90)
+SETTINGS_TITLE_BOX = (190, 78, 290, 102)
+SETTINGS_LATE = [
+    (330, 215, SETTINGS_BLUE, "settings panel"),
+    (172, 155, (51, 191, 76), "loading bar, start of its fill"),
+    (264, 155, (51, 191, 76), "loading bar, end of its fill"),
+    (274, 155, SETTINGS_BLUE, "loading bar past 70 %"),
+    (150, 125, (110, 110, 110), "check box, unchecked"),
+]
+SETTINGS_TAPPED = [
+    (150, 125, (250, 250, 250), "check box, its cross shown"),
+    (264, 155, (51, 191, 76), "loading bar, end of its fill"),
+]
+
+
+def settings_title(image, test):
+    return len(pixels_in(image, SETTINGS_TITLE_BOX, test))
+
+
+def check_settings(early_path, late_path, tapped_path):
+    early, late, tapped = read_png(early_path), read_png(late_path), read_png(tapped_path)
+    failures = check_points(late_path, SETTINGS_LATE) + check_points(tapped_path, SETTINGS_TAPPED)
+    faint, full = pixel(early, 330, 215), pixel(late, 330, 215)
+    if not sum(faint) + 30 < sum(full):
+        failures.append(f"{early_path}: settings panel early in its fade is {faint}, expected darker than {full}")
+    yellow = lambda p: p[0] > 200 and p[1] > 180 and p[2] < 90
+    white = settings_title(late, lambda p: min(p[:3]) > 200)
+    if white < 10:
+        failures.append(f"{late_path}: {white} white pixels of the settings title, expected at least 10")
+    if settings_title(late, yellow) > 0:
+        failures.append(f"{late_path}: the settings title is yellow before the tap")
+    if settings_title(tapped, yellow) < 10:
+        failures.append(f"{tapped_path}: the settings title did not turn yellow after the tap on OK")
+    return failures, 4 + len(SETTINGS_LATE) + len(SETTINGS_TAPPED)
 
 
 def main(argv):
@@ -718,6 +757,13 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script scene3d: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--settings"]:
+        # --settings EARLY.png LATE.png TAPPED.png: the settings panel fading in, then tapped.
+        failures, checks = check_settings(argv[2], argv[3], argv[4])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script settings: {checks - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--armature"]:
         # --armature EARLY.png LATE.png: the sample's armature at frames 30 and 60.

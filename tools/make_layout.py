@@ -32,6 +32,9 @@ OPTIONS_TABLES = {
     'ScrollView': 'ScrollViewOptions', 'ListView': 'ListViewOptions', 'PageView': 'PageViewOptions',
     'Node3D': 'Node3DOptions', 'Sprite3D': 'Sprite3DOptions', 'Particle3D': 'Particle3DOptions',
     'UserCamera': 'UserCameraOptions', 'Light3D': 'Light3DOptions', 'GameNode3D': 'GameNode3DOptions',
+    'CheckBox': 'CheckBoxOptions', 'Slider': 'SliderOptions', 'LoadingBar': 'LoadingBarOptions',
+    'TextField': 'TextFieldOptions', 'TextAtlas': 'TextAtlasOptions', 'LabelAtlas': 'TextAtlasOptions',
+    'TextBMFont': 'TextBMFontOptions', 'LabelBMFont': 'TextBMFontOptions',
 }
 
 NESTED_TABLES = {
@@ -41,6 +44,11 @@ NESTED_TABLES = {
     'node3DOptions': 'Node3DOptions', 'fileData': 'ResourceData', 'leftFileData': 'ResourceData',
     'rightFileData': 'ResourceData', 'upFileData': 'ResourceData', 'downFileData': 'ResourceData',
     'forwardFileData': 'ResourceData', 'backFileData': 'ResourceData',
+    'backGroundBoxData': 'ResourceData', 'backGroundBoxSelectedData': 'ResourceData',
+    'frontCrossData': 'ResourceData', 'backGroundBoxDisabledData': 'ResourceData',
+    'frontCrossDisabledData': 'ResourceData', 'barFileNameData': 'ResourceData', 'ballNormalData': 'ResourceData',
+    'ballPressedData': 'ResourceData', 'ballDisabledData': 'ResourceData', 'progressBarData': 'ResourceData',
+    'textureData': 'ResourceData', 'charMapFileData': 'ResourceData',
 }
 
 STRUCTS = {

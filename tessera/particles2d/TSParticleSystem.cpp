@@ -95,6 +95,10 @@ void ParticleData::floatArrays(float** (&arrays)[FLOAT_ARRAYS]) {
 bool ParticleData::init(int count) {
     if (count < 0) return false;
     if (count == 0) return true;
+    if (count > MAX_COUNT) {
+        log("ParticleData: %d particles is past the limit of %d", count, MAX_COUNT);
+        return false;
+    }
     const size_t n = static_cast<size_t>(count);
     static_assert(sizeof(unsigned int) == sizeof(float), "every array holds 32-bit elements");
     void* block = std::malloc(n * sizeof(float) * (FLOAT_ARRAYS + 1));

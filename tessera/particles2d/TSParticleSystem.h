@@ -64,8 +64,13 @@ public:
     ParticleData();
     ~ParticleData();
 
+    // Counts come from data files. No screen shows more particles than this, and the arrays
+    // for more (over 200 bytes a particle with its quad) would take gigabytes.
+    static constexpr int MAX_COUNT = 1 << 20;
+
     // Allocates every array with `count` elements (not zeroed). Arrays held before are
-    // not freed: call release first. A count of 0 gives no arrays and succeeds.
+    // not freed: call release first. A count of 0 gives no arrays and succeeds; a count
+    // above MAX_COUNT fails.
     bool init(int count);
     void release();
     unsigned int getMaxCount() const { return maxCount; }

@@ -232,6 +232,11 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     PngSource source{data, static_cast<size_t>(dataLen), 0};
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &source, pngReadCallback);
+        // Nothing here uses the text, profile or time chunks, and libpng reads a text chunk
+        // whole into memory of the length it declares: skip them unread.
+        static const png_byte kPngSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pCAL\0sCAL\0";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngSkippedChunks,
+                                    static_cast<int>(sizeof(kPngSkippedChunks) / 5));
         png_read_info(png, info);
         const png_byte colorType = png_get_color_type(png, info);
         const png_byte bitDepth = png_get_bit_depth(png, info);

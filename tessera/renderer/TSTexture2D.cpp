@@ -11,6 +11,7 @@
 #include "tessera/core/TSData.h"
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSDevice.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
@@ -375,7 +376,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
     const float scale = Director::getInstance()->getContentScaleFactor();
     FontDefinition scaled = textDefinition;
-    scaled._fontSize = static_cast<int>(scaled._fontSize * scale);
+    scaled._fontSize = utils::clampToInt(static_cast<double>(scaled._fontSize) * scale);
     scaled._dimensions.width *= scale;
     scaled._dimensions.height *= scale;
     scaled._stroke._strokeSize *= scale;

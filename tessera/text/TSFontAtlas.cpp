@@ -225,7 +225,7 @@ bool FontAtlas::prepareGlyphs(const std::u16string& utf16Text) {
     GlyphBitmap glyph;
     for (const auto& unitCode : codes) {
         LetterDefinition def;
-        const bool rendered = _fontFreeType->renderGlyph(unitCode.second, &glyph);
+        const bool rendered = _fontFreeType->renderGlyph(unitCode.second, &glyph, std::max(kPageWidth, kPageHeight));
         if (rendered && glyph.width > 0 && glyph.height > 0) {
             const int cellWidth = static_cast<int>(glyph.rect.size.width) + _letterPadding + _letterEdgeExtend;
             const int cellHeight = static_cast<int>(glyph.rect.size.height) + _letterPadding + _letterEdgeExtend;

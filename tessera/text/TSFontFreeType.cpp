@@ -250,13 +250,27 @@ int FontFreeType::getKerningForPair(char16_t first, char16_t second) const {
 
 // ---------------------------------------------------------------- glyphs
 
-bool FontFreeType::renderGlyph(uint32_t code, GlyphBitmap* out) const {
+bool FontFreeType::renderGlyph(uint32_t code, GlyphBitmap* out, int maxSide) const {
     *out = GlyphBitmap();
     if (liveFace() == nullptr) return false;
 
-    FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
+    FT_Int32 flags = FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
-    if (FT_Load_Char(_face, code, flags) != 0) return false;
+    if (maxSide > 0) {
+        // Font sizes come from layout files: a glyph no page could hold is refused from its
+        // metrics, before the rasteriser spends seconds on hundreds of megapixels.
+        if (FT_Load_Char(_face, code, flags) != 0) return false;
+        const FT_Glyph_Metrics& metrics = _face->glyph->metrics;
+        const double margin = 2.0 * std::max(0.0f, _outlineSize);
+        const double w = static_cast<double>(metrics.width) / 64.0 + margin;
+        const double h = static_cast<double>(metrics.height) / 64.0 + margin;
+        if (w > maxSide || h > maxSide) {
+            log("FontFreeType: the glyph of U+%04X (%.0f x %.0f pixels) is larger than %d a side", code, w, h,
+                maxSide);
+            return false;
+        }
+    }
+    if (FT_Load_Char(_face, code, flags | FT_LOAD_RENDER) != 0) return false;
 
     const FT_GlyphSlot slot = _face->glyph;
     const FT_Glyph_Metrics& metrics = slot->metrics;

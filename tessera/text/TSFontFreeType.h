@@ -50,8 +50,9 @@ public:
 
     int getFontAscender() const;
     int getKerningForPair(char16_t first, char16_t second) const;
-    // False (and an empty bitmap) when the glyph cannot be loaded or stroked.
-    bool renderGlyph(uint32_t code, GlyphBitmap* out) const;
+    // False (and an empty bitmap) when the glyph cannot be loaded or stroked, or when it would
+    // be more than maxSide pixels a side (0: no limit) with its outline.
+    bool renderGlyph(uint32_t code, GlyphBitmap* out, int maxSide = 0) const;
     // Writes a rendered glyph into a page of FontAtlas::kPageWidth texels a row at (x, y).
     // A distance field takes (w + 6) x (h + 6) texels.
     void copyGlyphToPage(unsigned char* page, int x, int y, const GlyphBitmap& glyph) const;

@@ -9,6 +9,7 @@
 #include "tessera/core/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSStringUtils.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
@@ -527,7 +528,7 @@ void Label::computeKernings() {
 FontDefinition Label::makeFontDefinition() const {
     FontDefinition definition;
     definition._fontName = _systemFont;
-    definition._fontSize = static_cast<int>(_systemFontSize);
+    definition._fontSize = utils::clampToInt(_systemFontSize);  // sizes come from layout files
     definition._alignment = _hAlignment;
     definition._vertAlignment = _vAlignment;
     definition._dimensions = Size(_labelWidth, _labelHeight);

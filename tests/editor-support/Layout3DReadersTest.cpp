@@ -854,6 +854,17 @@ TEST_F(Layout3DReadersTest, HandWrittenCsdSceneAndItsCsbTwinGiveTheSameNodes) {
     for (size_t i = 0; i < csdChildren.size(); ++i) layout3DExpectSame(csdChildren[i], csbRoot->getChildren().at(i));
 }
 
+TEST_F(Layout3DReadersTest, CsdSceneThroughTheConverterGivesTheCsbTwinsTree) {
+    tessera::Node* csd = tessera::CsbLoader::getInstance()->createNodeWithFlatBuffersForSimulator("scene3d/scene.csd");
+    ASSERT_NE(csd, nullptr);
+    tessera::Node* csb = tessera::CsbLoader::createNode("scene3d/scene.csb");
+    ASSERT_NE(csb, nullptr);
+    layout3DExpectSame(csd, csb);
+    ASSERT_EQ(csd->getChildrenCount(), csb->getChildrenCount());
+    for (ssize_t i = 0; i < csb->getChildrenCount(); ++i)
+        layout3DExpectSame(csd->getChildren().at(i), csb->getChildren().at(i));
+}
+
 // --- verification --------------------------------------------------------------------------
 
 TEST_F(Layout3DReadersTest, EachThreeDTableIsVerifiedAsItsOwnType) {

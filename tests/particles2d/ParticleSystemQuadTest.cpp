@@ -329,13 +329,18 @@ TEST_F(ParticleQuadTest, FailedGrowthKeepsTheOldArrays) {
     system->setPosition(32, 24);
     system->addParticles(4);
     const V3F_C4B_T2F_Quad* quads = system->getQuads();
-    LogCapture log;
-    system->setTotalParticles(INT_MAX);
-    EXPECT_TRUE(log.contains("not enough memory"));
-    EXPECT_EQ(system->getTotalParticles(), 4);
-    EXPECT_EQ(system->getAllocatedParticles(), 4);
-    EXPECT_EQ(system->getParticleCount(), 4);
-    EXPECT_EQ(system->getQuads(), quads);
+    // Past the limit nothing is even asked of the allocator: a data file's count of a
+    // billion would otherwise take a hundred gigabytes where the system overcommits.
+    for (int count : {INT_MAX, ParticleData::MAX_COUNT + 1, 1200000000}) {
+        LogCapture log;
+        system->setTotalParticles(count);
+        EXPECT_TRUE(log.contains("past the limit")) << count;
+        EXPECT_TRUE(log.contains("not enough memory")) << count;
+        EXPECT_EQ(system->getTotalParticles(), 4);
+        EXPECT_EQ(system->getAllocatedParticles(), 4);
+        EXPECT_EQ(system->getParticleCount(), 4);
+        EXPECT_EQ(system->getQuads(), quads);
+    }
 
     Scene* scene = Scene::create();
     scene->addChild(system);

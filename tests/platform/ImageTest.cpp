@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <zlib.h>
+
 #include "ImageTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -127,6 +129,31 @@ TEST_F(ImageTest, PalettePngWithTransparencyBecomesPremultipliedRGBA) {
     EXPECT_EQ(png->getRenderFormat(), PixelFormat::RGBA8888);
     EXPECT_TRUE(png->hasPremultipliedAlpha());
     EXPECT_TRUE(near(png.pixels(), premultiply(readFixture("palette_trns.rgba")), 0));
+}
+
+// Text chunks are skipped unread: a real one changes nothing, and one declaring gigabytes is
+// never read into memory (libpng would allocate its declared length first).
+TEST_F(ImageTest, PngTextChunksAreSkipped) {
+    const Bytes png = readFixture("src.png");
+    const size_t afterHeader = 8 + 12 + 13;  // signature, then the IHDR chunk
+    auto withChunk = [&](uint32_t declared, const std::string& body) {
+        Bytes chunk = {uint8_t(declared >> 24), uint8_t(declared >> 16), uint8_t(declared >> 8), uint8_t(declared),
+                       't', 'E', 'X', 't'};
+        chunk.insert(chunk.end(), body.begin(), body.end());
+        const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+        for (int shift : {24, 16, 8, 0}) chunk.push_back(uint8_t(crc >> shift));
+        Bytes out(png.begin(), png.begin() + afterHeader);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        out.insert(out.end(), png.begin() + afterHeader, png.end());
+        return out;
+    };
+    const std::string text("Comment\0made by hand", 20);
+    Decoded withText(withChunk(static_cast<uint32_t>(text.size()), text));
+    ASSERT_TRUE(withText.ok);
+    EXPECT_TRUE(near(withText.pixels(), premultiply(readFixture("src.rgba")), 0));
+
+    Decoded huge(withChunk(0x7FFFFFF0u, text));
+    EXPECT_FALSE(huge.ok);
 }
 
 TEST_F(ImageTest, CorruptPngFails) {

@@ -73,6 +73,35 @@ TEST_F(ScriptControlledTest, KeyframeCallbacksRunTheirRegisteredCallFunctionsOnT
     EXPECT_EQ("start", manager->getLastCompletedSequenceName());
 }
 
+// The root holds its manager as user object: listing the root among the document's nodes must not
+// keep the two alive together once the graph is dropped.
+TEST(ScriptControlledLifetimeTest, ARootListedAsADocumentNodeIsFreedWithItsGraph) {
+    struct Watched : Node {
+        explicit Watched(bool* gone) : _gone(gone) {}
+        ~Watched() override { *_gone = true; }
+        bool* _gone;
+    };
+    bool rootGone = false;
+    bool childGone = false;
+    auto* root = new Watched(&rootGone);
+    auto* child = new Watched(&childGone);
+    root->addChild(child);
+    child->release();
+    auto* manager = new TSBAnimationManager();
+    manager->setRootNode(root);
+    manager->addDocumentCallbackNode(root);
+    manager->addDocumentOutletNode(root);
+    manager->addDocumentOutletNode(child);
+    root->setUserObject(manager);
+    manager->release();
+    ASSERT_EQ(2, manager->getDocumentOutletNodes().size());
+    EXPECT_EQ(root, manager->getDocumentCallbackNodes().at(0));
+
+    root->release();
+    EXPECT_TRUE(rootGone);
+    EXPECT_TRUE(childGone);
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera

@@ -116,7 +116,8 @@ TEST_F(FontAtlasTest, ManyIdeographsSpillOntoFurtherPages) {
 
 TEST_F(FontAtlasTest, HugeGlyphsStayInsideTheirPage) {
     // At 600 pixels the line is taller than a page: every row starts a new page, and a
-    // glyph taller than a page is left out with a log line.
+    // glyph taller than a page is left out with a log line, known from its metrics before
+    // it is rasterised.
     LogCapture log;
     FontAtlasHeld held(TTFConfig(kDejaVuSans, 600));
     ASSERT_GT(held.atlas->getLineHeight(), 512);
@@ -128,7 +129,7 @@ TEST_F(FontAtlasTest, HugeGlyphsStayInsideTheirPage) {
     ASSERT_TRUE(held.atlas->getLetterDefinition(u'M', m));
     EXPECT_EQ(m.textureID, h.textureID + 1) << "the second row goes to a new page";
     EXPECT_FALSE(held.atlas->getLetterDefinition(u'|', bar));
-    EXPECT_TRUE(log.contains("does not fit a page"));
+    EXPECT_TRUE(log.contains("is larger than 512 a side"));
 
     Label* label = Label::createWithTTF("HM|", kDejaVuSans, 600);
     EXPECT_GT(label->getContentSize().width, 0);

@@ -120,6 +120,16 @@ TEST_F(LabelTest, SystemFontLinesCountNewlinesButNotALastOne) {
     EXPECT_TRUE(label->getContentSize().equals(Size::ZERO));
 }
 
+TEST_F(LabelTest, SystemFontSizesPastAnyBitmapGiveNoText) {
+    // Sizes come from layout files: past the int range and below zero they give no text
+    // bitmap (the label keeps its empty texture of one texel).
+    for (float size : {1.8e31f, -1.8e31f, 3e9f}) {
+        Label* label = Label::createWithSystemFont("Hi", "Sans", size);
+        ASSERT_NE(label, nullptr) << size;
+        EXPECT_LE(label->getContentSize().width, 1) << size;
+    }
+}
+
 TEST_F(LabelTest, DescriptionAndReportedFields) {
     Label* label = Label::createWithSystemFont("hello", "Sans", 12);
     label->setTag(5);

@@ -577,11 +577,42 @@ legacyItem:setPosition(30, -190)  -- view point (470, 230)
 legacyItem:registerScriptTapHandler(function() director:pushScene(legacyScene()) end)
 menu:addChild(legacyItem)
 
--- A 3D scene layout (layouts/scene3d.csb): a teal sky, a camera, a light and the red cube,
--- all from the file; a tap anywhere pops it.
+-- A sixth button, at the right edge below the legacy one, opens a settings panel kept as the
+-- editor's own XML layout (layouts/settings.csd): a check box, a volume slider, a loading bar
+-- filled to 70 %, a name field and a score in an atlas label, converted in memory, built, and
+-- faded in over half a second by the layout's own timeline. Its OK button turns the title
+-- yellow; the square at its top right pops the scene.
+local function settingsScene()
+    local settings = ts.Scene:create()
+    settings:addChild(ts.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
+    local file = "layouts/settings.csd"
+    local panel = ts.CsbLoader:getInstance():createNodeWithFlatBuffersForSimulator(file)
+    if panel == nil then return settings end
+    settings:addChild(panel)
+    local fade = tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(file)
+    if fade then
+        panel:runAction(fade)
+        fade:gotoFrameAndPlay(0, false)
+    end
+    local title = panel:getChildByName("title")
+    panel:getChildByName("ok"):addClickEventListener(function()
+        title:setTextColor({r = 255, g = 230, b = 0, a = 255})
+    end)
+    panel:getChildByName("close"):addClickEventListener(function() director:popScene() end)
+    return settings
+end
+local settingsItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+settingsItem:setScale(0.25)
+settingsItem:setPosition(30, -215)  -- view point (470, 255)
+settingsItem:registerScriptTapHandler(function() director:pushScene(settingsScene()) end)
+menu:addChild(settingsItem)
+
+-- A seventh button, below the settings one, opens a 3D scene kept as the editor's XML layout
+-- (layouts/scene3d.csd): a teal sky, a camera, a light and the red cube, all from the file;
+-- a tap anywhere pops it.
 local function scene3dScene()
     local scene3d = ts.Scene:create()
-    local root = ts.CsbLoader:createNode("layouts/scene3d.csb")
+    local root = ts.CsbLoader:getInstance():createNodeWithFlatBuffersForSimulator("layouts/scene3d.csd")
     if root then scene3d:addChild(root) end
     local back = ts.Layer:create()
     back:registerScriptTouchHandler(function(event)
@@ -594,7 +625,7 @@ local function scene3dScene()
 end
 local scene3dItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
 scene3dItem:setScale(0.25)
-scene3dItem:setPosition(30, -215)  -- view point (470, 255)
+scene3dItem:setPosition(30, -240)  -- view point (470, 280)
 scene3dItem:registerScriptTapHandler(function() director:pushScene(scene3dScene()) end)
 menu:addChild(scene3dItem)
 

@@ -30,6 +30,8 @@ TSBAnimationManager::~TSBAnimationManager()
     // The completion action holds this manager, so none of its actions can outlive it; the root
     // node may already be gone here, so it is not touched.
     setDelegate(nullptr);
+    releaseDocumentNodes(_documentOutletNodes);
+    releaseDocumentNodes(_documentCallbackNodes);
 }
 
 Size TSBAnimationManager::getContainerSize(Node* node) const
@@ -44,15 +46,32 @@ void TSBAnimationManager::setDelegate(TSBAnimationManagerDelegate* delegate)
     _delegate = delegate;
 }
 
-void TSBAnimationManager::addDocumentOutletNode(Node* node)
+void TSBAnimationManager::addDocumentNode(DocumentNodes& list, Node* node)
 {
-    if (node != nullptr) _documentOutletNodes.pushBack(node);
+    if (node == nullptr) return;
+    const bool held = node != _rootNode;
+    if (held) node->retain();
+    list.emplace_back(node, held);
 }
 
-void TSBAnimationManager::addDocumentCallbackNode(Node* node)
+void TSBAnimationManager::releaseDocumentNodes(DocumentNodes& list)
 {
-    if (node != nullptr) _documentCallbackNodes.pushBack(node);
+    for (auto& entry : list) {
+        if (entry.second) entry.first->release();
+    }
+    list.clear();
 }
+
+Vector<Node*> TSBAnimationManager::documentNodes(const DocumentNodes& list)
+{
+    Vector<Node*> nodes;
+    for (const auto& entry : list) nodes.pushBack(entry.first);
+    return nodes;
+}
+
+void TSBAnimationManager::addDocumentOutletNode(Node* node) { addDocumentNode(_documentOutletNodes, node); }
+
+void TSBAnimationManager::addDocumentCallbackNode(Node* node) { addDocumentNode(_documentCallbackNodes, node); }
 
 void TSBAnimationManager::setCallFuncForLuaCallbackNamed(CallFunc* callFunc, const std::string& key)
 {
@@ -119,8 +138,8 @@ void TSBAnimationManager::forgetNodes()
     _nodeSequences.clear();
     _baseValues.clear();
     _objects.clear();
-    _documentOutletNodes.clear();
-    _documentCallbackNodes.clear();
+    releaseDocumentNodes(_documentOutletNodes);
+    releaseDocumentNodes(_documentCallbackNodes);
     _rootNode = nullptr;
     _runningSequence = nullptr;
 }

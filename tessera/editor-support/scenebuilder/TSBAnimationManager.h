@@ -3,6 +3,8 @@
 // the document's outlet and callback lists, and the running of a sequence as engine actions.
 
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -58,12 +60,12 @@ public:
     void addDocumentOutletName(const std::string& name) { _documentOutletNames.push_back(Value(name)); }
     void addDocumentOutletNode(Node* node);
     const ValueVector& getDocumentOutletNames() const { return _documentOutletNames; }
-    Vector<Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    Vector<Node*> getDocumentOutletNodes() const { return documentNodes(_documentOutletNodes); }
     void addDocumentCallbackName(const std::string& name) { _documentCallbackNames.push_back(Value(name)); }
     void addDocumentCallbackNode(Node* node);
     void addDocumentCallbackControlEvents(int mask) { _documentCallbackControlEvents.push_back(Value(mask)); }
     const ValueVector& getDocumentCallbackNames() const { return _documentCallbackNames; }
-    Vector<Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    Vector<Node*> getDocumentCallbackNodes() const { return documentNodes(_documentCallbackNodes); }
     const ValueVector& getDocumentCallbackControlEvents() const { return _documentCallbackControlEvents; }
 
     ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
@@ -106,6 +108,13 @@ private:
     float scaleFactorFor(Node* node) const;
     void onSequenceComplete();
 
+    // A document node and whether this manager holds a reference to it. The root is held
+    // weakly: it holds this manager as its user object, and a reference back would keep both.
+    using DocumentNodes = std::vector<std::pair<Node*, bool>>;
+    void addDocumentNode(DocumentNodes& list, Node* node);
+    static void releaseDocumentNodes(DocumentNodes& list);
+    static Vector<Node*> documentNodes(const DocumentNodes& list);
+
     bool _scriptControlled = false;
     Ref* _owner = nullptr;  // not retained
     Vector<TSBSequence*> _sequences;
@@ -118,9 +127,9 @@ private:
     TSBAnimationManagerDelegate* _delegate = nullptr;
     TSBSequence* _runningSequence = nullptr;  // not retained
     ValueVector _documentOutletNames;
-    Vector<Node*> _documentOutletNodes;
+    DocumentNodes _documentOutletNodes;
     ValueVector _documentCallbackNames;
-    Vector<Node*> _documentCallbackNodes;
+    DocumentNodes _documentCallbackNodes;
     ValueVector _documentCallbackControlEvents;
     ValueVector _keyframeCallbacks;
     Map<std::string, CallFunc*> _keyframeCallFuncs;

@@ -8,6 +8,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComAudio.h"
+#include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
 #include "tessera/editor-support/studio/TSWidgetCallBackHandlerProtocol.h"
 #include "tessera/editor-support/studio/reader/TSButtonReader.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
@@ -31,6 +32,12 @@
 #include "tessera/editor-support/studio/reader/TSSpriteReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
+#include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
+#include "tessera/editor-support/studio/reader/TSSliderReader.h"
+#include "tessera/editor-support/studio/reader/TSLoadingBarReader.h"
+#include "tessera/editor-support/studio/reader/TSTextFieldReader.h"
+#include "tessera/editor-support/studio/reader/TSTextAtlasReader.h"
+#include "tessera/editor-support/studio/reader/TSTextBMFontReader.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -83,14 +90,14 @@ CsbLoader::CsbLoader()
         {"ParticleReader", &studio::ParticleReader::createInstance},
         {"GameMapReader", &studio::GameMapReader::createInstance},
         {"ButtonReader", &studio::ButtonReader::createInstance},
-        {"CheckBoxReader", nullptr},
+        {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
         {"ImageViewReader", &studio::ImageViewReader::createInstance},
-        {"TextBMFontReader", nullptr},
+        {"TextBMFontReader", &studio::TextBMFontReader::createInstance},
         {"TextReader", &studio::TextReader::createInstance},
-        {"TextFieldReader", nullptr},
-        {"TextAtlasReader", nullptr},
-        {"LoadingBarReader", nullptr},
-        {"SliderReader", nullptr},
+        {"TextFieldReader", &studio::TextFieldReader::createInstance},
+        {"TextAtlasReader", &studio::TextAtlasReader::createInstance},
+        {"LoadingBarReader", &studio::LoadingBarReader::createInstance},
+        {"SliderReader", &studio::SliderReader::createInstance},
         {"LayoutReader", &studio::LayoutReader::createInstance},
         {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
         {"PageViewReader", &studio::PageViewReader::createInstance},
@@ -117,7 +124,21 @@ CsbLoader::~CsbLoader() = default;
 
 void CsbLoader::init()
 {
-    // The loader tables of node JSON files are filled here once that path exists.
+    // A name already present keeps its entry: a second init changes nothing.
+    const std::pair<const char*, Node* (CsbLoader::*)(const rapidjson::Value&)> nodeLoaders[] = {
+        {"Node", &CsbLoader::loadJsonNode},
+        {"SubGraph", &CsbLoader::loadJsonSubGraph},
+        {"Sprite", &CsbLoader::loadJsonSprite},
+        {"Particle", &CsbLoader::loadJsonParticle},
+        {"TMXTiledMap", &CsbLoader::loadJsonTiledMap},
+    };
+    for (const auto& entry : nodeLoaders) {
+        auto loader = entry.second;
+        _nodeLoaders.emplace(entry.first, [this, loader](const rapidjson::Value& options) { return (this->*loader)(options); });
+    }
+    for (const std::string& name : jsonWidgetClassNames())
+        _nodeLoaders.emplace(name, [this](const rapidjson::Value& options) { return loadJsonWidget(options); });
+    _componentLoaders.emplace("ComAudio", [this](const rapidjson::Value& element) { return loadJsonComAudio(element); });
 }
 
 std::string CsbLoader::extensionOf(const std::string& filename)
@@ -141,10 +162,7 @@ Node* CsbLoader::createNode(const std::string& filename)
 {
     const std::string suffix = extensionOf(filename);
     if (suffix == "csb") return getInstance()->createNodeWithFlatBuffersFile(filename);
-    if (suffix == "json" || suffix == "ExportJson") {
-        log("CsbLoader: node JSON files are not read by this build: \"%s\"", filename.c_str());
-        return nullptr;
-    }
+    if (suffix == "json" || suffix == "ExportJson") return getInstance()->createNodeFromJson(filename);
     return nullptr;
 }
 
@@ -249,17 +267,7 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
     } else if (classname == "SimpleAudio") {
         node = createSimpleAudioNode(options);
     } else {
-        std::string name = classname;
-        if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
-            name = nodeTree->customClassName()->str();
-        // Without options nothing can be built: as for a type with no reader.
-        if (options != nullptr) {
-            Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
-            if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
-                node = reader->createNodeWithFlatBuffers(options);
-        }
-        if (auto* widget = dynamic_cast<ui::Widget*>(node))
-            bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+        node = createNodeWithReader(nodeTree, options);
         if (node != nullptr && dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(node) != nullptr) {
             _callbackHandlers.pushBack(node);
             _callbackRoot = node;
@@ -271,17 +279,40 @@ Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, c
         for (const studio::csb::NodeTree* childTree : *children) {
             Node* child = createNodeFromNodeTree(childTree, callback);
             if (child == nullptr) continue;
-            if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
-                if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
-            } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
-                if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
-            } else {
-                node->addChild(child);
-            }
+            attachChild(node, child);
             if (callback) callback(child);
         }
     }
     return node;
+}
+
+Node* CsbLoader::createNodeWithReader(const studio::csb::NodeTree* nodeTree, const flatbuffers::Table* options)
+{
+    std::string name = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
+    if (nodeTree->customClassName() != nullptr && nodeTree->customClassName()->size() > 0)
+        name = nodeTree->customClassName()->str();
+    Node* node = nullptr;
+    // Without options nothing can be built: as for a type with no reader.
+    if (options != nullptr) {
+        Ref* object = ObjectFactory::getInstance()->createObject(mapOldClassName(name) + "Reader");
+        if (auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object))
+            node = reader->createNodeWithFlatBuffers(options);
+    }
+    if (auto* widget = dynamic_cast<ui::Widget*>(node))
+        bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackRoot);
+    return node;
+}
+
+// Pages take only layouts and lists only widgets; other children are dropped.
+void CsbLoader::attachChild(Node* node, Node* child)
+{
+    if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
+        if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+    } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
+        if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+    } else {
+        node->addChild(child);
+    }
 }
 
 Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback)
@@ -296,12 +327,7 @@ Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const Node
     studio::timeline::ActionTimeline* action = nullptr;
     if (!fileName.empty() && fileUtils->isFileExist(fileName)) {
         const std::string fullPath = fileUtils->fullPathForFilename(fileName);
-        if (std::find(_loadingFiles.begin(), _loadingFiles.end(), fullPath) != _loadingFiles.end()) {
-            log("CsbLoader: \"%s\" nests itself; a plain node takes its place", fileName.c_str());
-        } else if (static_cast<int>(_loadingFiles.size()) > MaxNestingDepth) {
-            log("CsbLoader: \"%s\" is nested deeper than %d layouts; a plain node takes its place", fileName.c_str(),
-                MaxNestingDepth);
-        } else {
+        if (canNest(fileName, fullPath)) {
             Data data = fileUtils->loadFileData(fullPath);
             _loadingFiles.push_back(fullPath);
             node = createNodeFromCsbData(data, callback);
@@ -313,6 +339,101 @@ Node* CsbLoader::createProjectNode(const flatbuffers::Table* options, const Node
     }
     if (node == nullptr) node = Node::create();
     reader->setPropsWithFlatBuffers(node, options);
+    if (action != nullptr) {
+        action->setTimeSpeed(projectOptions->innerActionSpeed());
+        node->runAction(action);
+        action->gotoFrameAndPause(0);
+    }
+    return node;
+}
+
+bool CsbLoader::canNest(const std::string& fileName, const std::string& fullPath) const
+{
+    if (std::find(_loadingFiles.begin(), _loadingFiles.end(), fullPath) != _loadingFiles.end()) {
+        log("CsbLoader: \"%s\" nests itself; a plain node takes its place", fileName.c_str());
+        return false;
+    }
+    if (static_cast<int>(_loadingFiles.size()) > MaxNestingDepth) {
+        log("CsbLoader: \"%s\" is nested deeper than %d layouts; a plain node takes its place", fileName.c_str(),
+            MaxNestingDepth);
+        return false;
+    }
+    return true;
+}
+
+Node* CsbLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename)
+{
+    auto* converter = studio::CsdFlatBuffersConverter::getInstance();
+    converter->simulatorMode = true;
+    flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithCsdFileForSimulator(filename);
+    if (builder == nullptr) {
+        log("CsbLoader: no node from the editor layout \"%s\"", filename.c_str());
+        return nullptr;
+    }
+    Node* node = nullptr;
+    const uint8_t* bytes = builder->GetBufferPointer();
+    if (!studio::verifyCsbBuffer(bytes, builder->GetSize())) {
+        log("CsbLoader: the converted layout \"%s\" fails verification", filename.c_str());
+    } else {
+        const studio::csb::CsbDocument* document = studio::csb::GetCsbDocument(bytes);
+        if (const auto* textures = document->textures()) {
+            auto* frameCache = SpriteFrameCache::getInstance();
+            for (const flatbuffers::String* plist : *textures) frameCache->addSpriteFramesWithFile(plist->str());
+        }
+        _loadingFiles.push_back(FileUtils::getInstance()->fullPathForFilename(filename));
+        node = createNodeFromNodeTreeForSimulator(document->nodeTree());
+        _loadingFiles.pop_back();
+    }
+    _callbackRoot = nullptr;
+    // This conversion's own builder: a nested layout converted during the walk freed its own.
+    converter->deleteFlatBufferBuilder();
+    return node;
+}
+
+Node* CsbLoader::createNodeFromNodeTreeForSimulator(const studio::csb::NodeTree* nodeTree)
+{
+    if (nodeTree == nullptr) return nullptr;
+    const std::string classname = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
+    const flatbuffers::Table* options = csbLoaderOptionsData(nodeTree);
+
+    Node* node = nullptr;
+    if (classname == "ProjectNode") {
+        node = createProjectNodeForSimulator(options);
+    } else if (classname == "SimpleAudio") {
+        node = createSimpleAudioNode(options);
+    } else {
+        node = createNodeWithReader(nodeTree, options);
+        // No handler stack here: the first node built handles the later widgets of the file.
+        if (node != nullptr && _callbackRoot == nullptr) _callbackRoot = node;
+    }
+    if (node == nullptr) return nullptr;
+
+    if (const auto* children = nodeTree->children()) {
+        for (const studio::csb::NodeTree* childTree : *children) {
+            if (Node* child = createNodeFromNodeTreeForSimulator(childTree)) attachChild(node, child);
+        }
+    }
+    return node;
+}
+
+Node* CsbLoader::createProjectNodeForSimulator(const flatbuffers::Table* options)
+{
+    const auto* projectOptions = reinterpret_cast<const studio::csb::ProjectNodeOptions*>(options);
+    const std::string fileName =
+        projectOptions != nullptr && projectOptions->fileName() != nullptr ? projectOptions->fileName()->str() : "";
+    FileUtils* fileUtils = FileUtils::getInstance();
+
+    Node* node = nullptr;
+    studio::timeline::ActionTimeline* action = nullptr;
+    if (!fileName.empty() && fileUtils->isFileExist(fileName) &&
+        canNest(fileName, fileUtils->fullPathForFilename(fileName))) {
+        node = createNodeWithFlatBuffersForSimulator(fileName);
+        if (node != nullptr)
+            action = studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersForSimulator(
+                fileName);
+    }
+    if (node == nullptr) node = Node::create();
+    studio::ProjectNodeReader::getInstance()->setPropsWithFlatBuffers(node, options);
     if (action != nullptr) {
         action->setTimeSpeed(projectOptions->innerActionSpeed());
         node->runAction(action);

@@ -18,6 +18,12 @@
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSTextReader.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReader.h"
+#include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
+#include "tessera/editor-support/studio/reader/TSSliderReader.h"
+#include "tessera/editor-support/studio/reader/TSLoadingBarReader.h"
+#include "tessera/editor-support/studio/reader/TSTextFieldReader.h"
+#include "tessera/editor-support/studio/reader/TSTextAtlasReader.h"
+#include "tessera/editor-support/studio/reader/TSTextBMFontReader.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSCheckBox.h"
@@ -81,14 +87,14 @@ GUIReader::GUIReader()
     // fall back to, is named here so that it stays linked into programs built on the library.
     const std::pair<const char*, ObjectFactory::Instance> readers[] = {
         {"ButtonReader", &ButtonReader::createInstance},
-        {"CheckBoxReader", nullptr},
-        {"SliderReader", nullptr},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
-        {"LoadingBarReader", nullptr},
-        {"TextAtlasReader", nullptr},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
         {"TextReader", &TextReader::createInstance},
-        {"TextBMFontReader", nullptr},
-        {"TextFieldReader", nullptr},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ScrollViewReader", &ScrollViewReader::createInstance},
@@ -154,14 +160,14 @@ tessera::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     document.Parse<rapidjson::kParseIterativeFlag>(tessera::FileUtils::getInstance()->getStringFromFile(fileName).c_str());
     if (document.HasParseError()) document.SetNull();
 
+    // Files of 0.2.5.0 on go through the registered readers; older ones, or a file without a
+    // version, through the reader of the old fixed class set.
     const char* version = JsonDictionaryHelper::getInstance()->getStringValue(document, "version");
-    if (version == nullptr || getVersionInteger(version) < guiReaderFirstReadVersion) {
-        tessera::log("GUIReader: \"%s\" is not a UI file of version 0.2.5.0 or later; older files are not read "
-                     "by this build",
-                     fileName);
-        return nullptr;
-    }
-    auto reader = std::make_unique<WidgetPropertiesReader0300>();
+    std::unique_ptr<WidgetPropertiesReader> reader;
+    if (version != nullptr && getVersionInteger(version) >= guiReaderFirstReadVersion)
+        reader = std::make_unique<WidgetPropertiesReader0300>();
+    else
+        reader = std::make_unique<WidgetPropertiesReader0250>();
     return reader->readJsonDocument(document, _filePath, fileName);
 }
 

@@ -106,16 +106,19 @@ void WidgetPropertiesReader::attachChild(tessera::ui::Widget* parent, tessera::u
         listView->pushBackCustomItem(child);
         return;
     }
-    if (dynamic_cast<tessera::ui::Layout*>(parent) == nullptr) {
-        if (child->getPositionType() == tessera::ui::Widget::PositionType::PERCENT)
-            child->setPositionPercent(child->getPositionPercent() + parent->getAnchorPoint());
-        const tessera::Vec2& anchor = parent->getAnchorPointInPoints();
-        child->setPosition(tessera::Vec2(child->getPositionX() + anchor.x, child->getPositionY() + anchor.y));
-    }
+    if (dynamic_cast<tessera::ui::Layout*>(parent) == nullptr) offsetByParentAnchor(parent, child);
     parent->addChild(child);
 }
 
-bool WidgetPropertiesReader0300::enterLevel()
+void WidgetPropertiesReader::offsetByParentAnchor(tessera::ui::Widget* parent, tessera::ui::Widget* child)
+{
+    if (child->getPositionType() == tessera::ui::Widget::PositionType::PERCENT)
+        child->setPositionPercent(child->getPositionPercent() + parent->getAnchorPoint());
+    const tessera::Vec2& anchor = parent->getAnchorPointInPoints();
+    child->setPosition(tessera::Vec2(child->getPositionX() + anchor.x, child->getPositionY() + anchor.y));
+}
+
+bool WidgetPropertiesReader::enterLevel()
 {
     if (_depth >= kMaxWidgetDepth) {
         if (!_depthLogged)
@@ -129,6 +132,12 @@ bool WidgetPropertiesReader0300::enterLevel()
 
 tessera::ui::Widget* WidgetPropertiesReader0300::readJsonDocument(const rapidjson::Value& document,
                                                                   const std::string& directory, const char* fileName)
+{
+    return readJsonDocumentSteps(document, directory, fileName);
+}
+
+tessera::ui::Widget* WidgetPropertiesReader::readJsonDocumentSteps(const rapidjson::Value& document,
+                                                                   const std::string& directory, const char* fileName)
 {
     JsonDictionaryHelper* json = JsonDictionaryHelper::getInstance();
     _filePath = directory;
@@ -155,7 +164,7 @@ tessera::ui::Widget* WidgetPropertiesReader0300::readJsonWidgetTree(const rapidj
 {
     if (!enterLevel()) return nullptr;
     tessera::ui::Widget* widget = buildJsonWidget(element);
-    --_depth;
+    leaveLevel();
     return widget;
 }
 
@@ -252,7 +261,7 @@ tessera::ui::Widget* WidgetPropertiesReader0300::readBinaryWidgetTree(BinLoader*
 {
     if (!enterLevel()) return nullptr;
     tessera::ui::Widget* widget = buildBinaryWidget(loader, node);
-    --_depth;
+    leaveLevel();
     return widget;
 }
 

@@ -103,4 +103,24 @@ testhost.runFrame(scene)
 collectgarbage()
 t.eq(t.handlerCount(), before, "released with the widget")
 
+-- Widgets found through a plain node keep their own Lua type.
+local holder = ts.Node:create()
+local made = {
+    {tsui.Scale9Sprite:create(), "tsui.Scale9Sprite"},
+    {tsui.HBox:create(), "tsui.HBox"},
+    {tsui.VBox:create(), "tsui.VBox"},
+    {tsui.RelativeBox:create(), "tsui.RelativeBox"},
+    {tsui.RichText:create(), "tsui.RichText"},
+}
+for i, case in ipairs(made) do
+    case[1]:setName("made" .. i)
+    holder:addChild(case[1])
+end
+for i, case in ipairs(made) do
+    t.eq(tolua.type(holder:getChildByName("made" .. i)), case[2], case[2] .. " found by name")
+end
+local box = tsui.HBox:create()
+box:setLayoutParameter(tsui.LinearLayoutParameter:create())
+t.eq(tolua.type(box:getLayoutParameter()), "tsui.LinearLayoutParameter", "a parameter read back")
+
 t.done()

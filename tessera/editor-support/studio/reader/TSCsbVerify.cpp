@@ -38,6 +38,12 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
     if (type == "ScrollView") return verifier.VerifyTable(reinterpret_cast<const csb::ScrollViewOptions*>(data));
     if (type == "ListView") return verifier.VerifyTable(reinterpret_cast<const csb::ListViewOptions*>(data));
     if (type == "PageView") return verifier.VerifyTable(reinterpret_cast<const csb::PageViewOptions*>(data));
+    if (type == "CheckBox") return verifier.VerifyTable(reinterpret_cast<const csb::CheckBoxOptions*>(data));
+    if (type == "Slider") return verifier.VerifyTable(reinterpret_cast<const csb::SliderOptions*>(data));
+    if (type == "LoadingBar") return verifier.VerifyTable(reinterpret_cast<const csb::LoadingBarOptions*>(data));
+    if (type == "TextField") return verifier.VerifyTable(reinterpret_cast<const csb::TextFieldOptions*>(data));
+    if (type == "TextAtlas") return verifier.VerifyTable(reinterpret_cast<const csb::TextAtlasOptions*>(data));
+    if (type == "TextBMFont") return verifier.VerifyTable(reinterpret_cast<const csb::TextBMFontOptions*>(data));
     if (type == "ArmatureNode")
         return verifier.VerifyTable(reinterpret_cast<const csb::ArmatureNodeOptions*>(data));
     if (type == "BoneNode" || type == "SkeletonNode")

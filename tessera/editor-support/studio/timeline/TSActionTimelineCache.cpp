@@ -128,7 +128,8 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
 {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document document;
-    document.Parse<0>(content.c_str());
+    // Iterative parsing: a deeply nested file cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str());
     auto* json = JsonDictionaryHelper::getInstance();
     const rapidjson::Value& actionJson = json->getSubDictionary(document, "action");
 
@@ -163,8 +164,9 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(con
     auto* converter = CsdFlatBuffersConverter::getInstance();
     converter->setIsSimulator(true);
     flatbuffers::FlatBufferBuilder* builder = converter->createFlatBuffersWithCsdFileForSimulator(fileName);
-    ActionTimeline* action = nullptr;
-    if (builder != nullptr) action = buildActionFromBuffer(builder->GetBufferPointer(), builder->GetSize());
+    // A failed conversion holds no builder: deleting then would free the buffer of an enclosing load.
+    if (builder == nullptr) return nullptr;
+    ActionTimeline* action = buildActionFromBuffer(builder->GetBufferPointer(), builder->GetSize());
     converter->deleteFlatBufferBuilder();
     return action;
 }

@@ -1,0 +1,1 @@
+<GameFile><Content><Content><ObjectData Name="x" ctype="GameNodeObjectData"></Content></GameFile>
