@@ -8,6 +8,7 @@ Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.p
        check_script_pixels.py --editbox BEFORE.png AFTER.png  (the worlds scene's edit box)
        check_script_pixels.py --voice PLAIN.png UPLOADED.png  (the talk button and its upload's mark)
        check_script_pixels.py --controls BEFORE.png AFTER.png [BACK.png]  (the extension controls scene)
+       check_script_pixels.py --scene3d SCENE.png  (the 3D scene layout: its sky and its cube)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -683,6 +684,24 @@ def check_layout(before_path, after_path):
     return failures
 
 
+# The 3D scene layout pushed by the button at view point (470, 280): its teal sky fills the
+# view around the red cube at the centre, both from the file.
+SCENE3D_SKY = (0x20, 0xA0, 0xA0)
+
+
+def check_scene3d(path):
+    image = read_png(path)
+    failures = []
+    for x, y in ((10, 10), (470, 10), (10, 310), (470, 310), (120, 160), (360, 160)):
+        actual = pixel(image, x, y)[:3]
+        if not near(actual, SCENE3D_SKY):
+            failures.append(f"{path}: sky at ({x}, {y}) is {actual}, expected {SCENE3D_SKY}")
+    red = len(pixels_in(image, (225, 145, 265, 185), lambda p: p[0] > 150 and p[1] < 60 and p[2] < 60))
+    if red < 800:
+        failures.append(f"{path}: {red} red pixels of the cube at the centre, expected at least 800")
+    return failures, 7
+
+
 # The settings panel of layouts/settings.csd (screen 120..360 x 70..250, y from the top):
 # early in its fade-in, faded in, then after taps on its OK button (the title turns yellow)
 # and its check box (the cross shows). Its loading bar spans x 170..310 at y 155, filled to 70 %.
@@ -732,6 +751,12 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script controls: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--scene3d"]:
+        failures, checks = check_scene3d(argv[2])
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script scene3d: {checks - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--settings"]:
         # --settings EARLY.png LATE.png TAPPED.png: the settings panel fading in, then tapped.

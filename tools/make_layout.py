@@ -7,9 +7,10 @@ csb schema.
 The description: {"textures": [plist ...], "texturePngs": [png ...], "nodeTree": NODE}, where
 NODE is {"classname": ..., "customClassName": ..., "options": {...}, "children": [NODE ...]}.
 A node's options are the fields of its class's table ("Button" -> ButtonOptions, "Panel" ->
-PanelOptions, "Node" -> WidgetOptions ...) by their schema names. Nested tables (widgetOptions,
-nodeOptions, the resources, layoutComponent) are objects; structs are lists of their members in
-schema order (color is [a, r, g, b]). Options.data is declared WidgetOptions, but the builders
+PanelOptions, "Node" -> WidgetOptions, "Sprite3D" -> Sprite3DOptions ...) by their schema names.
+Nested tables (widgetOptions, nodeOptions, node3DOptions, the resources, layoutComponent) are
+objects; structs are lists of their members in schema order (color is [a, r, g, b], position3D
+is [x, y, z]). Options.data is declared WidgetOptions, but the builders
 take any table's offset, so each node's data is the table of its own class.
 """
 import argparse
@@ -29,6 +30,8 @@ OPTIONS_TABLES = {
     'Button': 'ButtonOptions', 'TextButton': 'ButtonOptions', 'ImageView': 'ImageViewOptions',
     'Text': 'TextOptions', 'Label': 'TextOptions', 'Panel': 'PanelOptions', 'Layout': 'PanelOptions',
     'ScrollView': 'ScrollViewOptions', 'ListView': 'ListViewOptions', 'PageView': 'PageViewOptions',
+    'Node3D': 'Node3DOptions', 'Sprite3D': 'Sprite3DOptions', 'Particle3D': 'Particle3DOptions',
+    'UserCamera': 'UserCameraOptions', 'Light3D': 'Light3DOptions', 'GameNode3D': 'GameNode3DOptions',
     'CheckBox': 'CheckBoxOptions', 'Slider': 'SliderOptions', 'LoadingBar': 'LoadingBarOptions',
     'TextField': 'TextFieldOptions', 'TextAtlas': 'TextAtlasOptions', 'LabelAtlas': 'TextAtlasOptions',
     'TextBMFont': 'TextBMFontOptions', 'LabelBMFont': 'TextBMFontOptions',
@@ -38,6 +41,9 @@ NESTED_TABLES = {
     'widgetOptions': 'WidgetOptions', 'nodeOptions': 'WidgetOptions', 'layoutComponent': 'LayoutComponentTable',
     'normalData': 'ResourceData', 'pressedData': 'ResourceData', 'disabledData': 'ResourceData',
     'fontResource': 'ResourceData', 'fileNameData': 'ResourceData', 'backGroundImageData': 'ResourceData',
+    'node3DOptions': 'Node3DOptions', 'fileData': 'ResourceData', 'leftFileData': 'ResourceData',
+    'rightFileData': 'ResourceData', 'upFileData': 'ResourceData', 'downFileData': 'ResourceData',
+    'forwardFileData': 'ResourceData', 'backFileData': 'ResourceData',
     'backGroundBoxData': 'ResourceData', 'backGroundBoxSelectedData': 'ResourceData',
     'frontCrossData': 'ResourceData', 'backGroundBoxDisabledData': 'ResourceData',
     'frontCrossDisabledData': 'ResourceData', 'barFileNameData': 'ResourceData', 'ballNormalData': 'ResourceData',
@@ -50,6 +56,7 @@ STRUCTS = {
     'color': 'Color', 'textColor': 'Color', 'outlineColor': 'Color', 'shadowColor': 'Color', 'bgColor': 'Color',
     'bgStartColor': 'Color', 'bgEndColor': 'Color', 'size': 'FlatSize', 'scale9Size': 'FlatSize',
     'innerSize': 'FlatSize', 'capInsets': 'CapInsets', 'colorVector': 'ColorVector', 'blendFunc': 'BlendFunc',
+    'position3D': 'FlatVec3', 'rotation3D': 'FlatVec3', 'scale3D': 'FlatVec3',
 }
 
 

@@ -607,6 +607,28 @@ settingsItem:setPosition(30, -215)  -- view point (470, 255)
 settingsItem:registerScriptTapHandler(function() director:pushScene(settingsScene()) end)
 menu:addChild(settingsItem)
 
+-- A seventh button, below the settings one, opens a 3D scene kept as the editor's XML layout
+-- (layouts/scene3d.csd): a teal sky, a camera, a light and the red cube, all from the file;
+-- a tap anywhere pops it.
+local function scene3dScene()
+    local scene3d = ts.Scene:create()
+    local root = ts.CsbLoader:getInstance():createNodeWithFlatBuffersForSimulator("layouts/scene3d.csd")
+    if root then scene3d:addChild(root) end
+    local back = ts.Layer:create()
+    back:registerScriptTouchHandler(function(event)
+        if event == "began" then return true end
+        if event == "ended" then director:popScene() end
+    end)
+    back:setTouchEnabled(true)
+    scene3d:addChild(back)
+    return scene3d
+end
+local scene3dItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+scene3dItem:setScale(0.25)
+scene3dItem:setPosition(30, -240)  -- view point (470, 280)
+scene3dItem:registerScriptTapHandler(function() director:pushScene(scene3dScene()) end)
+menu:addChild(scene3dItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)

@@ -22,6 +22,10 @@
 #include "tessera/editor-support/studio/reader/TSParticleReader.h"
 #include "tessera/editor-support/studio/reader/TSArmatureNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSBoneNodeReader.h"
+#include "tessera/editor-support/studio/reader/TSGameNode3DReader.h"
+#include "tessera/editor-support/studio/reader/TSNode3DReader.h"
+#include "tessera/editor-support/studio/reader/TSSprite3DReader.h"
+#include "tessera/editor-support/studio/reader/TSUserCameraReader.h"
 #include "tessera/editor-support/studio/reader/TSProjectNodeReader.h"
 #include "tessera/editor-support/studio/reader/TSScrollViewReader.h"
 #include "tessera/editor-support/studio/reader/TSSingleNodeReader.h"
@@ -71,6 +75,7 @@ void CsbLoader::destroyInstance()
 {
     delete csbLoaderInstance;
     csbLoaderInstance = nullptr;
+    studio::GameNode3DReader::releaseSceneBrush();
     studio::timeline::ActionTimelineCache::destroyInstance();
 }
 
@@ -98,12 +103,12 @@ CsbLoader::CsbLoader()
         {"PageViewReader", &studio::PageViewReader::createInstance},
         {"ListViewReader", &studio::ListViewReader::createInstance},
         {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
-        {"Node3DReader", nullptr},
-        {"Sprite3DReader", nullptr},
-        {"UserCameraReader", nullptr},
-        {"Particle3DReader", nullptr},
-        {"GameNode3DReader", nullptr},
-        {"Light3DReader", nullptr},
+        {"Node3DReader", &studio::Node3DReader::createInstance},
+        {"Sprite3DReader", &studio::Sprite3DReader::createInstance},
+        {"UserCameraReader", &studio::UserCameraReader::createInstance},
+        {"Particle3DReader", &studio::Particle3DReader::createInstance},
+        {"GameNode3DReader", &studio::GameNode3DReader::createInstance},
+        {"Light3DReader", &studio::Light3DReader::createInstance},
         {"BoneNodeReader", &BoneNodeReader::createInstance},
         {"SkeletonNodeReader", &SkeletonNodeReader::createInstance},
     };

@@ -48,6 +48,12 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
         return verifier.VerifyTable(reinterpret_cast<const csb::ArmatureNodeOptions*>(data));
     if (type == "BoneNode" || type == "SkeletonNode")
         return verifier.VerifyTable(reinterpret_cast<const csb::BoneOptions*>(data));
+    if (type == "Node3D") return verifier.VerifyTable(reinterpret_cast<const csb::Node3DOptions*>(data));
+    if (type == "Sprite3D") return verifier.VerifyTable(reinterpret_cast<const csb::Sprite3DOptions*>(data));
+    if (type == "Particle3D") return verifier.VerifyTable(reinterpret_cast<const csb::Particle3DOptions*>(data));
+    if (type == "UserCamera") return verifier.VerifyTable(reinterpret_cast<const csb::UserCameraOptions*>(data));
+    if (type == "Light3D") return verifier.VerifyTable(reinterpret_cast<const csb::Light3DOptions*>(data));
+    if (type == "GameNode3D") return verifier.VerifyTable(reinterpret_cast<const csb::GameNode3DOptions*>(data));
     // "Node", "Widget" and every type whose table is not known here: the common table.
     return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
 }
