@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
 
+#include "CsdReaderTestSupport.h"
 #include "TSCsbSchema_generated.h"
 #include "support/MathAssert.h"
 #include "support/PixelAssert.h"
@@ -67,15 +68,7 @@ protected:
     template <typename T>
     tessera::Node* throughCsb(studio::NodeReaderProtocol* reader, const std::string& xml)
     {
-        tinyxml2::XMLDocument document;
-        EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-        builder.Clear();
-        studio::CsdFlatBuffersConverter::getInstance()->textureList.clear();
-        auto offset = reader->createOptionsWithFlatBuffers(document.RootElement(), &builder);
-        builder.Finish(offset);
-        flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
-        EXPECT_TRUE(verifier.VerifyBuffer<T>(nullptr)) << xml;
-        table = builder.GetBufferPointer() + flatbuffers::ReadScalar<flatbuffers::uoffset_t>(builder.GetBufferPointer());
+        table = reinterpret_cast<const uint8_t*>(tessera::testing::csdElementAsTable<T>(reader, xml, builder));
         return reader->createNodeWithFlatBuffers(reinterpret_cast<const flatbuffers::Table*>(table));
     }
 

@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
 
+#include "CsdReaderTestSupport.h"
 #include "TSCsbSchema_generated.h"
 #include "support/MathAssert.h"
 #include "support/SceneFrame.h"
@@ -62,15 +63,7 @@ protected:
     template <typename T>
     tessera::Node* throughCsb(studio::NodeReaderProtocol* reader, const std::string& xml)
     {
-        tinyxml2::XMLDocument document;
-        EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-        builder.Clear();
-        studio::CsdFlatBuffersConverter::getInstance()->textureList.clear();
-        auto offset = reader->createOptionsWithFlatBuffers(document.RootElement(), &builder);
-        builder.Finish(offset);
-        flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
-        EXPECT_TRUE(verifier.VerifyBuffer<T>(nullptr)) << xml;
-        table = flatbuffers::GetRoot<T>(builder.GetBufferPointer());
+        table = (tessera::testing::csdElementAsTable<T>(reader, xml, builder));
         return reader->createNodeWithFlatBuffers(reinterpret_cast<const flatbuffers::Table*>(table));
     }
 
