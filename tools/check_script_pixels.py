@@ -9,6 +9,7 @@ Usage: check_script_pixels.py PLAIN.png TAPPED.png [MIDDLE.png TURNED.png BACK.p
        check_script_pixels.py --voice PLAIN.png UPLOADED.png  (the talk button and its upload's mark)
        check_script_pixels.py --controls BEFORE.png AFTER.png [BACK.png]  (the extension controls scene)
        check_script_pixels.py --scene3d SCENE.png  (the 3D scene layout: its sky and its cube)
+       check_script_pixels.py --oldfiles SCENE.png  (a node JSON file and a UI file of version 0.2.4.9)
 PLAIN is the scene as the entry script builds it; TAPPED the same after a tap on the
 text field with "HELLO" typed into it, a tap on the menu button and a tap at view point
 (400, 200), which must move the red disc there and leave an orange ribbon (multiplied
@@ -702,6 +703,19 @@ def check_scene3d(path):
     return failures, 7
 
 
+# The screen pushed by the button at view point (380, 295): layouts/badge.json's pink sprite
+# (a node JSON file) and layouts/old-panel.json's teal panel holding a white one (a UI file of
+# version 0.2.4.9, read by the old fixed-class reader).
+OLD_FILES = [
+    (120, 100, (0xE0, 0x60, 0xA0), "node JSON file: the badge sprite"),
+    (140, 100, None, "node JSON file: nothing right of the badge"),
+    (260, 220, (40, 200, 220), "old UI file: the panel's colour"),
+    (360, 220, WHITE, "old UI file: the inner panel"),
+    (230, 220, None, "old UI file: nothing left of the panel"),
+    (320, 270, None, "old UI file: nothing below the panel"),
+]
+
+
 # The settings panel of layouts/settings.csd (screen 120..360 x 70..250, y from the top):
 # early in its fade-in, faded in, then after taps on its OK button (the title turns yellow)
 # and its check box (the cross shows). Its loading bar spans x 170..310 at y 155, filled to 70 %.
@@ -757,6 +771,12 @@ def main(argv):
         for failure in failures:
             print(failure, file=sys.stderr)
         print(f"check-script scene3d: {checks - len(failures)} passed, {len(failures)} failed")
+        return 1 if failures else 0
+    if argv[1:2] == ["--oldfiles"]:
+        failures = check_points(argv[2], OLD_FILES)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"check-script old files: {len(OLD_FILES) - len(failures)} passed, {len(failures)} failed")
         return 1 if failures else 0
     if argv[1:2] == ["--settings"]:
         # --settings EARLY.png LATE.png TAPPED.png: the settings panel fading in, then tapped.

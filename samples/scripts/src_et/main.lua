@@ -629,6 +629,30 @@ scene3dItem:setPosition(30, -240)  -- view point (470, 280)
 scene3dItem:registerScriptTapHandler(function() director:pushScene(scene3dScene()) end)
 menu:addChild(scene3dItem)
 
+-- An eighth button, left of the progress timer, opens a screen read from the two older editor
+-- formats: a node JSON file (layouts/badge.json: a pink badge sprite under a node) and a UI file
+-- of version 0.2.4.9 (layouts/old-panel.json: a teal panel holding a white one); a tap pops it.
+local function oldFilesScene()
+    local old = ts.Scene:create()
+    local badge = ts.CsbLoader:createNode("layouts/badge.json")
+    if badge then old:addChild(badge) end
+    local panel = tss.GUIReader:getInstance():widgetFromJsonFile("layouts/old-panel.json")
+    if panel then old:addChild(panel) end
+    local back = ts.Layer:create()
+    back:registerScriptTouchHandler(function(event)
+        if event == "began" then return true end
+        if event == "ended" then director:popScene() end
+    end)
+    back:setTouchEnabled(true)
+    old:addChild(back)
+    return old
+end
+local oldFilesItem = ts.MenuItemImage:create("images/tile.png", "images/diamond.png")
+oldFilesItem:setScale(0.25)
+oldFilesItem:setPosition(-60, -255)  -- view point (380, 295)
+oldFilesItem:registerScriptTapHandler(function() director:pushScene(oldFilesScene()) end)
+menu:addChild(oldFilesItem)
+
 -- Device status from the shell through the bridge: a battery gauge along the bottom edge
 -- (one pixel per percent; none when the level cannot be read) and the network type.
 local function shellValue(name)
