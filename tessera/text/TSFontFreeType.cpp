@@ -270,7 +270,10 @@ bool FontFreeType::renderGlyph(uint32_t code, GlyphBitmap* out, int maxSide) con
             return false;
         }
     }
-    if (FT_Load_Char(_face, code, flags | FT_LOAD_RENDER) != 0) return false;
+    // A glyph measured above is already loaded: only its rendering is left.
+    const FT_Error loaded = maxSide > 0 ? FT_Render_Glyph(_face->glyph, FT_RENDER_MODE_NORMAL)
+                                        : FT_Load_Char(_face, code, flags | FT_LOAD_RENDER);
+    if (loaded != 0) return false;
 
     const FT_GlyphSlot slot = _face->glyph;
     const FT_Glyph_Metrics& metrics = slot->metrics;
