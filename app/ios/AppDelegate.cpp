@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "tessera/audio/TSSimpleAudioEngine.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"

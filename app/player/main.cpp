@@ -36,9 +36,9 @@
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
 #include "tessera/audio/TSAudioEngine.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostDevice.h"
@@ -53,7 +53,7 @@
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSScene.h"
 
 using namespace tessera;

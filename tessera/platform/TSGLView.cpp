@@ -4,13 +4,10 @@
 #include <cmath>
 #include <map>
 
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/renderer/TSFrameBuffer.h"
-#include "tessera/renderer/TSGLMacros.h"
-#include "tessera/scene2d/TSCamera.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 
@@ -36,9 +33,7 @@ void removeUsedIndexBit(int index) {
     g_indexBitsUsed &= ~(1u << index);
 }
 
-void dispatchTouchEvent(EventTouch* event) {
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
-}
+void dispatchTouchEvent(EventTouch* event) { EngineServices::getInstance()->dispatchEvent(event); }
 
 } // namespace
 
@@ -88,7 +83,7 @@ void GLView::updateDesignResolutionSize() {
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     director->setWinSizeInPoints(_designResolutionSize);
     director->setGLDefaultValues();
 }
@@ -123,9 +118,10 @@ Rect GLView::getVisibleRect() const {
 }
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
-    Camera::setDefaultViewport(experimental::Viewport(x * _scaleX + _viewPortRect.origin.x,
+    // The cameras draw into it: the frame loop hands it on to them.
+    EngineServices::getInstance()->setDefaultViewport(x * _scaleX + _viewPortRect.origin.x,
                                                       y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
-                                                      h * _scaleY));
+                                                      h * _scaleY);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
