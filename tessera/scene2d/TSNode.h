@@ -371,7 +371,7 @@ protected:
 
     Vector<Node*> _children;
     Node* _parent;  // not retained
-    EngineServices* _director;
+    EngineServices* _director;  // the frame loop's services, as the director registered them
 
     int _tag;
     std::string _name;
