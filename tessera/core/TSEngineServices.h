@@ -51,8 +51,6 @@ public:
     virtual TextureCache* getTextureCache() const = 0;
     virtual GLView* getOpenGLView() const = 0;
     virtual Scene* getRunningScene() const = 0;
-    virtual unsigned int getTotalFrames() const = 0;
-    virtual float getDeltaTime() const = 0;
 
     // Hands an event to the event dispatcher, when there is one.
     virtual void dispatchEvent(Event* event) = 0;
@@ -71,7 +69,6 @@ public:
     virtual float getContentScaleFactor() const = 0;
     virtual float getZEye() const = 0;
     virtual Vec2 convertToGL(const Vec2& uiPoint) const = 0;
-    virtual Vec2 convertToUI(const Vec2& glPoint) const = 0;
     // The GL view tells the frame loop its design size, then asks for the GL defaults again.
     virtual void setWinSizeInPoints(const Size& size) = 0;
     virtual void setGLDefaultValues() = 0;

@@ -76,8 +76,6 @@ public:
     TextureCache* getTextureCache() const override { return Director::getInstance()->getTextureCache(); }
     GLView* getOpenGLView() const override { return Director::getInstance()->getOpenGLView(); }
     Scene* getRunningScene() const override { return Director::getInstance()->getRunningScene(); }
-    unsigned int getTotalFrames() const override { return Director::getInstance()->getTotalFrames(); }
-    float getDeltaTime() const override { return Director::getInstance()->getDeltaTime(); }
 
     void dispatchEvent(Event* event) override {
         if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
@@ -96,7 +94,6 @@ public:
     float getContentScaleFactor() const override { return Director::getInstance()->getContentScaleFactor(); }
     float getZEye() const override { return Director::getInstance()->getZEye(); }
     Vec2 convertToGL(const Vec2& uiPoint) const override { return Director::getInstance()->convertToGL(uiPoint); }
-    Vec2 convertToUI(const Vec2& glPoint) const override { return Director::getInstance()->convertToUI(glPoint); }
     void setWinSizeInPoints(const Size& size) override { Director::getInstance()->setWinSizeInPoints(size); }
     void setGLDefaultValues() override { Director::getInstance()->setGLDefaultValues(); }
     void setDefaultViewport(float left, float bottom, float width, float height) override {
