@@ -33,7 +33,10 @@ void removeUsedIndexBit(int index) {
     g_indexBitsUsed &= ~(1u << index);
 }
 
-void dispatchTouchEvent(EventTouch* event) { EngineServices::getInstance()->dispatchEvent(event); }
+// Without a frame loop (a program of the lower layers alone) nobody listens.
+void dispatchTouchEvent(EventTouch* event) {
+    if (EngineServices* services = EngineServices::getInstance()) services->dispatchEvent(event);
+}
 
 } // namespace
 
@@ -84,6 +87,7 @@ void GLView::updateDesignResolutionSize() {
                           viewPortH);
 
     EngineServices* director = EngineServices::getInstance();
+    if (director == nullptr) return;
     director->setWinSizeInPoints(_designResolutionSize);
     director->setGLDefaultValues();
 }
@@ -119,9 +123,10 @@ Rect GLView::getVisibleRect() const {
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
     // The cameras draw into it: the frame loop hands it on to them.
-    EngineServices::getInstance()->setDefaultViewport(x * _scaleX + _viewPortRect.origin.x,
-                                                      y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
-                                                      h * _scaleY);
+    EngineServices* services = EngineServices::getInstance();
+    if (services == nullptr) return;
+    services->setDefaultViewport(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y,
+                                 w * _scaleX, h * _scaleY);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
