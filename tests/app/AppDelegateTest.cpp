@@ -125,13 +125,6 @@ TEST_F(AppDelegateTest, MissingEntryScriptStillLaunches) {
     EXPECT_TRUE(app.didFinishLaunching());
 }
 
-// Lines of the capture that contain `text`.
-int linesWith(const tessera::testing::LogCapture& log, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : log.all()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
-
 TEST_F(AppDelegateTest, AnEntryScriptThatCannotLoadIsNamedInOneLine) {
     enum Damage { None, Missing, Deciphers };
     struct Case {
@@ -162,9 +155,9 @@ TEST_F(AppDelegateTest, AnEntryScriptThatCannotLoadIsNamedInOneLine) {
         FileUtils::getInstance()->purgeCachedEntries();
         tessera::testing::LogCapture log;
         EXPECT_TRUE(app.didFinishLaunching()) << c.line;
-        EXPECT_EQ(linesWith(log, "[LUA-error]"), 1) << c.line;
-        EXPECT_EQ(linesWith(log, c.line), 1) << c.line;
-        EXPECT_EQ(linesWith(log, "stack traceback"), 0) << c.line;
+        EXPECT_EQ(log.count("[LUA-error]"), 1) << c.line;
+        EXPECT_EQ(log.count(c.line), 1) << c.line;
+        EXPECT_EQ(log.count("stack traceback"), 0) << c.line;
         EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1) << c.line;
         EXPECT_EQ(luaGlobal("LAUNCHED"), "") << c.line;
         ScriptEngineManager::getInstance()->removeScriptEngine();
@@ -181,7 +174,7 @@ TEST_F(AppDelegateTest, AHandlerDefinedBeforeTheLaunchGetsTheLoadErrorAsBefore) 
     // The text is what plain Lua gives for the same code string.
     LuaEngine::getInstance()->executeString("_, DIRECT = pcall(loadstring(\"require('src_et/main')\"))");
     EXPECT_EQ(luaGlobal("TRACED"), luaGlobal("DIRECT"));
-    EXPECT_EQ(linesWith(log, "[LUA-error]"), 0);
+    EXPECT_EQ(log.count("[LUA-error]"), 0);
     EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1);
 }
 
@@ -191,9 +184,9 @@ TEST_F(AppDelegateTest, AnEntryScriptErrorWithoutAHandlerIsLoggedWithItsTracebac
     AppDelegate& app = theApp();
     EXPECT_TRUE(app.didFinishLaunching());
     EXPECT_EQ(luaGlobal("STARTED"), "yes");
-    ASSERT_EQ(linesWith(log, "[LUA-error]"), 1);
-    EXPECT_EQ(linesWith(log, "src_et/main.lua\"]:2: attempt to call global 'missingGlobal' (a nil value)"), 1);
-    EXPECT_EQ(linesWith(log, "stack traceback:"), 1);
+    ASSERT_EQ(log.count("[LUA-error]"), 1);
+    EXPECT_EQ(log.count("src_et/main.lua\"]:2: attempt to call global 'missingGlobal' (a nil value)"), 1);
+    EXPECT_EQ(log.count("stack traceback:"), 1);
     EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1);
     app.run();
     EXPECT_NE(TSDirectorCaller::sharedDirectorCaller()->getDisplayLink(), nullptr);

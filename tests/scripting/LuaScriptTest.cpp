@@ -277,11 +277,7 @@ public:
     }
 
     std::array<uint8_t, 4> framePixel(int x, int y) const { return pixel(x, y); }
-    int loggedLines(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : _log.all()) n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    int loggedLines(const std::string& text) const { return _log.count(text); }
 
 protected:
     void SetUp() override {

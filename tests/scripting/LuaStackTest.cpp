@@ -69,23 +69,20 @@ TEST_F(LuaStackTest, TracebackReceivesEveryErrorAndIsPoppedAfterwards) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
-// Lines of the capture that contain `text`.
-int linesWith(const LogCapture& log, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : log.all()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
-
 TEST_F(LuaStackTest, WithoutAHandlerTheEngineLogsTheErrorWhereAndTraceback) {
     struct Case {
         const char* code;
         const char* logged;  // the message, with the place when the message lacks it
+        bool traceback;
     } cases[] = {
-        {"\nlocal t = nil\nreturn t.x", "[LUA-error] errors.lua:3: attempt to index local 't' (a nil value)"},
+        {"\nlocal t = nil\nreturn t.x", "[LUA-error] errors.lua:3: attempt to index local 't' (a nil value)", true},
         // A message without a position gets the line that raised it.
-        {"\n\nerror('no place', 0)", "[LUA-error] no place (at errors.lua:3)"},
-        {"error({})", "[LUA-error] (error object is a table value) (at errors.lua:1)"},
-        {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "[LUA-error] custom (at errors.lua:1)"},
+        {"\n\nerror('no place', 0)", "[LUA-error] no place (at errors.lua:3)", true},
+        {"error({})", "[LUA-error] (error object is a table value) (at errors.lua:1)", true},
+        {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "[LUA-error] custom (at errors.lua:1)",
+         true},
+        // Out of stack, LuaJIT leaves no room for a message handler: the message alone.
+        {"local function f() return 1 + f() end\nf()", "[LUA-error] stack overflow", false},
     };
     int expectedCount = 0;
     for (const Case& c : cases) {
@@ -97,9 +94,12 @@ TEST_F(LuaStackTest, WithoutAHandlerTheEngineLogsTheErrorWhereAndTraceback) {
         ASSERT_EQ(log.all().size(), 1u) << c.code;  // one entry: message and traceback together
         const std::string& entry = log.all()[0];
         EXPECT_NE(entry.find(c.logged), std::string::npos) << entry;
+        if (!c.traceback) continue;
         EXPECT_NE(entry.find("\nstack traceback:\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("errors.lua:"), entry.rfind("errors.lua:")) << "the traceback names the chunk: " << entry;
     }
+    // The state is still sound for the next call.
+    EXPECT_EQ(stack->executeString("return 6"), 6);
 }
 
 TEST_F(LuaStackTest, EveryCallPathReportsAndCounts) {
@@ -117,8 +117,8 @@ TEST_F(LuaStackTest, EveryCallPathReportsAndCounts) {
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(stack->getScriptErrorCount(), 4);
     // The same error four times: written once, then only counted.
-    EXPECT_EQ(linesWith(log, "[LUA-error]"), 1);
-    EXPECT_EQ(linesWith(log, "path failed"), 1);
+    EXPECT_EQ(log.count("[LUA-error]"), 1);
+    EXPECT_EQ(log.count("path failed"), 1);
 }
 
 TEST_F(LuaStackTest, AHandlerGetsTheTextUnchangedAndTheEngineAddsNothing) {
@@ -133,7 +133,7 @@ TEST_F(LuaStackTest, AHandlerGetsTheTextUnchangedAndTheEngineAddsNothing) {
     EXPECT_EQ(globalString("received"), globalString("direct"));
     EXPECT_EQ(globalString("plain"), "plain");
     EXPECT_EQ(globalNumber("count"), 2);  // a code string that does not compile never reached it
-    EXPECT_EQ(linesWith(log, "[LUA-error]"), 0);
+    EXPECT_EQ(log.count("[LUA-error]"), 0);
     EXPECT_EQ(stack->getScriptErrorCount(), 3);
 }
 
@@ -142,15 +142,15 @@ TEST_F(LuaStackTest, AnErrorRepeatedEveryFrameIsWrittenOnceThenCounted) {
     run("function tick() error('every frame') end function other() error('another') end");
     for (int i = 0; i < 101; ++i) engine->executeGlobalFunction("tick");
     const std::string everyFrame = ": every frame\nstack traceback:";
-    EXPECT_EQ(linesWith(log, everyFrame), 1);
-    EXPECT_EQ(linesWith(log, "[LUA-error] the same error again (10 times)"), 1);
-    EXPECT_EQ(linesWith(log, "[LUA-error] the same error again (100 times)"), 1);
+    EXPECT_EQ(log.count(everyFrame), 1);
+    EXPECT_EQ(log.count("[LUA-error] the same error again (10 times)"), 1);
+    EXPECT_EQ(log.count("[LUA-error] the same error again (100 times)"), 1);
     EXPECT_EQ(log.all().size(), 3u);
     // Another error is written, and so is the first once it comes back after it.
     engine->executeGlobalFunction("other");
     engine->executeGlobalFunction("tick");
-    EXPECT_EQ(linesWith(log, ": another\nstack traceback:"), 1);
-    EXPECT_EQ(linesWith(log, everyFrame), 2);
+    EXPECT_EQ(log.count(": another\nstack traceback:"), 1);
+    EXPECT_EQ(log.count(everyFrame), 2);
     EXPECT_EQ(stack->getScriptErrorCount(), 103);
 }
 

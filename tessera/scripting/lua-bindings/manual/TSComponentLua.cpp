@@ -65,7 +65,11 @@ bool ComponentLua::loadAndExecuteScript() {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(_scriptFileName);
     Data data = files->loadFileData(fullPath);
-    if (data.isNull() || data.getSize() == 0) return false;
+    if (data.isNull() || data.getSize() == 0) {
+        stack->reportScriptError("script component " + _scriptFileName + ": " +
+                                 (files->isFileExist(fullPath) ? "empty or unreadable" : "not found"));
+        return false;
+    }
     const int top = lua_gettop(L);
     if (stack->loadChunk(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                          fullPath.c_str()) != 0) {

@@ -115,6 +115,12 @@ int engineErrorReporter(lua_State* L) {
     return 1;
 }
 
+// The error value on top of the stack as text, for the log.
+const char* topErrorText(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    return text != nullptr ? text : "(an error without a message)";
+}
+
 std::string withoutScriptExtension(const std::string& path) {
     size_t luac = path.rfind(".luac");
     if (luac != std::string::npos) return path.substr(0, luac);
@@ -253,7 +259,7 @@ int LuaStack::duplicateScriptHandler(int handler) {
 }
 
 int LuaStack::executeString(const char* code) {
-    if (luaL_loadstring(_state, code ? code : "") != 0) reportScriptError(lua_tostring(_state, -1));
+    if (luaL_loadstring(_state, code ? code : "") != 0) reportScriptError(topErrorText(_state));
     return executeFunction(0);
 }
 
@@ -276,7 +282,7 @@ int LuaStack::executeScriptFile(const char* path) {
     }
     if (loadChunk(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                   fullPath.c_str()) != 0) {
-        reportScriptError(lua_tostring(_state, -1));
+        reportScriptError(topErrorText(_state));
         return 0;  // the message stays for the caller's clearStack
     }
     return executeFunction(0);
@@ -369,8 +375,7 @@ bool LuaStack::hasScriptTraceback() {
 void LuaStack::noteCallError(bool engineReports) {
     ++_scriptErrorCount;
     if (!engineReports) return;
-    const char* text = lua_tostring(_state, -1);
-    writeReport(text != nullptr ? text : "(an error without a message)");
+    writeReport(topErrorText(_state));
 }
 
 void LuaStack::reportScriptError(const std::string& text) {
