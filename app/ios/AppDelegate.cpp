@@ -4,9 +4,9 @@
 #include <string>
 
 #include "tessera/audio/TSSimpleAudioEngine.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"

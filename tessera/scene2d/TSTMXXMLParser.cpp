@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSUtils.h"
@@ -448,7 +448,7 @@ void TMXMapInfo::startObject(const ValueMap& attributeDict) {
     const int y = tmxAttr(attributeDict, "y").asInt();
     const int height = tmxAttr(attributeDict, "height").asInt();
     const int width = tmxAttr(attributeDict, "width").asInt();
-    const float f = Director::getInstance()->getContentScaleFactor();
+    const float f = EngineServices::getInstance()->getContentScaleFactor();
     const Vec2 offset = group->getPositionOffset();
     dict["x"] = Value((static_cast<float>(x) + offset.x) / f);
     // The document's y runs down from the top; objects read it up from the map's bottom.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
@@ -33,13 +33,13 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& pli
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(charMapFile);
     return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     const auto width = static_cast<unsigned>(list.integer("itemWidth") / scale);
     const auto height = static_cast<unsigned>(list.integer("itemHeight") / scale);
     initWithString(string, list.texturePath, static_cast<int>(width), static_cast<int>(height),
@@ -75,7 +75,7 @@ void LabelAtlas::updateAtlasValues() {
     Texture2D* texture = _textureAtlas->getTexture();
     const float textureWide = static_cast<float>(texture->getPixelsWide());
     const float textureHigh = static_cast<float>(texture->getPixelsHigh());
-    const float scale = _ignoreContentScaleFactor ? 1.0f : Director::getInstance()->getContentScaleFactor();
+    const float scale = _ignoreContentScaleFactor ? 1.0f : EngineServices::getInstance()->getContentScaleFactor();
     const float itemWidthInPixels = _itemWidth * scale;
     const float itemHeightInPixels = _itemHeight * scale;
     const Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);

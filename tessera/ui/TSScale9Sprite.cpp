@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -382,7 +382,7 @@ void Scale9Sprite::buildSlices() {
         _capInsetsInternal = Rect(0, 0, _originalSize.width, _originalSize.height);
     }
     // Everything below in pixels until the vertices.
-    const float F = Director::getInstance()->getContentScaleFactor();
+    const float F = EngineServices::getInstance()->getContentScaleFactor();
     Rect c(_capInsetsInternal.origin.x * F, _capInsetsInternal.origin.y * F, _capInsetsInternal.size.width * F,
            _capInsetsInternal.size.height * F);
     Rect T(_spriteRect.origin.x * F, _spriteRect.origin.y * F, _spriteRect.size.width * F,

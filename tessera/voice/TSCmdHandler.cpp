@@ -4,7 +4,7 @@
 #include <random>
 #include <thread>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSStringUtils.h"
@@ -35,7 +35,7 @@ public:
 };
 
 void cmdHandlerToMainThread(std::function<void()> function) {
-    Director::getInstance()->getScheduler()->performFunctionInMainThread(function);
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(function);
 }
 
 std::string cmdHandlerBoundary() {

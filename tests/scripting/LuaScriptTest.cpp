@@ -20,7 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/host/TSHostWebView.h"

@@ -5,7 +5,7 @@
 
 #include "support/LogCapture.h"
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/text/TSFontAtlas.h"

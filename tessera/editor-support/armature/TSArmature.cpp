@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
@@ -257,7 +257,7 @@ void Armature::visit(tessera::Renderer* renderer, const tessera::Mat4& parentTra
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera()) return;
-    tessera::Director* director = tessera::Director::getInstance();
+    tessera::EngineServices* director = tessera::EngineServices::getInstance();
     director->pushMatrix(tessera::MatrixStackType::MODELVIEW);
     director->loadMatrix(tessera::MatrixStackType::MODELVIEW, _modelViewTransform);
     sortAllChildren();

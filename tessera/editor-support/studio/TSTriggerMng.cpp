@@ -6,13 +6,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSTriggerObj.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 
 namespace studio {
 
@@ -88,7 +88,7 @@ void triggerMngToScripts(const rapidjson::Value& triggers)
 }
 } // namespace
 
-TriggerMng::TriggerMng() : _eventDispatcher(tessera::Director::getInstance()->getEventDispatcher())
+TriggerMng::TriggerMng() : _eventDispatcher(tessera::EngineServices::getInstance()->getEventDispatcher())
 {
     _eventDispatcher->retain();
     _triggerObjs.max_load_factor(1.0f);

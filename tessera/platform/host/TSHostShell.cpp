@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostDevice.h"
@@ -42,7 +42,7 @@ void shellRecord(const char* service, const char* call, std::vector<std::string>
 
 // On a later frame, as the device's completions arrive.
 void shellLater(std::function<void()> work) {
-    Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
 }
 
 std::string shellNumberText(double value) {

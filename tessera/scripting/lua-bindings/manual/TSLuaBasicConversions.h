@@ -32,7 +32,7 @@
 #include "tessera/core/math/TSVec4.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSTexture2D.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/3d/TSVertexAttribBinding.h"
 
 extern "C" {
 #include <lua.h>
