@@ -75,12 +75,18 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.ComponentLua", kComponentLuaFunctions},
         // Not in the interface's order: the text field's insertText bounded by its string.
         {"ts.TextFieldTTF", kTextFieldTTFFunctions},
-        // 3D particles: the particle pool and its live particles; emitter attributes.
+        // 3D particles: the particle pool and its live particles; emitter and affector attributes.
         {"ts.ParticleSystem3D", kParticleSystem3DFunctions},
         {"ts.ParticlePool", kParticlePoolFunctions},
         {"ts.PUEmitter", kPUEmitterFunctions},
+        {"ts.PUJetAffector", kPUJetAffectorFunctions},
+        {"ts.PUGeometryRotator", kPUGeometryRotatorFunctions},
+        {"ts.PUScaleAffector", kPUScaleAffectorFunctions},
+        {"ts.PUScaleVelocityAffector", kPUScaleVelocityAffectorFunctions},
+        {"ts.PUTextureRotator", kPUTextureRotatorFunctions},
+        {"ts.PUVortexAffector", kPUVortexAffectorFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 58, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 64, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;
