@@ -1,6 +1,11 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 
+#include <typeinfo>
+
+#include "tessera/scripting/lua-bindings/manual/TSLuaCallFunc.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEventListeners.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
 
@@ -95,6 +100,11 @@ int register_all_tessera_manual(lua_State* L) {
         if (lua_istable(L, -1)) entry.more(L);
         lua_pop(L, 1);
     }
+    // The script-side subclasses these creators make reach scripts as their engine class,
+    // whatever a later result declares (an action list hands out "ts.Action").
+    recordLuaTypeName(typeid(LuaCallFunc).name(), nullptr, "ts.CallFunc");
+    recordLuaTypeName(typeid(LuaEventListenerAcceleration).name(), nullptr, "ts.EventListenerAcceleration");
+    recordLuaTypeName(typeid(LuaEventListenerCustom).name(), nullptr, "ts.EventListenerCustom");
     register_tessera_utils(L);
     register_tessera_math(L);
     return 1;
