@@ -133,10 +133,12 @@ TEST(CityHashTest, EmptyInputGivesTheAlgorithmsSeedConstant) {
     EXPECT_EQ(extension::cityHash64("", 0), 0x9ae16a3b2f90404fULL);
 }
 
-// Reference values from the npm package "cityhash" 0.0.5 (the hash's release 1.0 C++
-// sources, compiled on their own by tools/make-cityhash-vectors), over the bytes
-// (i * 31 + 7) mod 256: every length branch and the block loop's edges.
-TEST(CityHashTest, MatchesAnIndependentImplementationOnEveryLengthBranch) {
+// Reference values from the npm package "cityhash" 0.0.5, whose C++ sources (compiled on
+// their own by tools/make-cityhash-vectors) keep release 1.0's forms of the 1-16, 17-32 and
+// 33-64 byte branches, over the bytes (i * 31 + 7) mod 256. Its loop for longer inputs is
+// the later 1.0.x one, which changed the results past 64 bytes, so those lengths are not
+// compared here.
+TEST(CityHashTest, ShortBranchesMatchAnIndependentImplementation) {
     struct Case {
         size_t length;
         uint64_t hash;
@@ -152,10 +154,6 @@ TEST(CityHashTest, MatchesAnIndependentImplementationOnEveryLengthBranch) {
         // 33-64
         {33, 0x47f95bbaf69ba334ULL}, {48, 0xd9f60808186d854bULL}, {63, 0x8a9d0cc45e2f9d37ULL},
         {64, 0xa4cb2b1951bebd8fULL},
-        // over 64: one block plus a tail, whole blocks, many blocks
-        {65, 0xdfac987fbccbc482ULL}, {100, 0xe6bb584d5ea5d92aULL}, {127, 0xb00bce0079122557ULL},
-        {128, 0xd44aca4dd8ff4e3bULL}, {129, 0x36353717055fa7b7ULL}, {200, 0xe7634271d2c2f86fULL},
-        {256, 0x27de385f553bc690ULL}, {1000, 0x13763b9280a42ca3ULL},
     };
     for (const Case& c : cases) {
         std::string text(c.length, '\0');
