@@ -95,7 +95,9 @@ local ARGS = {
     ["ts.ControlPotentiometer"] = function() return {ui .. "box.png", ui .. "cross.png", ui .. "ball.png"} end,
     ["ts.ControlSaturationBrightnessPicker"] = function() return {ts.Node:create(), point} end,
     ["ts.ControlSlider"] = function() return {ui .. "bar.png", ui .. "progress.png", ui .. "ball.png"} end,
-    ["ts.ControlStepper"] = function() return {ts.Sprite:create(ui .. "box.png"), ts.Sprite:create(ui .. "box.png")} end,
+    ["ts.ControlStepper"] = function()
+        return {ts.Sprite:create(ui .. "box.png"), ts.Sprite:create(ui .. "box.png")}
+    end,
     ["ts.ControlSwitch"] = function()
         return {ts.Sprite:create(fx .. "switch-mask.png"), ts.Sprite:create(fx .. "switch-on.png"),
                 ts.Sprite:create(fx .. "switch-off.png"), ts.Sprite:create(fx .. "switch-thumb.png")}

@@ -21,7 +21,8 @@ t.eq(single:generateMD5("abc", 99), d, "a length past the text stops at its end"
 t.ok(single:generateMD5("", 0) ~= d, "the salt alone differs")
 t.eq(single:generateMD5("123", 3), single:generateMD5(123, 3), "a number passes as its text")
 
--- Messages: the count formats (the blank before the line end for new, after it for the rest) and tolua++'s invalid-arguments report.
+-- Messages: the count formats (the blank before the line end for new, after it for the
+-- rest) and tolua++'s invalid-arguments report.
 t.raises(function() U:new(1) end,
     "UtilityExtension:UtilityExtension has wrong number of arguments: 1, was expecting 0 \n")
 t.raises(function() U:getInstance(1, 2) end,

@@ -126,7 +126,7 @@ const luaL_Reg kManualParticlePoolFunctions[] = {
     {nullptr, nullptr},
 };
 
-// ---- ts.PUEmitter ----
+// ---- ts.PUEmitter and the affectors ----
 
 // setX(attribute): the engine object takes a clone, so the script's attribute stays the
 // script's (the setters delete what they replace and own what they get). An emitter takes
@@ -144,10 +144,10 @@ int particle3dSetAttribute(lua_State* L, const char* luaType, const char* luaNam
     return returnSelf(L);
 }
 
-#define TS_PARTICLE3D_ATTRIBUTE_SETTER(cls, method, nilAllowed)                                    \
-    int lua_tessera_##cls##_##method(lua_State* L) {                                                \
-        return particle3dSetAttribute<cls, &cls::method, nilAllowed>(L, "ts." #cls, "ts." #cls ":" #method, \
-                                                                     "lua_tessera_" #cls "_" #method); \
+#define TS_PARTICLE3D_ATTRIBUTE_SETTER(cls, method, nilAllowed)                                          \
+    int lua_tessera_##cls##_##method(lua_State* L) {                                                      \
+        return particle3dSetAttribute<cls, &cls::method, nilAllowed>(                                     \
+            L, "ts." #cls, "ts." #cls ":" #method, "lua_tessera_" #cls "_" #method);                      \
     }
 TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynEmissionRate, true)
 TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynTotalTimeToLive, true)
