@@ -73,8 +73,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
-    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
+    _tiles = layerInfo->copyTiles();
+    _tileCount = _tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     setProperties(layerInfo->getProperties());

@@ -56,8 +56,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
-    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
+    _tiles = layerInfo->copyTiles();
+    _tileCount = _tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
     _contentScaleFactor = EngineServices::getInstance()->getContentScaleFactor();

@@ -28,6 +28,14 @@ TMXLayerInfo::~TMXLayerInfo() {
     }
 }
 
+uint32_t* TMXLayerInfo::copyTiles() const {
+    if (_tiles == nullptr) return nullptr;
+    const size_t bytes = static_cast<size_t>(_layerSize.width * _layerSize.height) * sizeof(uint32_t);
+    auto* copy = static_cast<uint32_t*>(malloc(bytes > 0 ? bytes : 1));
+    if (copy != nullptr) memcpy(copy, _tiles, bytes);
+    return copy;
+}
+
 void TMXLayerInfo::setProperties(ValueMap properties) {
     _properties = std::move(properties);
 }

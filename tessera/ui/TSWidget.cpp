@@ -546,7 +546,7 @@ void Widget::setFocused(bool focus) {
     }
 }
 
-Widget* Widget::getCurrentFocusedWidget() const { return s_focusedWidget; }
+Widget* Widget::getCurrentFocusedWidget() { return s_focusedWidget; }
 
 void Widget::requestFocus() {
     if (this == s_focusedWidget) return;

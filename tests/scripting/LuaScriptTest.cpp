@@ -26,6 +26,7 @@
 #include "tessera/platform/host/TSHostWebView.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
 namespace testing {
@@ -232,6 +233,37 @@ int host_bindArrayBuffer(lua_State* L) {
 // logged(text): whether the engine log has a line containing the text, and how many.
 int host_logged(lua_State* L);
 
+// registeredTypes(): every Lua type name the class registrations recorded, sorted.
+int host_registeredTypes(lua_State* L) {
+    std::vector<std::string> names;
+    for (const auto& entry : luaTypeNameByNativeType) names.push_back(entry.second);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    lua_createtable(L, static_cast<int>(names.size()), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        lua_pushlstring(L, names[i].data(), names[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// exactType(object): the Lua type registered for the object's own (dynamic) class, nil
+// when that class has none. An object reaches scripts under its most derived registered
+// type; when its own class is registered, that is this name.
+int host_exactType(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "ts.Ref", 0, &err)) return luaL_error(L, "exactType: not a ts.Ref");
+    auto* object = static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
+    if (object == nullptr) return luaL_error(L, "exactType: a released object");
+    const char* name = luaTypeNameOf(object, nullptr);
+    if (name == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_pushstring(L, name);
+    }
+    return 1;
+}
+
 // scriptErrors(): the script errors the Lua host has counted so far.
 int host_scriptErrors(lua_State* L) {
     lua_pushinteger(L, LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount());
@@ -263,6 +295,8 @@ const luaL_Reg kHostFunctions[] = {
     {"scriptErrors", host_scriptErrors},
     {"bindArrayBuffer", host_bindArrayBuffer},
     {"customEvent", host_customEvent},
+    {"registeredTypes", host_registeredTypes},
+    {"exactType", host_exactType},
     {nullptr, nullptr},
 };
 

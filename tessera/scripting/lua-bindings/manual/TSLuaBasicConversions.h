@@ -103,6 +103,11 @@ bool luaconv_read_vec2_array(lua_State* L, int index, tessera::Vec2** out, int* 
                              const char* functionName = nullptr);
 void luaconv_push_vec2_array(lua_State* L, const tessera::Vec2* points, int count);
 
+// A grid tile's corners {bl = {x, y, z}, br = ..., tl = ..., tr = ...}; every corner must
+// be a table (its missing fields read as 0), else the reader fails.
+bool luaconv_read_quad3(lua_State* L, int index, tessera::Quad3* out, const char* functionName = nullptr);
+void luaconv_push_quad3(lua_State* L, const tessera::Quad3& quad);
+
 // ---- colours ----
 bool luaconv_read_color3b(lua_State* L, int index, tessera::Color3B* out, const char* functionName = nullptr);
 // A missing `a` reads as 255.

@@ -8,6 +8,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/editor-support/studio/TSGUIReader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
@@ -25,8 +26,10 @@ void CustomGUIReader::init(const std::string& className, int createFunc, int set
     _className = className;
     _createFunc = createFunc;
     _setPropsFunc = setPropsFunc;
-    tessera::ObjectFactory::getInstance()->registerType(
-        tessera::ObjectFactory::TypeEntry(className, [this]() { return createInstance(); }));
+    // The UI readers find the property callback through the GUI reader, by class name.
+    GUIReader::getInstance()->registerCustomWidget(
+        className, [this]() { return createInstance(); }, this,
+        static_cast<SEL_ParseEvent>(&CustomGUIReader::applyCustomProperties));
 }
 
 tessera::Ref* CustomGUIReader::createInstance() {
