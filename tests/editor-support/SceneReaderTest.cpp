@@ -156,6 +156,17 @@ TEST_F(SceneReaderTest, RootOutlivesItsTreeUntilTheNextRead)
     EXPECT_STREQ(studio::SceneReader::sceneReaderVersion(), "1.0.0.0");
 }
 
+// The script test builds JSON scenes 256, 257 and 200,000 levels deep; this is the container's
+// twin, built by tools/make_bin_container.py 257 levels deep.
+TEST_F(SceneReaderTest, AContainerNestedPastTheLimitIsRefused)
+{
+    ASSERT_NE(reader()->createNodeWithSceneFile("scene/scene.json"), nullptr);
+    EXPECT_EQ(reader()->createNodeWithSceneFile("scene/deep.csb"), nullptr);
+    EXPECT_TRUE(logged("scene/deep.csb nests game objects deeper than 256 levels"));
+    EXPECT_EQ(reader()->getNodeByTag(10), nullptr) << "the refused file forgets the previous scene";
+    EXPECT_NE(reader()->createNodeWithSceneFile("scene/scene.csb"), nullptr) << "the reader reads on";
+}
+
 TEST_F(SceneReaderTest, RenderComponentLeavesItsOwnerOnRemoval)
 {
     auto* owner = tessera::Node::create();
