@@ -228,6 +228,30 @@ TEST_F(SceneReaderTest, AttributesLookUpSetValuesThenTheFileThenTheDefault)
     EXPECT_EQ(attributes->getInt("hp", 5), 7);
 }
 
+// Side files come with the scene (by hot update too): nested 200,000 deep they read without
+// recursion, in the component's own parse and in the armature registry's.
+TEST_F(SceneReaderTest, SideFilesNestedDeepReadWithoutRecursion)
+{
+    tessera::testing::TempDir dir("scene-side-files");
+    tessera::FileUtils::getInstance()->addSearchPath(dir.path());
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    tessera::testing::writeAll(dir.path() + "/deep-attrs.json", R"({"hp":12,"deep":)" + deep + "}");
+    tessera::testing::writeAll(dir.path() + "/deep.ExportJson",
+                               R"({"armature_data":[{"name":"deep","bone_data":[]}],"deep":)" + deep + "}");
+
+    auto* attributes = studio::ComAttribute::create();
+    ASSERT_TRUE(attributes->parse(tessera::FileUtils::getInstance()->fullPathForFilename("deep-attrs.json")));
+    EXPECT_EQ(attributes->getInt("hp", 5), 12);
+
+    rapidjson::Document document;
+    document.Parse(R"({"classname":"TSArmature","fileData":{"path":"deep.ExportJson","resourceType":0}})");
+    studio::SerializeData data;
+    data.json = &document;
+    studio::ComRender::create()->serialize(&data);
+    EXPECT_NE(studio::ArmatureDataManager::getInstance()->getArmatureData("deep"), nullptr)
+        << "the registry read the file through";
+}
+
 TEST_F(SceneReaderTest, AudioComponentNamesAndEmptyFiles)
 {
     auto* audio = studio::ComAudio::create();
