@@ -270,7 +270,8 @@ tessera::Node* SceneReader::createBinaryRoot(BinLoader* loader, stExpBinNode* ro
     if (count > 11) {
         const int children = members[11].getChildNum();
         stExpBinNode* elements = members[11].getChildArray(loader);
-        for (int i = 0; i < children && !_tooDeep; ++i) createGameObjectBinary(loader, &elements[i], node, attachType, 2);
+        for (int i = 0; i < children && !_tooDeep; ++i)
+            createGameObjectBinary(loader, &elements[i], node, attachType, 2);
     }
     if (_tooDeep) return nullptr;
     TriggerMng::getInstance()->parse(loader, root);
