@@ -7,9 +7,7 @@ local base = os.tmpname()
 local paths = {}
 local function sceneFile(name, text)
     local path = base .. "-" .. name .. ".json"
-    local f = assert(io.open(path, "wb"))
-    f:write(text)
-    f:close()
+    t.writeFile(path, text)
     paths[#paths + 1] = path
     return path
 end

@@ -5,11 +5,6 @@ local t = require("testlib")
 local root = os.tmpname()
 os.remove(root)
 t.ok(os.execute("mkdir -p " .. root .. "/storage"), "scratch directories")
-local function write(path, text)
-    local f = assert(io.open(path, "wb"))
-    f:write(text)
-    f:close()
-end
 local function manifestWith(extra)
     return '{"packageUrl":"http://127.0.0.1:1/pkg","version":"1","assets":{},"searchPaths":[],"extra":' ..
         extra .. '}'
@@ -22,7 +17,7 @@ local cases = {
 }
 for _, c in ipairs(cases) do
     local path = root .. "/" .. c.name .. ".manifest"
-    write(path, manifestWith(c.extra))
+    t.writeFile(path, manifestWith(c.extra))
     local am = ts.AssetsManagerEx:create(path, root .. "/storage")
     t.eq(am:getLocalManifest():isLoaded(), c.loaded, c.name)
     os.remove(path)
