@@ -1,5 +1,6 @@
 #include "tessera/text/TSLabelAtlas.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 
@@ -40,10 +41,12 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& ch
 bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
     const float scale = EngineServices::getInstance()->getContentScaleFactor();
-    const auto width = static_cast<unsigned>(list.integer("itemWidth") / scale);
-    const auto height = static_cast<unsigned>(list.integer("itemHeight") / scale);
-    initWithString(string, list.texturePath, static_cast<int>(width), static_cast<int>(height),
-                   list.integer("firstChar"));
+    // Pixels to points. A negative size or one past int (a damaged list) gives no cells.
+    const auto points = [&list, scale](const char* key) {
+        const float value = static_cast<float>(list.integer(key)) / scale;
+        return value >= 0.f && value < static_cast<float>(INT_MAX) ? static_cast<int>(value) : 0;
+    };
+    initWithString(string, list.texturePath, points("itemWidth"), points("itemHeight"), list.integer("firstChar"));
     return true;
 }
 

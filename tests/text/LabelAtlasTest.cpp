@@ -96,6 +96,14 @@ TEST_F(LabelAtlasTest, AListWhoseImageIsMissingGivesALabelThatShowsNothing) {
     EXPECT_EQ(drawCalls(), 0);
 }
 
+TEST_F(LabelAtlasTest, AListWithANegativeCellWidthGivesALabelWithoutCells) {
+    LabelAtlas* label = LabelAtlas::create("12", "digits-negative.plist");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getItemWidth(), 0);
+    label->setString("345");
+    EXPECT_EQ(label->getContentSize().width, 0.f);
+}
+
 TEST_F(LabelAtlasTest, ContentScaleDividesOnlyTheListFormOfLabelAtlas) {
     Director::getInstance()->setContentScaleFactor(2);
     LabelAtlas* label = LabelAtlas::create("1", "digits.plist");

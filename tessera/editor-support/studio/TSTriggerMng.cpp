@@ -7,6 +7,8 @@
 #include <rapidjson/writer.h>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSJsonDepth.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
@@ -22,6 +24,8 @@ TriggerMng* triggerMngInstance = nullptr;
 // The editor-data configuration type of the script engine's entry.
 constexpr int kTriggerMngConfigType = 1;
 constexpr int kTriggerMngStringType = 5;
+// Triggers nest about six levels; the text for the scripts is written recursively.
+constexpr int kTriggerMngMaxDepth = 64;
 
 bool triggerMngHasText(BinLoader* loader, const stExpBinNode& node) { return *node.getValue(loader) != '\0'; }
 
@@ -135,7 +139,12 @@ void TriggerMng::parse(const rapidjson::Value& root)
     JsonDictionaryHelper* helper = JsonDictionaryHelper::getInstance();
     const int count = helper->getArrayCount(root, "Triggers");
     if (tessera::ScriptEngineManager::currentEngine() != nullptr) {
-        if (count > 0) triggerMngToScripts(root["Triggers"]);
+        if (count == 0) return;
+        if (!tessera::jsonNestsWithin(root["Triggers"], kTriggerMngMaxDepth)) {
+            tessera::log("TriggerMng: the triggers nest deeper than %d levels; left out", kTriggerMngMaxDepth);
+            return;
+        }
+        triggerMngToScripts(root["Triggers"]);
         return;
     }
     for (int i = 0; i < count; ++i) {

@@ -135,7 +135,8 @@ ShellHostSettings& shellHostSettings() { return shellState().settings; }
 
 bool loadShellHostSettingsFromText(const std::string& json) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
+    // Iterative parsing: no nesting in the file can exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (document.HasParseError() || !document.IsObject()) {
         log("host: the host settings are not a JSON object (error %d at %zu)", int(document.GetParseError()),
             document.GetErrorOffset());

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "tessera/core/TSJsonDepth.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
@@ -15,6 +16,11 @@
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace studio {
+
+namespace {
+// A widget's options nest a few levels; far more than any editor writes.
+constexpr int kCustomOptionsMaxDepth = 64;
+} // namespace
 
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunc, int setPropsFunc) {
     auto* reader = new (std::nothrow) CustomGUIReader();
@@ -56,6 +62,12 @@ tessera::Ref* CustomGUIReader::createInstance() {
 void CustomGUIReader::applyCustomProperties(const std::string& classType, tessera::Ref* widget,
                                             const rapidjson::Value& options) {
     if (_setPropsFunc == 0) return;
+    // The options are written out recursively: a file's nesting must not exhaust the stack.
+    if (!tessera::jsonNestsWithin(options, kCustomOptionsMaxDepth)) {
+        tessera::log("CustomGUIReader: the options of %s nest deeper than %d levels; not applied", classType.c_str(),
+                     kCustomOptionsMaxDepth);
+        return;
+    }
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     options.Accept(writer);
