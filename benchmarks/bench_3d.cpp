@@ -20,7 +20,7 @@
 #include "tessera/3d/TSSprite3D.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSRenderer.h"

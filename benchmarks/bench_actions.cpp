@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/scene2d/TSNode.h"
 

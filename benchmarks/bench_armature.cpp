@@ -12,7 +12,7 @@
 
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"

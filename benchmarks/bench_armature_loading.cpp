@@ -17,7 +17,7 @@
 #include <tinyxml2.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSDataReaderHelper.h"
 

@@ -13,7 +13,7 @@
 
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/ios/TSAudioEngineImpl-ios.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAudioFile.h"
 

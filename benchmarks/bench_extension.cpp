@@ -14,7 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/extension/TSControl.h"
 #include "tessera/extension/TSTableView.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/editor-support/studio/reader/TSCsbVerify.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"

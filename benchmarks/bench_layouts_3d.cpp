@@ -12,7 +12,7 @@
 
 #include "tessera/3d/TSSprite3D.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scene2d/TSCamera.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"

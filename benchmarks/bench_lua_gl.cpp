@@ -18,7 +18,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSCustomCommand.h"

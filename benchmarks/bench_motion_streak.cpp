@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSRenderer.h"

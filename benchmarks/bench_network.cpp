@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/LocalServer.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/network/TSHttpClient.h"
 #include "tessera/network/TSWebSocket.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSNode.h"
 
 using namespace tessera;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/particle3d/TSPUConditionObserver.h"
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUFlockingAffector.h"

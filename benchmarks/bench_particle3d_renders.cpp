@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUForceFieldAffector.h"
 #include "tessera/particle3d/TSPUParticle3D.h"

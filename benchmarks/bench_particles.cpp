@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/particles2d/TSParticleBatchNode.h"
 #include "tessera/particles2d/TSParticleSystemQuad.h"

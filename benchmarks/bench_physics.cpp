@@ -15,9 +15,9 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsWorld.h"

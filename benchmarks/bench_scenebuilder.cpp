@@ -12,10 +12,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSData.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/scenebuilder/TSBReader.h"
 #include "tessera/scene2d/TSNode.h"
 

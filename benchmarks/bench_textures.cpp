@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/host/TSHostScreen.h"

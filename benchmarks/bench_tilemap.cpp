@@ -17,7 +17,7 @@
 #include <zlib.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"

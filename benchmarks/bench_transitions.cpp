@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "tessera/actions/TSActionGrid3D.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/actions/TSActionTiledGrid.h"
 #include "tessera/actions/TSTransitionPageTurn.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSDrawNode.h"
 #include "tessera/scene2d/TSGrid.h"
 #include "tessera/scene2d/TSLayer.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/LocalServer.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/updater/TSDownloader.h"
 #include "tessera/updater/TSUpdatePackage.h"

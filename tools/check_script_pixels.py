@@ -457,9 +457,14 @@ DANCER_EARLY = [
     (223, 40, DANCER_ORANGE, "armature body at frame 30"),
     (243, 40, None, "nothing right of the armature body at frame 30"),
 ]
+# Its body's collider contour, drawn as a magenta debug outline 4 points outside the body.
+DANCER_OUTLINE = (255, 0, 255)
 DANCER_LATE = [
     (243, 40, DANCER_ORANGE, "armature body at frame 60, moved right"),
     (223, 40, None, "nothing where the armature body was at frame 30"),
+    (229, 30, DANCER_OUTLINE, "armature collider outline, left edge at frame 60"),
+    (257, 30, DANCER_OUTLINE, "armature collider outline, right edge at frame 60"),
+    (243, 48, DANCER_OUTLINE, "armature collider outline, bottom edge at frame 60"),
 ]
 # The loading progress label ("100%") below the title: white text pixels.
 DANCER_LABEL_BOX = (282, 54, 320, 68)

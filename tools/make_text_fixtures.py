@@ -7,7 +7,7 @@
   GB2312-only font (a few WenQuanYi glyphs whose only character map is a (3, 3) subtable
   keyed by GB2312 codes) and its twin with a Unicode map.
 - samples/bundle/fonts: the sample's bitmap font (gold capitals and digits).
-- tessera/core/resources/ts-fps-images.png: the statistics image, "." to "~" in 12 x 32
+- tessera/director/resources/ts-fps-images.png: the statistics image, "." to "~" in 12 x 32
   cells along the top of a 999 x 54 image, white on transparent, from DejaVu Sans Mono.
 
 Run once by hand after changing a table; the outputs are committed and the tests never
@@ -26,7 +26,7 @@ from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "text", "fixtures")
 SAMPLE_FONTS = os.path.join(ROOT, "samples", "bundle", "fonts")
-RESOURCES = os.path.join(ROOT, "tessera", "core", "resources")
+RESOURCES = os.path.join(ROOT, "tessera", "director", "resources")
 CONVERT = "/usr/bin/convert"
 MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 MONO_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"

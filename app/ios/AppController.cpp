@@ -9,7 +9,7 @@
 
 #include "RootViewController.h"
 #include "VoiceManager.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSApplication.h"
 #include "tessera/platform/TSFileUtils.h"

@@ -1,7 +1,7 @@
 #include "RootViewController.h"
 
 #include "ShellConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 

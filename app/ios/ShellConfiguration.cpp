@@ -33,7 +33,8 @@ void ShellConfiguration::load() {
     if (text.empty()) return;
 
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    // Iterative parsing: a file that arrived by hot update cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError()) {
         log("read json file %s failed because of %d", path.c_str(), int(document.GetParseError()));
         return;

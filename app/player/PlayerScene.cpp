@@ -1,6 +1,6 @@
 #include "PlayerScene.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSPolygonInfo.h"

@@ -6,11 +6,11 @@
 
 #include "tessera/3d/TSSkeleton3D.h"
 #include "tessera/3d/TSSprite3D.h"
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSEventCustom.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 
 namespace tessera {
 
@@ -312,7 +312,7 @@ void Animate3D::dispatchKeyFrames(float previousTime, float curveTime) {
     std::sort(passed.begin(), passed.end(), [reverse](const KeyFrameEventInfo* a, const KeyFrameEventInfo* b) {
         return reverse ? a->frame > b->frame : a->frame < b->frame;
     });
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher();
     if (dispatcher == nullptr) return;
     // Retained across the dispatch: a listener may stop this action.
     retain();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/scene2d/TSCamera.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSMaterial.h"
@@ -13,7 +13,7 @@
 #include "tessera/renderer/TSTechnique.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/3d/TSVertexAttribBinding.h"
 #include "tessera/scene2d/TSLight.h"
 #include "tessera/scene2d/TSScene.h"
 
@@ -63,7 +63,7 @@ Mesh* Mesh::create(const std::string& name, MeshIndexData* indexData, MeshSkin* 
 // --- textures ---------------------------------------------------------------------------
 
 Texture2D* Mesh::getDummyTexture() {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     Texture2D* texture = cache->getTextureForKey(kDummyTextureKey);
     if (texture != nullptr) return texture;
     auto* image = new (std::nothrow) Image();
@@ -76,14 +76,14 @@ Texture2D* Mesh::getDummyTexture() {
 
 void Mesh::setTexture(const std::string& texPath) {
     _texFile = texPath;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texPath);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(texPath);
     setTexture(texture, TextureUsage::DIFFUSE, false);
 }
 
 void Mesh::setTexture(Texture2D* tex) { setTexture(tex, TextureUsage::DIFFUSE); }
 
 void Mesh::setTexture(const std::string& texPath, TextureUsage usage) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texPath);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(texPath);
     setTexture(texture, usage);
 }
 
@@ -267,7 +267,7 @@ void Mesh::draw(Renderer* renderer, float globalZOrder, const Mat4& transform, u
     _meshCommand.set3D(!_force2DQueue);
     block->setBlend(_force2DQueue || isTransparent);
 
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = EngineServices::getInstance()->getRunningScene();
     const bool lit = scene != nullptr && !scene->getLights().empty();
     for (Pass* pass : _material->getTechnique()->getPasses()) {
         GLProgramState* state = pass->getGLProgramState();
@@ -300,7 +300,7 @@ void Mesh::resetLightUniformValues() {
 }
 
 void Mesh::setLightUniforms(Pass* pass, unsigned int lightMask, const Vec4& color) {
-    const std::vector<BaseLight*>& lights = Director::getInstance()->getRunningScene()->getLights();
+    const std::vector<BaseLight*>& lights = EngineServices::getInstance()->getRunningScene()->getLights();
     GLProgramState* state = pass->getGLProgramState();
     VertexAttribBinding* binding = pass->getVertexAttributeBinding();
     const bool hasNormal = binding != nullptr && (binding->getVertexAttribsFlags() & kMeshNormalAttribBit) != 0;

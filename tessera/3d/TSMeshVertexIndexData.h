@@ -10,7 +10,7 @@
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSVector.h"
 #include "tessera/core/math/TSAABB.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSVertexIndexBuffer.h"
 #include "tessera/renderer/TSVertexIndexData.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSSkyboxCube.h"
 

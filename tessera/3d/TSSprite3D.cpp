@@ -7,7 +7,7 @@
 #include "tessera/3d/TSBundle3D.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -215,7 +215,7 @@ void Sprite3D::applyPartTextures(Mesh* mesh, const ModelData& modeldata, const R
         mesh->setTransparent(material->findTexture(TextureUsage::TRANSPARENCY) != nullptr);
     }
     if (const MaterialTextureData* normal = material->findTexture(TextureUsage::NORMAL)) {
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(normal->filename);
+        Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(normal->filename);
         if (texture != nullptr) {
             texture->setTexParameters(
                 Texture2D::TexParams{kSprite3DGLLinear, kSprite3DGLLinear, normal->wrapS, normal->wrapT});
@@ -370,7 +370,7 @@ void Sprite3D::setGLProgram(GLProgram* glprogram) {
 // --- textures and render state ----------------------------------------------------------
 
 void Sprite3D::setTexture(const std::string& texFile) {
-    setTexture(Director::getInstance()->getTextureCache()->addImage(texFile));
+    setTexture(EngineServices::getInstance()->getTextureCache()->addImage(texFile));
 }
 
 void Sprite3D::setTexture(Texture2D* texture) {

@@ -6,7 +6,7 @@
 #include "tessera/3d/TSSprite3D.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/core/TSAsyncTaskPool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 
@@ -24,7 +24,7 @@ public:
         Sprite3D* sprite = _sprite;
         log("Sprite3D: the loading of %s was dropped by the I/O queue", sprite->_asyncLoadParam.modelPath.c_str());
         // Dropped on the thread that stopped or refused the queue: the main thread.
-        Director::getInstance()->getScheduler()->performFunctionInMainThread([sprite] {
+        EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([sprite] {
             sprite->_asyncLoadParam.result = false;
             sprite->afterAsyncLoad(&sprite->_asyncLoadParam);
         });

@@ -12,7 +12,7 @@
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/math/TSAABB.h"
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSRenderState.h"
 #include "tessera/scene2d/TSNode.h"
 

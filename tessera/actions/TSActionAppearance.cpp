@@ -5,10 +5,10 @@
 #include <new>
 #include <utility>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/events/TSEventCustom.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/scene2d/TSAnimation.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -360,7 +360,7 @@ void Animate::update(float time) {
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &frame->getUserInfo();
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            EngineServices::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
         }
         _nextFrame = i + 1;
     }

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/scene2d/TSAction.h"
 #include "tessera/core/math/TSVec2.h"
 
 namespace tessera {

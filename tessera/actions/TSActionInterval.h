@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/scene2d/TSAction.h"
 #include "tessera/core/TSVector.h"
 #include "tessera/core/math/TSVec2.h"
 #include "tessera/core/math/TSVec3.h"

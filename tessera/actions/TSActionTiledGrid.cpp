@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/scene2d/TSGrid.h"
 
 namespace tessera {
@@ -467,7 +467,7 @@ SplitRows* SplitRows::clone() const { return SplitRows::create(_duration, _rows)
 
 void SplitRows::startWithTarget(Node* target) {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = EngineServices::getInstance()->getWinSizeInPixels();
 }
 
 void SplitRows::update(float time) {
@@ -500,7 +500,7 @@ SplitCols* SplitCols::clone() const { return SplitCols::create(_duration, _cols)
 
 void SplitCols::startWithTarget(Node* target) {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = EngineServices::getInstance()->getWinSizeInPixels();
 }
 
 void SplitCols::update(float time) {

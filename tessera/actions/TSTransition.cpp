@@ -3,12 +3,12 @@
 #include "tessera/actions/TSActionAppearance.h"
 #include "tessera/actions/TSActionEase.h"
 #include "tessera/actions/TSActionInstant.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSRenderTexture.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -25,7 +25,7 @@ bool transitionScriptHandled(Node* node, int action) {
     return ScriptEngineManager::sendNodeEventIfNotFromScript(node, action);
 }
 
-void transitionSetInputEnabled(bool enabled) { Director::getInstance()->getEventDispatcher()->setEnabled(enabled); }
+void transitionSetInputEnabled(bool enabled) { EngineServices::getInstance()->getEventDispatcher()->setEnabled(enabled); }
 
 // At rest: where a scene stands when no effect moves it.
 void transitionPutAtRest(Scene* scene, bool visible) {
@@ -58,7 +58,7 @@ TransitionScene* TransitionScene::create(float t, Scene* scene) {
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     // Two different scenes are the one thing every effect assumes.
     if (scene == nullptr) {
         log("TransitionScene: no incoming scene");
@@ -113,7 +113,7 @@ void TransitionScene::finish() {
 
 void TransitionScene::setNewScene(float) {
     unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     // What replaceScene or pushScene left: whether the outgoing scene goes for good.
     _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
@@ -136,7 +136,7 @@ void TransitionScene::finishUnanimated(const char* why) {
 }
 
 RenderTexture* TransitionScene::snapshot(Scene* scene, bool clearOpaqueBlack) {
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = EngineServices::getInstance()->getWinSize();
     RenderTexture* texture = RenderTexture::create(int(size.width), int(size.height),
                                                    Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
     if (texture == nullptr) return nullptr;
@@ -234,7 +234,7 @@ TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene) {
 
 void TransitionJumpZoom::onEnter() {
     TransitionScene::onEnter();
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
 
     _inScene->setScale(0.5f);
     _inScene->setPosition(s.width, 0);
@@ -277,7 +277,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) 
 }
 
 void TransitionMoveInL::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(-s.width, 0);
 }
 
@@ -291,7 +291,7 @@ TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInR::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(s.width, 0);
 }
 
@@ -305,7 +305,7 @@ TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInT::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, s.height);
 }
 
@@ -319,7 +319,7 @@ TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInB::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, -s.height);
 }
 
@@ -353,12 +353,12 @@ void TransitionSlideInL::onEnter() {
 void TransitionSlideInL::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionSlideInL::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(-(s.width - kSlideInAdjust), 0.0f);
 }
 
 ActionInterval* TransitionSlideInL::action() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(s.width - kSlideInAdjust, 0));
 }
 
@@ -378,12 +378,12 @@ TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene) {
 void TransitionSlideInR::sceneOrder() { _isInSceneOnTop = true; }
 
 void TransitionSlideInR::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(s.width - kSlideInAdjust, 0);
 }
 
 ActionInterval* TransitionSlideInR::action() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(-(s.width - kSlideInAdjust), 0));
 }
 
@@ -399,12 +399,12 @@ TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene) {
 void TransitionSlideInT::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionSlideInT::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, s.height - kSlideInAdjust);
 }
 
 ActionInterval* TransitionSlideInT::action() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(0, -(s.height - kSlideInAdjust)));
 }
 
@@ -420,12 +420,12 @@ TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene) {
 void TransitionSlideInB::sceneOrder() { _isInSceneOnTop = true; }
 
 void TransitionSlideInB::initScenes() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, -(s.height - kSlideInAdjust));
 }
 
 ActionInterval* TransitionSlideInB::action() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(0, s.height - kSlideInAdjust));
 }
 

@@ -4,7 +4,7 @@
 #include "tessera/actions/TSActionGrid.h"
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionTiledGrid.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/scene2d/TSNodeGrid.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 // (int)(W / H × 12) columns by 12 rows: the quotient first, then × 12, then truncated.
 Size transitionTileGridSize() {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     const float aspect = s.width / s.height;
     return Size(float(int(aspect * 12)), 12);
 }

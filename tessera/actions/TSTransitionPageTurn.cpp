@@ -3,7 +3,7 @@
 #include "tessera/actions/TSActionGrid.h"
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionPageTurn3D.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/scene2d/TSNodeGrid.h"
 
@@ -49,7 +49,7 @@ void TransitionPageTurn::onEnter() {
     _inSceneProxy->onEnter();
     _outSceneProxy->onEnter();
 
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = EngineServices::getInstance()->getWinSize();
     const Size gridSize = s.width > s.height ? Size(16, 12) : Size(12, 16);
     ActionInterval* action = actionWithSize(gridSize);
 

@@ -1,7 +1,7 @@
 #include "tessera/actions/TSTransitionProgress.h"
 
 #include "tessera/actions/TSActionProgressTimer.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/scene2d/TSProgressTimer.h"
 #include "tessera/scene2d/TSRenderTexture.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -92,7 +92,7 @@ ProgressTimer* progressTimerFor(RenderTexture* texture, const ProgressTimerSetup
     }
     if (setup.reverse >= 0) node->setReverseDirection(setup.reverse != 0);
     node->setPercentage(setup.percentage);
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = EngineServices::getInstance()->getWinSize();
     node->setPosition(size.width / 2, size.height / 2);
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
     return node;

@@ -4,6 +4,12 @@
 
 namespace tessera {
 
+// Seconds and microseconds; false when the clock cannot be read.
+using DirectorWallClock = bool (*)(long* seconds, long* microseconds);
+
 bool readDirectorWallClock(long* seconds, long* microseconds);
+
+// Null restores the system's clock.
+void setDirectorWallClock(DirectorWallClock clock);
 
 } // namespace tessera

@@ -1,9 +1,9 @@
 #include "tessera/events/TSEventCoordinates.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 
 namespace tessera {
 
-Vec2 convertViewPointToGL(const Vec2& viewPoint) { return Director::getInstance()->convertToGL(viewPoint); }
+Vec2 convertViewPointToGL(const Vec2& viewPoint) { return EngineServices::getInstance()->convertToGL(viewPoint); }
 
 } // namespace tessera

@@ -5,8 +5,8 @@
 
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSDevice.h"
@@ -26,7 +26,7 @@ constexpr float kScrollViewRubberBand = 0.35f;
 constexpr float kScrollViewMoveInch = 7.0f / 160.0f;
 
 float scrollViewConvertDistance(float distance) {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = EngineServices::getInstance()->getOpenGLView();
     float factor = view != nullptr ? (view->getScaleX() + view->getScaleY()) * 0.5f : 1.0f;
     return distance * factor / static_cast<float>(Device::getDPI());
 }
@@ -340,7 +340,7 @@ void ScrollView::onBeforeDraw() {
     if (!_clippingToBounds) return;
     _scissorRestored = false;
     Rect frame = getViewRect();
-    GLView* glview = Director::getInstance()->getOpenGLView();
+    GLView* glview = EngineServices::getInstance()->getOpenGLView();
     if (glview == nullptr) return;
     if (glview->isScissorEnabled()) {
         _scissorRestored = true;
@@ -363,7 +363,7 @@ void ScrollView::onBeforeDraw() {
 void ScrollView::onAfterDraw() {
     if (!_clippingToBounds) return;
     if (_scissorRestored) {
-        GLView* glview = Director::getInstance()->getOpenGLView();
+        GLView* glview = EngineServices::getInstance()->getOpenGLView();
         if (glview != nullptr) {
             glview->setScissorInPoints(_parentScissorRect.origin.x, _parentScissorRect.origin.y,
                                        _parentScissorRect.size.width, _parentScissorRect.size.height);

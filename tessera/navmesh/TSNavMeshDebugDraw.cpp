@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -110,7 +110,7 @@ void NavMeshDebugDraw::drawImplementation(const Mat4& transform, uint32_t /*flag
                      GL_STATIC_DRAW);
         _dirtyBuffer = false;
     }
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     for (const Primitive* primitive : _primitiveList) {
         if (primitive->type == GL_POINTS) continue;
         if (_stateBlock != nullptr) {

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSThreadHandOff.h"
@@ -43,7 +43,7 @@ void HttpClient::destroyInstance() {
 HttpClient::HttpClient() {
     // The singleton is its own first holder.
     _threadCount = 1;
-    _scheduler = Director::getInstance()->getScheduler();
+    _scheduler = EngineServices::getInstance()->getScheduler();
     if (_scheduler != nullptr) _scheduler->retain();
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 
@@ -59,7 +59,7 @@ WsThreadMessage::~WsThreadMessage() {
 }
 
 WsThreadHelper::WsThreadHelper() {
-    _scheduler = Director::getInstance()->getScheduler();
+    _scheduler = EngineServices::getInstance()->getScheduler();
     _scheduler->retain();
     _scheduler->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
 }

@@ -1,6 +1,6 @@
 #include "tessera/particle3d/TSPUBillboardChain.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/particle3d/TSPURender.h"
 #include "tessera/particle3d/TSParticleSystem3D.h"
@@ -292,7 +292,7 @@ void PUBillboardChain::updateIndexBuffer() {
 void PUBillboardChain::init(const std::string& texFile) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_3D_PARTICLE_COLOR);
     _texture = nullptr;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     if (!texFile.empty() && cache != nullptr) {
         Texture2D* texture = cache->addImage(texFile);
         if (texture != nullptr) {
@@ -325,7 +325,7 @@ void PUBillboardChain::init(const std::string& texFile) {
 }
 
 GLuint PUBillboardChain::getTextureName() {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     if (!_texFile.empty() && cache != nullptr && cache->getTextureForKey(_texFile) != nullptr) {
         if (_texture == nullptr) init(_texFile);
         return _texture != nullptr ? _texture->getName() : 0;

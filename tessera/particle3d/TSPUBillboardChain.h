@@ -14,7 +14,7 @@
 #include "tessera/core/math/TSQuaternion.h"
 #include "tessera/core/math/TSVec3.h"
 #include "tessera/core/math/TSVec4.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSRenderState.h"
 
 namespace tessera {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/particle3d/TSPUParticle3D.h"
 #include "tessera/particle3d/TSParticleSystem3D.h"
@@ -45,7 +45,7 @@ void PUParticle3DEntityRender::initRender(const std::string& texFile) {
     GLProgramCache* programs = GLProgramCache::getInstance();
     GLProgram* program = programs->getGLProgram(GLProgram::SHADER_NAME_3D_PARTICLE_COLOR);
     if (!texFile.empty()) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = EngineServices::getInstance()->getTextureCache();
         _texture = cache != nullptr ? cache->addImage(texFile) : nullptr;
         if (_texture != nullptr) program = programs->getGLProgram(GLProgram::SHADER_NAME_3D_PARTICLE_TEXTURE);
     }

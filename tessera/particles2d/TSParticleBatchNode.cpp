@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/particles2d/TSParticleSystemQuad.h"
 #include "tessera/renderer/TSGLProgram.h"
@@ -77,7 +77,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity) {
 }
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
-    return initWithTexture(Director::getInstance()->getTextureCache()->addImage(fileImage), capacity);
+    return initWithTexture(EngineServices::getInstance()->getTextureCache()->addImage(fileImage), capacity);
 }
 
 void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/core/TSZipUtils.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"
@@ -132,7 +132,7 @@ Vec2 particlePresetPoint(const ParticlePresetPoint& point, const Size& window) {
 // The soft dot every preset draws, decoded once into the texture cache; null when the
 // embedded image does not decode.
 Texture2D* particlePresetTexture() {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     if (Texture2D* texture = cache->getTextureForKey(kParticlePresetTextureKey)) return texture;
     Image* image = new (std::nothrow) Image();
     if (image == nullptr) return nullptr;
@@ -148,7 +148,7 @@ Texture2D* particlePresetTexture() {
 
 void applyParticlePreset(ParticleSystemQuad* emitter, const ParticlePresetRow& row) {
     if (row.additiveFirst) emitter->setBlendAdditive(true);
-    const Size& window = Director::getInstance()->getWinSize();
+    const Size& window = EngineServices::getInstance()->getWinSize();
     emitter->setDuration(row.duration);
     emitter->setEmitterMode(ParticleSystem::Mode::GRAVITY);
     emitter->setGravity(row.gravity);

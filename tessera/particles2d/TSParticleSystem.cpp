@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/particles2d/TSParticleBatchNode.h"
@@ -377,7 +377,7 @@ bool ParticleSystem::setTextureFromDictionary(const ValueMap& d, const std::stri
         FileUtils* fileUtils = FileUtils::getInstance();
         const bool notify = fileUtils->isPopupNotify();
         fileUtils->setPopupNotify(false);
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(name);
+        Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(name);
         fileUtils->setPopupNotify(notify);
         if (texture != nullptr) {
             setTexture(texture);
@@ -392,7 +392,7 @@ bool ParticleSystem::setTextureFromDictionary(const ValueMap& d, const std::stri
     Image* image = decodeParticleImageData(text, particleImageDataLimit());
     if (image == nullptr) return false;
     // One texture per list and name however many emitters read it.
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image, _plistFile + name);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(image, _plistFile + name);
     image->release();
     if (texture != nullptr) setTexture(texture);
     return true;

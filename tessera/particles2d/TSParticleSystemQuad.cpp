@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/particles2d/TSParticleBatchNode.h"
 #include "tessera/renderer/TSGLProgram.h"
@@ -214,7 +214,7 @@ void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame) {
 }
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect) {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                     pointRect.size.height * scale);
     float wide = pointRect.size.width;

@@ -8,7 +8,7 @@
 
 #include "tessera/core/TSGeometry.h"
 #include "tessera/particles2d/TSParticleSystem.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSQuadCommand.h"
 
 namespace tessera {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
 #include "tessera/physics/TSPhysicsJoint.h"
 #include "tessera/physics/TSPhysicsWorld.h"
@@ -31,7 +31,7 @@ Vec2 worldPoint(const cpConstraint* constraint, chipmunk::Point point, bool onBo
 PhysicsDebugDraw::PhysicsDebugDraw(PhysicsWorld& world) : _drawNode(DrawNode::create(2)), _world(world) {
     if (_drawNode == nullptr) return;
     _drawNode->retain();
-    Scene* running = Director::getInstance()->getRunningScene();
+    Scene* running = EngineServices::getInstance()->getRunningScene();
     if (running != nullptr) running->addChild(_drawNode);
 }
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsJoint.h"

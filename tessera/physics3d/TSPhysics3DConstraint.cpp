@@ -20,12 +20,6 @@ float physics3DConstraintNormalizeAngle(float angle) {
     return angle;
 }
 
-template <typename T>
-T* physics3DConstraintAlloc() {
-    struct Access : T {};
-    return new (std::nothrow) Access();
-}
-
 } // namespace
 
 Physics3DConstraint::Physics3DConstraint()
@@ -64,7 +58,7 @@ Physics3DPointToPointConstraint::Physics3DPointToPointConstraint() { _type = Con
 Physics3DPointToPointConstraint* Physics3DPointToPointConstraint::create(Physics3DRigidBody* rbA,
                                                                          const Vec3& pivotPointInA) {
     if (rbA == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DPointToPointConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DPointToPointConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->init(rbA, pivotPointInA);
     constraint->autorelease();
@@ -76,7 +70,7 @@ Physics3DPointToPointConstraint* Physics3DPointToPointConstraint::create(Physics
                                                                          const Vec3& pivotPointInA,
                                                                          const Vec3& pivotPointInB) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DPointToPointConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DPointToPointConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->init(rbA, rbB, pivotPointInA, pivotPointInB);
     constraint->autorelease();
@@ -122,7 +116,7 @@ Physics3DHingeConstraint::Physics3DHingeConstraint() { _type = ConstraintType::H
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Mat4& rbAFrame,
                                                            bool useReferenceFrameA) {
     if (rbA == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DHingeConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DHingeConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint =
         new btHingeConstraint(*rbA->getRigidBody(), convertMat4TobtTransform(rbAFrame), useReferenceFrameA);
@@ -134,7 +128,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Vec3& pivotInA,
                                                            const Vec3& axisInA, bool useReferenceFrameA) {
     if (rbA == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DHingeConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DHingeConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint = new btHingeConstraint(*rbA->getRigidBody(), convertVec3TobtVector3(pivotInA),
                                                     convertVec3TobtVector3(axisInA), useReferenceFrameA);
@@ -147,7 +141,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Vec3& pivotInA, const Vec3& pivotInB, const Vec3& axisInA,
                                                            const Vec3& axisInB, bool useReferenceFrameA) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DHingeConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DHingeConstraint();
     if (constraint == nullptr) return nullptr;
     btVector3 axisA = convertVec3TobtVector3(axisInA);
     btVector3 axisB = convertVec3TobtVector3(axisInB);
@@ -163,7 +157,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Mat4& rbAFrame, const Mat4& rbBFrame,
                                                            bool useReferenceFrameA) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DHingeConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DHingeConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint =
         new btHingeConstraint(*rbA->getRigidBody(), *rbB->getRigidBody(), convertMat4TobtTransform(rbAFrame),
@@ -219,7 +213,7 @@ Physics3DSliderConstraint* Physics3DSliderConstraint::create(Physics3DRigidBody*
                                                              const Mat4& frameInA, const Mat4& frameInB,
                                                              bool useLinearReferenceFrameA) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DSliderConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DSliderConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->setBodies(rbA, rbB);
     constraint->_constraint =
@@ -294,7 +288,7 @@ Physics3DConeTwistConstraint::Physics3DConeTwistConstraint() { _type = Constrain
 
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, const Mat4& frameA) {
     if (rbA == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DConeTwistConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DConeTwistConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint = new btConeTwistConstraint(*rbA->getRigidBody(), convertMat4TobtTransform(frameA));
     constraint->setBodies(rbA, nullptr);
@@ -305,7 +299,7 @@ Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigi
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
                                                                    const Mat4& frameA, const Mat4& frameB) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3DConeTwistConstraint>();
+    auto* constraint = new (std::nothrow) Physics3DConeTwistConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint = new btConeTwistConstraint(*rbA->getRigidBody(), *rbB->getRigidBody(),
                                                         convertMat4TobtTransform(frameA),
@@ -355,7 +349,7 @@ Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbA
                                                          const Mat4& frameInA, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameA) {
     if (rbA == nullptr || rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3D6DofConstraint>();
+    auto* constraint = new (std::nothrow) Physics3D6DofConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint =
         new btGeneric6DofConstraint(*rbA->getRigidBody(), *rbB->getRigidBody(), convertMat4TobtTransform(frameInA),
@@ -368,7 +362,7 @@ Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbA
 Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbB, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameB) {
     if (rbB == nullptr) return nullptr;
-    auto* constraint = physics3DConstraintAlloc<Physics3D6DofConstraint>();
+    auto* constraint = new (std::nothrow) Physics3D6DofConstraint();
     if (constraint == nullptr) return nullptr;
     constraint->_constraint = new btGeneric6DofConstraint(*rbB->getRigidBody(), convertMat4TobtTransform(frameInB),
                                                           useLinearReferenceFrameB);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstddef>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -125,7 +125,7 @@ void Physics3DDebugDrawer::drawImplementation(const Mat4& transform, uint32_t /*
     glDrawArrays(GL_LINES, 0, _bufferCount);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (_vao != 0) GL::bindVAO(0);
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = EngineServices::getInstance()->getRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(_bufferCount);
     }

@@ -4,7 +4,7 @@
 #include "tessera/core/math/TSVec3.h"
 #include "tessera/core/math/TSVec4.h"
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

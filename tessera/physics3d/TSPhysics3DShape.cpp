@@ -13,9 +13,7 @@ namespace tessera {
 namespace {
 
 template <typename Init>
-Physics3DShape* physics3DShapeMake(Init init) {
-    struct Access : Physics3DShape {};
-    Physics3DShape* shape = new (std::nothrow) Access();
+Physics3DShape* physics3DShapeMake(Physics3DShape* shape, Init init) {
     if (shape == nullptr) return nullptr;
     init(shape);
     shape->autorelease();
@@ -41,41 +39,46 @@ Physics3DShape::~Physics3DShape() {
 Physics3DShape::ShapeType Physics3DShape::getShapeType() const { return _shapeType; }
 
 Physics3DShape* Physics3DShape::createBox(const Vec3& extent) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initBox(extent); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) { s->initBox(extent); });
 }
 
 Physics3DShape* Physics3DShape::createSphere(float radius) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initSphere(radius); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) { s->initSphere(radius); });
 }
 
 Physics3DShape* Physics3DShape::createCylinder(float diameter, float height) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initCylinder(diameter, height); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { s->initCylinder(diameter, height); });
 }
 
 Physics3DShape* Physics3DShape::createCapsule(float radius, float height) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initCapsule(radius, height); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { s->initCapsule(radius, height); });
 }
 
 Physics3DShape* Physics3DShape::createConvexHull(const Vec3* points, int numPoints) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initConvexHull(points, numPoints); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { s->initConvexHull(points, numPoints); });
 }
 
 Physics3DShape* Physics3DShape::createMesh(const Vec3* triangles, int numTriangles) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initMesh(triangles, numTriangles); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { s->initMesh(triangles, numTriangles); });
 }
 
 Physics3DShape* Physics3DShape::createHeightfield(int heightStickWidth, int heightStickLength,
                                                   const void* heightfieldData, float heightScale, float minHeight,
                                                   float maxHeight, bool useFloatDatam, bool flipQuadEdges,
                                                   bool useDiamondSubdivision) {
-    return physics3DShapeMake([&](Physics3DShape* s) {
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) {
         s->initHeightfield(heightStickWidth, heightStickLength, heightfieldData, heightScale, minHeight, maxHeight,
                            useFloatDatam, flipQuadEdges, useDiamondSubdivision);
     });
 }
 
 Physics3DShape* Physics3DShape::createCompoundShape(const std::vector<std::pair<Physics3DShape*, Mat4>>& shapes) {
-    return physics3DShapeMake([&](Physics3DShape* s) { s->initCompoundShape(shapes); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { s->initCompoundShape(shapes); });
 }
 
 bool Physics3DShape::initBox(const Vec3& ext) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,24 @@ bool s_popupNotify = true;
 bool endsWithSlash(const std::string& s)
 {
     return !s.empty() && s.back() == '/';
+}
+
+// Whether an entry's declared sizes fit its archive: the size is allocated before a byte
+// is read, so a damaged or hostile header must not choose it. Deflate expands at most
+// 1032 to 1; a stored entry is as long as its data.
+bool zipEntryFits(const std::string& zipFilePath, const std::string& name, const unz_file_info64& info)
+{
+    struct stat archive;
+    const bool fits = stat(zipFilePath.c_str(), &archive) == 0 &&
+                      info.compressed_size <= static_cast<uint64_t>(archive.st_size) &&
+                      info.uncompressed_size <= SIZE_MAX / 2 &&
+                      (info.compression_method == 0 ? info.uncompressed_size <= info.compressed_size
+                                                    : info.uncompressed_size / 1032 <= info.compressed_size);
+    if (!fits) {
+        log("FileUtils: %s in %s claims %llu bytes, more than the archive can hold; not read", name.c_str(),
+            zipFilePath.c_str(), static_cast<unsigned long long>(info.uncompressed_size));
+    }
+    return fits;
 }
 
 } // namespace
@@ -161,10 +180,10 @@ unsigned char* FileUtils::loadFileBytesFromZip(const std::string& zipFilePath, c
     // 1: case-sensitive name comparison.
     if (unzLocateFile(file, filename.c_str(), 1) == UNZ_OK) {
         char entryName[260];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(file, &info, entryName, sizeof(entryName), nullptr, 0, nullptr, 0) == UNZ_OK &&
-            unzOpenCurrentFile(file) == UNZ_OK) {
-            size_t length = info.uncompressed_size;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(file, &info, entryName, sizeof(entryName), nullptr, 0, nullptr, 0) == UNZ_OK &&
+            zipEntryFits(zipFilePath, filename, info) && unzOpenCurrentFile(file) == UNZ_OK) {
+            size_t length = static_cast<size_t>(info.uncompressed_size);
             buffer = static_cast<unsigned char*>(malloc(length > 0 ? length : 1));
             // Read until the entry ends: a damaged archive may hold fewer bytes
             // than its header claims, and a short read must not pass as the file.

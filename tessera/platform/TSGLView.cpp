@@ -4,13 +4,10 @@
 #include <cmath>
 #include <map>
 
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/renderer/TSFrameBuffer.h"
-#include "tessera/renderer/TSGLMacros.h"
-#include "tessera/scene2d/TSCamera.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 
@@ -36,8 +33,9 @@ void removeUsedIndexBit(int index) {
     g_indexBitsUsed &= ~(1u << index);
 }
 
+// Without a frame loop (a program of the lower layers alone) nobody listens.
 void dispatchTouchEvent(EventTouch* event) {
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+    if (EngineServices* services = EngineServices::getInstance()) services->dispatchEvent(event);
 }
 
 } // namespace
@@ -88,7 +86,8 @@ void GLView::updateDesignResolutionSize() {
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
+    if (director == nullptr) return;
     director->setWinSizeInPoints(_designResolutionSize);
     director->setGLDefaultValues();
 }
@@ -123,9 +122,11 @@ Rect GLView::getVisibleRect() const {
 }
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
-    Camera::setDefaultViewport(experimental::Viewport(x * _scaleX + _viewPortRect.origin.x,
-                                                      y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
-                                                      h * _scaleY));
+    // The cameras draw into it: the frame loop hands it on to them.
+    EngineServices* services = EngineServices::getInstance();
+    if (services == nullptr) return;
+    services->setDefaultViewport(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y,
+                                 w * _scaleX, h * _scaleY);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {

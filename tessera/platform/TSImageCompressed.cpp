@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSBlockDecode.h"
 #include "tessera/platform/TSATITC.h"

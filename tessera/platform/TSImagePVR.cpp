@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSBlockDecode.h"
 #include "tessera/platform/TSETC1.h"

@@ -1,6 +1,6 @@
 #include "tessera/platform/TSNinePatchImageParser.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSImage.h"
 
@@ -76,7 +76,7 @@ Rect NinePatchImageParser::parseCapInset() const {
                       static_cast<float>(vertical.end - vertical.start),
                       static_cast<float>(horizontal.end - horizontal.start));
     }
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     return Rect(insets.origin.x / scale, insets.origin.y / scale, insets.size.width / scale,
                 insets.size.height / scale);
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "tessera/core/TSTypes.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSRenderCommand.h"
 
 namespace tessera {

@@ -6,7 +6,7 @@
 
 #include "tessera/core/TSRef.h"
 #include "tessera/core/math/TSMat4.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -43,14 +43,6 @@ void applyBlend(GLenum src, GLenum dst) {
 
 } // namespace
 
-GLenum checkError(const char* file, const char* call, int line) {
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        log("OpenGL error 0x%04X in %s %s %d", error, file, call, line);
-    }
-    return error;
-}
-
 void setStateCacheHooks(const StateCacheHooks& hooks) { s_hooks = hooks; }
 
 const StateCacheHooks& getStateCacheHooks() { return s_hooks; }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 namespace GL {

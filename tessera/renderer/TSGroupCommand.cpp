@@ -1,6 +1,6 @@
 #include "tessera/renderer/TSGroupCommand.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSRenderer.h"
 
 namespace tessera {
@@ -16,7 +16,7 @@ int GroupCommandManager::getGroupID() {
         groupID = _unusedIDs.back();
         _unusedIDs.pop_back();
     } else {
-        groupID = Director::getInstance()->getRenderer()->createRenderQueue();
+        groupID = EngineServices::getInstance()->getRenderer()->createRenderQueue();
     }
     _groupMapping[groupID] = true;
     return groupID;
@@ -29,7 +29,7 @@ void GroupCommandManager::releaseGroupID(int groupID) {
 
 namespace {
 GroupCommandManager* directorGroupManager() {
-    return Director::getInstance()->getRenderer()->getGroupCommandManager();
+    return EngineServices::getInstance()->getRenderer()->getGroupCommandManager();
 }
 } // namespace
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/core/TSProperties.h"
+#include "tessera/platform/TSProperties.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -256,7 +256,7 @@ bool Material::parseSampler(GLProgramState* glProgramState, Properties* samplerP
         log("Material: sampler '%s' has no path", samplerProperties->getId());
         return false;
     }
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     Texture2D* texture = cache != nullptr ? cache->addImage(path) : nullptr;
     if (texture == nullptr) {
         log("Material: sampler '%s' cannot load %s", samplerProperties->getId(), path);

@@ -1,6 +1,6 @@
 #include "tessera/renderer/TSMeshCommand.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 
 #include <cstring>
 #include <xxhash.h>
@@ -83,7 +83,7 @@ void MeshCommand::genMaterialID(GLuint texID, void* glProgramState, GLuint verte
 void MeshCommand::drawElements() const {
     TS_GL(glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr));
     // Each indexed draw is one call in the frame statistics.
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(_indexCount);
 }

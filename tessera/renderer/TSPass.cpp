@@ -5,12 +5,27 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSMaterial.h"
+#include "tessera/renderer/TSMaterialHooks.h"
 #include "tessera/renderer/TSTechnique.h"
 #include "tessera/renderer/TSTexture2D.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
-#include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
+
+namespace {
+
+MaterialTargetHooks s_targetHooks;
+VertexAttribBindingHooks s_bindingHooks;
+
+// A binding reaches a pass only from VertexAttribBinding::create, which registered these.
+Ref* bindingRef(VertexAttribBinding* binding) {
+    return binding != nullptr ? s_bindingHooks.asRef(binding) : nullptr;
+}
+
+} // namespace
+
+void setMaterialTargetHooks(const MaterialTargetHooks& hooks) { s_targetHooks = hooks; }
+
+void setVertexAttribBindingHooks(const VertexAttribBindingHooks& hooks) { s_bindingHooks = hooks; }
 
 Pass* Pass::create(Technique* technique) {
     Pass* pass = new (std::nothrow) Pass();
@@ -36,7 +51,7 @@ Pass::Pass() : _glProgramState(nullptr), _vertexAttribBinding(nullptr) {}
 
 Pass::~Pass() {
     TS_SAFE_RELEASE(_glProgramState);
-    TS_SAFE_RELEASE(_vertexAttribBinding);
+    if (Ref* binding = bindingRef(_vertexAttribBinding)) binding->release();
 }
 
 bool Pass::init(Technique* technique) {
@@ -60,8 +75,8 @@ void Pass::setGLProgramState(GLProgramState* glProgramState) {
 
 void Pass::setVertexAttribBinding(VertexAttribBinding* binding) {
     if (_vertexAttribBinding == binding) return;
-    TS_SAFE_RETAIN(binding);
-    TS_SAFE_RELEASE(_vertexAttribBinding);
+    if (Ref* ref = bindingRef(binding)) ref->retain();
+    if (Ref* ref = bindingRef(_vertexAttribBinding)) ref->release();
     _vertexAttribBinding = binding;
 }
 
@@ -70,13 +85,14 @@ GLProgramState* Pass::getEffectiveProgramState() const {
     RenderState* technique = _parent;
     auto* material = dynamic_cast<Material*>(technique != nullptr ? technique->getParent() : nullptr);
     Node* target = material != nullptr ? material->getTarget() : nullptr;
-    return target != nullptr ? target->getGLProgramState() : nullptr;
+    // A target node exists only once the scene graph registered its hook.
+    return target != nullptr ? s_targetHooks.programStateOf(target) : nullptr;
 }
 
 void Pass::bind(const Mat4& modelView) { bind(modelView, true); }
 
 void Pass::bind(const Mat4& modelView, bool bindAttributes) {
-    if (bindAttributes && _vertexAttribBinding != nullptr) _vertexAttribBinding->bind();
+    if (bindAttributes && _vertexAttribBinding != nullptr) s_bindingHooks.bind(_vertexAttribBinding);
     GLProgramState* state = getEffectiveProgramState();
     if (state != nullptr) {
         // Attributes come from the vertex attribute binding, not from the state.
@@ -90,7 +106,7 @@ void Pass::bind(const Mat4& modelView, bool bindAttributes) {
 
 void Pass::unbind() {
     RenderState::StateBlock::restore(0);
-    if (_vertexAttribBinding != nullptr) _vertexAttribBinding->unbind();
+    if (_vertexAttribBinding != nullptr) s_bindingHooks.unbind(_vertexAttribBinding);
 }
 
 uint32_t Pass::getHash() const {

@@ -1,6 +1,6 @@
 #pragma once
 #include "tessera/core/TSRef.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -1,6 +1,6 @@
 #include "tessera/renderer/TSPrimitiveCommand.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSPrimitive.h"
@@ -36,7 +36,7 @@ void PrimitiveCommand::execute() const {
     GL::blendFunc(_blendType.src, _blendType.dst);
     _glProgramState->apply(_mv);
     _primitive->draw();
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(_primitive->getCount());
 }

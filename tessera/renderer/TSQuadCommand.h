@@ -2,7 +2,7 @@
 #include <sys/types.h>
 
 #include "tessera/core/TSTypes.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSRenderCommand.h"
 
 namespace tessera {

@@ -1,8 +1,10 @@
 #include "tessera/renderer/TSRenderCommand.h"
 
-#include "tessera/scene2d/TSCamera.h"
+#include "tessera/renderer/TSRenderCamera.h"
 
 namespace tessera {
+
+const RenderCamera* RenderCamera::s_visiting = nullptr;
 
 RenderCommand::RenderCommand()
     : _type(Type::UNDEFINED_COMMAND),
@@ -17,7 +19,7 @@ RenderCommand::~RenderCommand() {}
 void RenderCommand::init(float globalOrder, const Mat4& modelViewTransform, uint32_t flags) {
     _globalOrder = globalOrder;
     if (flags & FLAGS_RENDER_AS_3D) {
-        if (Camera* camera = Camera::getVisitingCamera()) _depth = camera->getDepthInView(modelViewTransform);
+        if (const RenderCamera* camera = RenderCamera::getVisiting()) _depth = camera->getDepthInView(modelViewTransform);
         set3D(true);
     } else {
         set3D(false);

@@ -7,7 +7,7 @@
 
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSTypes.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSBatchCommand.h"
 #include "tessera/renderer/TSCustomCommand.h"
@@ -17,8 +18,7 @@
 #include "tessera/renderer/TSQuadCommand.h"
 #include "tessera/renderer/TSRenderState.h"
 #include "tessera/renderer/TSTrianglesCommand.h"
-#include "tessera/scene2d/TSCamera.h"
-#include "tessera/scene2d/TSScene.h"
+#include "tessera/renderer/TSRenderCamera.h"
 
 namespace tessera {
 
@@ -625,10 +625,9 @@ void Renderer::flush() {
 // Culls against the screen only for the scene's default camera; other cameras may look
 // anywhere, so everything counts as visible to them.
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Camera* camera = Camera::getVisitingCamera();
-    if (scene == nullptr || camera == nullptr || scene->getDefaultCamera() != camera) return true;
+    const RenderCamera* camera = RenderCamera::getVisiting();
+    if (camera == nullptr || !camera->culls()) return true;
+    EngineServices* director = EngineServices::getInstance();
 
     Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
 

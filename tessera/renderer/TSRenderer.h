@@ -7,7 +7,7 @@
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/core/math/TSMat4.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

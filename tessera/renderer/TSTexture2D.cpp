@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSData.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSDevice.h"
@@ -374,7 +374,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     }
     const int alignment = static_cast<int>(vertical | horizontal);
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     FontDefinition scaled = textDefinition;
     scaled._fontSize = utils::clampToInt(static_cast<double>(scaled._fontSize) * scale);
     scaled._dimensions.width *= scale;
@@ -412,7 +412,7 @@ void Texture2D::releaseGLTexture() {
 }
 
 Size Texture2D::getContentSize() const {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 

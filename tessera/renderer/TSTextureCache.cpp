@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -24,7 +24,7 @@ TextureCache::~TextureCache() {
     delete _loadingThread;
 
     if (_asyncRefCount > 0) {
-        Director::getInstance()->getScheduler()->unschedule(
+        EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
     }
     // The thread has ended: every undelivered request is in the async-struct queue.
@@ -113,7 +113,7 @@ void TextureCache::addImageAsync(const std::string& path, const Callback& callba
     }
 
     if (_asyncRefCount == 0) {
-        Director::getInstance()->getScheduler()->schedule(
+        EngineServices::getInstance()->getScheduler()->schedule(
             TS_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this, 0, false);
     }
     ++_asyncRefCount;
@@ -222,7 +222,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
     }
 
     if (_asyncRefCount == 0) {
-        Director::getInstance()->getScheduler()->unschedule(
+        EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
     }
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tessera/core/TSRef.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

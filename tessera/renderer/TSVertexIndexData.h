@@ -2,7 +2,7 @@
 #include <map>
 
 #include "tessera/core/TSRef.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -110,7 +110,7 @@ void Animation::addSpriteFrame(SpriteFrame* spriteFrame) {
 }
 
 void Animation::addSpriteFrameWithFile(const std::string& filename) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     Texture2D* texture = cache != nullptr ? cache->addImage(filename) : nullptr;
     if (texture == nullptr) return;  // nothing to measure: no frame rather than an empty one
     Rect rect(Vec2::ZERO, texture->getContentSize());

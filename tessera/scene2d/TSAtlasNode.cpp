@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -37,7 +37,7 @@ AtlasNode::AtlasNode()
 AtlasNode::~AtlasNode() { TS_SAFE_RELEASE(_textureAtlas); }
 
 bool AtlasNode::initWithTileFile(const std::string& tileFile, int tileWidth, int tileHeight, int itemsToRender) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tileFile);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(tileFile);
     return initWithTexture(texture, tileWidth, tileHeight, itemsToRender);
 }
 

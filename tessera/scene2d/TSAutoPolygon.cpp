@@ -9,7 +9,7 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSImage.h"
 
@@ -23,7 +23,7 @@ constexpr float kAutoPolygonPrecision = 10.0f;
 } // namespace
 
 AutoPolygon::AutoPolygon(const std::string& filename) : _filename(filename) {
-    _scaleFactor = Director::getInstance()->getContentScaleFactor();
+    _scaleFactor = EngineServices::getInstance()->getContentScaleFactor();
     _image = new (std::nothrow) Image();
     if (_image == nullptr || !_image->initWithImageFile(filename)) {
         log("AUTOPOLYGON: cannot load image %s", filename.c_str());

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/math/TSVec4.h"
+#include "tessera/renderer/TSRenderCamera.h"
 #include "tessera/scene2d/TSCameraBackgroundBrush.h"
 #include "tessera/scene2d/TSScene.h"
 
@@ -14,6 +15,31 @@ namespace tessera {
 
 Camera* Camera::s_visitingCamera = nullptr;
 experimental::Viewport Camera::s_defaultViewport;
+
+namespace {
+
+// The visiting camera as the renderer asks after it.
+class VisitingRenderCamera final : public RenderCamera {
+public:
+    Camera* camera = nullptr;
+
+    float getDepthInView(const Mat4& transform) const override { return camera->getDepthInView(transform); }
+    Vec2 projectGL(const Vec3& src) const override { return camera->projectGL(src); }
+    bool culls() const override {
+        Scene* scene = EngineServices::getInstance()->getRunningScene();
+        return scene != nullptr && scene->getDefaultCamera() == camera;
+    }
+};
+
+VisitingRenderCamera s_renderCamera;
+
+} // namespace
+
+void Camera::setVisitingCamera(Camera* camera) {
+    s_visitingCamera = camera;
+    s_renderCamera.camera = camera;
+    RenderCamera::setVisiting(camera != nullptr ? &s_renderCamera : nullptr);
+}
 
 // --- Frustum -------------------------------------------------------------------------
 
@@ -113,15 +139,15 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     const Size& size = director->getWinSize();
-    const Director::Projection projection = director->getProjection();
-    if (projection == Director::Projection::_3D) {
+    const EngineServices::Projection projection = director->getProjection();
+    if (projection == EngineServices::Projection::_3D) {
         const float zEye = director->getZEye();
         initPerspective(60.0f, size.width / size.height, 10.0f, zEye + size.height / 2.0f);
         setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, zEye));
         lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
-    } else if (projection == Director::Projection::_2D) {
+    } else if (projection == EngineServices::Projection::_2D) {
         initOrthographic(size.width, size.height, -1024.0f, 1024.0f);
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
@@ -155,7 +181,7 @@ bool Camera::initOrthographic(float zoomX, float zoomY, float nearPlane, float f
 }
 
 Camera* Camera::getDefaultCamera() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = EngineServices::getInstance()->getRunningScene();
     return scene != nullptr ? scene->getDefaultCamera() : nullptr;
 }
 
@@ -223,7 +249,7 @@ void Camera::lookAt(const Vec3& target, const Vec3& up) {
 // --- Camera: conversions -------------------------------------------------------------
 
 Vec2 Camera::project(const Vec3& src) const {
-    const Size& size = Director::getInstance()->getWinSize();
+    const Size& size = EngineServices::getInstance()->getWinSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
     const float ndcX = clip.x / clip.w;
@@ -232,7 +258,7 @@ Vec2 Camera::project(const Vec3& src) const {
 }
 
 Vec2 Camera::projectGL(const Vec3& src) const {
-    const Size& size = Director::getInstance()->getWinSize();
+    const Size& size = EngineServices::getInstance()->getWinSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
     const float ndcX = clip.x / clip.w;
@@ -259,7 +285,7 @@ Vec3 unprojectNormalized(const Mat4& viewProjection, float x, float y, float z) 
 
 Vec3 Camera::unproject(const Vec3& src) const {
     Vec3 dst;
-    unproject(Director::getInstance()->getWinSize(), &src, &dst);
+    unproject(EngineServices::getInstance()->getWinSize(), &src, &dst);
     return dst;
 }
 
@@ -270,7 +296,7 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const {
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
     Vec3 dst;
-    unprojectGL(Director::getInstance()->getWinSize(), &src, &dst);
+    unprojectGL(EngineServices::getInstance()->getWinSize(), &src, &dst);
     return dst;
 }
 

@@ -73,8 +73,8 @@ public:
     // The camera whose pass is running, or null outside any camera pass.
     static Camera* getVisitingCamera() { return s_visitingCamera; }
     // Set around each camera pass by the scene's render and the event dispatcher's
-    // walk over cameras; cleared when they finish.
-    static void setVisitingCamera(Camera* camera) { s_visitingCamera = camera; }
+    // walk over cameras; cleared when they finish. The renderer sees it too.
+    static void setVisitingCamera(Camera* camera);
     // In pixels; cameras without a frame buffer draw into it. The GL view writes it.
     static const experimental::Viewport& getDefaultViewport() { return s_defaultViewport; }
     static void setDefaultViewport(const experimental::Viewport& viewport) { s_defaultViewport = viewport; }

@@ -6,7 +6,7 @@
 
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSTypes.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSSkyboxCube.h"
 
 namespace tessera {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
@@ -50,7 +50,7 @@ void recordDepthWrite(bool enabled) {
 } // namespace
 
 void StencilStateManager::drawFullViewportQuad() {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     director->pushMatrix(MatrixStackType::MODELVIEW);
     director->loadIdentityMatrix(MatrixStackType::MODELVIEW);
     director->pushMatrix(MatrixStackType::PROJECTION);

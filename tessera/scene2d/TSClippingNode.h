@@ -3,7 +3,7 @@
 // (or, inverted, where it did not). Each open clipping level owns one stencil bit.
 
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSGroupCommand.h"
 #include "tessera/scene2d/TSNode.h"
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSGLView.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSRenderer.h"
 
 namespace tessera {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -179,7 +179,7 @@ void drawBuffer(GLenum mode, GLuint vao, GLuint vbo, const V2F_C4B_T2F* data, in
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (useVAO) GL::bindVAO(0);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(count);
 }

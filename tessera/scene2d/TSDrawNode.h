@@ -7,7 +7,7 @@
 
 #include "tessera/core/TSTypes.h"
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -117,7 +117,7 @@ bool lazyInit() {
 bool prepare(const Color4F& color, const Vec2* vertices) {
     if (!lazyInit()) return false;
     s_shader->use();
-    s_shader->setUniformsForBuiltins(Director::getInstance()->getMatrix(MatrixStackType::MODELVIEW));
+    s_shader->setUniformsForBuiltins(EngineServices::getInstance()->getMatrix(MatrixStackType::MODELVIEW));
     s_shader->setUniformLocationWith4f(s_colorLocation, color.r, color.g, color.b, color.a);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -127,7 +127,7 @@ bool prepare(const Color4F& color, const Vec2* vertices) {
 
 void finish(GLenum mode, GLsizei count) {
     glDrawArrays(mode, 0, count);
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     if (renderer != nullptr) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(count);
@@ -237,7 +237,7 @@ void drawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     s_color = Color4F(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
 }
 
-void setPointSize(float pointSize) { s_pointSize = pointSize * Director::getInstance()->getContentScaleFactor(); }
+void setPointSize(float pointSize) { s_pointSize = pointSize * EngineServices::getInstance()->getContentScaleFactor(); }
 
 } // namespace DrawPrimitives
 } // namespace tessera

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/math/TSAffineTransform.h"
@@ -64,7 +64,7 @@ TMXLayer::~TMXLayer() {
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) return false;
     if (tilesetInfo != nullptr) {
-        _texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+        _texture = EngineServices::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
         if (_texture == nullptr) {
             log("TMXLayer: the tileset image \"%s\" cannot be loaded", tilesetInfo->_sourceImage.c_str());
             return false;
@@ -73,8 +73,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
-    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
+    _tiles = layerInfo->copyTiles();
+    _tileCount = _tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     setProperties(layerInfo->getProperties());
@@ -82,7 +82,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _mapTileSize = mapInfo->getTileSize();
     _orientation = mapInfo->getOrientation();
 
-    const float csf = Director::getInstance()->getContentScaleFactor();
+    const float csf = EngineServices::getInstance()->getContentScaleFactor();
     setPosition(layerOffsetInPixels(layerInfo->_offset) / csf);
     setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height) / csf);
 
@@ -205,7 +205,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 
 void TMXLayer::rebuildQuads() {
     if (!_quadsDirty) return;
-    const float csf = Director::getInstance()->getContentScaleFactor();
+    const float csf = EngineServices::getInstance()->getContentScaleFactor();
     const Size tileSize = _tileset != nullptr ? Size(_tileset->_tileSize.width / csf, _tileset->_tileSize.height / csf)
                                               : Size::ZERO;
     const Size texSize = _tileset != nullptr ? _tileset->_imageSize : Size::ZERO;
@@ -314,7 +314,7 @@ void TMXLayer::cullCells(const Rect& culledRect) {
     visibleTiles.origin.y = std::floor(visibleTiles.origin.y);
 
     // Oversized tiles overhang into the cells around them.
-    const float csf = Director::getInstance()->getContentScaleFactor();
+    const float csf = EngineServices::getInstance()->getContentScaleFactor();
     const Size tileSize = _tileset != nullptr ? _tileset->_tileSize : Size::ZERO;
     const float maxTile = std::max(tileSize.width, tileSize.height) / csf;
     const float mapTileW = _mapTileSize.width / csf;
@@ -442,7 +442,7 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) {
 }
 
 Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
-    const float csf = Director::getInstance()->getContentScaleFactor();
+    const float csf = EngineServices::getInstance()->getContentScaleFactor();
     const Rect rect = _tileset->getRectForGID(gid);
     return Rect(rect.origin / csf, rect.size / csf);
 }

@@ -2,7 +2,7 @@
 // A frame buffer object that redirects drawing into a grid's texture.
 
 #include "tessera/core/TSRef.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -78,7 +78,7 @@ GridBase::~GridBase() {
 bool GridBase::initWithSize(const Size& gridSize) { return initWithSize(gridSize, Rect::ZERO); }
 
 bool GridBase::initWithSize(const Size& gridSize, const Rect& rect) {
-    const Size size = Director::getInstance()->getWinSizeInPixels();
+    const Size size = EngineServices::getInstance()->getWinSizeInPixels();
     const int potWide = tsNextPOT(static_cast<int>(size.width));
     const int potHigh = tsNextPOT(static_cast<int>(size.height));
     if (potWide <= 0 || potHigh <= 0) {
@@ -154,7 +154,7 @@ bool GridBase::fitsIndices(double vertices) const {
 void GridBase::setActive(bool active) {
     _active = active;
     if (!active) {
-        Director* director = Director::getInstance();
+        EngineServices* director = EngineServices::getInstance();
         director->setProjection(director->getProjection());
     }
 }
@@ -166,7 +166,7 @@ void GridBase::setTextureFlipped(bool flipped) {
 }
 
 void GridBase::set2DProjection() {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     const Size size = director->getWinSizeInPixels();
     director->loadIdentityMatrix(MatrixStackType::PROJECTION);
     Mat4 orthographic;
@@ -176,7 +176,7 @@ void GridBase::set2DProjection() {
 }
 
 void GridBase::beforeDraw() {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     _directorProjection = director->getProjection();
     set2DProjection();
     const Size size = director->getWinSizeInPixels();
@@ -186,7 +186,7 @@ void GridBase::beforeDraw() {
 
 void GridBase::afterDraw(Node*) {
     if (_grabber != nullptr) _grabber->endCapture(_texture);
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     director->setProjection(_directorProjection);
     director->setViewport();
     const experimental::Viewport& vp = Camera::getDefaultViewport();
@@ -366,7 +366,7 @@ void TiledGrid3D::blit() {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, _indices);
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = EngineServices::getInstance()->getRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(count);
     }

@@ -12,7 +12,7 @@
 // Indices are 16-bit: a Grid3D over 65,536 points or a TiledGrid3D over 16,384 cells
 // is refused.
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/TSRef.h"
 #include "tessera/core/TSTypes.h"
@@ -88,7 +88,7 @@ protected:
     Grabber* _grabber = nullptr;  // retained
     bool _isTextureFlipped = false;
     GLProgram* _shaderProgram = nullptr;
-    Director::Projection _directorProjection = Director::Projection::_3D;  // saved by beforeDraw
+    EngineServices::Projection _directorProjection = EngineServices::Projection::_3D;  // saved by beforeDraw
     Rect _gridRect;
     bool _meshFailed = false;  // the last calculateVertexPoints could not build the mesh
 };

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerAcceleration.h"
 #include "tessera/events/TSEventListenerKeyboard.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/platform/TSDevice.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -57,7 +57,7 @@ Layer::~Layer() = default;
 Layer* Layer::create() { return createAndInit(new (std::nothrow) Layer()); }
 
 bool Layer::init() {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(EngineServices::getInstance()->getWinSize());
     return true;
 }
 
@@ -243,12 +243,12 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height) 
 }
 
 bool LayerColor::init() {
-    const Size& s = Director::getInstance()->getWinSize();
+    const Size& s = EngineServices::getInstance()->getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), s.width, s.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    const Size& s = Director::getInstance()->getWinSize();
+    const Size& s = EngineServices::getInstance()->getWinSize();
     return initWithColor(color, s.width, s.height);
 }
 
@@ -318,7 +318,7 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t) {
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     TS_GL(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineServices::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(4);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"

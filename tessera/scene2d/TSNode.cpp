@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <new>
 
-#include "tessera/actions/TSActionManager.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/scene2d/TSActionManager.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSMaterialHooks.h"
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSScene.h"
@@ -23,6 +24,18 @@ namespace {
 // Single-precision conversion factors; the exact constants keep matrices bit-stable.
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
+
+GLProgramState* programStateOfNode(Node* node) { return node->getGLProgramState(); }
+
+// A material may target a node: its passes read the node's program state through this,
+// registered before main so that it is there before any node is.
+struct RegisterMaterialTarget {
+    RegisterMaterialTarget() {
+        MaterialTargetHooks hooks;
+        hooks.programStateOf = &programStateOfNode;
+        setMaterialTargetHooks(hooks);
+    }
+} s_registerMaterialTarget;
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
@@ -49,7 +62,7 @@ Node::Node()
       _localZOrder(0),
       _globalZOrder(0.0f),
       _parent(nullptr),
-      _director(Director::getInstance()),
+      _director(EngineServices::getInstance()),
       _tag(INVALID_TAG),
       _hashOfName(0),
       _userData(nullptr),

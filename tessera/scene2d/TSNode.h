@@ -21,7 +21,7 @@ class ActionManager;
 class Camera;
 class Component;
 class ComponentContainer;
-class Director;
+class EngineServices;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -371,7 +371,7 @@ protected:
 
     Vector<Node*> _children;
     Node* _parent;  // not retained
-    Director* _director;
+    EngineServices* _director;  // the frame loop's services, as the director registered them
 
     int _tag;
     std::string _name;

@@ -64,7 +64,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     _director->loadMatrix(MatrixStackType::MODELVIEW, _modelViewTransform);
 
     const bool gridActive = _nodeGrid != nullptr && _nodeGrid->isActive();
-    Director::Projection beforeProjection = Director::Projection::_3D;
+    EngineServices::Projection beforeProjection = EngineServices::Projection::_3D;
     if (gridActive) {
         beforeProjection = _director->getProjection();
         _nodeGrid->set2DProjection();

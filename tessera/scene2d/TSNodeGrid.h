@@ -4,7 +4,7 @@
 // texture and the grid's mesh is drawn instead. Without an active grid it is a plain
 // grouping node.
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSGeometry.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGroupCommand.h"

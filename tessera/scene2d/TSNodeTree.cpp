@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "tessera/actions/TSActionManager.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/scene2d/TSActionManager.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSComponent.h"

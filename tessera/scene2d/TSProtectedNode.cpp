@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSFileUtils.h"

@@ -9,7 +9,7 @@
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/renderer/TSCustomCommand.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSGroupCommand.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/scene2d/TSNode.h"

@@ -4,45 +4,43 @@
 #include <cstdio>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSLight.h"
-
-#if TS_USE_PHYSICS
-#include "tessera/physics/TSPhysicsWorld.h"
-#endif
-#if TS_USE_3D_PHYSICS
-#include "tessera/physics3d/TSPhysics3DWorld.h"
-#endif
-#if TS_USE_NAVMESH
-#include "tessera/navmesh/TSNavMesh.h"
-#endif
+#include "tessera/scene2d/TSSceneWorldHooks.h"
 
 namespace tessera {
 
 namespace {
+
+ScenePhysicsHooks s_physicsHooks;
+SceneNavMeshHooks s_navMeshHooks;
 
 
 
 // Loads `camera`'s view-projection as the projection for what follows; pops on scope exit.
 class ProjectionScope {
 public:
-    ProjectionScope(Director* director, const Mat4& viewProjection) : _director(director) {
+    ProjectionScope(EngineServices* director, const Mat4& viewProjection) : _director(director) {
         _director->pushMatrix(MatrixStackType::PROJECTION);
         _director->loadMatrix(MatrixStackType::PROJECTION, viewProjection);
     }
     ~ProjectionScope() { _director->popMatrix(MatrixStackType::PROJECTION); }
 
 private:
-    Director* _director;
+    EngineServices* _director;
 };
 
 } // namespace
+
+void setScenePhysicsHooks(const ScenePhysicsHooks& hooks) { s_physicsHooks = hooks; }
+
+void setSceneNavMeshHooks(const SceneNavMeshHooks& hooks) { s_navMeshHooks = hooks; }
 
 Scene::Scene()
     : _defaultCamera(nullptr),
@@ -62,10 +60,10 @@ Scene::Scene()
     _defaultCamera = Camera::create();
     if (_defaultCamera != nullptr) addChild(_defaultCamera);
 
-    _eventOwner = Director::getInstance()->getEventDispatcher();
+    _eventOwner = EngineServices::getInstance()->getEventDispatcher();
     if (_eventOwner != nullptr) {
         _eventOwner->retain();
-        _event = _eventOwner->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
+        _event = _eventOwner->addCustomEventListener(EngineServices::EVENT_PROJECTION_CHANGED,
                                                      [this](EventCustom* event) { onProjectionChanged(event); });
         TS_SAFE_RETAIN(_event);
     }
@@ -74,17 +72,17 @@ Scene::Scene()
 
 Scene::~Scene() {
 #if TS_USE_3D_PHYSICS
-    TS_SAFE_RELEASE(_physics3DWorld);
+    if (_physics3DWorld != nullptr) s_physicsHooks.asRef3D(_physics3DWorld)->release();
     TS_SAFE_RELEASE(_physics3dDebugCamera);
 #endif
 #if TS_USE_NAVMESH
-    TS_SAFE_RELEASE(_navMesh);
+    if (_navMesh != nullptr) s_navMeshHooks.asRef(_navMesh)->release();
 #endif
     if (_eventOwner != nullptr && _event != nullptr) _eventOwner->removeEventListener(_event);
     TS_SAFE_RELEASE(_event);
     TS_SAFE_RELEASE(_eventOwner);
 #if TS_USE_PHYSICS
-    delete _physicsWorld;
+    if (_physicsWorld != nullptr) s_physicsHooks.destroy(_physicsWorld);
 #endif
 #if TS_USE_NAVMESH
     TS_SAFE_RELEASE(_navMeshDebugCamera);
@@ -114,47 +112,14 @@ Scene* Scene::createWithSize(const Size& size) {
     return scene;
 }
 
-Scene* Scene::createWithPhysics() {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene != nullptr && scene->initWithPhysics()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
-
 bool Scene::init() {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(EngineServices::getInstance()->getWinSize());
     return true;
 }
 
 bool Scene::initWithSize(const Size& size) {
     setContentSize(size);
     return true;
-}
-
-bool Scene::initWithPhysics() {
-#if TS_USE_PHYSICS || TS_USE_3D_PHYSICS
-#if TS_USE_PHYSICS
-    _physicsWorld = PhysicsWorld::createWithScene(*this);
-#endif
-    Director* director = Director::getInstance();
-    if (director == nullptr) return false;
-    setContentSize(director->getWinSize());
-#if TS_USE_3D_PHYSICS
-    Physics3DWorldSettings description;
-    description.isDebugDrawEnabled = false;
-    description.gravity = Vec3(0.0f, -9.8f, 0.0f);
-    _physics3DWorld = Physics3DWorld::create(&description);
-    if (_physics3DWorld == nullptr) return false;
-    _physics3DWorld->retain();
-#endif
-    return true;
-#else
-    log("scene2d: a scene with physics needs a physics world, which this build leaves out");
-    return false;
-#endif
 }
 
 std::string Scene::getDescription() const {
@@ -190,7 +155,7 @@ void Scene::onProjectionChanged(EventCustom* event) {
 }
 
 void Scene::render(Renderer* renderer) {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     const Mat4 transform = getNodeToParentTransform();
     Camera* defaultFlagCamera = nullptr;
 
@@ -206,18 +171,18 @@ void Scene::render(Renderer* renderer) {
         camera->clearBackground();
         visit(renderer, transform, 0);
 #if TS_USE_NAVMESH
-        if (_navMesh != nullptr && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
+        if (_navMesh != nullptr && _navMeshDebugCamera == camera) s_navMeshHooks.debugDraw(_navMesh, renderer);
 #endif
         renderer->render();
     }
 
 #if TS_USE_3D_PHYSICS
-    if (_physics3DWorld != nullptr && _physics3DWorld->isDebugDrawEnabled()) {
+    if (_physics3DWorld != nullptr && s_physicsHooks.isDebugDrawEnabled3D(_physics3DWorld)) {
         Camera* camera = _physics3dDebugCamera != nullptr ? _physics3dDebugCamera : defaultFlagCamera;
         // Without a camera there is no view to draw the debug shapes in.
         if (camera != nullptr) {
             ProjectionScope projection(director, camera->getViewProjectionMatrix());
-            _physics3DWorld->debugDraw(renderer);
+            s_physicsHooks.debugDraw3D(_physics3DWorld, renderer);
             renderer->render();
         }
     }
@@ -231,13 +196,13 @@ void Scene::render(Renderer* renderer) {
 
 void Scene::stepPhysicsAndNavigation(float deltaTime) {
 #if TS_USE_PHYSICS
-    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) _physicsWorld->update(deltaTime, false);
+    if (_physicsWorld != nullptr) s_physicsHooks.step(_physicsWorld, deltaTime);
 #endif
 #if TS_USE_3D_PHYSICS
-    if (_physics3DWorld != nullptr) _physics3DWorld->stepSimulate(deltaTime);
+    if (_physics3DWorld != nullptr) s_physicsHooks.step3D(_physics3DWorld, deltaTime);
 #endif
 #if TS_USE_NAVMESH
-    if (_navMesh != nullptr) _navMesh->update(deltaTime);
+    if (_navMesh != nullptr) s_navMeshHooks.update(_navMesh, deltaTime);
 #endif
     TS_UNUSED_PARAM(deltaTime);
 }
@@ -251,13 +216,6 @@ void Scene::setPhysics3DDebugCamera(Camera* camera) {
 #endif
 
 #if TS_USE_NAVMESH
-void Scene::setNavMesh(NavMesh* navMesh) {
-    if (_navMesh == navMesh) return;
-    TS_SAFE_RETAIN(navMesh);
-    TS_SAFE_RELEASE(_navMesh);
-    _navMesh = navMesh;
-}
-
 void Scene::setNavMeshDebugCamera(Camera* camera) {
     TS_SAFE_RETAIN(camera);
     TS_SAFE_RELEASE(_navMeshDebugCamera);

@@ -7,8 +7,8 @@
 
 #include "tessera/scene2d/TSNode.h"
 
-// Physics and navigation live in later subsystems; a scene steps and draws them only
-// when they are built in.
+// Physics and navigation live in libraries above the scene graph; a scene steps and draws
+// them (through TSSceneWorldHooks.h) only when they are built in.
 #ifndef TS_USE_PHYSICS
 #define TS_USE_PHYSICS 1
 #endif
@@ -35,7 +35,8 @@ public:
     static Scene* create();
     // Content size `size` whatever the window.
     static Scene* createWithSize(const Size& size);
-    // Null when the physics worlds cannot be made (or none is built in).
+    // Null when the physics worlds cannot be made (or none is built in). Defined by the
+    // 3D physics library, with initWithPhysics: a program calling it links the worlds.
     static Scene* createWithPhysics();
 
     ~Scene() override;
@@ -79,6 +80,7 @@ public:
     void setPhysics3DDebugCamera(Camera* camera);
 #endif
 #if TS_USE_NAVMESH
+    // Defined by the navigation library.
     void setNavMesh(NavMesh* navMesh);
     // The navigation mesh's debug view is drawn in this camera's pass.
     void setNavMeshDebugCamera(Camera* camera);

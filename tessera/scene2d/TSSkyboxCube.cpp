@@ -1,6 +1,6 @@
 #include "tessera/scene2d/TSSkyboxCube.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -70,7 +70,7 @@ void SkyboxCube::draw() const {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = EngineServices::getInstance()->getRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(8);
     }

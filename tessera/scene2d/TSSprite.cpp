@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -34,7 +34,7 @@ Sprite* makeSprite(Init init) {
     return nullptr;
 }
 
-float spriteContentScale() { return Director::getInstance()->getContentScaleFactor(); }
+float spriteContentScale() { return EngineServices::getInstance()->getContentScaleFactor(); }
 
 } // namespace
 
@@ -145,7 +145,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(info.filename);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(info.filename);
     if (texture == nullptr || !initWithTexture(texture)) return false;
     _polyInfo = info;
     const float scale = spriteContentScale();
@@ -170,7 +170,7 @@ bool Sprite::initWithFile(const std::string& filename) {
     if (filename.empty()) return false;
     _fileName = filename;
     _fileType = 0;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(filename);
     if (texture == nullptr) return false;
     return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()));
 }
@@ -178,7 +178,7 @@ bool Sprite::initWithFile(const std::string& filename) {
 bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
     _fileName = filename;
     _fileType = 0;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(filename);
     if (texture == nullptr) return false;
     return initWithTexture(texture, rect);
 }
@@ -186,7 +186,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 // --- texture ----------------------------------------------------------------------------------
 
 Texture2D* Sprite::whiteTexture() {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = EngineServices::getInstance()->getTextureCache();
     Texture2D* texture = cache->getTextureForKey(WHITE_TEXTURE_KEY);
     if (texture != nullptr) return texture;
     static const unsigned char kWhite[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -201,7 +201,7 @@ Texture2D* Sprite::whiteTexture() {
 }
 
 void Sprite::setTexture(const std::string& filename) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(filename);
     setTexture(texture);
     _unflippedOffsetPositionFromCenter = Vec2::ZERO;
     Rect rect(Vec2::ZERO, texture != nullptr ? texture->getContentSize() : Size::ZERO);

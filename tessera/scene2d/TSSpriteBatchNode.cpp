@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -46,7 +46,7 @@ bool SpriteBatchNode::init() {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
-    return initWithTexture(Director::getInstance()->getTextureCache()->addImage(fileImage), capacity);
+    return initWithTexture(EngineServices::getInstance()->getTextureCache()->addImage(fileImage), capacity);
 }
 
 bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {

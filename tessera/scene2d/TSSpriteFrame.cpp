@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
@@ -11,7 +11,7 @@ namespace tessera {
 
 namespace {
 
-float frameContentScale() { return Director::getInstance()->getContentScaleFactor(); }
+float frameContentScale() { return EngineServices::getInstance()->getContentScaleFactor(); }
 
 Rect rectPointsToPixels(const Rect& rect) {
     const float s = frameContentScale();
@@ -128,7 +128,7 @@ void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
 Texture2D* SpriteFrame::getTexture() {
     if (_texture != nullptr) return _texture;
     if (!_textureFilename.empty()) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = EngineServices::getInstance()->getTextureCache();
         return cache != nullptr ? cache->addImage(_textureFilename) : nullptr;
     }
     return nullptr;

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/TSNinePatchImageParser.h"
@@ -47,7 +47,7 @@ void setPolygonMesh(SpriteFrame* frame, const ValueMap& frameDict, const Size& s
         if (index < 0 || static_cast<size_t>(index) >= vertexCount) return;
     }
 
-    const float s = Director::getInstance()->getContentScaleFactor();
+    const float s = EngineServices::getInstance()->getContentScaleFactor();
     std::vector<V3F_C4B_T2F> verts(vertexCount);
     for (size_t i = 0; i < vertexCount; ++i) {
         verts[i].vertices = Vec3(vertices[2 * i] / s, (spriteSize.height - vertices[2 * i + 1]) / s, 0.0f);
@@ -91,7 +91,7 @@ std::string texturePathOf(const ValueMap& dictionary, const std::string& plist) 
     return path + ".png";
 }
 
-TextureCache* textureCache() { return Director::getInstance()->getTextureCache(); }
+TextureCache* textureCache() { return EngineServices::getInstance()->getTextureCache(); }
 
 // Full path of an existing sheet, or empty.
 std::string existingPath(const std::string& plist) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/deprecated/TSCArray.h"
@@ -47,7 +47,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (tilesetInfo == nullptr || layerInfo == nullptr || mapInfo == nullptr) return false;
     const float totalNumberOfTiles = layerInfo->_layerSize.width * layerInfo->_layerSize.height;
     const float capacity = totalNumberOfTiles * 0.35f + 1;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
     if (texture == nullptr) {
         log("TMXLayer: the tileset image \"%s\" cannot be loaded", tilesetInfo->_sourceImage.c_str());
         return false;
@@ -56,11 +56,11 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
-    _tileCount = layerInfo->_tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
+    _tiles = layerInfo->copyTiles();
+    _tileCount = _tiles != nullptr ? static_cast<size_t>(_layerSize.width * _layerSize.height) : 0;
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
-    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    _contentScaleFactor = EngineServices::getInstance()->getContentScaleFactor();
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
     _orientation = mapInfo->getOrientation();
@@ -234,7 +234,7 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) {
     default:
         break;
     }
-    return ret / Director::getInstance()->getContentScaleFactor();
+    return ret / EngineServices::getInstance()->getContentScaleFactor();
 }
 
 Vec2 TMXLayer::orthoPositionAt(const Vec2& pos) {

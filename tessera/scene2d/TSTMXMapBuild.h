@@ -70,8 +70,6 @@ int addLayers(Node* map, TMXMapInfo* mapInfo) {
         TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
         Layer* layer = tileset != nullptr ? Layer::create(tileset, layerInfo, mapInfo) : nullptr;
         if (layer != nullptr) {
-            // The layer frees the tiles from now on.
-            layerInfo->_ownTiles = false;
             layer->setupTiles();
             map->addChild(layer, idx, idx);
             const Size& childSize = layer->getContentSize();

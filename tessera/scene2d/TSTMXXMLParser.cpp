@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSUtils.h"
@@ -26,6 +26,14 @@ TMXLayerInfo::~TMXLayerInfo() {
         free(_tiles);
         _tiles = nullptr;
     }
+}
+
+uint32_t* TMXLayerInfo::copyTiles() const {
+    if (_tiles == nullptr) return nullptr;
+    const size_t bytes = static_cast<size_t>(_layerSize.width * _layerSize.height) * sizeof(uint32_t);
+    auto* copy = static_cast<uint32_t*>(malloc(bytes > 0 ? bytes : 1));
+    if (copy != nullptr) memcpy(copy, _tiles, bytes);
+    return copy;
 }
 
 void TMXLayerInfo::setProperties(ValueMap properties) {
@@ -448,7 +456,7 @@ void TMXMapInfo::startObject(const ValueMap& attributeDict) {
     const int y = tmxAttr(attributeDict, "y").asInt();
     const int height = tmxAttr(attributeDict, "height").asInt();
     const int width = tmxAttr(attributeDict, "width").asInt();
-    const float f = Director::getInstance()->getContentScaleFactor();
+    const float f = EngineServices::getInstance()->getContentScaleFactor();
     const Vec2 offset = group->getPositionOffset();
     dict["x"] = Value((static_cast<float>(x) + offset.x) / f);
     // The document's y runs down from the top; objects read it up from the map's bottom.

@@ -62,6 +62,9 @@ public:
 
     void setProperties(ValueMap properties);
     ValueMap& getProperties() { return _properties; }
+    // A malloc'd copy of the tiles for a tile layer to own (null without tiles or memory):
+    // layers made from one description never share, or free, its array.
+    uint32_t* copyTiles() const;
 
     ValueMap _properties;
     std::string _name;
@@ -69,7 +72,7 @@ public:
     uint32_t* _tiles;       // malloc'd, width x height GIDs, rows from the top; null until data arrives
     bool _visible;
     unsigned char _opacity;
-    bool _ownTiles;         // cleared by the tile layer that takes the array
+    bool _ownTiles;         // frees _tiles when it dies
     Vec2 _offset;           // cells
 };
 

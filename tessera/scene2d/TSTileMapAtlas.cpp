@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -135,7 +135,7 @@ void TileMapAtlas::writeCellQuad(const Vec2& pos, const Color3B& value, int inde
     Texture2D* texture = _textureAtlas->getTexture();
     const float textureWide = texture != nullptr ? static_cast<float>(texture->getPixelsWide()) : 1.0f;
     const float textureHigh = texture != nullptr ? static_cast<float>(texture->getPixelsHigh()) : 1.0f;
-    const float csf = Director::getInstance()->getContentScaleFactor();
+    const float csf = EngineServices::getInstance()->getContentScaleFactor();
     const float itemWidthInPixels = _itemWidth * csf;
     const float itemHeightInPixels = _itemHeight * csf;
     const float left = column * itemWidthInPixels / textureWide;

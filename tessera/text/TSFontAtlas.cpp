@@ -7,9 +7,9 @@
 #include <new>
 #include <unordered_set>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/text/TSFontFreeType.h"
 
@@ -19,7 +19,7 @@ const char* const FontAtlas::CMD_PURGE_FONTATLAS = "__ts_PURGE_FONTATLAS";
 const char* const FontAtlas::CMD_RESET_FONTATLAS = "__ts_RESET_FONTATLAS";
 
 namespace {
-float fontAtlasScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
+float fontAtlasScaleFactor() { return EngineServices::getInstance()->getContentScaleFactor(); }
 } // namespace
 
 FontAtlas::FontAtlas(Font* font)
@@ -269,7 +269,7 @@ bool FontAtlas::prepareGlyphs(const std::u16string& utf16Text) {
 
 void FontAtlas::purgeTextures() {
     if (_fontFreeType == nullptr || _pageTextures.size() <= 1) return;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher();
     if (dispatcher == nullptr) return;
     // The first event's handlers may free this atlas: only its address is used after it.
     void* identity = this;

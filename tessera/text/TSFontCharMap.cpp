@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSTexture2D.h"
@@ -33,13 +33,13 @@ CharMapList CharMapList::read(const std::string& plistFile) {
 FontCharMap* FontCharMap::create(const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
     if (list.texturePath.empty()) return nullptr;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(list.texturePath);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(list.texturePath);
     if (texture == nullptr) return nullptr;
     return create(texture, list.integer("itemWidth"), list.integer("itemHeight"), list.integer("firstChar"));
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(charMapFile);
     if (texture == nullptr) return nullptr;
     return create(texture, itemWidth, itemHeight, startCharMap);
 }
@@ -60,7 +60,7 @@ FontAtlas* FontCharMap::createFontAtlas() {
     const int columns = _texture->getPixelsWide() / _itemWidth;
     atlas->setLineHeight(static_cast<float>(_itemHeight));
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     LetterDefinition def;
     def.textureID = 0;
     def.validDefinition = true;

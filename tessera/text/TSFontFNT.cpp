@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSMap.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -253,7 +253,7 @@ size_t FontFNT::getCachedConfigurationCount() {
 FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = loadConfiguration(fntFilePath);
     if (configuration == nullptr) return nullptr;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(configuration->getAtlasName());
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(configuration->getAtlasName());
     if (texture == nullptr) {
         log("FontFNT: cannot load the page image of %s", fntFilePath.c_str());
         return nullptr;
@@ -267,7 +267,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _configuration(configuration), _fontSize(0) {
     TS_SAFE_RETAIN(_configuration);
-    _imageOffset = imageOffset / Director::getInstance()->getContentScaleFactor();
+    _imageOffset = imageOffset / EngineServices::getInstance()->getContentScaleFactor();
 }
 
 FontFNT::~FontFNT() { TS_SAFE_RELEASE(_configuration); }
@@ -298,7 +298,7 @@ FontAtlas* FontFNT::createFontAtlas() {
     const float factor = std::fabs(_fontSize - configured) < 1.1920929e-7f ? 1.0f : _fontSize / configured;
     atlas->setLineHeight(_configuration->getCommonHeight() * factor);
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     for (uint32_t id : _configuration->getCharacterSet()) {
         const BMFontDef& fontDef = definitions.at(id);
         const Rect rect(fontDef.rect.origin.x / scale, fontDef.rect.origin.y / scale, fontDef.rect.size.width / scale,
@@ -316,7 +316,7 @@ FontAtlas* FontFNT::createFontAtlas() {
         atlas->addLetterDefinition(static_cast<char16_t>(id & 0xFFFF), def);
     }
 
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
     if (texture == nullptr) {
         atlas->release();
         return nullptr;

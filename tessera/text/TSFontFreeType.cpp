@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "tessera/core/TSData.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -82,7 +82,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
       _dataHeld(false) {
     FT_Library library = fontFreeTypeLibrary();
     if (outline > 0) {
-        _outlineSize = outline * Director::getInstance()->getContentScaleFactor();
+        _outlineSize = outline * EngineServices::getInstance()->getContentScaleFactor();
         FT_Stroker stroker = nullptr;
         if (library != nullptr && FT_Stroker_New(library, &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,
@@ -158,7 +158,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         _encoding = usable->encoding == FT_ENCODING_PRC ? Encoding::GB2312 : Encoding::OTHER;
     }
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
     const FT_F26Dot6 size = static_cast<FT_F26Dot6>(fontSize * 64 * scale);
     if (size <= 0 || FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
         log("FontFreeType: the font %s cannot take the size %g", fontName.c_str(), fontSize);

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventCustom.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSpriteBatchNode.h"
@@ -272,7 +272,7 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
         // A file without a size keeps the label unscaled.
         auto* font = dynamic_cast<FontFNT*>(atlas->getFont());
         const int own = font != nullptr ? font->getConfiguredFontSize() : 0;
-        if (own > 0) _bmFontSize = own / Director::getInstance()->getContentScaleFactor();
+        if (own > 0) _bmFontSize = own / EngineServices::getInstance()->getContentScaleFactor();
     } else if (fontSize > 0) {
         _bmFontSize = fontSize;
     }

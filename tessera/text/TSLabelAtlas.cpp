@@ -1,9 +1,10 @@
 #include "tessera/text/TSLabelAtlas.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
@@ -33,17 +34,19 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& pli
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(charMapFile);
     return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    const auto width = static_cast<unsigned>(list.integer("itemWidth") / scale);
-    const auto height = static_cast<unsigned>(list.integer("itemHeight") / scale);
-    initWithString(string, list.texturePath, static_cast<int>(width), static_cast<int>(height),
-                   list.integer("firstChar"));
+    const float scale = EngineServices::getInstance()->getContentScaleFactor();
+    // Pixels to points. A negative size or one past int (a damaged list) gives no cells.
+    const auto points = [&list, scale](const char* key) {
+        const float value = static_cast<float>(list.integer(key)) / scale;
+        return value >= 0.f && value < static_cast<float>(INT_MAX) ? static_cast<int>(value) : 0;
+    };
+    initWithString(string, list.texturePath, points("itemWidth"), points("itemHeight"), list.integer("firstChar"));
     return true;
 }
 
@@ -75,7 +78,7 @@ void LabelAtlas::updateAtlasValues() {
     Texture2D* texture = _textureAtlas->getTexture();
     const float textureWide = static_cast<float>(texture->getPixelsWide());
     const float textureHigh = static_cast<float>(texture->getPixelsHigh());
-    const float scale = _ignoreContentScaleFactor ? 1.0f : Director::getInstance()->getContentScaleFactor();
+    const float scale = _ignoreContentScaleFactor ? 1.0f : EngineServices::getInstance()->getContentScaleFactor();
     const float itemWidthInPixels = _itemWidth * scale;
     const float itemHeightInPixels = _itemHeight * scale;
     const Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);

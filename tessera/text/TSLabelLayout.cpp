@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/scene2d/TSSpriteBatchNode.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr float kLabelLayoutEpsilon = 1.1920929e-7f;
 constexpr ssize_t kLabelLayoutBatchCapacity = 29;
 
-float labelLayoutScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
+float labelLayoutScaleFactor() { return EngineServices::getInstance()->getContentScaleFactor(); }
 } // namespace
 
 bool Label::letterDefinition(char16_t unit, LetterDefinition* out) const {

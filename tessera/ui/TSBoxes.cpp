@@ -8,9 +8,7 @@ namespace ui {
 namespace {
 
 template <class Box>
-Box* boxMake(bool withSize, const Size& size) {
-    struct Made : Box {};
-    Box* box = new (std::nothrow) Made();
+Box* boxMake(Box* box, bool withSize, const Size& size) {
     if (box != nullptr && (withSize ? box->initWithSize(size) : box->init())) {
         box->autorelease();
         return box;
@@ -28,8 +26,8 @@ bool boxInitWithSize(Box* box, const Size& size) {
 
 } // namespace
 
-HBox* HBox::create() { return boxMake<HBox>(false, Size::ZERO); }
-HBox* HBox::create(const Size& size) { return boxMake<HBox>(true, size); }
+HBox* HBox::create() { return boxMake(new (std::nothrow) HBox(), false, Size::ZERO); }
+HBox* HBox::create(const Size& size) { return boxMake(new (std::nothrow) HBox(), true, size); }
 bool HBox::init() {
     if (!Layout::init()) return false;
     setLayoutType(Type::HORIZONTAL);
@@ -37,8 +35,8 @@ bool HBox::init() {
 }
 bool HBox::initWithSize(const Size& size) { return boxInitWithSize(this, size); }
 
-VBox* VBox::create() { return boxMake<VBox>(false, Size::ZERO); }
-VBox* VBox::create(const Size& size) { return boxMake<VBox>(true, size); }
+VBox* VBox::create() { return boxMake(new (std::nothrow) VBox(), false, Size::ZERO); }
+VBox* VBox::create(const Size& size) { return boxMake(new (std::nothrow) VBox(), true, size); }
 bool VBox::init() {
     if (!Layout::init()) return false;
     setLayoutType(Type::VERTICAL);
@@ -46,8 +44,8 @@ bool VBox::init() {
 }
 bool VBox::initWithSize(const Size& size) { return boxInitWithSize(this, size); }
 
-RelativeBox* RelativeBox::create() { return boxMake<RelativeBox>(false, Size::ZERO); }
-RelativeBox* RelativeBox::create(const Size& size) { return boxMake<RelativeBox>(true, size); }
+RelativeBox* RelativeBox::create() { return boxMake(new (std::nothrow) RelativeBox(), false, Size::ZERO); }
+RelativeBox* RelativeBox::create(const Size& size) { return boxMake(new (std::nothrow) RelativeBox(), true, size); }
 bool RelativeBox::init() {
     if (!Layout::init()) return false;
     setLayoutType(Type::RELATIVE);

@@ -15,6 +15,8 @@ public:
 
 protected:
     HBox() = default;
+    // A clone is a box of the same kind.
+    Widget* createCloneInstance() override { return create(); }
 };
 
 class VBox : public Layout {
@@ -26,6 +28,8 @@ public:
 
 protected:
     VBox() = default;
+    // A clone is a box of the same kind.
+    Widget* createCloneInstance() override { return create(); }
 };
 
 class RelativeBox : public Layout {
@@ -37,6 +41,8 @@ public:
 
 protected:
     RelativeBox() = default;
+    // A clone is a box of the same kind.
+    Widget* createCloneInstance() override { return create(); }
 };
 
 } // namespace ui

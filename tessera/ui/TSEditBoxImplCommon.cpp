@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/text/TSLabel.h"
@@ -94,7 +94,7 @@ void EditBoxImplCommon::setReturnType(EditBox::KeyboardReturnType returnType) { 
 void EditBoxImplCommon::setContentSize(const Size& size) {
     _contentSize = size;
     placeInactiveLabels();
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = EngineServices::getInstance()->getOpenGLView();
     const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
     const float scaleY = view != nullptr ? view->getScaleY() : 1.0f;
     const float a = _label->getNodeToWorldAffineTransform().a;

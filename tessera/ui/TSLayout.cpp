@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/renderer/TSRenderer.h"

@@ -9,26 +9,22 @@ const Margin Margin::ZERO = Margin(0, 0, 0, 0);
 
 namespace {
 template <typename T>
-T* layoutParameterMake() {
-    T* parameter = new (std::nothrow) T();
+T* layoutParameterMake(T* parameter) {
     if (parameter != nullptr) parameter->autorelease();
     return parameter;
 }
 } // namespace
 
 LayoutParameter* LayoutParameter::create() {
-    struct Made : LayoutParameter {};
-    return layoutParameterMake<Made>();
+    return layoutParameterMake(new (std::nothrow) LayoutParameter());
 }
 
 LinearLayoutParameter* LinearLayoutParameter::create() {
-    struct Made : LinearLayoutParameter {};
-    return layoutParameterMake<Made>();
+    return layoutParameterMake(new (std::nothrow) LinearLayoutParameter());
 }
 
 RelativeLayoutParameter* RelativeLayoutParameter::create() {
-    struct Made : RelativeLayoutParameter {};
-    return layoutParameterMake<Made>();
+    return layoutParameterMake(new (std::nothrow) RelativeLayoutParameter());
 }
 
 LayoutParameter* LayoutParameter::clone() {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "tessera/core/TSObjectFactory.h"
-#include "tessera/core/TSUtils.h"
+#include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 
 namespace tessera {

@@ -29,12 +29,6 @@ size_t richTextPrefixBytes(const std::string& text, int count) {
     }
     return at;
 }
-
-template <class T>
-T* richMake() {
-    struct Made : T {};
-    return new (std::nothrow) Made();
-}
 } // namespace
 
 // ---- Elements ----
@@ -48,7 +42,7 @@ bool RichElement::init(int tag, const Color3B& color, uint8_t opacity) {
 
 RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
                                          const std::string& fontName, float fontSize) {
-    RichElementText* element = richMake<RichElementText>();
+    RichElementText* element = new (std::nothrow) RichElementText();
     if (element != nullptr && element->init(tag, color, opacity, text, fontName, fontSize)) {
         element->autorelease();
         return element;
@@ -68,7 +62,7 @@ bool RichElementText::init(int tag, const Color3B& color, uint8_t opacity, const
 
 RichElementImage* RichElementImage::create(int tag, const Color3B& color, uint8_t opacity,
                                            const std::string& filePath) {
-    RichElementImage* element = richMake<RichElementImage>();
+    RichElementImage* element = new (std::nothrow) RichElementImage();
     if (element != nullptr && element->init(tag, color, opacity, filePath)) {
         element->autorelease();
         return element;
@@ -89,7 +83,7 @@ RichElementCustomNode::~RichElementCustomNode() {
 
 RichElementCustomNode* RichElementCustomNode::create(int tag, const Color3B& color, uint8_t opacity,
                                                      Node* customNode) {
-    RichElementCustomNode* element = richMake<RichElementCustomNode>();
+    RichElementCustomNode* element = new (std::nothrow) RichElementCustomNode();
     if (element != nullptr && element->init(tag, color, opacity, customNode)) {
         element->autorelease();
         return element;
@@ -107,7 +101,7 @@ bool RichElementCustomNode::init(int tag, const Color3B& color, uint8_t opacity,
 }
 
 RichElementNewLine* RichElementNewLine::create(int tag, const Color3B& color, uint8_t opacity) {
-    RichElementNewLine* element = richMake<RichElementNewLine>();
+    RichElementNewLine* element = new (std::nothrow) RichElementNewLine();
     if (element != nullptr && element->init(tag, color, opacity)) {
         element->autorelease();
         return element;
@@ -119,7 +113,7 @@ RichElementNewLine* RichElementNewLine::create(int tag, const Color3B& color, ui
 // ---- RichText ----
 
 RichText* RichText::create() {
-    RichText* widget = richMake<RichText>();
+    RichText* widget = new (std::nothrow) RichText();
     if (widget != nullptr && widget->init()) {
         widget->autorelease();
         return widget;

@@ -105,6 +105,8 @@ protected:
 
     void initRenderer() override {}
     void adaptRenderers() override { formatText(); }
+    // A clone is a rich text too (its elements are not copied).
+    Widget* createCloneInstance() override { return create(); }
 
 private:
     void addNewLine();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -18,10 +18,10 @@ namespace ui {
 
 namespace {
 
+// Takes the sprite the caller allocated, so that it is a real Scale9Sprite: scripts see
+// an object under its most derived class.
 template <typename Init>
-Scale9Sprite* scale9Make(Init init) {
-    struct Made : Scale9Sprite {};
-    Scale9Sprite* sprite = new (std::nothrow) Made();
+Scale9Sprite* scale9Make(Scale9Sprite* sprite, Init init) {
     if (sprite != nullptr && init(sprite)) {
         sprite->autorelease();
         return sprite;
@@ -41,31 +41,37 @@ Scale9Sprite::Scale9Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 Scale9Sprite::~Scale9Sprite() { TS_SAFE_RELEASE(_scale9Image); }
 
 Scale9Sprite* Scale9Sprite::create() {
-    return scale9Make([](Scale9Sprite* s) { return s->init(); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(), [](Scale9Sprite* s) { return s->init(); });
 }
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
 }
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithFile(file, rect); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(), [&](Scale9Sprite* s) { return s->initWithFile(file, rect); });
 }
 Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& file) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithFile(capInsets, file); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->initWithFile(capInsets, file); });
 }
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithFile(file); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(), [&](Scale9Sprite* s) { return s->initWithFile(file); });
 }
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
 }
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
-    return scale9Make([&](Scale9Sprite* s) { return s->initWithSpriteFrameName(name, capInsets); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->initWithSpriteFrameName(name, capInsets); });
 }
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {
-    Scale9Sprite* sprite = scale9Make([&](Scale9Sprite* s) { return s->initWithSpriteFrameName(name); });
+    Scale9Sprite* sprite = scale9Make(new (std::nothrow) Scale9Sprite(),
+                                      [&](Scale9Sprite* s) { return s->initWithSpriteFrameName(name); });
     if (sprite == nullptr) log("Could not allocate Scale9Sprite()");
     return sprite;
 }
@@ -293,8 +299,8 @@ Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) 
     const Rect rect = _spriteRect;
     const bool rotated = _spriteFrameRotated;
     const Size original = _originalSize;
-    return scale9Make(
-        [&](Scale9Sprite* s) { return s->init(image, rect, rotated, Vec2::ZERO, original, capInsets); });
+    return scale9Make(new (std::nothrow) Scale9Sprite(),
+                      [&](Scale9Sprite* s) { return s->init(image, rect, rotated, Vec2::ZERO, original, capInsets); });
 }
 
 // ---- Flip and scale ----
@@ -382,7 +388,7 @@ void Scale9Sprite::buildSlices() {
         _capInsetsInternal = Rect(0, 0, _originalSize.width, _originalSize.height);
     }
     // Everything below in pixels until the vertices.
-    const float F = Director::getInstance()->getContentScaleFactor();
+    const float F = EngineServices::getInstance()->getContentScaleFactor();
     Rect c(_capInsetsInternal.origin.x * F, _capInsetsInternal.origin.y * F, _capInsetsInternal.size.width * F,
            _capInsetsInternal.size.height * F);
     Rect T(_spriteRect.origin.x * F, _spriteRect.origin.y * F, _spriteRect.size.width * F,

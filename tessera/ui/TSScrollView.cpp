@@ -6,7 +6,7 @@
 
 #include "tessera/actions/TSTweenFunction.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/events/TSTouch.h"
@@ -546,7 +546,7 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 float ScrollView::distanceInInches(const Vec2& delta) const {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = EngineServices::getInstance()->getOpenGLView();
     const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
     const float scaleY = view != nullptr ? view->getScaleY() : 1.0f;
     const float dpi = static_cast<float>(Device::getDPI());

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "tessera/core/TSUtils.h"
+#include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 
 namespace tessera {

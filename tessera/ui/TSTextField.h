@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tessera/scene2d/TSTextFieldTTF.h"
+#include "tessera/text/TSTextFieldTTF.h"
 #include "tessera/ui/TSWidget.h"
 
 namespace tessera {

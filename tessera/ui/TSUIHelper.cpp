@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/ui/TSLayoutComponent.h"
 #include "tessera/ui/TSWidget.h"
@@ -100,7 +100,7 @@ Rect Helper::restrictCapInsetRect(const Rect& capInsets, const Size& textureSize
 }
 
 Rect Helper::convertBoundingBoxToScreen(Node* node) {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     GLView* view = director->getOpenGLView();
     if (node == nullptr || view == nullptr) return Rect::ZERO;
     const Size frame = view->getFrameSize();

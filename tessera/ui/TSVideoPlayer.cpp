@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
@@ -85,7 +85,7 @@ void VideoPlayer::onPlayEvent(int event) {
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Widget::draw(renderer, transform, flags);
     if ((flags & 1u) == 0) return;
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     GLView* glView = director->getOpenGLView();
     if (glView == nullptr) return;
     auto* impl = dynamic_cast<GLViewImpl*>(glView);

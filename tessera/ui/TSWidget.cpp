@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventFocus.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/events/TSEventListenerKeyboard.h"
@@ -546,7 +546,7 @@ void Widget::setFocused(bool focus) {
     }
 }
 
-Widget* Widget::getCurrentFocusedWidget() const { return s_focusedWidget; }
+Widget* Widget::getCurrentFocusedWidget() { return s_focusedWidget; }
 
 void Widget::requestFocus() {
     if (this == s_focusedWidget) return;
@@ -568,7 +568,7 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
             widgetLoseFocus->_focusChangedCallback(widgetLoseFocus, widgetGetFocus);
         }
         EventFocus event(widgetLoseFocus, widgetGetFocus);
-        Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+        EngineServices::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     }
 }
 
@@ -607,7 +607,7 @@ Widget::FocusNavigationController::~FocusNavigationController() { enableFocusNav
 void Widget::FocusNavigationController::enableFocusNavigation(bool enable) {
     if (_enableFocusNavigation == enable) return;
     _enableFocusNavigation = enable;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher();
     if (enable) {
         _keyboardListener = EventListenerKeyboard::create();
         _keyboardListener->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {

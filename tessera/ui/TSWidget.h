@@ -136,7 +136,7 @@ public:
     void setFocusEnabled(bool enable) { _focusEnabled = enable; }
     virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
     void requestFocus();
-    Widget* getCurrentFocusedWidget() const;
+    static Widget* getCurrentFocusedWidget();
     void dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus);
     std::function<void(Widget*, Widget*)> onFocusChanged;
     std::function<Widget*(FocusDirection)> onNextFocusedWidget;

@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSThreadHandOff.h"
-#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSCityHash.h"
 #include "tessera/updater/TSUpdatePackage.h"
@@ -152,7 +152,7 @@ void AssetsManager::onVersionFileDone(const network::DownloadTask& task, std::ve
 
 void AssetsManager::downloadAndUncompress() {
     retain();  // the thread and the completion use the updater until the result is delivered
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
     // Cleared before the result is handed over: the hand-over may release the last hold.
     const bool started = runOnThreadThenOnMainThread(scheduler, [this]() -> std::function<void()> {
         const bool succeeded = extractPackage();

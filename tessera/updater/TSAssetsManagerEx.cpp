@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "tessera/core/TSAsyncTaskPool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSEventAssetsManagerEx.h"
 #include "tessera/updater/TSEventListenerAssetsManagerEx.h"
@@ -42,7 +42,7 @@ AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const s
 
 AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
     : _eventName(EventListenerAssetsManagerEx::listenerIdFor(this)),
-      _eventDispatcher(Director::getInstance()->getEventDispatcher()),
+      _eventDispatcher(EngineServices::getInstance()->getEventDispatcher()),
       _fileUtils(FileUtils::getInstance()),
       _downloader(std::make_shared<network::Downloader>()),
       _manifestUrl(manifestUrl) {

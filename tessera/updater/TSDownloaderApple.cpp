@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostUrlSession.h"
@@ -26,7 +26,7 @@ DownloaderApple::DownloaderApple(const DownloaderHints& hints)
         didComplete(id, status, code, text);
     };
     // The session's delegate queue is the main thread.
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
     _session.reset(new host::UrlSession(
         delegate, [scheduler](std::function<void()> event) { scheduler->performFunctionInMainThread(event); }));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "tessera/core/TSJsonDepth.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSUpdatePaths.h"
@@ -13,6 +14,9 @@ namespace tessera {
 namespace extension {
 
 namespace {
+
+// Manifests nest four levels or so.
+constexpr int kManifestMaxDepth = 64;
 
 std::string manifestString(const rapidjson::Value& value) {
     return std::string(value.GetString(), value.GetStringLength());
@@ -54,8 +58,14 @@ void Manifest::readJsonFile(const std::string& path) {
     const std::string text = _fileUtils->getStringFromFile(path);
     if (text.empty()) return;
     rapidjson::Document parsed;
-    parsed.Parse(text.data(), text.size());
+    // Iterative parsing, then a bound on the nesting: manifests come from the network, and
+    // writeToFile writes the document back recursively.
+    parsed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (parsed.HasParseError()) return;
+    if (!jsonNestsWithin(parsed, kManifestMaxDepth)) {
+        log("Manifest: %s nests deeper than %d levels; not loaded", path.c_str(), kManifestMaxDepth);
+        return;
+    }
     _json.Swap(parsed);
 }
 

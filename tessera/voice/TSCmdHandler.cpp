@@ -3,7 +3,7 @@
 #include <mutex>
 #include <random>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSStringUtils.h"
@@ -37,7 +37,7 @@ public:
 // The request's thread is joined before its completion runs on the main thread; a request
 // that cannot get a thread fails there at once.
 void cmdHandlerOnThread(ThreadWork work, std::function<void()> failed) {
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
     if (!runOnThreadThenOnMainThread(scheduler, std::move(work))) scheduler->performFunctionInMainThread(failed);
 }
 

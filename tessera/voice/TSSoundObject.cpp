@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "tessera/core/TSAsyncTaskPool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAudioSession.h"
@@ -131,7 +131,7 @@ bool SoundObject::beginRecord(int64_t labelId) {
     _opstate = 1;
     _timerRunning = true;
     _timerElapsed = 0.0f;
-    Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { meterTick(dt); }, this, 0, false);
+    EngineServices::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { meterTick(dt); }, this, 0, false);
     return true;
 }
 
@@ -160,7 +160,7 @@ void SoundObject::stopRecorder() {
     delete _recorder;
     _recorder = nullptr;
     host::AudioSession::sharedInstance().setCategory(host::kAudioSessionCategoryPlayback);
-    if (_timerRunning) Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    if (_timerRunning) EngineServices::getInstance()->getScheduler()->unscheduleUpdate(this);
     _timerRunning = false;
     _opstate = 0;
 }
@@ -179,7 +179,7 @@ void SoundObject::stopRecord() {
             ParlokitMain::getInstance()->onRecordFinished(true, currentRecordedFileMp3().c_str());
         } else {
             log("amr文件压缩失败");
-            Director::getInstance()->getScheduler()->performFunctionInMainThread(
+            EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(
                 [] { ParlokitMain::getInstance()->onRecordFinished(false, nullptr); });
         }
     });
@@ -254,7 +254,7 @@ void SoundObject::audioPlayerDidFinishPlaying(host::VoicePlayer*, bool) {
     log("播放完成");
     _opstate = 0;
     // The end reaches the library core on the main thread, like every other result.
-    Director::getInstance()->getScheduler()->performFunctionInMainThread(
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(
         [] { ParlokitMain::getInstance()->onPlayFinished(); });
 }
 

@@ -18,7 +18,8 @@ namespace {
 template <class Visit>
 bool soundRecognizeWalk(const std::string& json, Visit visit) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
+    // Iterative parsing: the recogniser's text comes from outside; no nesting can exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (document.HasParseError()) {
         log("json parser error");
         return false;

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
-#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostShell.h"
 #include "tessera/voice/TSCmdHandler.h"
@@ -117,7 +117,7 @@ void VideoCamera::encodeVideo(const std::string& url) {
         case host::capture::EXPORT_COMPLETED:
             log("Successful!");
             host::capture::dismissWaitingAlert(false);
-            Director::getInstance()->getScheduler()->performFunctionInMainThread([this] { convertFinish(); });
+            EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([this] { convertFinish(); });
             break;
         case host::capture::EXPORT_FAILED:
             host::capture::dismissWaitingAlert(true);

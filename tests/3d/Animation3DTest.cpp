@@ -15,10 +15,10 @@
 #include "tessera/3d/TSAttachNode.h"
 #include "tessera/3d/TSSkeleton3D.h"
 #include "tessera/3d/TSSprite3D.h"
-#include "tessera/actions/TSActionManager.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/scene2d/TSActionManager.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/events/TSEventCustom.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 
 namespace tessera {

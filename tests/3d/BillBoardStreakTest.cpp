@@ -8,7 +8,7 @@
 #include "3d/Terrain3DTestSupport.h"
 #include "tessera/3d/TSBillBoard.h"
 #include "tessera/3d/TSMotionStreak3D.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTextureCache.h"
 

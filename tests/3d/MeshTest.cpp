@@ -6,7 +6,7 @@
 #include "tessera/3d/TSMesh.h"
 #include "tessera/3d/TSMeshVertexIndexData.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -14,7 +14,7 @@
 #include "tessera/renderer/TSTechnique.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/3d/TSVertexAttribBinding.h"
 
 namespace tessera {
 namespace {

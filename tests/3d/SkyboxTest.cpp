@@ -4,7 +4,7 @@
 
 #include "3d/Terrain3DTestSupport.h"
 #include "tessera/3d/TSSkybox.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderState.h"
 #include "tessera/renderer/TSRenderer.h"

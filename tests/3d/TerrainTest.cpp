@@ -9,7 +9,7 @@
 
 #include "3d/Terrain3DTestSupport.h"
 #include "tessera/3d/TSTerrain.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"

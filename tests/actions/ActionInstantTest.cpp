@@ -4,9 +4,9 @@
 
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSNode.h"
 
 #include "actions/ActionProbe.h"

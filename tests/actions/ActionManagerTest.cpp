@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/scene2d/TSAction.h"
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSNode.h"
 
 using namespace tessera;

@@ -3,11 +3,12 @@
 #include <cfloat>
 #include <vector>
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/scene2d/TSAction.h"
+#include "tessera/actions/TSActionSpeed.h"
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSNode.h"
 

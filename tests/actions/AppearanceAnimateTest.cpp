@@ -5,11 +5,11 @@
 
 #include "support/SceneFrame.h"
 #include "tessera/actions/TSActionAppearance.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSValue.h"
 #include "tessera/core/TSVector.h"
 #include "tessera/events/TSEventCustom.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"

@@ -14,7 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/TouchLog.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 
 using namespace tessera;
 using namespace tessera::testing;

@@ -18,7 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/TSFileUtils.h"

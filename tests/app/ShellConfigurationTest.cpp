@@ -37,6 +37,8 @@ protected:
 };
 
 TEST_F(ShellConfigurationTest, OrientationFromInitCfg) {
+    const std::string deep = R"({"init_cfg":{"isLandscape":false},"x":)" + std::string(200000, '[') +
+                             std::string(200000, ']') + "}";
     struct Case {
         const char* text;
         bool landscape;
@@ -50,10 +52,11 @@ TEST_F(ShellConfigurationTest, OrientationFromInitCfg) {
         {R"({"init_cfg":false})", true},
         {R"({"isLandscape":false})", true},                     // only inside init_cfg
         {R"([{"init_cfg":{"isLandscape":false}}])", true},
+        {deep.c_str(), false},                                  // 200,000 levels beside it: no recursion
     };
     for (const Case& c : cases) {
         ShellConfiguration::destroyInstance();
-        EXPECT_EQ(landscapeWith(c.text), c.landscape) << (c.text ? c.text : "(no file)");
+        EXPECT_EQ(landscapeWith(c.text), c.landscape) << (c.text ? std::string(c.text).substr(0, 64) : "(no file)");
     }
 }
 

@@ -15,7 +15,7 @@
 #include "support/LocalServer.h"
 #include "support/TempDir.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/network/TSHttpClient.h"
 #include "tessera/network/TSHttpRequest.h"

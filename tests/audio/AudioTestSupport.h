@@ -22,7 +22,7 @@
 #include "support/TempDir.h"
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"

@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSUtils.h"
+#include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/scene2d/TSNode.h"
 
 using namespace tessera;

@@ -8,7 +8,9 @@
 #include "tessera/editor-support/armature/TSBatchNode.h"
 #include "tessera/editor-support/armature/TSSkin.h"
 #include "tessera/editor-support/armature/TSSpriteFrameKeeper.h"
+#include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSTextureAtlas.h"
+#include "tessera/scene2d/TSDrawingPrimitives.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -77,6 +79,81 @@ TEST_F(ArmatureDrawTest, SkinsDrawInArmatureSpaceWithTheStraightAlphaBlend)
     EXPECT_FLOAT_EQ(armature->getOffsetPoints().x, -7);
     EXPECT_TRUE(tessera::testing::near(at(28, 10), tessera::testing::kRed));
     EXPECT_TRUE(tessera::testing::near(at(25, 10), tessera::testing::kBlack));
+}
+
+// Draws an armature's collider contours in cyan from a custom command, in this node's
+// space (the armature's parent's, since both sit at the scene's origin).
+class ContourOutline : public tessera::Node {
+public:
+    explicit ContourOutline(studio::Armature* armature) : _armature(armature) {}
+    void draw(tessera::Renderer* renderer, const tessera::Mat4& transform, uint32_t) override
+    {
+        _command.init(getGlobalZOrder());
+        _command.func = [this, transform]() {
+            tessera::Director* director = tessera::Director::getInstance();
+            director->pushMatrix(tessera::MatrixStackType::MODELVIEW);
+            director->loadMatrix(tessera::MatrixStackType::MODELVIEW, transform);
+            tessera::DrawPrimitives::drawColor4B(0, 255, 255, 255);
+            _armature->drawContour();
+            director->popMatrix(tessera::MatrixStackType::MODELVIEW);
+        };
+        renderer->addCommand(&_command);
+    }
+
+private:
+    studio::Armature* _armature;
+    tessera::CustomCommand _command;
+};
+
+TEST_F(ArmatureDrawTest, DrawContourOutlinesTheCurrentDisplaysCollidersInTheParentsSpace)
+{
+    // The arm skin's image carries a square contour of half side 6 about its pivot; the
+    // bind scale x 2 stretches it to x 23 to 47 (around the skin at 27 to 43) and y 4 to 16.
+    auto* texture = studio::TextureData::create();
+    texture->name = "armskin";
+    auto* square = studio::ContourData::create();
+    for (const tessera::Vec2& v : {tessera::Vec2(-6, -6.25f), tessera::Vec2(6, -6.25f), tessera::Vec2(6, 6.25f),
+                                   tessera::Vec2(-6, 6.25f)}) {
+        square->addVertex(v);
+    }
+    texture->addContourData(square);
+    studio::ArmatureDataManager::getInstance()->addTextureData("armskin", texture, "hero.json");
+
+    auto* scene = tessera::Scene::create();
+    auto* armature = studio::Armature::create("hero");
+    armature->setPosition(tessera::Vec2(20, 10));
+    scene->addChild(armature);
+    auto* outline = new ContourOutline(armature);
+    outline->autorelease();
+    scene->addChild(outline, 1);
+    runOneFrame(scene);
+    // The outlines follow the bones: a bone that moves (here to its first key frame, where
+    // it stands as bound) takes the armature's position into them.
+    armature->getAnimation()->play("walk");
+    armature->getAnimation()->gotoAndPause(0);
+    runOneFrame(scene);
+
+    const Px cyan{0, 255, 255, 255};
+    // Some row of the top and bottom edges at the middle column; the corners' columns.
+    auto cyanInRows = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y) {
+            if (tessera::testing::near(at(x, y), cyan)) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(cyanInRows(35, 15, 17)) << "top edge";
+    EXPECT_TRUE(cyanInRows(35, 3, 4)) << "bottom edge";
+    EXPECT_TRUE(cyanInRows(23, 8, 12) || cyanInRows(22, 8, 12)) << "left edge";
+    EXPECT_TRUE(cyanInRows(47, 8, 12) || cyanInRows(46, 8, 12)) << "right edge";
+    // Inside stays the skin, outside stays clear.
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed));
+    EXPECT_TRUE(tessera::testing::near(at(35, 22), tessera::testing::kBlack));
+    EXPECT_TRUE(tessera::testing::near(at(52, 10), tessera::testing::kBlack));
+
+    // Another display without contours: nothing outlined.
+    armature->getBone("arm")->changeDisplayWithIndex(-1, false);
+    runOneFrame(scene);
+    EXPECT_FALSE(cyanInRows(35, 3, 17));
 }
 
 TEST_F(ArmatureDrawTest, APausedFrameMovesTheSkin)

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/studio/TSComController.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"

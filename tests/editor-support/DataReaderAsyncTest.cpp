@@ -9,7 +9,7 @@
 
 #include "support/TempDir.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSRef.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSDataReaderHelper.h"

@@ -6,7 +6,7 @@
 
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
 #include "tessera/editor-support/studio/TSWidgetPropertiesReader.h"

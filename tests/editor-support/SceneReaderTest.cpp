@@ -156,6 +156,17 @@ TEST_F(SceneReaderTest, RootOutlivesItsTreeUntilTheNextRead)
     EXPECT_STREQ(studio::SceneReader::sceneReaderVersion(), "1.0.0.0");
 }
 
+// The script test builds JSON scenes 256, 257 and 200,000 levels deep; this is the container's
+// twin, built by tools/make_bin_container.py 257 levels deep.
+TEST_F(SceneReaderTest, AContainerNestedPastTheLimitIsRefused)
+{
+    ASSERT_NE(reader()->createNodeWithSceneFile("scene/scene.json"), nullptr);
+    EXPECT_EQ(reader()->createNodeWithSceneFile("scene/deep.csb"), nullptr);
+    EXPECT_TRUE(logged("scene/deep.csb nests game objects deeper than 256 levels"));
+    EXPECT_EQ(reader()->getNodeByTag(10), nullptr) << "the refused file forgets the previous scene";
+    EXPECT_NE(reader()->createNodeWithSceneFile("scene/scene.csb"), nullptr) << "the reader reads on";
+}
+
 TEST_F(SceneReaderTest, RenderComponentLeavesItsOwnerOnRemoval)
 {
     auto* owner = tessera::Node::create();
@@ -215,6 +226,30 @@ TEST_F(SceneReaderTest, AttributesLookUpSetValuesThenTheFileThenTheDefault)
     EXPECT_EQ(attributes->getString("level"), "12");
     EXPECT_FALSE(attributes->parse("scene/none.json"));
     EXPECT_EQ(attributes->getInt("hp", 5), 7);
+}
+
+// Side files come with the scene (by hot update too): nested 200,000 deep they read without
+// recursion, in the component's own parse and in the armature registry's.
+TEST_F(SceneReaderTest, SideFilesNestedDeepReadWithoutRecursion)
+{
+    tessera::testing::TempDir dir("scene-side-files");
+    tessera::FileUtils::getInstance()->addSearchPath(dir.path());
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    tessera::testing::writeAll(dir.path() + "/deep-attrs.json", R"({"hp":12,"deep":)" + deep + "}");
+    tessera::testing::writeAll(dir.path() + "/deep.ExportJson",
+                               R"({"armature_data":[{"name":"deep","bone_data":[]}],"deep":)" + deep + "}");
+
+    auto* attributes = studio::ComAttribute::create();
+    ASSERT_TRUE(attributes->parse(tessera::FileUtils::getInstance()->fullPathForFilename("deep-attrs.json")));
+    EXPECT_EQ(attributes->getInt("hp", 5), 12);
+
+    rapidjson::Document document;
+    document.Parse(R"({"classname":"TSArmature","fileData":{"path":"deep.ExportJson","resourceType":0}})");
+    studio::SerializeData data;
+    data.json = &document;
+    studio::ComRender::create()->serialize(&data);
+    EXPECT_NE(studio::ArmatureDataManager::getInstance()->getArmatureData("deep"), nullptr)
+        << "the registry read the file through";
 }
 
 TEST_F(SceneReaderTest, AudioComponentNamesAndEmptyFiles)

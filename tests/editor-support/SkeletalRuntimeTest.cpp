@@ -4,7 +4,7 @@
 #include <string>
 
 #include "SkeletonTestSupport.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "SkeletonTestSupport.h"
 #include "support/LogCapture.h"
 #include "tessera/editor-support/spine/TSSkeletonAnimation.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace {
 

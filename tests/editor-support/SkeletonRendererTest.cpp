@@ -7,7 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "tessera/editor-support/spine/TSSkeletonRenderer.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace {
 

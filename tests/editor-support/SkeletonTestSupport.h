@@ -6,7 +6,7 @@
 
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
 

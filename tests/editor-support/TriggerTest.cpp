@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSTriggerMng.h"
 #include "tessera/editor-support/studio/TSTriggerObj.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 
 namespace {
 

@@ -778,4 +778,24 @@ TEST_F(WidgetReaderLoaderTest, OptionsThatAreNotTheirReadersTableAreRefused)
               nullptr);
 }
 
+// A game's own node class: its reader reads what the editor wrote for the base class, so the
+// check takes the base class's table. (The common table refused every such sprite before.)
+TEST_F(WidgetReaderLoaderTest, ACustomClassOfTheGameIsCheckedAsItsBaseClass)
+{
+    static const tessera::ObjectFactory::TypeEntry gameReader("WidgetTestSpriteReader",
+                                                              &studio::SpriteReader::createInstance);
+    const Element root{"Node",
+                       R"(<O Name="root"/>)",
+                       {{"Sprite", R"(<O Name="mine" FlipX="True"/>)", {}, "WidgetTestSprite"},
+                        {"Sprite", R"(<O Name="unread"/>)", {}, "NoReaderAnywhere"}}};
+    const std::string bytes = document(root);
+    EXPECT_TRUE(studio::verifyCsbBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    tessera::Node* layout = tessera::CsbLoader::createNode(write("custom.csb", bytes));
+    ASSERT_NE(layout, nullptr);
+    auto* mine = dynamic_cast<tessera::Sprite*>(layout->getChildByName("mine"));
+    ASSERT_NE(mine, nullptr) << "built by the game's reader from the sprite's table";
+    EXPECT_TRUE(mine->isFlippedX());
+    EXPECT_EQ(layout->getChildByName("unread"), nullptr) << "no reader: no node";
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "extension/ExtensionTestSupport.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/extension/TSControlButton.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSScale9Sprite.h"

@@ -2,7 +2,7 @@
 
 #include "extension/ExtensionTestSupport.h"
 #include "support/PixelAssert.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/extension/TSControlSwitch.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSLabel.h"

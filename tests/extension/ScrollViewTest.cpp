@@ -4,7 +4,7 @@
 
 #include "support/PixelAssert.h"
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/extension/TSScrollView.h"
 #include "tessera/platform/TSDevice.h"

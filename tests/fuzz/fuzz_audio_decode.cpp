@@ -13,7 +13,7 @@
 
 #include "tessera/audio/ios/TSAudioCache-ios.h"
 #include "tessera/audio/ios/TSSoundEngine-ios.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
 

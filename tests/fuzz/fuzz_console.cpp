@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tessera/core/TSConsole.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSConsole.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSFileUtils.h"
 

@@ -1,38 +1,31 @@
-// libFuzzer entry: a tile-cache set file as the navigation mesh reads it: its header, its tile
-// records and each tile's layer decoded by our codec. Detour's tile builder itself is not
-// driven here: it trusts the layers' contents (damaged cells crash it inside the library),
-// so navigation files reach a game only through the updater's checked downloads.
+// libFuzzer entry: a tile-cache set file read by the navigation mesh's own reader: its
+// header and counts, each tile record, each layer decoded by our codec and built into the
+// mesh by Detour; then the mesh's tiles counted.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <string>
 
-#include <DetourTileCacheBuilder.h>
-
-#include "tessera/navmesh/TSFastLZ.h"
+#include "FuzzFiles.h"
+#include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshUtils.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace tessera;
-    if (size < sizeof(TileSetHeader)) return 0;
-    TileSetHeader header;
-    std::memcpy(&header, data, sizeof(header));
-    if (header.magic != kTileSetMagic || header.version != kTileSetVersion) return 0;
-    // Room for the largest layer Detour builds: 255 x 255 cells of height, area and connections.
-    static std::vector<unsigned char> layer(255 * 255 * 3);
-    const size_t headerBytes = (sizeof(dtTileCacheLayerHeader) + 3) & ~size_t{3};
-    size_t pos = sizeof(TileSetHeader);
-    for (int i = 0; i < header.numTiles; ++i) {
-        if (size - pos < sizeof(TileRecordHeader)) break;
-        TileRecordHeader record;
-        std::memcpy(&record, data + pos, sizeof(record));
-        pos += sizeof(record);
-        if (record.tileRef == 0 || record.dataSize <= 0) break;
-        if (static_cast<size_t>(record.dataSize) > size - pos) break;
-        if (static_cast<size_t>(record.dataSize) > headerBytes) {
-            fastlz::decompress(data + pos + headerBytes, record.dataSize - static_cast<int>(headerBytes), layer.data(),
-                               static_cast<int>(layer.size()));
-        }
-        pos += static_cast<size_t>(record.dataSize);
-    }
+namespace {
+
+// The reader without a geometry file: no off-mesh links.
+class TileSetReader : public tessera::NavMesh {
+public:
+    TileSetReader() { _geomData = new tessera::OffMeshLinkSet(); }
+    bool read(const std::string& path) { return readTileCacheFile(path); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzzInputFile("tiles.bin", data, size);
+    if (path.empty()) return 0;
+    auto* mesh = new TileSetReader();
+    if (mesh->read(path)) (void)mesh->getTileCount();
+    mesh->release();
     return 0;
 }

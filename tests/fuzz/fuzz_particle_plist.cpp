@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/particles2d/TSParticleSystem.h"
 #include "tessera/platform/host/TSHostPlist.h"
 #include "tessera/renderer/TSTextureCache.h"

@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "tessera/core/TSProperties.h"
+#include "tessera/platform/TSProperties.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSData.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/scenebuilder/TSBReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

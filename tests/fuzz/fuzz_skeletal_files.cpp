@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace sk = tessera::skeletal;
 

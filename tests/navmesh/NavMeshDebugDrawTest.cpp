@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshDebugDraw.h"
 #include "tessera/renderer/TSRenderer.h"

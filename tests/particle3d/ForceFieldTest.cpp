@@ -81,6 +81,7 @@ TEST(PUForceFieldAffectorTest, ScaleIgnoredAxesAndTheBoxOnThePreparedPosition) {
     affector->prepare();
     affector->applyToParticle(&particle, 0.5f);
     const auto table = particle3dTable<double>("force_field_default.txt");
+    ASSERT_GE(table.size(), 2u);
     EXPECT_NEAR(particle.direction.x, table[1][3] * 400 * 0.5, 1e-2) << "force × scale force × dt";
     EXPECT_EQ(particle.direction.y, 0.f) << "the y component is dropped, whatever its sign";
 

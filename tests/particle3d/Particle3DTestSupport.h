@@ -22,10 +22,17 @@ inline std::string particle3dFixture(const std::string& name) {
     return std::string(TESSERA_TEST_FIXTURES) + "/" + name;
 }
 
-// A table the Python model wrote: one row of whitespace-separated numbers per line.
+// A table the Python model wrote: one row of whitespace-separated numbers per line, every
+// row as wide as the first. A missing or empty table, or a row that is not all numbers or
+// is narrower, fails the calling test (a table loop would otherwise check nothing) and
+// gives no rows.
 template <typename T = float>
-std::vector<std::vector<T>> particle3dTable(const std::string& name) {
-    std::ifstream in(particle3dFixture("tables/" + name));
+std::vector<std::vector<T>> particle3dTableAt(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        ADD_FAILURE() << "no table " << path;
+        return {};
+    }
     std::vector<std::vector<T>> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -33,9 +40,19 @@ std::vector<std::vector<T>> particle3dTable(const std::string& name) {
         std::vector<T> row;
         T value = 0;
         while (values >> value) row.push_back(value);
+        if (!values.eof() || row.empty() || (!rows.empty() && row.size() < rows.front().size())) {
+            ADD_FAILURE() << path << " line " << rows.size() + 1 << " is not a row of numbers: " << line;
+            return {};
+        }
         rows.push_back(row);
     }
+    if (rows.empty()) ADD_FAILURE() << "the table " << path << " is empty";
     return rows;
+}
+
+template <typename T = float>
+std::vector<std::vector<T>> particle3dTable(const std::string& name) {
+    return particle3dTableAt<T>(particle3dFixture("tables/" + name));
 }
 
 // Writes `text` to a fresh file (the compiler caches by path) and compiles it.

@@ -2,6 +2,7 @@
 // library's rand, a Mersenne Twister seeded as std::mt19937): sphere points, colour
 // ranges, texture indices, randomiser steps and the random observer.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,29 @@
 namespace tessera {
 namespace testing {
 namespace {
+
+// The tables drive loops: one that could not be read must fail the test, not skip the loop.
+TEST(PURandomModelTest, AnUnreadableTableFailsTheTest) {
+    TempDir dir("particle3d-tables");
+    struct Bad {
+        const char* name;
+        const char* text;  // null: no file
+        const char* failure;
+    };
+    const Bad cases[] = {
+        {"missing.txt", nullptr, "no table"},
+        {"empty.txt", "", "is empty"},
+        {"words.txt", "1 2 3\n4 five 6\n", "line 2 is not a row of numbers"},
+        {"narrow.txt", "1 2 3\n4 5\n", "line 2 is not a row of numbers"},
+    };
+    for (const Bad& c : cases) {
+        const std::string path = dir.path() + "/" + c.name;
+        if (c.text != nullptr) writeAll(path, c.text);
+        std::vector<std::vector<float>> rows;
+        EXPECT_NONFATAL_FAILURE(rows = particle3dTableAt(path), c.failure);
+        EXPECT_TRUE(rows.empty()) << c.name;
+    }
+}
 
 TEST(PURandomModelTest, SpherePointsMatchTheModel) {
     AutoreleasePool pool("sphere model");

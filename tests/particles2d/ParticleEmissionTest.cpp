@@ -10,7 +10,7 @@
 
 #include "ParticleTestSupport.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/particles2d/TSParticleSystem.h"
 #include "tessera/scene2d/TSNode.h"

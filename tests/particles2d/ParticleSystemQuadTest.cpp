@@ -11,7 +11,7 @@
 #include "ParticleTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/particles2d/TSParticleSystemQuad.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLStateCache.h"

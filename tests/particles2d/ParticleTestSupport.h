@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSValue.h"
 #include "tessera/particles2d/TSParticleSystem.h"
 #include "tessera/platform/TSFileUtils.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "PhysicsTestScene.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsJoint.h"
 

@@ -1,7 +1,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/physics3d/TSPhysics3DComponent.h"
 #include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
 #include "tessera/physics3d/TSPhysics3DObject.h"

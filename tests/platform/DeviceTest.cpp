@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerAcceleration.h"
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/host/TSHostDevice.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"

@@ -10,6 +10,7 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/host/TSHostPaths.h"
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "FileFixtures.h"
 
@@ -276,6 +277,53 @@ TEST_F(FileUtilsTest, ReadsZipEntries)
         size = 7;
         EXPECT_EQ(fu->loadFileBytesFromZip(m.archive, m.entry, &size), nullptr) << m.archive << " " << m.entry;
         EXPECT_EQ(size, 0);
+    }
+}
+
+// A copy of `archive` whose entry `name` declares `declared` bytes once read, in its local
+// header and in the central directory alike (as a damaged or hostile archive would).
+std::string zipWithDeclaredSize(const std::string& archive, const std::string& name, uint32_t declared,
+                                const std::string& out)
+{
+    std::string bytes = readAll(archive);
+    const auto patch = [&](const std::string& signature, size_t sizeAt, size_t nameLengthAt, size_t nameAt) {
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+            const size_t nameLength = static_cast<unsigned char>(bytes[at + nameLengthAt]) |
+                                      static_cast<unsigned char>(bytes[at + nameLengthAt + 1]) << 8;
+            if (bytes.compare(at + nameAt, nameLength, name) != 0 || nameLength != name.size()) continue;
+            for (int i = 0; i < 4; ++i) bytes[at + sizeAt + i] = static_cast<char>(declared >> (8 * i));
+        }
+    };
+    patch(std::string("PK\x03\x04", 4), 22, 26, 30);
+    patch(std::string("PK\x01\x02", 4), 24, 28, 46);
+    writeAll(out, bytes);
+    return out;
+}
+
+TEST_F(FileUtilsTest, RefusesAZipEntryLargerThanItsArchiveCanHold)
+{
+    const std::string zip = kFileFixtures + "archive.zip";
+    struct Claim {
+        const char* entry;
+        uint32_t declared;
+        const char* other;
+    };
+    const Claim claims[] = {
+        {"dir/B.txt", 0xFFFFFF00u, "a.txt"},  // deflated: 212 bytes cannot inflate to 4 GB
+        {"a.txt", 7, "dir/B.txt"},            // stored: 6 bytes of data, 7 claimed
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.entry);
+        const std::string damaged = zipWithDeclaredSize(zip, c.entry, c.declared, scratch + "claims.zip");
+        tessera::testing::LogCapture log;
+        ssize_t size = 7;
+        EXPECT_EQ(fu->loadFileBytesFromZip(damaged, c.entry, &size), nullptr);
+        EXPECT_EQ(size, 0);
+        EXPECT_TRUE(log.contains("more than the archive can hold")) << "refused before allocating";
+        // The other entries of the archive still read.
+        unsigned char* other = fu->loadFileBytesFromZip(damaged, c.other, &size);
+        EXPECT_NE(other, nullptr);
+        free(other);
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "support/LogCapture.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSIMEDelegate.h"
 #include "tessera/events/TSIMEDispatcher.h"

@@ -10,7 +10,7 @@
 #include "ImageTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/TSImageTGA.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/TSNinePatchImageParser.h"
 

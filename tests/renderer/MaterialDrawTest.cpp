@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GLTestContext.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"

@@ -4,8 +4,8 @@
 
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/core/TSProperties.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/platform/TSProperties.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"

@@ -5,7 +5,7 @@
 
 #include "RendererTestSupport.h"
 #include "support/LogCapture.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGroupCommand.h"
 #include "tessera/renderer/TSQuadCommand.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
-#include "tessera/core/TSConfiguration.h"
+#include "tessera/platform/TSConfiguration.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
-#include "tessera/core/TSConfiguration.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/platform/TSConfiguration.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSGLProgramCache.h"

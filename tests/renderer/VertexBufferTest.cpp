@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "RendererTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSPrimitive.h"
 #include "tessera/renderer/TSPrimitiveCommand.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/3d/TSVertexAttribBinding.h"
 #include "tessera/renderer/TSVertexIndexBuffer.h"
 #include "tessera/renderer/TSVertexIndexData.h"
 

@@ -6,7 +6,7 @@
 
 #include "SceneFixtures.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSAnimation.h"
 #include "tessera/scene2d/TSAnimationCache.h"
 #include "tessera/scene2d/TSSpriteFrame.h"

@@ -11,7 +11,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSAutoPolygon.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"

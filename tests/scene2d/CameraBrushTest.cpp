@@ -9,7 +9,7 @@
 #include "support/SceneFrame.h"
 
 #include "SceneFixtures.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSES2Renderer-ios.h"
 #include "tessera/renderer/TSRenderer.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSFrameBuffer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSCameraBackgroundBrush.h"

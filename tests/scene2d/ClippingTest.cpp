@@ -8,7 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSClippingNode.h"

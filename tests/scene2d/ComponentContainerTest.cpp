@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSComponent.h"

@@ -2,7 +2,7 @@
 // Gives the director a window size and projection; the GL view that normally
 // provides the size is not part of the tests that use this.
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 
 namespace tessera {
 namespace testing {

@@ -9,7 +9,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSFastTMXLayer.h"
 #include "tessera/scene2d/TSFastTMXTiledMap.h"

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/events/TSEventAcceleration.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSScene.h"
 

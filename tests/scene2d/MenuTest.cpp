@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "tessera/actions/TSActionManager.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/scene2d/TSActionManager.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/TSValue.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/scene2d/TSMenu.h"
-#include "tessera/scene2d/TSMenuItem.h"
+#include "tessera/text/TSMenu.h"
+#include "tessera/text/TSMenuItem.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSLabel.h"

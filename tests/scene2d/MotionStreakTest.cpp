@@ -12,7 +12,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/scene2d/TSMotionStreak.h"

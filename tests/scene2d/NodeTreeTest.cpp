@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tessera/actions/TSAction.h"
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSAction.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSCamera.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/scene2d/TSProgressTimer.h"
 #include "tessera/scene2d/TSScene.h"

@@ -5,7 +5,7 @@
 
 #include "support/RecordingScriptEngine.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSNode.h"

@@ -12,7 +12,7 @@
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSCustomCommand.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSGLProgram.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "../support/GLTestContext.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSPhysicsWorld.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSFrameBuffer.h"

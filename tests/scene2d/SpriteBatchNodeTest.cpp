@@ -6,7 +6,7 @@
 
 #include "support/SceneFrame.h"
 #include "SpriteTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSPolygonInfo.h"

@@ -8,7 +8,7 @@
 #include "support/SceneFrame.h"
 
 #include "SceneFixtures.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/scene2d/TSScene.h"

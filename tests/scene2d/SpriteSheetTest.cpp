@@ -6,7 +6,7 @@
 
 #include "SceneFixtures.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"

@@ -8,8 +8,9 @@
 
 #include "support/SceneFrame.h"
 #include "SpriteTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSUtils.h"
+#include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"

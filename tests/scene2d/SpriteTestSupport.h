@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"

@@ -9,8 +9,10 @@
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/scene2d/TSFastTMXLayer.h"
 #include "tessera/scene2d/TSTMXLayer.h"
 #include "tessera/scene2d/TSTMXTiledMap.h"
+#include "tessera/scene2d/TSTMXXMLParser.h"
 #include "SceneFixtures.h"
 
 namespace tessera {
@@ -51,6 +53,33 @@ TEST_F(TMXLayerTest, MapBuildsOneChildPerVisibleLayerWithATileset) {
     big->setTag(3);
     EXPECT_EQ(big->getDescription(), "<TMXLayer | tag = 3, size = 8,8>");
     EXPECT_EQ(map->getResourceFile(), kMaps + "two-tilesets.tmx");
+}
+
+// Layers made by hand from one description (as scripts can): each owns its own tiles,
+// so neither the description nor a dead sibling leaves another with freed cells.
+TEST_F(TMXLayerTest, LayersMadeFromOneDescriptionEachOwnTheirTiles) {
+    TMXMapInfo* info = TMXMapInfo::create(kMaps + "two-tilesets.tmx");
+    ASSERT_NE(info, nullptr);
+    info->retain();
+    TMXLayerInfo* small = info->getLayers().at(0);
+    TMXTilesetInfo* tileset = info->getTilesets().at(0);
+    auto* first = TMXLayer::create(tileset, small, info);
+    auto* second = TMXLayer::create(tileset, small, info);
+    auto* fast = experimental::TMXLayer::create(tileset, small, info);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(fast, nullptr);
+    second->retain();
+    fast->retain();
+    const uint32_t gid = small->_tiles[0];
+    EXPECT_NE(first->getTiles(), small->_tiles);
+    EXPECT_NE(first->getTiles(), second->getTiles());
+    info->release();  // the description goes, and the first layer with the frame's pool
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(second->getTileGIDAt(Vec2(0, 0)), gid);
+    EXPECT_EQ(fast->getTileGIDAt(Vec2(0, 0)), gid);
+    second->release();
+    fast->release();
 }
 
 TEST_F(TMXLayerTest, MapKeepsObjectGroupsAndProperties) {

@@ -7,7 +7,7 @@
 
 #include "support/LogCapture.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/scene2d/TSTMXXMLParser.h"
 #include "SceneFixtures.h"
 

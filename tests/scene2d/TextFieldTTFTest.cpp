@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/events/TSIMEDispatcher.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/scene2d/TSScene.h"
-#include "tessera/scene2d/TSTextFieldTTF.h"
+#include "tessera/text/TSTextFieldTTF.h"
 
 namespace tessera {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImageTGA.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"

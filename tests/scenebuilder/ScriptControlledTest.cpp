@@ -5,7 +5,7 @@
 
 #include "ScenebuilderTestSupport.h"
 #include "tessera/actions/TSActionInstant.h"
-#include "tessera/scene2d/TSMenuItem.h"
+#include "tessera/text/TSMenuItem.h"
 #include "tessera/text/TSLabel.h"
 
 namespace tessera {

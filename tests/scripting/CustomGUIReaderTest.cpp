@@ -96,6 +96,17 @@ TEST_F(CustomGUIReaderTest, CreatesTheScriptsWidgetAndHandsItsPropertiesAsJson) 
     readerNamed("reader")->applyCustomProperties("ScriptPanel", layout, empty);
     run("s4 = seen[4]");
     EXPECT_EQ(global("s4"), "{}");
+
+    // Options nested 200,000 deep (a file's, parsed without recursion) are not written out
+    // for the script: the function is not called, and nothing crashes.
+    const std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    rapidjson::Document nested;
+    nested.Parse<rapidjson::kParseIterativeFlag>(deep.c_str());
+    ASSERT_FALSE(nested.HasParseError());
+    run("seen = nil");
+    readerNamed("reader")->applyCustomProperties("ScriptPanel", layout, nested);
+    EXPECT_EQ(global("seen"), "nil");
+    EXPECT_TRUE(_log.contains("the options of ScriptPanel nest deeper than 64 levels"));
 }
 
 TEST_F(CustomGUIReaderTest, ACreationFunctionWithoutAWidgetGivesNone) {

@@ -20,12 +20,13 @@
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/platform/TSFileUtils.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventKeyboard.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/host/TSHostWebView.h"
 #include "tessera/scene2d/TSPolygonInfo.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
 namespace testing {
@@ -229,8 +230,45 @@ int host_bindArrayBuffer(lua_State* L) {
     return 0;
 }
 
-// logged(text): whether the engine log has a line containing the text.
+// logged(text): whether the engine log has a line containing the text, and how many.
 int host_logged(lua_State* L);
+
+// registeredTypes(): every Lua type name the class registrations recorded, sorted.
+int host_registeredTypes(lua_State* L) {
+    std::vector<std::string> names;
+    for (const auto& entry : luaTypeNameByNativeType) names.push_back(entry.second);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    lua_createtable(L, static_cast<int>(names.size()), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        lua_pushlstring(L, names[i].data(), names[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// exactType(object): the Lua type registered for the object's own (dynamic) class, nil
+// when that class has none. An object reaches scripts under its most derived registered
+// type; when its own class is registered, that is this name.
+int host_exactType(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "ts.Ref", 0, &err)) return luaL_error(L, "exactType: not a ts.Ref");
+    auto* object = static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
+    if (object == nullptr) return luaL_error(L, "exactType: a released object");
+    const char* name = luaTypeNameOf(object, nullptr);
+    if (name == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_pushstring(L, name);
+    }
+    return 1;
+}
+
+// scriptErrors(): the script errors the Lua host has counted so far.
+int host_scriptErrors(lua_State* L) {
+    lua_pushinteger(L, LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount());
+    return 1;
+}
 
 
 const luaL_Reg kHostFunctions[] = {
@@ -254,8 +292,11 @@ const luaL_Reg kHostFunctions[] = {
     {"uniformi", host_uniformi},
     {"pumpUntil", host_pumpUntil},
     {"logged", host_logged},
+    {"scriptErrors", host_scriptErrors},
     {"bindArrayBuffer", host_bindArrayBuffer},
     {"customEvent", host_customEvent},
+    {"registeredTypes", host_registeredTypes},
+    {"exactType", host_exactType},
     {nullptr, nullptr},
 };
 
@@ -270,7 +311,7 @@ public:
     }
 
     std::array<uint8_t, 4> framePixel(int x, int y) const { return pixel(x, y); }
-    bool logged(const std::string& text) const { return _log.contains(text); }
+    int loggedLines(const std::string& text) const { return _log.count(text); }
 
 protected:
     void SetUp() override {
@@ -330,8 +371,10 @@ int host_pixel(lua_State* L) {
 }
 
 int host_logged(lua_State* L) {
-    lua_pushboolean(L, s_current->logged(luaL_checkstring(L, 1)));
-    return 1;
+    const int lines = s_current->loggedLines(luaL_checkstring(L, 1));
+    lua_pushboolean(L, lines > 0);
+    lua_pushinteger(L, lines);
+    return 2;
 }
 
 int host_runFrame(lua_State* L) {

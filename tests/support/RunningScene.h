@@ -3,7 +3,7 @@
 // and releasing the one it replaces. The director has no public way to do that
 // without the whole frame step.
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/scene2d/TSScene.h"
 

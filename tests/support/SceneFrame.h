@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "tessera/actions/TSActionManager.h"
+#include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSGeometry.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSES2Renderer-ios.h"

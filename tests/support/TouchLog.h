@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"

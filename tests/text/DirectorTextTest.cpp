@@ -4,7 +4,7 @@
 
 #include "support/TempDir.h"
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/text/TSFontFNT.h"
@@ -46,7 +46,7 @@ TEST_F(DirectorTextTest, StatisticsLinesStackUpFromTheBottomLeft) {
     EXPECT_EQ(texture->getPixelFormat(), PixelFormat::RGBA4444);
     EXPECT_EQ(texture->getPixelsWide(), 999);
     EXPECT_EQ(texture->getPixelsHigh(), 54);
-    EXPECT_EQ(tsFpsImagesLength(), readAll(textFixture("../../../tessera/core/resources/ts-fps-images.png")).size());
+    EXPECT_EQ(tsFpsImagesLength(), readAll(textFixture("../../../tessera/director/resources/ts-fps-images.png")).size());
 
     // The frame-rate line's digits sit in rows 8 to 23, the draw-call line's 22 higher;
     // between them a gap.

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/text/TSFontAtlas.h"
 #include "tessera/text/TSFontAtlasCache.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/text/TSFontAtlas.h"
 #include "tessera/text/TSFontFreeType.h"

@@ -5,7 +5,7 @@
 
 #include "support/LogCapture.h"
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/text/TSFontAtlas.h"
@@ -94,6 +94,14 @@ TEST_F(LabelAtlasTest, AListWhoseImageIsMissingGivesALabelThatShowsNothing) {
     label->setPosition(8, 8);
     drawFrame(label);
     EXPECT_EQ(drawCalls(), 0);
+}
+
+TEST_F(LabelAtlasTest, AListWithANegativeCellWidthGivesALabelWithoutCells) {
+    LabelAtlas* label = LabelAtlas::create("12", "digits-negative.plist");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getItemWidth(), 0);
+    label->setString("345");
+    EXPECT_EQ(label->getContentSize().width, 0.f);
 }
 
 TEST_F(LabelAtlasTest, ContentScaleDividesOnlyTheListFormOfLabelAtlas) {

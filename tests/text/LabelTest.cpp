@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "text/TextTestSupport.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/text/TSFontAtlasCache.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/text/TSLabelBMFont.h"

@@ -4,7 +4,7 @@
 
 #include "UITestSupport.h"
 #include "support/PixelAssert.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"

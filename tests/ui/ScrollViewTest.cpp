@@ -6,7 +6,7 @@
 
 #include "UITestSupport.h"
 #include "support/LogCapture.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/platform/TSDevice.h"
 #include "tessera/scene2d/TSScene.h"

@@ -7,8 +7,8 @@
 
 #include "support/SceneFrame.h"
 #include "support/TouchLog.h"
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSGLView.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "UpdaterTestSupport.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSAssetsManagerEx.h"
 #include "tessera/updater/TSEventListenerAssetsManagerEx.h"

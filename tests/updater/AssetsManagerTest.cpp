@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "UpdaterTestSupport.h"
-#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSAssetsManager.h"
 #include "tessera/updater/TSCityHash.h"

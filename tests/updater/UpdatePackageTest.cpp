@@ -133,6 +133,35 @@ TEST(CityHashTest, EmptyInputGivesTheAlgorithmsSeedConstant) {
     EXPECT_EQ(extension::cityHash64("", 0), 0x9ae16a3b2f90404fULL);
 }
 
+// Reference values from the npm package "cityhash" 0.0.5, whose C++ sources (compiled on
+// their own by tools/make-cityhash-vectors) keep release 1.0's forms of the 1-16, 17-32 and
+// 33-64 byte branches, over the bytes (i * 31 + 7) mod 256. Its loop for longer inputs is
+// the later 1.0.x one, which changed the results past 64 bytes, so those lengths are not
+// compared here.
+TEST(CityHashTest, ShortBranchesMatchAnIndependentImplementation) {
+    struct Case {
+        size_t length;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        // 1-3, 4-8 and 9-16 bytes
+        {1, 0xe05a867168f54a05ULL}, {2, 0x9cd76e96d5762f1bULL}, {3, 0x7a375f8a02e8b07fULL},
+        {4, 0x5655dbda073e43e5ULL}, {7, 0x63bb5b0cc4992059ULL}, {8, 0x799f54faaa1f6d52ULL},
+        {9, 0x6521a157683417d0ULL}, {15, 0x5fb274e2ef3ba8fbULL}, {16, 0x32c2d5a5a708faa2ULL},
+        // 17-32
+        {17, 0x520792a0b1ca835aULL}, {24, 0x19b774a6055c59deULL}, {31, 0xc3ee074ee163e9b1ULL},
+        {32, 0xe77d617d0ec4a668ULL},
+        // 33-64
+        {33, 0x47f95bbaf69ba334ULL}, {48, 0xd9f60808186d854bULL}, {63, 0x8a9d0cc45e2f9d37ULL},
+        {64, 0xa4cb2b1951bebd8fULL},
+    };
+    for (const Case& c : cases) {
+        std::string text(c.length, '\0');
+        for (size_t i = 0; i < c.length; ++i) text[i] = static_cast<char>((i * 31 + 7) & 0xff);
+        EXPECT_EQ(extension::cityHash64(text.data(), text.size()), c.hash) << c.length << " bytes";
+    }
+}
+
 TEST(CityHashTest, EveryLengthBranchDependsOnEveryByte) {
     // Lengths across the 0-16, 17-32, 33-64 and block branches, and blocks past one.
     for (size_t length : {1u, 3u, 4u, 8u, 9u, 16u, 17u, 32u, 33u, 64u, 65u, 128u, 200u}) {

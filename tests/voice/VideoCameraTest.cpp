@@ -5,7 +5,7 @@
 #include "VoiceTestSupport.h"
 #include "support/LocalServer.h"
 #include "support/LogCapture.h"
-#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/host/TSHostCapture.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostVoice.h"

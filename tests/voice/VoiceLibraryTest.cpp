@@ -428,6 +428,10 @@ TEST(VoiceRecognitionReader, ReadsWordsScoresAndGrammarLines) {
                             "confidence=60 grammar=g input=world\n";
     EXPECT_EQ("hello 置信度80\nworld 置信度60\n", reader->getResultFormAsr(asr));
     EXPECT_EQ("", reader->getResultFormAsr(asr + "id= nomatch name=y confidence=1 grammar=g input=z\n"));
+    // The recogniser's text comes from outside: nested 200,000 deep it reads without recursion.
+    const std::string deep = "{\"ws\":[{\"cw\":[{\"w\":\"a\",\"x\":" + std::string(200000, '[') +
+                             std::string(200000, ']') + "}]}]}";
+    EXPECT_EQ("a", reader->getResultFromJson(deep));
 }
 
 TEST(VoiceSetup, SpeechClientSetUpOnlyWithAnId) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAudioFile.h"
 #include "tessera/platform/host/TSHostRecorder.h"

@@ -15,7 +15,7 @@ RECORDS = {
     "Size": "size", "Rect": "rect", "Color3B": "color3b", "Color4B": "color4b",
     "Color4F": "color4f", "BlendFunc": "blendfunc", "AffineTransform": "affinetransform",
     "Mat4": "mat4", "FontDefinition": "fontdefinition", "Value": "value",
-    "TTFConfig": "ttfconfig",
+    "TTFConfig": "ttfconfig", "Quad3": "quad3", "extension::HsvColor": "hsvcolor",
     "ShapeMaterial": "physics_material",
     "NavAgentParams": "navmeshagentparam",
 }

@@ -673,7 +673,9 @@ network:setPosition(200, 2)
 scene:addChild(network)
 
 -- An armature exported by the editor, loaded on the loader thread with its progress in a
--- label, then dancing left and right on a stage read from a scene file (top middle).
+-- label, then dancing left and right on a stage read from a scene file (top middle). Its
+-- body's collider contour is drawn over it as a magenta debug outline by a script-drawn node
+-- beside it (the contour is in the armature's parent space, which is that node's too).
 local progress = ts.Label:createWithTTF("0%", "fonts/DejaVuSans.ttf", 12)
 progress:setPosition(300, 258)
 scene:addChild(progress)
@@ -684,7 +686,17 @@ tss.ArmatureDataManager:getInstance():addArmatureFileInfoAsync("armature/dancer.
     scene:addChild(stage)
     local dancer = tss.Armature:create("dancer")
     dancer:getAnimation():play("dance")
-    tss.SceneReader:getInstance():getNodeByTag(102):addChild(dancer)
+    local spot = tss.SceneReader:getInstance():getNodeByTag(102)
+    spot:addChild(dancer)
+    local outline = ts.GLNode:create()
+    outline:registerScriptDrawHandler(function(transform)
+        kmGLPushMatrix()
+        kmGLLoadMatrix(transform)
+        ts.DrawPrimitives.drawColor4B(255, 0, 255, 255)
+        dancer:drawContour()
+        kmGLPopMatrix()
+    end)
+    spot:addChild(outline, 1)
 end)
 -- A talk button at the bottom right records a voice message from the microphone (the
 -- host's source file), stops a fifth of a second later and uploads it; once getVoiceUrl

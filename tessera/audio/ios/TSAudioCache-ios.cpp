@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tessera/audio/TSAudioEngine.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
@@ -155,7 +155,7 @@ void AudioCache::invokingPlayCallbacks() {
 void AudioCache::invokingLoadCallbacks() {
     std::weak_ptr<AudioCache> self = _self;
     unsigned generation = _generation;
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([self, generation] {
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([self, generation] {
         // A record dropped meanwhile, or one of an ended engine, has no one left to tell.
         std::shared_ptr<AudioCache> record = self.lock();
         if (!record || generation != AudioEngine::generation()) return;

@@ -6,7 +6,7 @@
 #include "tessera/audio/TSAudioEngine.h"
 #include "tessera/audio/ios/TSAudioCache-ios.h"
 #include "tessera/audio/ios/TSAudioPlayer-ios.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -140,7 +140,7 @@ bool AudioEngineImpl::init() {
         return false;
     }
     for (unsigned source : _alSources) _alSourceUsed[source] = false;
-    _scheduler = Director::getInstance()->getScheduler();
+    _scheduler = EngineServices::getInstance()->getScheduler();
     _generation = AudioEngine::generation();
     return true;
 }

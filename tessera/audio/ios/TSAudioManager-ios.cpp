@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostNotificationCenter.h"
@@ -216,7 +216,7 @@ bool SAAudioManager::init(int mode) {
 
 SAAudioManager::~SAAudioManager() {
     if (_reactivationScheduled) {
-        tessera::Director::getInstance()->getScheduler()->unschedule(
+        tessera::EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick), this);
     }
     stopBackgroundMusic();
@@ -388,7 +388,7 @@ void SAAudioManager::audioSessionInterrupted() {
     _interrupted = true;
     if (_reactivationScheduled) {
         _reactivationScheduled = false;
-        tessera::Director::getInstance()->getScheduler()->unschedule(
+        tessera::EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick), this);
     }
     audioSessionSetActive(false);
@@ -405,7 +405,7 @@ void SAAudioManager::audioSessionResumed() {
     if (reactivate()) return;
     // Further attempts 0.5 s apart on a timer, so the main thread never waits for them.
     _reactivationScheduled = true;
-    tessera::Director::getInstance()->getScheduler()->schedule(TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick),
+    tessera::EngineServices::getInstance()->getScheduler()->schedule(TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick),
                                                                this, kReactivationInterval,
                                                                unsigned(kReactivationAttempts - 2),
                                                                kReactivationInterval, false);
@@ -423,7 +423,7 @@ bool SAAudioManager::reactivate() {
 void SAAudioManager::reactivationTick(float) {
     if (!reactivate()) return;
     _reactivationScheduled = false;
-    tessera::Director::getInstance()->getScheduler()->unschedule(TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick),
+    tessera::EngineServices::getInstance()->getScheduler()->unschedule(TS_SCHEDULE_SELECTOR(SAAudioManager::reactivationTick),
                                                                  this);
 }
 

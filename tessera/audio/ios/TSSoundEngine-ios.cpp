@@ -5,7 +5,7 @@
 #include <climits>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostAudioFile.h"
@@ -273,7 +273,7 @@ void SASoundEngine::loadBuffersAsynchronously(const std::vector<SABufferLoadRequ
     auto queue = std::make_unique<tessera::host::OperationQueue>();
     retain();  // the loader holds the engine while it runs
     // The reference count belongs to the main thread: the loader's hold goes back there.
-    tessera::Scheduler* scheduler = tessera::Director::getInstance()->getScheduler();
+    tessera::Scheduler* scheduler = tessera::EngineServices::getInstance()->getScheduler();
     queue->addOperation([this, requests, scheduler] {
         setAsynchLoadProgress(0.0f);
         const float step = requests.empty() ? 0.0f : 1.0f / float(requests.size());

@@ -6,7 +6,6 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSValue.h"
 #include "tessera/core/deprecated/TSString.h"
-#include "tessera/platform/TSFileUtils.h"
 
 namespace tessera {
 
@@ -47,20 +46,6 @@ __Array* __Array::createWithCapacity(ssize_t capacity)
     }
     delete array;
     return nullptr;
-}
-
-__Array* __Array::createWithContentsOfFile(const std::string& filename)
-{
-    FileUtils* files = FileUtils::getInstance();
-    ValueVector values = files != nullptr ? files->getValueVectorFromFile(filename) : ValueVector();
-    __Array* array = createWithCapacity(static_cast<ssize_t>(values.size()));
-    if (array == nullptr) {
-        return nullptr;
-    }
-    for (const Value& value : values) {
-        array->addObject(__String::create(value.asString()));
-    }
-    return array;
 }
 
 bool __Array::init()

@@ -19,6 +19,7 @@ public:
     static __Array* createWithCapacity(ssize_t capacity); // 0 means 7
     // One __String per element of the property-list array (containers become "");
     // an empty array when the file cannot be read.
+    // Defined by the platform library, which reads the file.
     static __Array* createWithContentsOfFile(const std::string& filename);
 
     bool init();

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "tessera/core/TSValue.h"
-#include "tessera/platform/TSFileUtils.h"
 
 namespace tessera {
 
@@ -91,12 +90,6 @@ __String* __String::createWithData(const unsigned char* bytes, size_t length)
     __String* object = create(text);
     free(text);
     return object;
-}
-
-__String* __String::createWithContentsOfFile(const std::string& filename)
-{
-    FileUtils* files = FileUtils::getInstance();
-    return create(files != nullptr ? files->getStringFromFile(filename) : std::string());
 }
 
 bool __String::initWithFormat(const char* format, va_list args)

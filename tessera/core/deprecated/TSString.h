@@ -25,6 +25,7 @@ public:
     // Text up to the first zero byte of `bytes`; null for null bytes.
     static __String* createWithData(const unsigned char* bytes, size_t length);
     // The file's text up to its first zero byte; empty when it cannot be read.
+    // Defined by the platform library, which reads the file.
     static __String* createWithContentsOfFile(const std::string& filename);
 
     // False, leaving the text unchanged, when the format buffer cannot be had.

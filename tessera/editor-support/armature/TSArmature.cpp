@@ -3,14 +3,16 @@
 #include <cfloat>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
+#include "tessera/editor-support/armature/TSColliderDetector.h"
 #include "tessera/editor-support/armature/TSSkin.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSTexture2D.h"
+#include "tessera/scene2d/TSDrawingPrimitives.h"
 
 namespace studio {
 
@@ -257,12 +259,24 @@ void Armature::visit(tessera::Renderer* renderer, const tessera::Mat4& parentTra
     if (!_visible) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera()) return;
-    tessera::Director* director = tessera::Director::getInstance();
+    tessera::EngineServices* director = tessera::EngineServices::getInstance();
     director->pushMatrix(tessera::MatrixStackType::MODELVIEW);
     director->loadMatrix(tessera::MatrixStackType::MODELVIEW, _modelViewTransform);
     sortAllChildren();
     draw(renderer, _modelViewTransform, flags);
     director->popMatrix(tessera::MatrixStackType::MODELVIEW);
+}
+
+void Armature::drawContour()
+{
+    for (const auto& element : _boneDic) {
+        ColliderDetector* detector = element.second->getColliderDetector();
+        if (detector == nullptr) continue;
+        for (ColliderBody* body : detector->getColliderBodyList()) {
+            const std::vector<tessera::Vec2>& vertices = body->getTransformedVertices();
+            tessera::DrawPrimitives::drawPoly(vertices.data(), static_cast<unsigned int>(vertices.size()), true);
+        }
+    }
 }
 
 void Armature::draw(tessera::Renderer* renderer, const tessera::Mat4& transform, uint32_t flags)

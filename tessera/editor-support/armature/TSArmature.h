@@ -51,6 +51,10 @@ public:
     virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
     virtual ArmatureAnimation* getAnimation() const { return _animation; }
     virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
+    // Debug outline: every collider contour of the bones' current displays as a closed line
+    // loop, in the armature's parent space, with the immediate-mode primitives. Call it only
+    // inside a custom command's callback whose model-view is the parent's.
+    virtual void drawContour();
     virtual void setArmatureData(ArmatureData* data) { _armatureData = data; }
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
     virtual void setParentBone(Bone* parentBone);

@@ -1,6 +1,6 @@
 #include "tessera/editor-support/armature/TSBatchNode.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"

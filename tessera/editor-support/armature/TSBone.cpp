@@ -163,6 +163,12 @@ tessera::Mat4 Bone::getNodeToWorldTransform() const
     return tessera::TransformConcat(_worldTransform, _armature->getNodeToWorldTransform());
 }
 
+ColliderDetector* Bone::getColliderDetector() const
+{
+    DecorativeDisplay* display = _displayManager != nullptr ? _displayManager->getCurrentDecorativeDisplay() : nullptr;
+    return display != nullptr ? display->getColliderDetector() : nullptr;
+}
+
 void Bone::setBlendFunc(const tessera::BlendFunc& blendFunc)
 {
     if (_blendFunc != blendFunc) {

@@ -52,6 +52,8 @@ public:
     virtual bool isTransformDirty() const { return _boneTransformDirty; }
     virtual tessera::Mat4 getNodeToArmatureTransform() const { return _worldTransform; }
     tessera::Mat4 getNodeToWorldTransform() const override;
+    // The current decorative display's detector, or null.
+    virtual ColliderDetector* getColliderDetector() const;
 
     virtual void setBoneData(BoneData* boneData);
     virtual BoneData* getBoneData() const { return _boneData; }

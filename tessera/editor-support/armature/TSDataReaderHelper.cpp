@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
@@ -43,7 +43,7 @@ void DataReaderHelper::destroyInstance()
     if (dataReaderHelperInstance == nullptr) return;
     DataReaderHelper* helper = dataReaderHelperInstance;
     if (helper->_pendingCount > 0)
-        tessera::Director::getInstance()->getScheduler()->unschedule(
+        tessera::EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(DataReaderHelper::pickUpLoadedData), helper);
     helper->release();
     dataReaderHelperInstance = nullptr;
@@ -138,7 +138,7 @@ void DataReaderHelper::loadDataFileAsync(const std::string& imagePath, const std
         _loaderThread = new std::thread(&DataReaderHelper::loaderThreadMain, this);
     }
     if (_pendingCount == 0)
-        tessera::Director::getInstance()->getScheduler()->schedule(
+        tessera::EngineServices::getInstance()->getScheduler()->schedule(
             TS_SCHEDULE_SELECTOR(DataReaderHelper::pickUpLoadedData), this, 0, false);
     ++_pendingCount;
     ++_totalCount;
@@ -251,7 +251,7 @@ void DataReaderHelper::pickUpLoadedData(float)
 
     if (_pendingCount == 0) {
         _totalCount = 0;
-        tessera::Director::getInstance()->getScheduler()->unschedule(
+        tessera::EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(DataReaderHelper::pickUpLoadedData), this);
     }
     release();

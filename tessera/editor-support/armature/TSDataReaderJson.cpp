@@ -231,7 +231,8 @@ void DataReaderHelper::readJsonData(const std::string& content, LoadContext* con
         static_cast<unsigned char>(content[1]) == 0xBB && static_cast<unsigned char>(content[2]) == 0xBF)
         start = 3;
     rapidjson::Document document;
-    document.Parse(content.data() + start, content.size() - start);
+    // Iterative parsing: deep nesting in a downloaded file cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(content.data() + start, content.size() - start);
     if (document.HasParseError()) {
         if (!content.empty()) tessera::log("DataReaderHelper: \"%s\" is not JSON", context->filePath.c_str());
         document.SetNull();

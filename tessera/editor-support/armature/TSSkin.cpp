@@ -9,7 +9,7 @@
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
 
 namespace studio {
@@ -127,7 +127,7 @@ void Skin::draw(tessera::Renderer* renderer, const tessera::Mat4&, uint32_t flag
 {
     if (_texture == nullptr) return;
     const tessera::Mat4& modelView =
-        tessera::Director::getInstance()->getMatrix(tessera::MatrixStackType::MODELVIEW);
+        tessera::EngineServices::getInstance()->getMatrix(tessera::MatrixStackType::MODELVIEW);
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, modelView, flags);
     renderer->addCommand(&_quadCommand);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/deprecated/TSArray.h"
 #include "tessera/core/deprecated/TSString.h"
@@ -369,7 +369,7 @@ Texture2D* NodeLoader::readTexture(Node*, Node*, TSBReader* reader)
     if (reader->hasFailed() || !reader->acceptResourceName(file)) return nullptr;
     std::string path = reader->getTSBRootPath() + file;
     if (path.empty()) return nullptr;
-    return Director::getInstance()->getTextureCache()->addImage(path);
+    return EngineServices::getInstance()->getTextureCache()->addImage(path);
 }
 
 unsigned char NodeLoader::readByte(Node* node, Node*, TSBReader* reader, const char* name)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/editor-support/scenebuilder/TSBNodeLoader.h"
 #include "tessera/editor-support/scenebuilder/TSBNodeLoaderLibrary.h"
@@ -77,7 +77,7 @@ TSBReader::~TSBReader()
 void TSBReader::createAnimationManager()
 {
     setAnimationManager(TSBAnimationManager::create());
-    _animationManager->setRootContainerSize(Director::getInstance()->getWinSize());
+    _animationManager->setRootContainerSize(EngineServices::getInstance()->getWinSize());
 }
 
 void TSBReader::setAnimationManager(TSBAnimationManager* manager)
@@ -296,7 +296,7 @@ SpriteFrame* TSBReader::spriteFrameFor(const std::string& sheet, const std::stri
         }
         return SpriteFrameCache::getInstance()->getSpriteFrameByName(file);
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(_tsbRootPath + file);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(_tsbRootPath + file);
     if (texture == nullptr) return nullptr;
     Size size = texture->getContentSize();
     return SpriteFrame::createWithTexture(texture, Rect(0, 0, size.width, size.height));
@@ -602,12 +602,12 @@ void TSBReader::setData(std::shared_ptr<Data> data)
 
 Node* TSBReader::loadNodeGraphFromFile(const char* fileName)
 {
-    return loadNodeGraphFromFile(fileName, nullptr, Director::getInstance()->getWinSize());
+    return loadNodeGraphFromFile(fileName, nullptr, EngineServices::getInstance()->getWinSize());
 }
 
 Node* TSBReader::loadNodeGraphFromFile(const char* fileName, Ref* owner)
 {
-    return loadNodeGraphFromFile(fileName, owner, Director::getInstance()->getWinSize());
+    return loadNodeGraphFromFile(fileName, owner, EngineServices::getInstance()->getWinSize());
 }
 
 Node* TSBReader::loadNodeGraphFromFile(const char* fileName, Ref* owner, const Size& parentSize)

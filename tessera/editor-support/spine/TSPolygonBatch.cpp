@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -86,7 +86,7 @@ void PolygonBatch::flush() {
     glVertexAttribPointer(tessera::GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, u));
     glDrawElements(GL_TRIANGLES, _trianglesCount, GL_UNSIGNED_SHORT, _triangles);
-    tessera::Renderer* renderer = tessera::Director::getInstance()->getRenderer();
+    tessera::Renderer* renderer = tessera::EngineServices::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(_verticesCount);
     _verticesCount = 0;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace sk = tessera::skeletal;
 

@@ -4,11 +4,11 @@
 #include <cfloat>
 #include <new>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/editor-support/spine/TSPolygonBatch.h"
 #include "tessera/editor-support/spine/TSSpineTessera.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -164,7 +164,7 @@ void SkeletonRenderer::drawSkeleton(const tessera::Mat4& transform, uint32_t) {
     _batch->flush();
 
     if (!_debugSlots && !_debugBones) return;
-    tessera::Director* director = tessera::Director::getInstance();
+    tessera::EngineServices* director = tessera::EngineServices::getInstance();
     director->pushMatrix(tessera::MatrixStackType::MODELVIEW);
     director->loadMatrix(tessera::MatrixStackType::MODELVIEW, transform);
     if (_debugSlots) {

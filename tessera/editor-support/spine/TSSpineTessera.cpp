@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "tessera/core/TSData.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSFileUtils.h"
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureCache.h"
 
@@ -13,7 +13,7 @@ namespace tessera {
 namespace skeletal {
 
 void createAtlasPageTexture(AtlasPage* page, const char* path) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(path);
+    Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(path);
     if (texture == nullptr) return;
     texture->retain();
     page->rendererObject = texture;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tessera/actions/TSActionInstant.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
@@ -13,7 +13,7 @@
 
 namespace studio {
 
-ActionObject::ActionObject() : _scheduler(tessera::Director::getInstance()->getScheduler()) { _scheduler->retain(); }
+ActionObject::ActionObject() : _scheduler(tessera::EngineServices::getInstance()->getScheduler()) { _scheduler->retain(); }
 
 ActionObject::~ActionObject()
 {

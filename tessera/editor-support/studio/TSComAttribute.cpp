@@ -75,7 +75,8 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 bool ComAttribute::parse(const std::string& jsonFile)
 {
     const std::string text = tessera::FileUtils::getInstance()->getStringFromFile(jsonFile);
-    _doc.Parse(text.c_str());
+    // Iterative parsing: a side file that arrived by hot update cannot exhaust the stack.
+    _doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     if (_doc.HasParseError()) {
         _doc.SetNull();
         return false;

@@ -84,7 +84,8 @@ bool ComRender::readArmature(const std::string& filePath, const std::string& act
     if (extension == ".json" || extension == ".exportjson") {
         rapidjson::Document document;
         const std::string text = files->getStringFromFile(filePath);
-        document.Parse(text.c_str());
+        // Iterative parsing: a file that arrived by hot update cannot exhaust the stack.
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
         if (document.HasParseError()) {
             tessera::log("read json file[%s] error!\n", filePath.c_str());
             return false;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "TSCsbSchema_generated.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSComAudio.h"
@@ -176,7 +176,7 @@ Node* CsbLoader::createNodeWithVisibleSize(const std::string& filename)
 {
     Node* node = createNode(filename);
     if (node != nullptr) {
-        node->setContentSize(Director::getInstance()->getVisibleSize());
+        node->setContentSize(EngineServices::getInstance()->getVisibleSize());
         ui::Helper::doLayout(node);
     }
     return node;
@@ -186,7 +186,7 @@ Node* CsbLoader::createNodeWithVisibleSize(const std::string& filename, const No
 {
     Node* node = createNode(filename, callback);
     if (node != nullptr) {
-        node->setContentSize(Director::getInstance()->getVisibleSize());
+        node->setContentSize(EngineServices::getInstance()->getVisibleSize());
         ui::Helper::doLayout(node);
     }
     return node;

@@ -1,7 +1,7 @@
 #include "tessera/editor-support/studio/TSInputDelegate.h"
 
-#include "tessera/core/TSDirector.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerAcceleration.h"
 #include "tessera/events/TSEventListenerKeyboard.h"
 #include "tessera/events/TSEventListenerTouch.h"
@@ -10,7 +10,7 @@
 namespace studio {
 
 namespace {
-tessera::EventDispatcher* inputDelegateDispatcher() { return tessera::Director::getInstance()->getEventDispatcher(); }
+tessera::EventDispatcher* inputDelegateDispatcher() { return tessera::EngineServices::getInstance()->getEventDispatcher(); }
 } // namespace
 
 InputDelegate::~InputDelegate()

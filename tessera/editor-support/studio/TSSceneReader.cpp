@@ -27,6 +27,8 @@ namespace {
 SceneReader* sceneReaderInstance = nullptr;
 
 constexpr int kSceneReaderObjectType = 3;
+// Game objects nest no deeper than this: each level is a frame of the recursive build.
+constexpr int kSceneReaderMaxDepth = 256;
 
 const char* sceneReaderFactoryName(const std::string& className)
 {
@@ -142,9 +144,13 @@ tessera::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName,
         setRoot(nullptr);
         const std::string text = files->getStringFromFile(files->fullPathForFilename(fileName));
         rapidjson::Document document;
-        document.Parse(text.c_str());
+        // Iterative parsing: a scene that arrived by hot update cannot exhaust the stack.
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
         if (!text.empty() && !document.HasParseError()) {
-            setRoot(createGameObjectJson(document, nullptr, attachType));
+            _tooDeep = false;
+            tessera::Node* root = createGameObjectJson(document, nullptr, attachType, 1);
+            if (_tooDeep) return refuseTooDeep(fileName);
+            setRoot(root);
             TriggerMng::getInstance()->parse(document);
         }
         return _root;
@@ -158,17 +164,32 @@ tessera::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName,
                                      static_cast<size_t>(bytes.getSize())))
             return nullptr;
         stExpBinNode* root = loader.getRootNode();
-        if (root->getType(&loader) == kSceneReaderObjectType && root->getChildNum() > 0)
-            setRoot(createBinaryRoot(&loader, root, attachType));
+        if (root->getType(&loader) == kSceneReaderObjectType && root->getChildNum() > 0) {
+            _tooDeep = false;
+            tessera::Node* node = createBinaryRoot(&loader, root, attachType);
+            if (_tooDeep) return refuseTooDeep(fileName);
+            setRoot(node);
+        }
         return _root;
     }
     tessera::log("read file [%s] error!\n", fileName.c_str());
     return nullptr;
 }
 
-tessera::Node* SceneReader::createGameObjectJson(const rapidjson::Value& object, tessera::Node* parent,
-                                                 AttachComponentType attachType)
+tessera::Node* SceneReader::refuseTooDeep(const std::string& fileName)
 {
+    tessera::log("SceneReader: %s nests game objects deeper than %d levels; not read", fileName.c_str(),
+                 kSceneReaderMaxDepth);
+    return nullptr;
+}
+
+tessera::Node* SceneReader::createGameObjectJson(const rapidjson::Value& object, tessera::Node* parent,
+                                                 AttachComponentType attachType, int depth)
+{
+    if (depth > kSceneReaderMaxDepth) {
+        _tooDeep = true;
+        return nullptr;
+    }
     JsonDictionaryHelper* helper = JsonDictionaryHelper::getInstance();
     const char* className = helper->getStringValue(object, "classname");
     if (className == nullptr || std::strcmp(className, "TSNode") != 0) return nullptr;
@@ -209,8 +230,8 @@ tessera::Node* SceneReader::createGameObjectJson(const rapidjson::Value& object,
     const int children = helper->getArrayCount(object, "gameobjects");
     for (int i = 0; i < children; ++i) {
         const rapidjson::Value& child = helper->getSubDictionary(object, "gameobjects", i);
-        if (!helper->checkObjectExist(child)) break;
-        createGameObjectJson(child, node, attachType);
+        if (!helper->checkObjectExist(child) || _tooDeep) break;
+        createGameObjectJson(child, node, attachType, depth + 1);
     }
 
     const rapidjson::Value& canvas = helper->getSubDictionary(object, "CanvasSize");
@@ -249,15 +270,21 @@ tessera::Node* SceneReader::createBinaryRoot(BinLoader* loader, stExpBinNode* ro
     if (count > 11) {
         const int children = members[11].getChildNum();
         stExpBinNode* elements = members[11].getChildArray(loader);
-        for (int i = 0; i < children; ++i) createGameObjectBinary(loader, &elements[i], node, attachType);
+        for (int i = 0; i < children && !_tooDeep; ++i)
+            createGameObjectBinary(loader, &elements[i], node, attachType, 2);
     }
+    if (_tooDeep) return nullptr;
     TriggerMng::getInstance()->parse(loader, root);
     return node;
 }
 
 tessera::Node* SceneReader::createGameObjectBinary(BinLoader* loader, stExpBinNode* object, tessera::Node* parent,
-                                                   AttachComponentType attachType)
+                                                   AttachComponentType attachType, int depth)
 {
+    if (depth > kSceneReaderMaxDepth) {
+        _tooDeep = true;
+        return nullptr;
+    }
     const int count = object->getChildNum();
     stExpBinNode* members = object->getChildArray(loader);
     if (!sceneReaderNamed(loader, members, count, 1, "classname") ||
@@ -293,7 +320,8 @@ tessera::Node* SceneReader::createGameObjectBinary(BinLoader* loader, stExpBinNo
     if (count > 12) {
         const int children = members[12].getChildNum();
         stExpBinNode* elements = members[12].getChildArray(loader);
-        for (int i = 0; i < children; ++i) createGameObjectBinary(loader, &elements[i], node, attachType);
+        for (int i = 0; i < children && !_tooDeep; ++i)
+            createGameObjectBinary(loader, &elements[i], node, attachType, depth + 1);
     }
     return node;
 }

@@ -36,10 +36,12 @@ private:
     // The scene's root stays alive until the next read or destroyInstance, so that getNodeByTag
     // never reads a dead tree.
     void setRoot(tessera::Node* root);
+    // `depth` counts game objects from the root (1); past the limit the read stops (_tooDeep).
     tessera::Node* createGameObjectJson(const rapidjson::Value& object, tessera::Node* parent,
-                                        AttachComponentType attachType);
+                                        AttachComponentType attachType, int depth);
     tessera::Node* createGameObjectBinary(BinLoader* loader, stExpBinNode* object, tessera::Node* parent,
-                                          AttachComponentType attachType);
+                                          AttachComponentType attachType, int depth);
+    tessera::Node* refuseTooDeep(const std::string& fileName);
     tessera::Node* createBinaryRoot(BinLoader* loader, stExpBinNode* root, AttachComponentType attachType);
     tessera::Component* createComponent(const std::string& className);
     tessera::Node* nodeByTag(tessera::Node* parent, int tag);
@@ -47,6 +49,7 @@ private:
     std::function<void(tessera::Ref*, void*)> _componentCallback;
     tessera::Node* _root = nullptr;
     AttachComponentType _attachType = AttachComponentType::EMPTY_NODE;
+    bool _tooDeep = false;
 };
 
 } // namespace studio

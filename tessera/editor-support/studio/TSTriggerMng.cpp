@@ -6,13 +6,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSJsonDepth.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSTriggerObj.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 
 namespace studio {
 
@@ -22,6 +24,8 @@ TriggerMng* triggerMngInstance = nullptr;
 // The editor-data configuration type of the script engine's entry.
 constexpr int kTriggerMngConfigType = 1;
 constexpr int kTriggerMngStringType = 5;
+// Triggers nest about six levels; the text for the scripts is written recursively.
+constexpr int kTriggerMngMaxDepth = 64;
 
 bool triggerMngHasText(BinLoader* loader, const stExpBinNode& node) { return *node.getValue(loader) != '\0'; }
 
@@ -88,7 +92,7 @@ void triggerMngToScripts(const rapidjson::Value& triggers)
 }
 } // namespace
 
-TriggerMng::TriggerMng() : _eventDispatcher(tessera::Director::getInstance()->getEventDispatcher())
+TriggerMng::TriggerMng() : _eventDispatcher(tessera::EngineServices::getInstance()->getEventDispatcher())
 {
     _eventDispatcher->retain();
     _triggerObjs.max_load_factor(1.0f);
@@ -135,7 +139,12 @@ void TriggerMng::parse(const rapidjson::Value& root)
     JsonDictionaryHelper* helper = JsonDictionaryHelper::getInstance();
     const int count = helper->getArrayCount(root, "Triggers");
     if (tessera::ScriptEngineManager::currentEngine() != nullptr) {
-        if (count > 0) triggerMngToScripts(root["Triggers"]);
+        if (count == 0) return;
+        if (!tessera::jsonNestsWithin(root["Triggers"], kTriggerMngMaxDepth)) {
+            tessera::log("TriggerMng: the triggers nest deeper than %d levels; left out", kTriggerMngMaxDepth);
+            return;
+        }
+        triggerMngToScripts(root["Triggers"]);
         return;
     }
     for (int i = 0; i < count; ++i) {

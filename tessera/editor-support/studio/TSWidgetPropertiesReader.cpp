@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/core/TSUtils.h"
@@ -41,7 +41,7 @@ bool widgetPropertiesSizeIsZero(const tessera::Size& size)
 // The size a file records: its own design size, or the window's when either side is missing.
 tessera::Size widgetPropertiesDesignSize(float width, float height)
 {
-    if (width <= 0.f || height <= 0.f) return tessera::Director::getInstance()->getWinSize();
+    if (width <= 0.f || height <= 0.f) return tessera::EngineServices::getInstance()->getWinSize();
     return tessera::Size(width, height);
 }
 

@@ -2,7 +2,7 @@
 // property step per widget type, each between the common and the colour steps.
 #include <functional>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSWidgetPropertiesReader.h"
@@ -272,7 +272,7 @@ void WidgetPropertiesReader0250::setLabelAtlasJsonProperties(Widget* widget, con
     const std::string charMap = reader0250Text(options, "charMapFile");
     if (complete && !charMap.empty()) {
         // Item sizes are in design pixels; the atlas takes them in points.
-        const double scale = tessera::Director::getInstance()->getContentScaleFactor();
+        const double scale = tessera::EngineServices::getInstance()->getContentScaleFactor();
         const int itemWidth = tessera::utils::clampToInt(json->getIntValue(options, "itemWidth") / scale);
         const int itemHeight = tessera::utils::clampToInt(json->getIntValue(options, "itemHeight") / scale);
         atlas->setProperty(reader0250Text(options, "stringValue"), _filePath + charMap, itemWidth, itemHeight,

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostAudioFile.h"
@@ -186,7 +186,7 @@ void MusicPlayer::interruption(bool began) {
 
 void MusicPlayer::finishedOnThread() {
     std::weak_ptr<bool> alive = _alive;
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([this, alive] {
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([this, alive] {
         std::shared_ptr<bool> still = alive.lock();
         if (still && *still && _delegate != nullptr) _delegate->musicPlayerDidFinishPlaying(this, true);
     });

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostDevice.h"
@@ -42,7 +42,7 @@ void shellRecord(const char* service, const char* call, std::vector<std::string>
 
 // On a later frame, as the device's completions arrive.
 void shellLater(std::function<void()> work) {
-    Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
+    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
 }
 
 std::string shellNumberText(double value) {
@@ -135,7 +135,8 @@ ShellHostSettings& shellHostSettings() { return shellState().settings; }
 
 bool loadShellHostSettingsFromText(const std::string& json) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
+    // Iterative parsing: no nesting in the file can exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (document.HasParseError() || !document.IsObject()) {
         log("host: the host settings are not a JSON object (error %d at %zu)", int(document.GetParseError()),
             document.GetErrorOffset());

@@ -37,7 +37,8 @@ VoiceHostSettings& voiceHostSettings() {
 
 bool loadVoiceHostSettingsFromText(const std::string& json) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
+    // Iterative parsing: no nesting in the file can exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (document.HasParseError() || !document.IsObject()) return false;
     auto voice = document.FindMember("voice");
     if (voice == document.MemberEnd() || !voice->value.IsObject()) return true;

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/events/TSEventDispatcher.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostFonts.h"
 #include "tessera/platform/host/TSHostInput.h"
-#include "tessera/renderer/TSTexture2D.h"
+#include "tessera/platform/TSFontDefinition.h"
 
 namespace tessera {
 
@@ -71,7 +70,7 @@ void TSAccelerometerDispatcher::accelerometer(double x, double y, double z, doub
         return;
     }
     EventAcceleration event(_acceleration);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    EngineServices::getInstance()->dispatchEvent(&event);
 }
 
 int computeDPI(float scale, int idiom) {

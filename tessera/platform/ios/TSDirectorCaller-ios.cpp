@@ -1,6 +1,6 @@
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostWindow.h"
@@ -15,7 +15,7 @@ GLView* g_fallbackView = nullptr;
 } // namespace
 
 GLView* platformOpenGLView() {
-    if (GLView* view = Director::getInstance()->getOpenGLView()) return view;
+    if (GLView* view = EngineServices::getInstance()->getOpenGLView()) return view;
     return g_fallbackView;
 }
 
@@ -57,7 +57,7 @@ void TSDirectorCaller::setAnimationInterval(double interval) {
 }
 
 void TSDirectorCaller::doCaller() {
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     if (GLView* view = platformOpenGLView()) {
         if (auto* eaglView = static_cast<TSEAGLView*>(view->getEAGLView())) {
             if (eaglView->context()) eaglView->context()->makeCurrent();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSIMEDispatcher.h"
 #include "tessera/platform/TSGLView.h"
@@ -117,7 +117,7 @@ void TSEAGLView::layoutSubviews() {
     _renderer->resizeFromLayer(_context);
     _size = _renderer->backingSize();
     // A resized surface must never show stale content.
-    Director::getInstance()->drawScene();
+    EngineServices::getInstance()->drawScene();
 }
 
 void TSEAGLView::swapBuffers() {

@@ -10,7 +10,7 @@
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/TSRef.h"
 #include "tessera/platform/host/TSHostInput.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

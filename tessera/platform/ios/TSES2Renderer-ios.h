@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tessera/core/TSGeometry.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tessera/platform/TSGLView.h"
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 
 namespace tessera {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
@@ -14,7 +14,7 @@ namespace ui {
 namespace {
 
 TSEAGLView* editBoxEAGLView() {
-    auto* view = dynamic_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    auto* view = dynamic_cast<GLViewImpl*>(EngineServices::getInstance()->getOpenGLView());
     return view != nullptr ? view->getTSEAGLView() : nullptr;
 }
 
@@ -183,7 +183,7 @@ bool EditBoxNativeController::textControlShouldBeginEditing(host::TextControl* /
     TSEAGLView* eagl = editBoxEAGLView();
     if (eagl != nullptr && eagl->isKeyboardShown()) {
         // The keyboard stays up: move the view again for this box on the next turn.
-        Director::getInstance()->getScheduler()->performFunctionInMainThread([]() {
+        EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([]() {
             if (TSEAGLView* view = editBoxEAGLView()) view->doAnimationWhenAnotherEditBeClicked();
         });
     }
@@ -237,10 +237,10 @@ EditBoxImplIOS::EditBoxImplIOS(EditBox* editBox) : EditBoxImplCommon(editBox) {}
 EditBoxImplIOS::~EditBoxImplIOS() = default;
 
 void EditBoxImplIOS::createNativeInput(const Rect& frame) {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = EngineServices::getInstance()->getOpenGLView();
     const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
     const float scaleY = view != nullptr ? view->getScaleY() : 1.0f;
-    const float factor = Director::getInstance()->getContentScaleFactor();
+    const float factor = EngineServices::getInstance()->getContentScaleFactor();
     const Rect rect(0, 0, frame.size.width * scaleX / factor, frame.size.height * scaleY / factor);
     _systemControl = std::make_unique<EditBoxNativeController>(rect, this);
 }
@@ -257,8 +257,8 @@ void EditBoxImplIOS::doAnimationWhenKeyboardMove(float duration, float distance)
 }
 
 void EditBoxImplIOS::setNativeFont(const char* fontName, int fontSize) {
-    const float k = Director::getInstance()->getOpenGLView() != nullptr
-                        ? Director::getInstance()->getOpenGLView()->getScaleX()
+    const float k = EngineServices::getInstance()->getOpenGLView() != nullptr
+                        ? EngineServices::getInstance()->getOpenGLView()->getScaleX()
                         : 1.0f;
     const float s = editBoxViewContentScale();
     const float height = _systemControl->frameRect().size.height;
@@ -330,7 +330,7 @@ void EditBoxImplIOS::placeInactiveControl() {
     const Size& size = _editBox->getContentSize();
     const Rect rect = RectApplyAffineTransform(Rect(0, 0, size.width, size.height),
                                                _editBox->getNodeToWorldAffineTransform());
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = EngineServices::getInstance()->getOpenGLView();
     TSEAGLView* eagl = editBoxEAGLView();
     if (view == nullptr || eagl == nullptr) return;
     const Rect& viewport = view->getViewPortRect();

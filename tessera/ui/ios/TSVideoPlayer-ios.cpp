@@ -1,6 +1,6 @@
 #include "tessera/ui/ios/TSVideoPlayer-ios.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/ui/TSVideoPlayer.h"
@@ -11,7 +11,7 @@ namespace ui {
 
 namespace {
 TSEAGLView* videoViewEAGLView() {
-    auto* view = dynamic_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    auto* view = dynamic_cast<GLViewImpl*>(EngineServices::getInstance()->getOpenGLView());
     return view != nullptr ? view->getTSEAGLView() : nullptr;
 }
 // The platform's scaling modes: aspect fit, fill.

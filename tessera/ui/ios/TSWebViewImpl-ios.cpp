@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/ios/TSEAGLView-ios.h"
@@ -16,7 +16,7 @@ namespace ui {
 namespace {
 
 TSEAGLView* webViewEAGLView() {
-    auto* view = dynamic_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    auto* view = dynamic_cast<GLViewImpl*>(EngineServices::getInstance()->getOpenGLView());
     return view != nullptr ? view->getTSEAGLView() : nullptr;
 }
 
@@ -241,7 +241,7 @@ WebViewImpl::~WebViewImpl() = default;
 
 void WebViewImpl::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t flags) {
     if ((flags & 1u) == 0) return;
-    Director* director = Director::getInstance();
+    EngineServices* director = EngineServices::getInstance();
     GLView* glView = director->getOpenGLView();
     TSEAGLView* eagl = webViewEAGLView();
     if (glView == nullptr) return;

@@ -117,6 +117,23 @@ testhost.touch("began", 22, 94)   -- panel point (-10, -70): hue 90 below the ri
 testhost.touch("ended", 22, 94)
 t.eq(table.concat(colours, ","), "127/255/0", "the ring sets the panel's colour")
 near(panel:getHuePicker():getHue(), 90, "hue", 0.05)  -- a touch lands within a hair
+
+-- The panel's colour as {h, s, v}, and the square picker driven by one.
+local hsv = panel:getHsv()
+near(hsv.h, 90, "panel hue", 0.05)
+t.eq(type(hsv.s), "number")
+t.eq(type(hsv.v), "number")
+local square = panel:getcolourPicker()
+square:updateTintWithHsv({h = 240, s = 1, v = 1})
+local tint = square:getBackground():getColor()
+t.eq(tint.r .. "/" .. tint.g .. "/" .. tint.b, "0/0/255", "hue 240 tints the square blue")
+square:placeDraggerWithHsv({h = 0, s = 0.5, v = 0.25})
+local start, side = square:getStartPos(), math.floor(square:getBackground():getContentSize().width / 2)
+near(square:getSlider():getPositionX(), start.x + 35 + 0.5 * side, "dragger x from the saturation", 0.01)
+near(square:getSlider():getPositionY(), start.y + 35 + 0.25 * side, "dragger y from the brightness", 0.01)
+t.raises(function() square:updateTintWithHsv(240) end,
+         "invalid arguments in function 'lua_ts_ControlSaturationBrightnessPicker_updateTintWithHsv'",
+         "a number is no colour")
 files:setSearchPaths(savedPaths)
 
 t.done()

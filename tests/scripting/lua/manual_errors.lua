@@ -4,6 +4,7 @@ local t = require("testlib")
 
 local B = " \n"  -- the blank variant
 local N = "\n"   -- the default
+local T = "\n "  -- the blank after the line end
 local function count(name, given, expected, ending)
     return string.format("%s has wrong number of arguments: %d, was expecting %d%s", name, given, expected, ending)
 end
@@ -178,6 +179,25 @@ local rows = {
     {count("ts.UserDefault:getInstance", 1, 0, B), ts.UserDefault.getInstance, ts.UserDefault, 1},
     {count("ts.utils:findChildren", 1, 2, N), ts.utils.findChildren, ts.utils, node},
     {invalid("lua_tessera_utils_captureScreen"), ts.utils.captureScreen, ts.utils, 5, "x.png"},
+
+    -- the other modules' additions: several put the blank after the line end (T)
+    {count("UtilityExtension:UtilityExtension", 1, 0, B), ts.UtilityExtension.new, ts.UtilityExtension, 1},
+    {count("UtilityExtension:getInstance", 1, 0, T), ts.UtilityExtension.getInstance, ts.UtilityExtension, 1},
+    {count("UtilityExtension:destroyInstance", 2, 0, T), ts.UtilityExtension.destroyInstance, ts.UtilityExtension,
+     1, 2},
+    {count("UtilityExtension:generateMD5", 1, 2, T), ts.UtilityExtension.generateMD5,
+     ts.UtilityExtension:getInstance(), "a"},
+    {count("UtilityExtension:httpDownloadImage", 3, 2, T), ts.UtilityExtension.httpDownloadImage,
+     ts.UtilityExtension:getInstance(), "u", 1, 2},
+    {count("ts.Bundle3D:getTrianglesList", 0, 1, T), ts.Bundle3D.getTrianglesList, ts.Bundle3D},
+    {count("ts.Sprite3D:getAABB", 1, 0, B), ts.Sprite3D.getAABB, ts.Sprite3D:create(), 1},
+    {count("ts.Physics3DShape:createMesh", 1, 2, T), ts.Physics3DShape.createMesh, ts.Physics3DShape, {}},
+    {count("ts.Physics3DRigidBody:create", 0, 1, T), ts.Physics3DRigidBody.create, ts.Physics3DRigidBody},
+    {count("tss.ActionTimelineCache:getInstance", 1, 0, T), tss.ActionTimelineCache.getInstance,
+     tss.ActionTimelineCache, 1},
+    {count("ts.CsbLoader:createTimeline", 0, 1, T), ts.CsbLoader.createTimeline, ts.CsbLoader},
+    {count("tss.CustomGUIReader:create", 2, 3, ""), tss.CustomGUIReader.create, tss.CustomGUIReader, "W", f},
+    {count("tsexp.AudioEngine:setFinishCallback", 1, 2, T), tsexp.AudioEngine.setFinishCallback, tsexp.AudioEngine, 1},
 }
 
 for i, row in ipairs(rows) do

@@ -122,4 +122,45 @@ t.raises(function() pool:getActiveDataList(2) end,
 t.raises(function() jet:setDynAngle() end, "ts.PUEmitter:setDynAngle has wrong number of arguments: 0, was expecting 1")
 t.raises(function() jet:setDynAngle(fire) end, "invalid arguments in function 'lua_tessera_PUEmitter_setDynAngle'")
 
+-- The affectors' attribute setters: each takes its own copy (the script's attribute can
+-- change or be collected afterwards), and needs an attribute.
+local affectorSetters = {
+    {ts.PUJetAffector, "setDynAcceleration", "getDynAcceleration"},
+    {ts.PUGeometryRotator, "setRotationSpeed", "getRotationSpeed"},
+    {ts.PUScaleAffector, "setDynScaleXYZ", "getDynScaleXYZ"},
+    {ts.PUScaleAffector, "setDynScaleX", "getDynScaleX"},
+    {ts.PUScaleAffector, "setDynScaleY", "getDynScaleY"},
+    {ts.PUScaleAffector, "setDynScaleZ", "getDynScaleZ"},
+    {ts.PUScaleVelocityAffector, "setDynScaleVelocity", "getDynScaleVelocity"},
+    {ts.PUTextureRotator, "setRotation", "getRotation"},
+    {ts.PUTextureRotator, "setRotationSpeed", "getRotationSpeed"},
+    {ts.PUVortexAffector, "setRotationSpeed", "getRotationSpeed"},
+}
+local kept = {}
+for _, row in ipairs(affectorSetters) do
+    local class, setter, getter = row[1], row[2], row[3]
+    local what = tolua.type(class:create()) .. ":" .. setter
+    local affector = class:create()
+    local value = ts.PUDynamicAttributeFixed:new()
+    value:setValue(7)
+    t.eq(affector[setter](affector, value), affector, what .. " returns the affector")
+    value:setValue(2)
+    t.eq(affector[getter](affector):getValue(0), 7, what .. " keeps its own copy")
+    t.raises(function() affector[setter](affector, nil) end,
+             "invalid arguments in function 'lua_tessera_" .. what:sub(4):gsub(":", "_") .. "'", what .. " of nil")
+    t.raises(function() affector[setter](affector) end,
+             what .. " has wrong number of arguments: 0, was expecting 1\n", what .. " without an attribute")
+    affector:retain()  -- past the frame below
+    kept[#kept + 1] = {affector, getter, what}
+end
+-- The scripts' attributes are gone (collected, and their autorelease drained by a frame);
+-- the affectors' copies are not.
+collectgarbage()
+collectgarbage()
+testhost.runFrame()
+for _, entry in ipairs(kept) do
+    t.eq(entry[1][entry[2]](entry[1]):getValue(0), 7, entry[3] .. " after the script's attribute was collected")
+    entry[1]:release()
+end
+
 t.done()

@@ -77,7 +77,7 @@ local corners = ts.Bundle3D:getTrianglesList(models .. "base.c3t")
 t.eq(#corners, 36)
 near(corners[1].x, -1, "first corner")
 t.raises(function() ts.Bundle3D:getTrianglesList() end,
-         "ts.Bundle3D:getTrianglesList has wrong number of arguments: 0, was expecting 1\n")
+         "ts.Bundle3D:getTrianglesList has wrong number of arguments: 0, was expecting 1\n ")
 t.raises(function() ts.Bundle3D:getTrianglesList(false) end,
          "invalid arguments in function 'lua_tessera_3d_Bundle3D_getTrianglesList'")
 local bundle = ts.Bundle3D:createBundle()

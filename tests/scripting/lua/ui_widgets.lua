@@ -87,6 +87,11 @@ testhost.touch("began", 16, 24)
 testhost.touch("ended", 16, 24)
 t.eq(focus[#focus], "tsui.Button", "focus moved to the button")
 ts.Director:getInstance():getEventDispatcher():removeEventListener(focusListener)
+-- The focused widget and the direction keys are class-wide: asked of the class itself.
+t.ok(tsui.Widget:getCurrentFocusedWidget() == button, "the class knows the focused widget")
+t.ok(slider:getCurrentFocusedWidget() == button, "any widget answers the same")
+tsui.Widget:enableDpadNavigation(true)
+tsui.Widget:enableDpadNavigation(false)
 
 -- A dead widget gives its handler ids back.
 testhost.runFrame(scene)

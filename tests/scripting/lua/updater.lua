@@ -5,11 +5,7 @@ local t = require("testlib")
 local root = os.tmpname()
 os.remove(root)
 t.ok(os.execute("mkdir -p " .. root .. "/served/pkg " .. root .. "/bundle"), "scratch directories")
-local function write(path, text)
-    local f = assert(io.open(path, "wb"))
-    f:write(text)
-    f:close()
-end
+local write = t.writeFile
 local function read(path)
     local f = io.open(path, "rb")
     if not f then return nil end

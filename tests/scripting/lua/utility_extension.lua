@@ -21,21 +21,22 @@ t.eq(single:generateMD5("abc", 99), d, "a length past the text stops at its end"
 t.ok(single:generateMD5("", 0) ~= d, "the salt alone differs")
 t.eq(single:generateMD5("123", 3), single:generateMD5(123, 3), "a number passes as its text")
 
--- Messages: the count formats (two of them) and tolua++'s invalid-arguments report.
+-- Messages: the count formats (the blank before the line end for new, after it for the
+-- rest) and tolua++'s invalid-arguments report.
 t.raises(function() U:new(1) end,
     "UtilityExtension:UtilityExtension has wrong number of arguments: 1, was expecting 0 \n")
 t.raises(function() U:getInstance(1, 2) end,
-    "UtilityExtension:getInstance has wrong number of arguments: 2, was expecting 0\n")
+    "UtilityExtension:getInstance has wrong number of arguments: 2, was expecting 0\n ")
 t.raises(function() U:destroyInstance(true) end,
-    "UtilityExtension:destroyInstance has wrong number of arguments: 1, was expecting 0\n")
+    "UtilityExtension:destroyInstance has wrong number of arguments: 1, was expecting 0\n ")
 t.raises(function() single:generateMD5("a") end,
-    "UtilityExtension:generateMD5 has wrong number of arguments: 1, was expecting 2\n")
+    "UtilityExtension:generateMD5 has wrong number of arguments: 1, was expecting 2\n ")
 t.raises(function() single:generateMD5({}, 1) end,
     "invalid arguments in function 'lua_UtilityExtension_UtilityExtension_generateMD5'")
 t.raises(function() single:generateMD5("a", "many") end,
     "invalid arguments in function 'lua_UtilityExtension_UtilityExtension_generateMD5'")
 t.raises(function() single:httpDownloadImage("u") end,
-    "UtilityExtension:httpDownloadImage has wrong number of arguments: 1, was expecting 2\n")
+    "UtilityExtension:httpDownloadImage has wrong number of arguments: 1, was expecting 2\n ")
 t.raises(function() single:httpDownloadImage("u", {}) end,
     "invalid arguments in function 'lua_UtilityExtension_UtilityExtension_httpDownloadImage'")
 

@@ -17,11 +17,12 @@ const flatbuffers::Table* csbVerifyAsTable(const void* table)
     return reinterpret_cast<const flatbuffers::Table*>(table);
 }
 
-// The options of one node, checked as the table that the reader of its class reads.
+// The options of one node, checked as the table that the reader of `className` reads. *known
+// is false when that reader is none of the engine's: nothing is checked then.
 bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& className,
-                          const flatbuffers::Table* data)
+                          const flatbuffers::Table* data, bool* known)
 {
-    if (data == nullptr) return true;
+    *known = true;
     if (className == "SingleNode") return verifier.VerifyTable(reinterpret_cast<const csb::SingleNodeOptions*>(data));
     if (className == "Sprite") return verifier.VerifyTable(reinterpret_cast<const csb::SpriteOptions*>(data));
     if (className == "Particle")
@@ -54,8 +55,10 @@ bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& cl
     if (type == "UserCamera") return verifier.VerifyTable(reinterpret_cast<const csb::UserCameraOptions*>(data));
     if (type == "Light3D") return verifier.VerifyTable(reinterpret_cast<const csb::Light3DOptions*>(data));
     if (type == "GameNode3D") return verifier.VerifyTable(reinterpret_cast<const csb::GameNode3DOptions*>(data));
-    // "Node", "Widget" and every type whose table is not known here: the common table.
-    return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
+    if (type == "Node" || type == "Widget")
+        return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
+    *known = false;
+    return true;
 }
 
 bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tree)
@@ -74,13 +77,19 @@ bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tre
         if (!optionsTable->VerifyTableStart(verifier) || !optionsTable->VerifyOffset(verifier, csb::Options::VT_DATA))
             return false;
         // The table is checked as the reader the loader will pick reads it: a custom class name
-        // chooses the reader, except for nested layouts and audio nodes.
-        std::string className = tree->classname() != nullptr ? tree->classname()->str() : std::string();
-        if (className != "ProjectNode" && className != "SimpleAudio" && tree->customClassName() != nullptr &&
-            tree->customClassName()->size() > 0)
-            className = tree->customClassName()->str();
-        if (!csbVerifyNodeOptions(verifier, className, csbVerifyAsTable(options->data()))) return false;
-        if (!verifier.EndTable()) return false;
+        // chooses the reader, except for nested layouts and audio nodes. A custom class whose
+        // reader is the game's own reads what the editor wrote: the table of the base class.
+        const std::string className = tree->classname() != nullptr ? tree->classname()->str() : std::string();
+        const std::string customName = tree->customClassName() != nullptr ? tree->customClassName()->str() : "";
+        const flatbuffers::Table* data = csbVerifyAsTable(options->data());
+        bool known = false;
+        bool valid = true;
+        if (data != nullptr && !customName.empty() && className != "ProjectNode" && className != "SimpleAudio")
+            valid = csbVerifyNodeOptions(verifier, customName, data, &known);
+        if (data != nullptr && !known) valid = csbVerifyNodeOptions(verifier, className, data, &known);
+        // Every other class: the common table.
+        if (data != nullptr && !known) valid = verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
+        if (!valid || !verifier.EndTable()) return false;
     }
     if (!table->VerifyOffset(verifier, csb::NodeTree::VT_CHILDREN) || !verifier.VerifyVector(tree->children()))
         return false;

@@ -6,7 +6,7 @@
 
 #include <tinyxml2.h>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
@@ -176,7 +176,7 @@ void LayoutReader::setPropsFromJsonDictionary(tessera::ui::Widget* widget, const
     auto* json = JsonDictionaryHelper::getInstance();
 
     if (json->checkObjectExist(options, "adaptScreen") && json->getBooleanValue(options, "adaptScreen"))
-        layout->setContentSize(tessera::Director::getInstance()->getWinSize());
+        layout->setContentSize(tessera::EngineServices::getInstance()->getWinSize());
     else
         layout->setContentSize(
             tessera::Size(json->getFloatValue(options, "width"), json->getFloatValue(options, "height")));

@@ -7,7 +7,7 @@
 #include <tinyxml2.h>
 
 #include "TSCsbSchema_generated.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/reader/TSGameNode3DReader.h"
 #include "tessera/editor-support/studio/reader/TSNode3DReader.h"
@@ -120,7 +120,7 @@ void UserCameraReader::setPropsWithFlatBuffers(tessera::Node* node, const flatbu
 
 tessera::Node* UserCameraReader::createNodeWithFlatBuffers(const flatbuffers::Table* userCameraOptions)
 {
-    const tessera::Size size = tessera::Director::getInstance()->getWinSize();
+    const tessera::Size size = tessera::EngineServices::getInstance()->getWinSize();
     float fov = 60, nearClip = 1, farClip = 1000;
     if (userCameraOptions != nullptr) {
         const auto* options = reinterpret_cast<const csb::UserCameraOptions*>(userCameraOptions);

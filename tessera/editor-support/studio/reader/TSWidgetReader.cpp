@@ -8,7 +8,7 @@
 #include <tinyxml2.h>
 
 #include "TSCsbSchema_generated.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
@@ -61,7 +61,7 @@ void WidgetReader::setPropsFromJsonDictionary(tessera::ui::Widget* widget, const
 
     tessera::Size size;
     if (json->checkObjectExist(options, "adaptScreen") && json->getBooleanValue(options, "adaptScreen"))
-        size = tessera::Director::getInstance()->getWinSize();
+        size = tessera::EngineServices::getInstance()->getWinSize();
     else
         size = tessera::Size(json->getFloatValue(options, "width"), json->getFloatValue(options, "height"));
     widget->setContentSize(size);
@@ -175,7 +175,7 @@ void WidgetReader::endWidgetProperties(tessera::ui::Widget* widget)
     widget->setPositionPercent(_positionPercent);
     widget->setSizePercent(_sizePercent);
     if (_isAdaptScreen) {
-        const tessera::Size screen = tessera::Director::getInstance()->getWinSize();
+        const tessera::Size screen = tessera::EngineServices::getInstance()->getWinSize();
         _width = screen.width;
         _height = screen.height;
     }

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "tessera/actions/TSAction.h"
+#include "tessera/scene2d/TSAction.h"
 #include "tessera/core/TSVector.h"
 #include "tessera/editor-support/studio/timeline/TSTimeline.h"
 #include "tessera/scene2d/TSNode.h"

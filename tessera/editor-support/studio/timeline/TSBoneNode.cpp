@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/math/TSVec4.h"

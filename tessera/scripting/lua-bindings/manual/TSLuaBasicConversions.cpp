@@ -266,6 +266,34 @@ void luaconv_push_vec2_array(lua_State* L, const Vec2* points, int count) {
     }
 }
 
+namespace {
+const char* const kQuad3Corners[] = {"bl", "br", "tl", "tr"};
+Vec3 Quad3::* const kQuad3Members[] = {&Quad3::bl, &Quad3::br, &Quad3::tl, &Quad3::tr};
+} // namespace
+
+bool luaconv_read_quad3(lua_State* L, int index, Quad3* out, const char* functionName) {
+    if (!tableSlot(L, index, out)) return false;
+    index = absIndex(L, index);
+    Quad3 quad;
+    for (int i = 0; i < 4; ++i) {
+        lua_getfield(L, index, kQuad3Corners[i]);
+        const bool ok = luaconv_read_vec3(L, lua_gettop(L), &(quad.*kQuad3Members[i]), functionName);
+        lua_pop(L, 1);
+        if (!ok) return false;
+    }
+    *out = quad;
+    return true;
+}
+
+void luaconv_push_quad3(lua_State* L, const Quad3& quad) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+        luaconv_push_vec3(L, quad.*kQuad3Members[i]);
+        lua_setfield(L, -2, kQuad3Corners[i]);
+    }
+}
+
 // ---- colours ----
 
 bool luaconv_read_color3b(lua_State* L, int index, Color3B* out, const char*) {

@@ -32,7 +32,7 @@
 #include "tessera/core/math/TSVec4.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSTexture2D.h"
-#include "tessera/renderer/TSVertexAttribBinding.h"
+#include "tessera/3d/TSVertexAttribBinding.h"
 
 extern "C" {
 #include <lua.h>
@@ -102,6 +102,11 @@ void luaconv_push_rect(lua_State* L, const tessera::Rect& r);
 bool luaconv_read_vec2_array(lua_State* L, int index, tessera::Vec2** out, int* count,
                              const char* functionName = nullptr);
 void luaconv_push_vec2_array(lua_State* L, const tessera::Vec2* points, int count);
+
+// A grid tile's corners {bl = {x, y, z}, br = ..., tl = ..., tr = ...}; every corner must
+// be a table (its missing fields read as 0), else the reader fails.
+bool luaconv_read_quad3(lua_State* L, int index, tessera::Quad3* out, const char* functionName = nullptr);
+void luaconv_push_quad3(lua_State* L, const tessera::Quad3& quad);
 
 // ---- colours ----
 bool luaconv_read_color3b(lua_State* L, int index, tessera::Color3B* out, const char* functionName = nullptr);

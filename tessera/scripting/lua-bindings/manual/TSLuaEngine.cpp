@@ -2,7 +2,7 @@
 
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/events/TSEvent.h"
 #include "tessera/events/TSEventAcceleration.h"
 #include "tessera/events/TSTouch.h"

@@ -1,6 +1,11 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 
+#include <typeinfo>
+
+#include "tessera/scripting/lua-bindings/manual/TSLuaCallFunc.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEventListeners.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
 
@@ -75,12 +80,18 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.ComponentLua", kComponentLuaFunctions},
         // Not in the interface's order: the text field's insertText bounded by its string.
         {"ts.TextFieldTTF", kTextFieldTTFFunctions},
-        // 3D particles: the particle pool and its live particles; emitter attributes.
+        // 3D particles: the particle pool and its live particles; emitter and affector attributes.
         {"ts.ParticleSystem3D", kParticleSystem3DFunctions},
         {"ts.ParticlePool", kParticlePoolFunctions},
         {"ts.PUEmitter", kPUEmitterFunctions},
+        {"ts.PUJetAffector", kPUJetAffectorFunctions},
+        {"ts.PUGeometryRotator", kPUGeometryRotatorFunctions},
+        {"ts.PUScaleAffector", kPUScaleAffectorFunctions},
+        {"ts.PUScaleVelocityAffector", kPUScaleVelocityAffectorFunctions},
+        {"ts.PUTextureRotator", kPUTextureRotatorFunctions},
+        {"ts.PUVortexAffector", kPUVortexAffectorFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 58, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 64, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;
@@ -89,6 +100,11 @@ int register_all_tessera_manual(lua_State* L) {
         if (lua_istable(L, -1)) entry.more(L);
         lua_pop(L, 1);
     }
+    // The script-side subclasses these creators make reach scripts as their engine class,
+    // whatever a later result declares (an action list hands out "ts.Action").
+    recordLuaTypeName(typeid(LuaCallFunc).name(), nullptr, "ts.CallFunc");
+    recordLuaTypeName(typeid(LuaEventListenerAcceleration).name(), nullptr, "ts.EventListenerAcceleration");
+    recordLuaTypeName(typeid(LuaEventListenerCustom).name(), nullptr, "ts.EventListenerCustom");
     register_tessera_utils(L);
     register_tessera_math(L);
     return 1;

@@ -82,6 +82,12 @@ extern const luaL_Reg* const kComponentLuaFunctions;
 extern const luaL_Reg* const kParticleSystem3DFunctions;
 extern const luaL_Reg* const kParticlePoolFunctions;
 extern const luaL_Reg* const kPUEmitterFunctions;
+extern const luaL_Reg* const kPUJetAffectorFunctions;
+extern const luaL_Reg* const kPUGeometryRotatorFunctions;
+extern const luaL_Reg* const kPUScaleAffectorFunctions;
+extern const luaL_Reg* const kPUScaleVelocityAffectorFunctions;
+extern const luaL_Reg* const kPUTextureRotatorFunctions;
+extern const luaL_Reg* const kPUVortexAffectorFunctions;
 extern const luaL_Reg* const kTMXLayerFunctions;
 extern const luaL_Reg* const kTextFieldTTFFunctions;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "tessera/core/TSConsole.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSConsole.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/particles2d/TSParticleBatchNode.h"
 #include "tessera/particles2d/TSParticleSystem.h"

@@ -9,7 +9,7 @@
 #include "tessera/core/deprecated/TSBool.h"
 #include "tessera/core/deprecated/TSDictionary.h"
 #include "tessera/core/deprecated/TSInteger.h"
-#include "tessera/events/TSEventDispatcher.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerAcceleration.h"
 #include "tessera/events/TSEventListenerKeyboard.h"
 #include "tessera/events/TSEventListenerTouch.h"

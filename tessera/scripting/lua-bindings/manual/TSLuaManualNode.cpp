@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "tessera/actions/TSActionInterval.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSValue.h"
 #include "tessera/scene2d/TSLayer.h"
-#include "tessera/scene2d/TSMenu.h"
-#include "tessera/scene2d/TSMenuItem.h"
+#include "tessera/text/TSMenu.h"
+#include "tessera/text/TSMenuItem.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaCallFunc.h"

@@ -1,11 +1,15 @@
 // Hand-written script functions of the 3D particle system: a system's particle pool,
 // the pool's live particles as plain tables, and emitter settings that take a dynamic
-// attribute (the emitter owns its own copy; the script keeps the one it made).
+// attribute, on emitters and affectors (the engine object owns its own copy; the script
+// keeps the one it made).
 
 #include <string>
 
 #include "tessera/particle3d/TSPUDynamicAttribute.h"
 #include "tessera/particle3d/TSPUEmitter.h"
+#include "tessera/particle3d/TSPUForceAffector.h"
+#include "tessera/particle3d/TSPUGeometryRotator.h"
+#include "tessera/particle3d/TSPUSettingsAffector.h"
 #include "tessera/particle3d/TSPUParticle3D.h"
 #include "tessera/particle3d/TSParticleSystem3D.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
@@ -122,40 +126,50 @@ const luaL_Reg kManualParticlePoolFunctions[] = {
     {nullptr, nullptr},
 };
 
-// ---- ts.PUEmitter ----
+// ---- ts.PUEmitter and the affectors ----
 
-using Particle3DAttributeSetter = void (PUEmitter::*)(PUDynamicAttribute*);
-
-// emitter:setDynX(attribute): the emitter takes a clone; nil removes the setting.
-template <Particle3DAttributeSetter Setter>
-int particle3dSetAttribute(lua_State* L, const char* luaName, const char* bindingName) {
-    auto* emitter = self<PUEmitter>(L, "ts.PUEmitter", bindingName);
+// setX(attribute): the engine object takes a clone, so the script's attribute stays the
+// script's (the setters delete what they replace and own what they get). An emitter takes
+// nil as "no setting"; an affector always needs an attribute.
+template <class T, void (T::*Setter)(PUDynamicAttribute*), bool NilAllowed>
+int particle3dSetAttribute(lua_State* L, const char* luaType, const char* luaName, const char* bindingName) {
+    auto* target = self<T>(L, luaType, bindingName);
     if (argc(L) != 1) return countError(L, luaName, argc(L), 1);
     PUDynamicAttribute* attribute = nullptr;
-    if (!lua_isnil(L, 2)) {
+    if (!NilAllowed || !lua_isnil(L, 2)) {
         attribute = static_cast<PUDynamicAttribute*>(objectAt(L, 2, "ts.PUDynamicAttribute"));
         if (attribute == nullptr) return invalidArguments(L, bindingName);
     }
-    (emitter->*Setter)(attribute != nullptr ? attribute->clone() : nullptr);
+    (target->*Setter)(attribute != nullptr ? attribute->clone() : nullptr);
     return returnSelf(L);
 }
 
-#define TS_PARTICLE3D_ATTRIBUTE_SETTER(method)                                                              \
-    int lua_tessera_PUEmitter_##method(lua_State* L) {                                                      \
-        return particle3dSetAttribute<&PUEmitter::method>(L, "ts.PUEmitter:" #method,                     \
-                                                          "lua_tessera_PUEmitter_" #method);                \
+#define TS_PARTICLE3D_ATTRIBUTE_SETTER(cls, method, nilAllowed)                                          \
+    int lua_tessera_##cls##_##method(lua_State* L) {                                                      \
+        return particle3dSetAttribute<cls, &cls::method, nilAllowed>(                                     \
+            L, "ts." #cls, "ts." #cls ":" #method, "lua_tessera_" #cls "_" #method);                      \
     }
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynEmissionRate)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynTotalTimeToLive)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynParticleMass)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynAngle)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynVelocity)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynDuration)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynRepeatDelay)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynParticleAllDimensions)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynParticleWidth)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynParticleHeight)
-TS_PARTICLE3D_ATTRIBUTE_SETTER(setDynParticleDepth)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynEmissionRate, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynTotalTimeToLive, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynParticleMass, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynAngle, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynVelocity, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynDuration, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynRepeatDelay, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynParticleAllDimensions, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynParticleWidth, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynParticleHeight, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUEmitter, setDynParticleDepth, true)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUJetAffector, setDynAcceleration, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUGeometryRotator, setRotationSpeed, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUScaleAffector, setDynScaleXYZ, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUScaleAffector, setDynScaleX, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUScaleAffector, setDynScaleY, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUScaleAffector, setDynScaleZ, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUScaleVelocityAffector, setDynScaleVelocity, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUTextureRotator, setRotation, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUTextureRotator, setRotationSpeed, false)
+TS_PARTICLE3D_ATTRIBUTE_SETTER(PUVortexAffector, setRotationSpeed, false)
 #undef TS_PARTICLE3D_ATTRIBUTE_SETTER
 
 const luaL_Reg kManualPUEmitterFunctions[] = {
@@ -173,6 +187,35 @@ const luaL_Reg kManualPUEmitterFunctions[] = {
     {nullptr, nullptr},
 };
 
+const luaL_Reg kManualPUJetAffectorFunctions[] = {
+    {"setDynAcceleration", lua_tessera_PUJetAffector_setDynAcceleration},
+    {nullptr, nullptr},
+};
+const luaL_Reg kManualPUGeometryRotatorFunctions[] = {
+    {"setRotationSpeed", lua_tessera_PUGeometryRotator_setRotationSpeed},
+    {nullptr, nullptr},
+};
+const luaL_Reg kManualPUScaleAffectorFunctions[] = {
+    {"setDynScaleXYZ", lua_tessera_PUScaleAffector_setDynScaleXYZ},
+    {"setDynScaleX", lua_tessera_PUScaleAffector_setDynScaleX},
+    {"setDynScaleY", lua_tessera_PUScaleAffector_setDynScaleY},
+    {"setDynScaleZ", lua_tessera_PUScaleAffector_setDynScaleZ},
+    {nullptr, nullptr},
+};
+const luaL_Reg kManualPUScaleVelocityAffectorFunctions[] = {
+    {"setDynScaleVelocity", lua_tessera_PUScaleVelocityAffector_setDynScaleVelocity},
+    {nullptr, nullptr},
+};
+const luaL_Reg kManualPUTextureRotatorFunctions[] = {
+    {"setRotation", lua_tessera_PUTextureRotator_setRotation},
+    {"setRotationSpeed", lua_tessera_PUTextureRotator_setRotationSpeed},
+    {nullptr, nullptr},
+};
+const luaL_Reg kManualPUVortexAffectorFunctions[] = {
+    {"setRotationSpeed", lua_tessera_PUVortexAffector_setRotationSpeed},
+    {nullptr, nullptr},
+};
+
 } // namespace
 
 namespace tessera {
@@ -181,6 +224,12 @@ namespace luamanual {
 const luaL_Reg* const kParticleSystem3DFunctions = kManualParticleSystem3DFunctions;
 const luaL_Reg* const kParticlePoolFunctions = kManualParticlePoolFunctions;
 const luaL_Reg* const kPUEmitterFunctions = kManualPUEmitterFunctions;
+const luaL_Reg* const kPUJetAffectorFunctions = kManualPUJetAffectorFunctions;
+const luaL_Reg* const kPUGeometryRotatorFunctions = kManualPUGeometryRotatorFunctions;
+const luaL_Reg* const kPUScaleAffectorFunctions = kManualPUScaleAffectorFunctions;
+const luaL_Reg* const kPUScaleVelocityAffectorFunctions = kManualPUScaleVelocityAffectorFunctions;
+const luaL_Reg* const kPUTextureRotatorFunctions = kManualPUTextureRotatorFunctions;
+const luaL_Reg* const kPUVortexAffectorFunctions = kManualPUVortexAffectorFunctions;
 
 } // namespace luamanual
 } // namespace tessera

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tessera/core/TSProperties.h"
-#include "tessera/core/TSUserDefault.h"
+#include "tessera/platform/TSProperties.h"
+#include "tessera/platform/TSUserDefault.h"
 #include "tessera/core/TSUtils.h"
+#include "tessera/director/TSScreenCapture.h"
+#include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSApplication.h"

@@ -30,6 +30,8 @@ namespace luamanual {
 // the older variant with one.
 constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
 constexpr const char* kCountErrorBlank = "%s has wrong number of arguments: %d, was expecting %d \n";
+// The blank after the line end, as several bindings have always written it.
+constexpr const char* kCountErrorTrailingBlank = "%s has wrong number of arguments: %d, was expecting %d\n ";
 
 // The arguments after the object or class table a function is called on.
 inline int argc(lua_State* L) { return lua_gettop(L) - 1; }

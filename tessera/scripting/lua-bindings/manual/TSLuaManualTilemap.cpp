@@ -15,7 +15,7 @@ extern "C" {
 #include "tessera/scene2d/TSFastTMXLayer.h"
 #include "tessera/scene2d/TSTMXLayer.h"
 #include "tessera/scene2d/TSTMXTiledMap.h"
-#include "tessera/scene2d/TSTextFieldTTF.h"
+#include "tessera/text/TSTextFieldTTF.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 

@@ -26,7 +26,8 @@ int lua_UtilityExtension_new(lua_State* L) {
 
 int lua_UtilityExtension_destroyInstance(lua_State* L) {
     const int given = luamanual::argc(L);
-    if (given != 0) return luamanual::countError(L, "UtilityExtension:destroyInstance", given, 0);
+    if (given != 0) return luamanual::countError(L, "UtilityExtension:destroyInstance", given, 0,
+                                                   luamanual::kCountErrorTrailingBlank);
     UtilityExtension::destroyInstance();
     lua_settop(L, 1);
     return 1;
@@ -34,14 +35,16 @@ int lua_UtilityExtension_destroyInstance(lua_State* L) {
 
 int lua_UtilityExtension_getInstance(lua_State* L) {
     const int given = luamanual::argc(L);
-    if (given != 0) return luamanual::countError(L, "UtilityExtension:getInstance", given, 0);
+    if (given != 0) return luamanual::countError(L, "UtilityExtension:getInstance", given, 0,
+                                                   luamanual::kCountErrorTrailingBlank);
     luamanual::pushObject(L, UtilityExtension::getInstance(), kUtilityExtensionLuaType);
     return 1;
 }
 
 int lua_UtilityExtension_generateMD5(lua_State* L) {
     const int given = luamanual::argc(L);
-    if (given != 2) return luamanual::countError(L, "UtilityExtension:generateMD5", given, 2);
+    if (given != 2) return luamanual::countError(L, "UtilityExtension:generateMD5", given, 2,
+                                                   luamanual::kCountErrorTrailingBlank);
     constexpr const char* kName = "lua_UtilityExtension_UtilityExtension_generateMD5";
     bool ok = false;
     {
@@ -61,7 +64,8 @@ int lua_UtilityExtension_generateMD5(lua_State* L) {
 
 int lua_UtilityExtension_httpDownloadImage(lua_State* L) {
     const int given = luamanual::argc(L);
-    if (given != 2) return luamanual::countError(L, "UtilityExtension:httpDownloadImage", given, 2);
+    if (given != 2) return luamanual::countError(L, "UtilityExtension:httpDownloadImage", given, 2,
+                                                   luamanual::kCountErrorTrailingBlank);
     constexpr const char* kName = "lua_UtilityExtension_UtilityExtension_httpDownloadImage";
     bool ok = false;
     {

@@ -38,6 +38,13 @@ function M.handlerCount()
     return n
 end
 
+-- Writes `text` to the file at `path` (bytes as they are).
+function M.writeFile(path, text)
+    local f = assert(io.open(path, "wb"))
+    f:write(text)
+    f:close()
+end
+
 function M.done()
     __test_done = true
 end

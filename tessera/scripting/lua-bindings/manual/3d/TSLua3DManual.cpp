@@ -92,7 +92,7 @@ int lua_tessera_3d_Sprite3D_createAsync(lua_State* L) {
 }
 
 int lua_tessera_3d_Bundle3D_getTrianglesList(lua_State* L) {
-    if (argc(L) != 1) return countError(L, "ts.Bundle3D:getTrianglesList", argc(L), 1);
+    if (argc(L) != 1) return countError(L, "ts.Bundle3D:getTrianglesList", argc(L), 1, kCountErrorTrailingBlank);
     if (!luaconv_is_string(L, 2)) return invalidArguments(L, "lua_tessera_3d_Bundle3D_getTrianglesList");
     std::string path;
     luaconv_read_string(L, 2, &path);

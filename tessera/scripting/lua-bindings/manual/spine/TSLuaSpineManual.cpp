@@ -4,7 +4,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "tessera/platform/host/skeletal/TSSkeletal.h"
+#include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"

@@ -6,14 +6,21 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "tessera/core/TSJsonDepth.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/editor-support/studio/TSGUIReader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace studio {
+
+namespace {
+// A widget's options nest a few levels; far more than any editor writes.
+constexpr int kCustomOptionsMaxDepth = 64;
+} // namespace
 
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunc, int setPropsFunc) {
     auto* reader = new (std::nothrow) CustomGUIReader();
@@ -25,8 +32,10 @@ void CustomGUIReader::init(const std::string& className, int createFunc, int set
     _className = className;
     _createFunc = createFunc;
     _setPropsFunc = setPropsFunc;
-    tessera::ObjectFactory::getInstance()->registerType(
-        tessera::ObjectFactory::TypeEntry(className, [this]() { return createInstance(); }));
+    // The UI readers find the property callback through the GUI reader, by class name.
+    GUIReader::getInstance()->registerCustomWidget(
+        className, [this]() { return createInstance(); }, this,
+        static_cast<SEL_ParseEvent>(&CustomGUIReader::applyCustomProperties));
 }
 
 tessera::Ref* CustomGUIReader::createInstance() {
@@ -53,6 +62,12 @@ tessera::Ref* CustomGUIReader::createInstance() {
 void CustomGUIReader::applyCustomProperties(const std::string& classType, tessera::Ref* widget,
                                             const rapidjson::Value& options) {
     if (_setPropsFunc == 0) return;
+    // The options are written out recursively: a file's nesting must not exhaust the stack.
+    if (!tessera::jsonNestsWithin(options, kCustomOptionsMaxDepth)) {
+        tessera::log("CustomGUIReader: the options of %s nest deeper than %d levels; not applied", classType.c_str(),
+                     kCustomOptionsMaxDepth);
+        return;
+    }
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     options.Accept(writer);

@@ -18,7 +18,8 @@ public:
     // The handler ids are kept (0: no such function). Not autoreleased: the factory
     // entry holds a plain pointer, so the reader lives for the rest of the run.
     static CustomGUIReader* create(const std::string& className, int createFunc, int setPropsFunc);
-    // Registers the class name with the object factory (an earlier entry stays).
+    // Registers the class name with the object factory (an earlier entry stays) and this
+    // reader's property callback with the GUI reader.
     void init(const std::string& className, int createFunc, int setPropsFunc);
 
     // The creation function's result when it is a widget; null (and a log line) for

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/core/deprecated/TSArray.h"
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"

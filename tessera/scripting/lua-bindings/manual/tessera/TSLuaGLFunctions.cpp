@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tessera/renderer/TSGLMacros.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/tessera/TSLuaGLFunctions.h"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tessera/scene2d/TSAction.h"
+
+namespace tessera {
+
+// Runs an interval action faster (factor > 1) or slower.
+class Speed : public Action {
+public:
+    static Speed* create(ActionInterval* action, float speed);
+    // Retains `action`; an inner action held before is not released.
+    bool initWithAction(ActionInterval* action, float speed);
+    ~Speed() override;
+
+    float getSpeed() const { return _speed; }
+    void setSpeed(float speed) { _speed = speed; }
+    ActionInterval* getInnerAction() const { return _innerAction; }
+    void setInnerAction(ActionInterval* action);
+
+    Speed* clone() const override;
+    // Null when the inner action has no reverse.
+    Speed* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    bool isDone() const override;
+
+protected:
+    Speed();
+
+    float _speed;
+    ActionInterval* _innerAction;  // retained
+};
+
+} // namespace tessera

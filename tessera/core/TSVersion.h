@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tessera {
+
+// "tessera-3.10".
+const char* tesseraVersion();
+
+} // namespace tessera
