@@ -38,27 +38,21 @@ struct FFmpeg {
 #undef TS_MOVIE_POINTER
 };
 
-const FFmpeg* loadFFmpeg() {
-    // The FFmpeg the engine was compiled against; libavformat brings libavcodec and
-    // libavutil with it.
-    HostLibraries libraries;
-    if (!libraries.open("HostMovie", {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                                      "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)})) {
-        return nullptr;
-    }
-    static FFmpeg s_ffmpeg;
-    bool complete = true;
-#define TS_MOVIE_LOOKUP(name)                                                              \
-    s_ffmpeg.name = reinterpret_cast<decltype(s_ffmpeg.name)>(libraries.find(#name)); \
-    complete = complete && s_ffmpeg.name != nullptr;
-    TS_MOVIE_FUNCTIONS(TS_MOVIE_LOOKUP)
-#undef TS_MOVIE_LOOKUP
-    return complete ? &s_ffmpeg : nullptr;
-}
-
 // Null (logged once) when FFmpeg cannot be loaded: then no movie is readable.
 const FFmpeg* ffmpeg() {
-    static const FFmpeg* s_loaded = loadFFmpeg();
+    // The FFmpeg the engine was compiled against; libavformat brings libavcodec and
+    // libavutil with it.
+    static const FFmpeg* s_loaded = loadLibraryFunctions<FFmpeg>(
+        "HostMovie",
+        {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+         "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)},
+        [](const HostLibraries& libraries, FFmpeg& f) {
+            bool complete = true;
+#define TS_MOVIE_LOOKUP(name) complete = libraries.find(#name, &f.name) && complete;
+            TS_MOVIE_FUNCTIONS(TS_MOVIE_LOOKUP)
+#undef TS_MOVIE_LOOKUP
+            return complete;
+        });
     return s_loaded;
 }
 
