@@ -3,11 +3,12 @@
 // launched as the player launches a game, headless and in an X11 window.
 //
 // Each frame is: the window's events, the script's update, the director's frame (visit,
-// render, present), then glFinish so that the frame's rasterisation is inside the frame
-// time. The unfinished headless run leaves the glFinish out: the renderer's threads then go on
-// rasterising behind the next frame, which is what a headless frame time without it
-// measures. The window run needs an X display; benchmarks/lua-frame-vs-love runs it under
-// Xvfb beside the other engine.
+// render, present), then glFinish, so that the frame's rasterisation is inside the frame
+// time whatever the surface's present does. (A headless present used to leave the
+// rasteriser's threads drawing behind the next frame, which made headless frames look
+// three times cheaper than a window's; it now finishes the frame itself.) The window run
+// needs an X display; benchmarks/lua-frame-vs-love runs it under Xvfb beside the other
+// engine.
 //
 // The benchmark's time is the frame's wall time. Counters, per frame:
 //   script_ms       the script's update (10,000 setPosition calls), wall time
@@ -46,7 +47,7 @@ constexpr float kHeight = 600;
 constexpr int kWarmUpFrames = 30;
 constexpr int kFrames = 120;
 
-enum Mode { kHeadlessUnfinished, kHeadless, kWindow };
+enum Mode { kHeadless, kWindow };
 
 double cpuSeconds(clockid_t clock) {
     timespec t{};
@@ -59,7 +60,7 @@ double wallSeconds() {
 }
 
 // One frame; adds the script's wall and CPU time.
-bool frame(lua_State* L, GLViewImpl* view, bool finish, double* scriptWall, double* scriptCpu) {
+bool frame(lua_State* L, GLViewImpl* view, double* scriptWall, double* scriptCpu) {
     view->pollEvents();
     const double wall0 = wallSeconds();
     const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -69,7 +70,7 @@ bool frame(lua_State* L, GLViewImpl* view, bool finish, double* scriptWall, doub
     *scriptCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
     *scriptWall += wallSeconds() - wall0;
     Director::getInstance()->mainLoop();
-    if (finish) glFinish();
+    glFinish();
     return true;
 }
 
@@ -100,10 +101,9 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
     const bool loaded = lua_isfunction(L, -1);
     lua_pop(L, 1);
 
-    const bool finish = mode != kHeadlessUnfinished;
     double scriptWall = 0, scriptCpu = 0;
     bool ok = loaded;
-    for (int i = 0; ok && i < kWarmUpFrames; ++i) ok = frame(L, view, finish, &scriptWall, &scriptCpu);
+    for (int i = 0; ok && i < kWarmUpFrames; ++i) ok = frame(L, view, &scriptWall, &scriptCpu);
     if (!ok) {
         state.SkipWithError(loaded ? lua_tostring(L, -1) : "the scene script did not load");
     } else {
@@ -111,7 +111,7 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
         const double threadCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         for (auto _ : state) {
-            if (!frame(L, view, finish, &scriptWall, &scriptCpu)) {
+            if (!frame(L, view, &scriptWall, &scriptCpu)) {
                 state.SkipWithError(lua_tostring(L, -1));
                 break;
             }
@@ -127,10 +127,8 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
     director->mainLoop();  // the purge runs at the next pass and ends the view
 }
 
-void BM_LuaFrameHeadlessUnfinished(benchmark::State& state) { runLuaFrame(state, kHeadlessUnfinished); }
 void BM_LuaFrameHeadless(benchmark::State& state) { runLuaFrame(state, kHeadless); }
 void BM_LuaFrameWindow(benchmark::State& state) { runLuaFrame(state, kWindow); }
-BENCHMARK(BM_LuaFrameHeadlessUnfinished)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 BENCHMARK(BM_LuaFrameHeadless)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 BENCHMARK(BM_LuaFrameWindow)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
