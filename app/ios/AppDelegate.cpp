@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include <cstring>
+#include <string>
 
 #include "tessera/audio/TSSimpleAudioEngine.h"
 #include "tessera/core/TSDirector.h"
@@ -9,6 +10,7 @@
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaUtilityExtension.h"
 
@@ -22,6 +24,10 @@
 #endif
 
 using namespace tessera;
+
+namespace {
+const char kEntryScript[] = "src_et/main";
+} // namespace
 
 AppDelegate::AppDelegate() = default;
 
@@ -49,9 +55,17 @@ bool AppDelegate::didFinishLaunching() {
     static const char kSign[] = TESSERA_SCRIPT_CIPHER_SIGN;
     stack->setCipherKeyAndSign(kKey, int(std::strlen(kKey)), kSign, int(std::strlen(kSign)));
 
+    // An entry script that cannot load is named in one line, without the require's
+    // traceback. A game whose "__G__TRACKBACK__" already exists gets the require's error
+    // as it always did.
+    const std::string problem = luahost_script_load_problem(stack->getLuaState(), kEntryScript);
+    if (!problem.empty() && !stack->hasScriptTraceback()) {
+        stack->reportScriptError("entry script " + problem);
+        return true;  // what the require's result would have been: the main loop starts
+    }
     // A statement: it returns no value, so the result is 0 even when the entry script
     // raises an error, and the main loop starts either way.
-    return engine->executeString("require('src_et/main')") == 0;
+    return engine->executeString((std::string("require('") + kEntryScript + "')").c_str()) == 0;
 }
 
 void AppDelegate::didEnterBackground() {

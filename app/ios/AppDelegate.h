@@ -13,7 +13,8 @@ public:
     // RGBA8 colour, 24-bit depth, 8-bit stencil.
     void initGLContextAttrs() override;
     // True whenever the entry script was started: its own errors go to the script's
-    // "__G__TRACKBACK__" and never stop the launch.
+    // "__G__TRACKBACK__" (or, without one, to the engine log) and never stop the launch.
+    // An entry script that cannot load is reported in one log line and not run.
     bool didFinishLaunching() override;
     // Stops the frame loop, then dispatches "APP_ENTER_BACKGROUND_EVENT".
     void didEnterBackground() override;

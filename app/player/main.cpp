@@ -1,6 +1,8 @@
 // tessera-player: the application shell on the host.
-//   --bundle DIR        resources and scripts (default: the nearest samples/bundle above the
-//                       program: the build's assembled bundle with the enciphered scripts)
+//   --bundle DIR        resources and scripts: a directory holding the entry script
+//                       "src_et/main" (.luac or .lua) or "config.json" (default: the nearest
+//                       samples/bundle above the program: the build's assembled bundle with
+//                       the enciphered scripts)
 //   --frames N          run N frames with a fixed 1/60 s step, as fast as possible, then exit
 //   --screenshot FILE   write the last frame as PNG
 //   --window            draw in an X11 window (default: headless)
@@ -17,10 +19,15 @@
 //   --stats             show the director's statistics (frame rate, draw calls, vertices)
 //   --host FILE         host settings (battery, network, messaging answers...) from FILE
 //                       instead of the bundle's "host.json"
-// Exits non-zero when the launch fails.
+// Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
+// sound recording could not be written; 2 for a bad command line (a bundle that is missing,
+// is not a directory or holds neither an entry script nor "config.json"); 3 when the
+// entry script did not load or a script error was reported during the run (checked after
+// the last frame: an error never stops the frames).
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -55,6 +62,7 @@
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/renderer/TSGLMacros.h"
 #include "tessera/scene2d/TSScene.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
 using namespace tessera;
 
@@ -93,7 +101,29 @@ void usage() {
     std::fprintf(stderr,
                  "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
                  "                      [--tap X,Y@N] [--drag X1,Y1,X2,Y2@N+K] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n"
-                 "                      [--host FILE]\n");
+                 "                      [--host FILE]\n"
+                 "exit status: 0 success; 1 the launch failed or the screenshot or sound could not be written;\n"
+                 "             2 bad command line (a --bundle that is missing, is not a directory, or holds\n"
+                 "             neither src_et/main(.luac|.lua) nor config.json); 3 the entry script did not\n"
+                 "             load or a script error was reported during the run\n");
+}
+
+// Why DIR cannot be a bundle, or empty when it can.
+std::string bundleProblem(const std::string& dir) {
+    std::error_code ec;
+    const std::filesystem::path path(dir);
+    if (!std::filesystem::exists(path, ec)) return "no bundle at " + dir;
+    if (!std::filesystem::is_directory(path, ec)) return dir + " is not a directory";
+    for (const char* name : {"src_et/main.luac", "src_et/main.lua", "config.json"}) {
+        if (std::filesystem::is_regular_file(path / name, ec)) return std::string();
+    }
+    return dir + " holds neither src_et/main.luac, src_et/main.lua nor config.json";
+}
+
+// Script errors the Lua host caught during the run; 0 when no Lua engine was installed.
+int scriptErrorCount() {
+    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
+    return engine != nullptr ? engine->getLuaStack()->getScriptErrorCount() : 0;
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -290,9 +320,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.bundle.empty()) {
-        if (!host::fileExistsAtPath(options.bundle)) {
-            std::fprintf(stderr, "tessera-player: no bundle at %s\n", options.bundle.c_str());
-            return 1;
+        const std::string problem = bundleProblem(options.bundle);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tessera-player: %s\n", problem.c_str());
+            usage();
+            return 2;
         }
         host::setBundleDirectory(options.bundle);
     }
@@ -403,6 +435,12 @@ int main(int argc, char** argv) {
         } else if (!writeScreenshot(options.screenshot, lastFrame, frameWidth, frameHeight)) {
             status = 1;
         }
+    }
+    const int scriptErrors = scriptErrorCount();
+    if (scriptErrors > 0) {
+        std::fprintf(stderr, "tessera-player: %d script error%s reported during the run (see the log)\n",
+                     scriptErrors, scriptErrors == 1 ? " was" : "s were");
+        if (status == 0) status = 3;
     }
     director->setNotificationNode(nullptr);
     TSDirectorCaller::destroy();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
 #include "tessera/core/TSDirector.h"
@@ -16,6 +17,7 @@
 #include "tessera/events/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -39,6 +41,11 @@ protected:
     void SetUp() override {
         SceneFrame::SetUp();
         _pool.reset(new AutoreleasePool("app delegate test"));
+        // The scratch bundle is the application's bundle: the build's sample bundle, found
+        // by default above the program, must not answer for a file the test left out.
+        _savedBundle = host::getBundleDirectory();
+        host::setBundleDirectory(_bundle.path());
+        FileUtils::destroyInstance();
         _savedPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->setSearchPaths({_bundle.path() + "/"});
         FileUtils::getInstance()->purgeCachedEntries();
@@ -49,8 +56,9 @@ protected:
         Director::getInstance()->startAnimation();  // undo a test's background
         ScriptEngineManager::getInstance()->removeScriptEngine();
         ScriptHandlerMgr::destroyInstance();
+        host::setBundleDirectory(_savedBundle);
+        FileUtils::destroyInstance();
         FileUtils::getInstance()->setSearchPaths(_savedPaths);
-        FileUtils::getInstance()->purgeCachedEntries();
         SceneFrame::TearDown();
     }
 
@@ -78,6 +86,7 @@ protected:
     }
 
     tessera::testing::TempDir _bundle{"appdelegate"};
+    std::string _savedBundle;
     std::vector<std::string> _savedPaths;
     std::unique_ptr<AutoreleasePool> _pool;
 };
@@ -114,6 +123,73 @@ TEST_F(AppDelegateTest, EntryScriptErrorGoesToTracebackAndTheMainLoopStillStarts
 TEST_F(AppDelegateTest, MissingEntryScriptStillLaunches) {
     AppDelegate& app = theApp();
     EXPECT_TRUE(app.didFinishLaunching());
+}
+
+TEST_F(AppDelegateTest, AnEntryScriptThatCannotLoadIsNamedInOneLine) {
+    enum Damage { None, Missing, Deciphers };
+    struct Case {
+        const char* code;
+        Damage damage;
+        std::string line;
+    } cases[] = {
+        {nullptr, Missing, "[LUA-error] entry script src_et/main.luac or src_et/main.lua: not found"},
+        {"local x = = 1\n", None,
+         "[LUA-error] entry script src_et/main.lua: [string \"src_et/main.lua\"]:1: unexpected symbol near '='"},
+        {"LAUNCHED = 'yes'\n", Deciphers,
+         "[LUA-error] entry script src_et/main.lua: cannot decipher (wrong key or damaged file)"},
+        {"", None, "[LUA-error] entry script src_et/main.lua: empty or unreadable"},
+    };
+    AppDelegate& app = theApp();
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(_bundle.path() + "/src_et");
+        if (c.damage != Missing) writeEntry(c.code);
+        if (c.damage == Deciphers) {
+            ASSERT_TRUE(encipherEntry());
+            // A flipped last byte spoils the length word the decipher checks.
+            std::fstream file(_bundle.path() + "/src_et/main.lua", std::ios::in | std::ios::out | std::ios::binary);
+            file.seekg(-1, std::ios::end);
+            const char last = char(file.get());
+            file.seekp(-1, std::ios::end);
+            file.put(char(last ^ 0x5a));
+        }
+        FileUtils::getInstance()->purgeCachedEntries();
+        tessera::testing::LogCapture log;
+        EXPECT_TRUE(app.didFinishLaunching()) << c.line;
+        EXPECT_EQ(log.count("[LUA-error]"), 1) << c.line;
+        EXPECT_EQ(log.count(c.line), 1) << c.line;
+        EXPECT_EQ(log.count("stack traceback"), 0) << c.line;
+        EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1) << c.line;
+        EXPECT_EQ(luaGlobal("LAUNCHED"), "") << c.line;
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+    }
+}
+
+TEST_F(AppDelegateTest, AHandlerDefinedBeforeTheLaunchGetsTheLoadErrorAsBefore) {
+    writeEntry("local x = = 1\n");
+    LuaEngine::getInstance()->executeString("function __G__TRACKBACK__(message) TRACED = tostring(message) end");
+    tessera::testing::LogCapture log;
+    AppDelegate& app = theApp();
+    EXPECT_TRUE(app.didFinishLaunching());
+    EXPECT_NE(luaGlobal("TRACED").find("unexpected symbol near '='"), std::string::npos) << luaGlobal("TRACED");
+    // The text is what plain Lua gives for the same code string.
+    LuaEngine::getInstance()->executeString("_, DIRECT = pcall(loadstring(\"require('src_et/main')\"))");
+    EXPECT_EQ(luaGlobal("TRACED"), luaGlobal("DIRECT"));
+    EXPECT_EQ(log.count("[LUA-error]"), 0);
+    EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1);
+}
+
+TEST_F(AppDelegateTest, AnEntryScriptErrorWithoutAHandlerIsLoggedWithItsTraceback) {
+    writeEntry("STARTED = 'yes'\nmissingGlobal()\n");
+    tessera::testing::LogCapture log;
+    AppDelegate& app = theApp();
+    EXPECT_TRUE(app.didFinishLaunching());
+    EXPECT_EQ(luaGlobal("STARTED"), "yes");
+    ASSERT_EQ(log.count("[LUA-error]"), 1);
+    EXPECT_EQ(log.count("src_et/main.lua\"]:2: attempt to call global 'missingGlobal' (a nil value)"), 1);
+    EXPECT_EQ(log.count("stack traceback:"), 1);
+    EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1);
+    app.run();
+    EXPECT_NE(TSDirectorCaller::sharedDirectorCaller()->getDisplayLink(), nullptr);
 }
 
 // The events come after the frame loop stopped, and after it restarted.

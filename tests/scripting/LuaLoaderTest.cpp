@@ -5,6 +5,7 @@
 #include "LuaTestHost.h"
 #include "support/TempDir.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaScriptLoader.h"
 
 namespace tessera {
 namespace testing {
@@ -57,6 +58,32 @@ TEST_F(LuaLoaderTest, CompileErrorsAndMissingModulesRaise) {
     EXPECT_NE(missing.find("module 'no.such.module' not found"), std::string::npos) << missing;
     run("ok, err = pcall(require, {})");
     EXPECT_EQ(globalString("ok"), "<boolean>");
+}
+
+TEST_F(LuaLoaderTest, LoadProblemNamesTheFileAndWhy) {
+    TempDir dir("loader-problem");
+    writeAll(dir.path() + "/good.lua", "RAN = true");
+    writeAll(dir.path() + "/broken.lua", "local x = = 1");
+    writeAll(dir.path() + "/empty.lua", "");
+    writeAll(dir.path() + "/sealed.luac", "SIGNabc");  // too short to decipher
+    stack->setCipherKeyAndSign("0123456789abcdef", 16, "SIGN", 4);
+    run("package.path = '" + dir.path() + "/?.lua'");
+    const std::string base = dir.path() + "/";
+    struct Case {
+        const char* module;
+        std::string problem;
+    } cases[] = {
+        {"good", ""},
+        {"missing", base + "missing.luac or " + base + "missing.lua: not found"},
+        {"broken", base + "broken.lua: [string \"" + base + "broken.lua\"]:1: unexpected symbol near '='"},
+        {"empty", base + "empty.lua: empty or unreadable"},
+        {"sealed", base + "sealed.luac: cannot decipher (wrong key or damaged file)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(luahost_script_load_problem(L, c.module), c.problem) << c.module;
+        EXPECT_EQ(lua_gettop(L), 0) << c.module;
+    }
+    EXPECT_EQ(globalString("RAN"), "<nil>") << "compiled, never run";
 }
 
 TEST_F(LuaLoaderTest, BytecodeWithoutTheSignLoads) {

@@ -229,8 +229,14 @@ int host_bindArrayBuffer(lua_State* L) {
     return 0;
 }
 
-// logged(text): whether the engine log has a line containing the text.
+// logged(text): whether the engine log has a line containing the text, and how many.
 int host_logged(lua_State* L);
+
+// scriptErrors(): the script errors the Lua host has counted so far.
+int host_scriptErrors(lua_State* L) {
+    lua_pushinteger(L, LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount());
+    return 1;
+}
 
 
 const luaL_Reg kHostFunctions[] = {
@@ -254,6 +260,7 @@ const luaL_Reg kHostFunctions[] = {
     {"uniformi", host_uniformi},
     {"pumpUntil", host_pumpUntil},
     {"logged", host_logged},
+    {"scriptErrors", host_scriptErrors},
     {"bindArrayBuffer", host_bindArrayBuffer},
     {"customEvent", host_customEvent},
     {nullptr, nullptr},
@@ -270,7 +277,7 @@ public:
     }
 
     std::array<uint8_t, 4> framePixel(int x, int y) const { return pixel(x, y); }
-    bool logged(const std::string& text) const { return _log.contains(text); }
+    int loggedLines(const std::string& text) const { return _log.count(text); }
 
 protected:
     void SetUp() override {
@@ -330,8 +337,10 @@ int host_pixel(lua_State* L) {
 }
 
 int host_logged(lua_State* L) {
-    lua_pushboolean(L, s_current->logged(luaL_checkstring(L, 1)));
-    return 1;
+    const int lines = s_current->loggedLines(luaL_checkstring(L, 1));
+    lua_pushboolean(L, lines > 0);
+    lua_pushinteger(L, lines);
+    return 2;
 }
 
 int host_runFrame(lua_State* L) {

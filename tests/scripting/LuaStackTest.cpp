@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "LuaTestHost.h"
@@ -65,6 +66,110 @@ TEST_F(LuaStackTest, TracebackReceivesEveryErrorAndIsPoppedAfterwards) {
     EXPECT_EQ(lua_gettop(L), 0);
     // A successful call with the handler installed leaves nothing behind either.
     EXPECT_EQ(stack->executeString("return 4"), 4);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, WithoutAHandlerTheEngineLogsTheErrorWhereAndTraceback) {
+    struct Case {
+        const char* code;
+        const char* logged;  // the message, with the place when the message lacks it
+        bool traceback;
+    } cases[] = {
+        {"\nlocal t = nil\nreturn t.x", "[LUA-error] errors.lua:3: attempt to index local 't' (a nil value)", true},
+        // A message without a position gets the line that raised it.
+        {"\n\nerror('no place', 0)", "[LUA-error] no place (at errors.lua:3)", true},
+        {"error({})", "[LUA-error] (error object is a table value) (at errors.lua:1)", true},
+        {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "[LUA-error] custom (at errors.lua:1)",
+         true},
+        // Out of stack, LuaJIT leaves no room for a message handler: the message alone.
+        {"local function f() return 1 + f() end\nf()", "[LUA-error] stack overflow", false},
+    };
+    int expectedCount = 0;
+    for (const Case& c : cases) {
+        LogCapture log;
+        ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "@errors.lua"), 0) << c.code;
+        EXPECT_EQ(stack->executeFunction(0), 0) << c.code;
+        EXPECT_EQ(lua_gettop(L), 0) << c.code;
+        EXPECT_EQ(stack->getScriptErrorCount(), ++expectedCount) << c.code;
+        ASSERT_EQ(log.all().size(), 1u) << c.code;  // one entry: message and traceback together
+        const std::string& entry = log.all()[0];
+        EXPECT_NE(entry.find(c.logged), std::string::npos) << entry;
+        if (!c.traceback) continue;
+        EXPECT_NE(entry.find("\nstack traceback:\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("errors.lua:"), entry.rfind("errors.lua:")) << "the traceback names the chunk: " << entry;
+    }
+    // The state is still sound for the next call.
+    EXPECT_EQ(stack->executeString("return 6"), 6);
+}
+
+TEST_F(LuaStackTest, EveryCallPathReportsAndCounts) {
+    run("function failing(...) error('path failed') end");
+    lua_getglobal(L, "failing");
+    const int handler = toluafix_store_function(L, -1);
+    lua_settop(L, 0);
+    LogCapture log;
+    stack->pushInt(1);
+    EXPECT_EQ(stack->executeHandler(handler, 1), 0);
+    __Array* results = __Array::create();
+    EXPECT_EQ(stack->executeHandlerCollectResults(handler, 0, 1, *results), 0);
+    EXPECT_EQ(stack->executeHandlerWithResults(handler, 0, 1, [](lua_State*, int) {}), 0);
+    EXPECT_EQ(engine->executeGlobalFunction("failing"), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(stack->getScriptErrorCount(), 4);
+    // The same error four times: written once, then only counted.
+    EXPECT_EQ(log.count("[LUA-error]"), 1);
+    EXPECT_EQ(log.count("path failed"), 1);
+}
+
+TEST_F(LuaStackTest, AHandlerGetsTheTextUnchangedAndTheEngineAddsNothing) {
+    LogCapture log;
+    run("function failing() local t = nil return t.x end "
+        "seen = {} function __G__TRACKBACK__(m) seen[#seen + 1] = m end "
+        "_, direct = pcall(failing)");
+    EXPECT_EQ(engine->executeGlobalFunction("failing"), 0);
+    EXPECT_EQ(engine->executeString("this is not lua"), 0);
+    EXPECT_EQ(engine->executeString("error('plain', 0)"), 0);
+    run("received, plain, count = seen[1], seen[2], #seen");
+    EXPECT_EQ(globalString("received"), globalString("direct"));
+    EXPECT_EQ(globalString("plain"), "plain");
+    EXPECT_EQ(globalNumber("count"), 2);  // a code string that does not compile never reached it
+    EXPECT_EQ(log.count("[LUA-error]"), 0);
+    EXPECT_EQ(stack->getScriptErrorCount(), 3);
+}
+
+TEST_F(LuaStackTest, AnErrorRepeatedEveryFrameIsWrittenOnceThenCounted) {
+    LogCapture log;
+    run("function tick() error('every frame') end function other() error('another') end");
+    for (int i = 0; i < 101; ++i) engine->executeGlobalFunction("tick");
+    const std::string everyFrame = ": every frame\nstack traceback:";
+    EXPECT_EQ(log.count(everyFrame), 1);
+    EXPECT_EQ(log.count("[LUA-error] the same error again (10 times)"), 1);
+    EXPECT_EQ(log.count("[LUA-error] the same error again (100 times)"), 1);
+    EXPECT_EQ(log.all().size(), 3u);
+    // Another error is written, and so is the first once it comes back after it.
+    engine->executeGlobalFunction("other");
+    engine->executeGlobalFunction("tick");
+    EXPECT_EQ(log.count(": another\nstack traceback:"), 1);
+    EXPECT_EQ(log.count(everyFrame), 2);
+    EXPECT_EQ(stack->getScriptErrorCount(), 103);
+}
+
+TEST_F(LuaStackTest, CodeAndFilesThatDoNotLoadAreReported) {
+    TempDir dir("lua-stack-load");
+    writeAll(dir.path() + "/bad.lua", "local x = = 1");
+    LogCapture log;
+    EXPECT_EQ(engine->executeString("local x = = 1"), 0);
+    EXPECT_EQ(engine->executeScriptFile((dir.path() + "/bad.lua").c_str()), 0);
+    EXPECT_EQ(engine->executeScriptFile((dir.path() + "/missing.lua").c_str()), 0);
+    ASSERT_EQ(log.all().size(), 3u);
+    EXPECT_NE(log.all()[0].find("[LUA-error] [string \"local x = = 1\"]:1: unexpected symbol near '='"),
+              std::string::npos)
+        << log.all()[0];
+    EXPECT_NE(log.all()[1].find("bad.lua\"]:1: unexpected symbol near '='"), std::string::npos) << log.all()[1];
+    EXPECT_NE(log.all()[2].find("[LUA-error] cannot run the script " + dir.path() + "/missing: not found"),
+              std::string::npos)
+        << log.all()[2];
+    EXPECT_EQ(stack->getScriptErrorCount(), 3);
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -24,6 +24,12 @@ public:
         }
         return false;
     }
+    // How many captured lines contain the text.
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : lines()) n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
     const std::vector<std::string>& all() const { return lines(); }
 
 private:

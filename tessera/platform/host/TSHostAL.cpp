@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <alsa/asoundlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,7 @@ struct HostALDevice {
     ALCdevice* device = nullptr;
     int users = 0;
     int opens = 0;
+    bool saidMuted = false;
     PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
     PFNALCGETTHREADCONTEXTPROC getThreadContext = nullptr;
 };
@@ -47,6 +49,20 @@ HostALDevice& hostALDevice() {
 }
 
 ALCcontext* hostALNative(Context* context) { return reinterpret_cast<ALCcontext*>(context); }
+
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card the audio library and ALSA under it print a dozen lines for every
+// device they probe, at every start; the host says once that sound is muted instead.
+// ALSOFT_LOGLEVEL set by hand (to look into a sound problem) lets both speak again.
+void quietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        snd_lib_error_set_handler(quietAlsaError);
+    });
+}
 
 } // namespace
 
@@ -81,9 +97,11 @@ bool openDevice() {
     std::lock_guard<std::mutex> lock(d.mutex);
     if (deviceSettings().failOpen) return false;
     if (d.device == nullptr) {
+        quietSoundLibraries();
         d.device = alcOpenDevice(nullptr);
         if (d.device == nullptr) {
-            log("host audio: no output device could be opened");
+            if (!d.saidMuted) log("host audio: no sound output device; sound is muted");
+            d.saidMuted = true;
             return false;
         }
         ++d.opens;

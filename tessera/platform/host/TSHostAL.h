@@ -62,7 +62,8 @@ enum SourceState : int {
 // ---- device and contexts ----
 
 // Takes a use of the shared device, opening it on first use (the default device, no
-// name). False when it cannot be opened (or a test made it fail).
+// name). False when it cannot be opened (or a test made it fail); without a sound card
+// the host logs once that sound is muted, and the libraries' own probing stays quiet.
 bool openDevice();
 // Gives the use back; the device closes with its last use.
 void closeDevice();

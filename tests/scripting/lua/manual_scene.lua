@@ -85,10 +85,25 @@ scene:removeChild(owner)
 t.eq(script.calls[1], "enter", "enter first")
 t.eq(script.calls[#script.calls], "exit", "exit last")
 t.eq(table.concat(quietCalls, ","), "enter,exit", "no update function: enter and exit still run")
-for _, name in ipairs({"number.lua", "broken.lua", "raises.lua", "missing.lua"}) do
+-- Those that fail to load are reported, unless the game's handler hears of errors.
+local handler = __G__TRACKBACK__
+__G__TRACKBACK__ = nil
+for _, case in ipairs({
+    {"number.lua"},
+    {"broken.lua", "[LUA-error] script component components/broken.lua: "},
+    {"raises.lua", "[LUA-error] script component components/raises.lua: "},
+    {"missing.lua", "[LUA-error] script component components/missing.lua: not found"},
+}) do
+    local name, report = case[1], case[2]
+    local before = testhost.scriptErrors()
     local dead = ts.ComponentLua:create("components/" .. name)
     t.ok(tolua.type(dead) == "ts.ComponentLua", name .. " still makes a component")
     t.eq(dead:getScriptObject(), nil, name .. " is not loaded")
+    t.eq(testhost.scriptErrors() - before, report and 1 or 0, name .. " counted as an error")
+    if report then t.ok(testhost.logged(report), name .. " reported") end
 end
+__G__TRACKBACK__ = handler
+t.ok(testhost.logged("component failed on purpose"), "the script's own message")
+t.ok(testhost.logged("unexpected symbol near '<eof>'"), "the compiler's message")
 
 t.done()

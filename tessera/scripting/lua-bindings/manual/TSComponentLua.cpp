@@ -13,6 +13,12 @@ int s_componentTableCounter = 0;
 
 LuaStack* componentStack() { return LuaEngine::getInstance()->getLuaStack(); }
 
+// The component stays unloaded; the error on top of the stack is what went wrong.
+void reportComponentError(LuaStack* stack, const std::string& file) {
+    const char* message = lua_tostring(stack->getLuaState(), -1);
+    stack->reportScriptError("script component " + file + ": " + (message != nullptr ? message : "(no message)"));
+}
+
 // Pushes registry["component"], creating it empty the first time.
 void pushComponentTable(lua_State* L) {
     lua_pushstring(L, kComponentRegistryTable);
@@ -59,14 +65,21 @@ bool ComponentLua::loadAndExecuteScript() {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(_scriptFileName);
     Data data = files->loadFileData(fullPath);
-    if (data.isNull() || data.getSize() == 0) return false;
+    if (data.isNull() || data.getSize() == 0) {
+        stack->reportScriptError("script component " + _scriptFileName + ": " +
+                                 (files->isFileExist(fullPath) ? "empty or unreadable" : "not found"));
+        return false;
+    }
     const int top = lua_gettop(L);
     if (stack->loadChunk(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                          fullPath.c_str()) != 0) {
+        reportComponentError(stack, _scriptFileName);
         lua_settop(L, top);
         return false;
     }
-    if (lua_pcall(L, 0, 1, 0) != 0 || !lua_istable(L, -1)) {
+    const int status = lua_pcall(L, 0, 1, 0);
+    if (status != 0) reportComponentError(stack, _scriptFileName);
+    if (status != 0 || !lua_istable(L, -1)) {
         lua_settop(L, top);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -28,22 +29,18 @@ std::string moduleFileBase(std::string name) {
     }
     return name;
 }
-} // namespace
 
-int luahost_script_loader(lua_State* L) {
-    size_t nameLength = 0;
-    const char* rawName = luaL_checklstring(L, 1, &nameLength);
-    std::string name = moduleFileBase(std::string(rawName, nameLength));
-
+// The first file a package.path entry gives for the module (".luac" before ".lua"), or
+// empty. `tried` (when given) receives the names looked for, in order.
+std::string findScriptFile(lua_State* L, const std::string& name, std::vector<std::string>* tried) {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "path");
     std::string searchPath = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 2);
 
     FileUtils* files = FileUtils::getInstance();
-    std::string found;
     size_t begin = 0;
-    while (begin <= searchPath.size() && found.empty()) {
+    while (begin <= searchPath.size()) {
         size_t end = searchPath.find(';', begin);
         if (end == std::string::npos) end = searchPath.size();
         std::string entry = searchPath.substr(begin, end - begin);
@@ -54,30 +51,70 @@ int luahost_script_loader(lua_State* L) {
         std::string prefix = mark == std::string::npos ? entry : entry.substr(0, mark);
         for (const char* extension : {".luac", ".lua"}) {
             std::string candidate = prefix + name + extension;
-            if (files->isFileExist(candidate)) {
-                found = candidate;
-                break;
-            }
+            if (tried != nullptr) tried->push_back(candidate);
+            if (files->isFileExist(candidate)) return candidate;
         }
     }
-    if (found.empty()) return 0;
+    return std::string();
+}
 
+// Reads and compiles the file: 0 with the chunk pushed, else the compile step's code
+// with its message pushed; -1 (nothing pushed) when the file gave no bytes.
+int loadScriptFile(lua_State* L, const std::string& path) {
     ssize_t size = 0;
-    unsigned char* bytes = files->loadFileBytes(found, "rb", &size);
+    unsigned char* bytes = FileUtils::getInstance()->loadFileBytes(path, "rb", &size);
     if (bytes == nullptr || size <= 0) {
         std::free(bytes);
-        return 0;
+        return -1;
     }
     LuaStack* stack = stackOfState(L);
     int status = stack != nullptr
-                     ? stack->loadChunk(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str())
+                     ? stack->loadChunk(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), path.c_str())
                      : luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes), static_cast<size_t>(size),
-                                       found.c_str());
+                                       path.c_str());
     std::free(bytes);
+    return status;
+}
+} // namespace
+
+int luahost_script_loader(lua_State* L) {
+    size_t nameLength = 0;
+    const char* rawName = luaL_checklstring(L, 1, &nameLength);
+    int status = -1;
+    {
+        // Scoped: the strings must be gone before a Lua error unwinds this frame.
+        const std::string found = findScriptFile(L, moduleFileBase(std::string(rawName, nameLength)), nullptr);
+        if (!found.empty()) status = loadScriptFile(L, found);
+    }
+    if (status < 0) return 0;
     // A script that does not decipher must stop the require here: handing the message
     // back would let the plain file loader try the same bytes and report nonsense.
     if (status == LUA_ERRFILE) return lua_error(L);
     return 1;
+}
+
+std::string luahost_script_load_problem(lua_State* L, const char* module) {
+    const int top = lua_gettop(L);
+    const std::string name = moduleFileBase(module != nullptr ? module : "");
+    std::vector<std::string> tried;
+    const std::string found = findScriptFile(L, name, &tried);
+    std::string problem;
+    if (found.empty()) {
+        // The first entry's two names say enough; the others are the system's Lua paths.
+        problem = (tried.size() >= 2 ? tried[0] + " or " + tried[1] : name) + ": not found";
+    } else {
+        const int status = loadScriptFile(L, found);
+        if (status < 0) {
+            problem = found + ": empty or unreadable";
+        } else if (status == LUA_ERRFILE) {
+            problem = found + ": cannot decipher (wrong key or damaged file)";
+        } else if (status != 0) {
+            const char* message = lua_tostring(L, -1);
+            problem = found + ": " + (message != nullptr ? message : "does not compile");
+        }
+    }
+    lua_settop(L, top);
+    return problem;
 }
 
 } // namespace tessera

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "tessera/core/TSLog.h"
@@ -84,6 +85,42 @@ const luaL_Reg kGlobalFunctions[] = {
     {nullptr, nullptr},
 };
 
+// Message handler of the calls the script does not handle itself: the error as text,
+// where it was raised when the text does not say, and the traceback. Only Lua values
+// are made here, so an error raised inside leaves nothing to destroy.
+int engineErrorReporter(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        if (!(luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1))) {
+            lua_settop(L, 1);
+            lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+        }
+        lua_replace(L, 1);
+    }
+    lua_settop(L, 1);
+    // Errors raised by bindings (C functions) carry no position: name the first frame
+    // with a line, which is the script line that made the call.
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline <= 0) continue;
+        lua_pushfstring(L, "%s:", ar.short_src);
+        if (std::strstr(lua_tostring(L, 1), lua_tostring(L, -1)) == nullptr) {
+            lua_pushfstring(L, "%s (at %s:%d)", lua_tostring(L, 1), ar.short_src, ar.currentline);
+            lua_replace(L, 1);
+        }
+        lua_settop(L, 1);
+        break;
+    }
+    luaL_traceback(L, L, lua_tostring(L, 1), 1);
+    return 1;
+}
+
+// The error value on top of the stack as text, for the log.
+const char* topErrorText(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    return text != nullptr ? text : "(an error without a message)";
+}
+
 std::string withoutScriptExtension(const std::string& path) {
     size_t luac = path.rfind(".luac");
     if (luac != std::string::npos) return path.substr(0, luac);
@@ -158,6 +195,8 @@ bool LuaStack::init() {
     toluafix_install_fast_index(_state);
 
     addLoader(luahost_script_loader);
+    lua_pushcfunction(_state, engineErrorReporter);
+    _reporterRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_settop(_state, 0);
     return true;
 }
@@ -220,7 +259,7 @@ int LuaStack::duplicateScriptHandler(int handler) {
 }
 
 int LuaStack::executeString(const char* code) {
-    luaL_loadstring(_state, code ? code : "");
+    if (luaL_loadstring(_state, code ? code : "") != 0) reportScriptError(topErrorText(_state));
     return executeFunction(0);
 }
 
@@ -236,9 +275,14 @@ int LuaStack::executeScriptFile(const char* path) {
     }
     std::string fullPath = files->fullPathForFilename(chosen);
     Data data = files->loadFileData(fullPath);
-    if (data.isNull() || data.getSize() == 0) return 0;
+    if (data.isNull() || data.getSize() == 0) {
+        reportScriptError("cannot run the script " + chosen + ": " +
+                          (files->isFileExist(chosen) ? "empty or unreadable" : "not found"));
+        return 0;
+    }
     if (loadChunk(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                   fullPath.c_str()) != 0) {
+        reportScriptError(topErrorText(_state));
         return 0;  // the message stays for the caller's clearStack
     }
     return executeFunction(0);
@@ -310,14 +354,46 @@ bool LuaStack::pushHandlerFunction(int handler) {
     return true;
 }
 
-int LuaStack::insertTraceback(int numArgs) {
+int LuaStack::insertTraceback(int numArgs, bool* engineReports) {
     lua_getglobal(_state, "__G__TRACKBACK__");
-    if (!lua_isfunction(_state, -1)) {
+    *engineReports = !lua_isfunction(_state, -1);
+    if (*engineReports) {
         lua_pop(_state, 1);
-        return 0;
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _reporterRef);
     }
     lua_insert(_state, -(numArgs + 2));
     return lua_gettop(_state) - numArgs - 1;
+}
+
+bool LuaStack::hasScriptTraceback() {
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    const bool defined = lua_isfunction(_state, -1);
+    lua_pop(_state, 1);
+    return defined;
+}
+
+void LuaStack::noteCallError(bool engineReports) {
+    ++_scriptErrorCount;
+    if (!engineReports) return;
+    writeReport(topErrorText(_state));
+}
+
+void LuaStack::reportScriptError(const std::string& text) {
+    ++_scriptErrorCount;
+    if (!hasScriptTraceback()) writeReport(text);
+}
+
+void LuaStack::writeReport(const std::string& text) {
+    if (text == _lastReport) {
+        ++_reportRepeats;
+        int power = 10;
+        while (power < _reportRepeats && power <= std::numeric_limits<int>::max() / 10) power *= 10;
+        if (power == _reportRepeats) log("[LUA-error] the same error again (%d times)", _reportRepeats);
+        return;
+    }
+    _lastReport = text;
+    _reportRepeats = 0;
+    log("[LUA-error] %s", text.c_str());
 }
 
 int LuaStack::executeFunction(int numArgs) {
@@ -325,12 +401,14 @@ int LuaStack::executeFunction(int numArgs) {
         lua_pop(_state, numArgs + 1);
         return 0;
     }
-    int traceback = insertTraceback(numArgs);
+    bool engineReports = false;
+    int traceback = insertTraceback(numArgs, &engineReports);
     ++_callDepth;
     int error = lua_pcall(_state, numArgs, 1, traceback);
     --_callDepth;
     if (error != 0) {
-        lua_pop(_state, traceback ? 2 : 1);
+        noteCallError(engineReports);
+        lua_pop(_state, 2);
         return 0;
     }
     int result = 0;
@@ -339,7 +417,7 @@ int LuaStack::executeFunction(int numArgs) {
     } else if (lua_isboolean(_state, -1)) {
         result = lua_toboolean(_state, -1) ? 1 : 0;
     }
-    lua_pop(_state, traceback ? 2 : 1);
+    lua_pop(_state, 2);
     return result;
 }
 
@@ -360,11 +438,13 @@ int LuaStack::executeHandlerCollectResults(int handler, int numArgs, int numResu
         return 1;
     }
     if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-    int traceback = insertTraceback(numArgs);
+    bool engineReports = false;
+    int traceback = insertTraceback(numArgs, &engineReports);
     ++_callDepth;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callDepth;
     if (error != 0) {
+        noteCallError(engineReports);
         lua_settop(_state, top - numArgs > 0 ? top - numArgs : 0);
         return 0;
     }
@@ -401,16 +481,18 @@ int LuaStack::executeHandlerWithResults(int handler, int numArgs, int numResults
                                         const std::function<void(lua_State*, int)>& reader) {
     if (!pushHandlerFunction(handler)) return 1;
     if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-    int traceback = insertTraceback(numArgs);
+    bool engineReports = false;
+    int traceback = insertTraceback(numArgs, &engineReports);
     ++_callDepth;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callDepth;
     if (error != 0) {
-        lua_pop(_state, traceback ? 2 : 1);
+        noteCallError(engineReports);
+        lua_pop(_state, 2);
         return 0;
     }
     if (numResults > 0 && reader) reader(_state, numResults);
-    if (traceback) lua_pop(_state, 1);
+    lua_pop(_state, 1);  // the message handler, once the reader popped the results
     return 1;
 }
 

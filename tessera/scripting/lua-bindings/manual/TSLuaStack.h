@@ -1,9 +1,12 @@
 #pragma once
 // Owner of the program's one Lua state: every call from native code into Lua goes
 // through here, as a protected call whose message handler is the script's
-// "__G__TRACKBACK__" when it defines one.
+// "__G__TRACKBACK__" when it defines one. When it does not, the engine reports the
+// error itself: one "[LUA-error]" log entry with the message, where it was raised and
+// the traceback.
 
 #include <functional>
+#include <string>
 
 extern "C" {
 #include <lua.h>
@@ -91,16 +94,37 @@ public:
     bool isCipherEnabled() const { return _cipherEnabled; }
     int getCallDepth() const { return _callDepth; }
 
+    // Script errors since the state opened: those the protected calls caught, whoever
+    // reported them, and those reportScriptError counted. The player's exit status.
+    int getScriptErrorCount() const { return _scriptErrorCount; }
+    // True when the script defines "__G__TRACKBACK__": it hears of errors, not the log.
+    bool hasScriptTraceback();
+    // Counts a script error that no protected call caught (a script that cannot load) and
+    // logs it as "[LUA-error] <text>", unless the script has its own "__G__TRACKBACK__",
+    // which is told of such failures no more than before.
+    void reportScriptError(const std::string& text);
+
 protected:
     LuaStack() = default;
 
 private:
-    // Pushes "__G__TRACKBACK__" below the function at -(numArgs+1) when it is a
-    // function; returns its absolute index, or 0 when there is none.
-    int insertTraceback(int numArgs);
+    // Pushes the message handler below the function at -(numArgs+1): "__G__TRACKBACK__"
+    // when it is a function, else the engine's reporter (*engineReports set). Returns
+    // its absolute index.
+    int insertTraceback(int numArgs, bool* engineReports);
+    // After a protected call failed, its error value on top: counts the error and, when
+    // the engine's reporter made that value, logs it.
+    void noteCallError(bool engineReports);
+    // Logs one report; the same report again (a function failing every frame) is only
+    // counted, with a short line at 10, 100, 1000... repeats.
+    void writeReport(const std::string& text);
 
     lua_State* _state = nullptr;
     int _callDepth = 0;
+    int _reporterRef = 0;  // registry reference of the engine's message handler
+    int _scriptErrorCount = 0;
+    std::string _lastReport;
+    int _reportRepeats = 0;
     bool _cipherEnabled = false;
     unsigned char* _cipherKey = nullptr;  // malloc'd
     int _cipherKeyLength = 0;
