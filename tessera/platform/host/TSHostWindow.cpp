@@ -86,10 +86,11 @@ public:
     bool init(const SurfaceSettings& settings) {
         if (_sdl == nullptr) return false;
         // GLX, not EGL: with Mesa's software rasteriser under X11, a frame presented
-        // through EGL takes about 5% longer (10,000 sprites at 800x600: some 10 ms a frame;
-        // bench_lua_frame's window run with SDL_VIDEO_X11_FORCE_EGL=1 against =0, as
-        // benchmarks/lua-frame-vs-love runs it). That variable, when set, still chooses;
-        // an X server without GLX falls back to EGL below.
+        // through EGL took 1.05 to 1.3 times as long as through GLX in every run measured
+        // (10,000 sprites at 800x600: bench_lua_frame's window run with
+        // SDL_VIDEO_X11_FORCE_EGL=1 against =0, as benchmarks/lua-frame-vs-love runs it).
+        // That variable, when set, still chooses; an X server without GLX falls back to
+        // EGL below.
         if (init(settings, "0")) return true;
         if (std::getenv("SDL_VIDEO_X11_FORCE_EGL") != nullptr) return false;  // the environment's choice stands
         log("HostSurface: no GL ES context through GLX; trying EGL");
