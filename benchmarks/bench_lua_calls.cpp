@@ -6,7 +6,7 @@ extern "C" {
 }
 
 #include "tessera/core/TSAutoreleasePool.h"
-#include "tessera/core/TSDirector.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 
