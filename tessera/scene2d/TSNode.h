@@ -347,6 +347,12 @@ protected:
     Vec2 _normalizedPosition;
     bool _usingNormalizedPosition;
     bool _normalizedPositionDirty;
+    // Beside the position: a script moving thousands of nodes a frame touches one cache
+    // line of each for the position and these flags, not three. The caches are filled by
+    // const getters.
+    mutable bool _transformDirty;
+    mutable bool _inverseDirty;
+    bool _transformUpdated;  // the local matrix changed since this node's last visit
 
     float _skewX;  // degrees
     float _skewY;  // degrees
@@ -357,14 +363,10 @@ protected:
     bool _contentSizeDirty;
 
     Mat4 _modelViewTransform;  // world matrix as of the last visit
-    // The caches are filled by const getters.
     mutable Mat4 _transform;   // node to parent
-    mutable bool _transformDirty;
     mutable Mat4 _inverse;     // parent to node
-    mutable bool _inverseDirty;
     Mat4 _additionalTransform;
     bool _useAdditionalTransform;
-    bool _transformUpdated;  // the local matrix changed since this node's last visit
 
     int _localZOrder;
     float _globalZOrder;

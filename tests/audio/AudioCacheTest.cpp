@@ -1,7 +1,9 @@
 // Decoded sounds: the full-decode limit, the formats the decoder takes, the streamed
 // record's chunks, failures and what a lying header may make the decoder allocate.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "AudioTestSupport.h"
 #include "tessera/audio/ios/TSAudioCache-ios.h"
@@ -136,6 +138,24 @@ TEST_F(AudioCacheTest, LoadCallbackOfADroppedRecordNeverRuns) {
     bool ok = false;
     decode(audioFixture("tone440_mono16_22k_short.wav"), &ok);  // the pool has moved on
     pumpScheduler(0.0f);
+    EXPECT_EQ(0, calls);
+}
+
+// The loading thread still holds the record when its result reaches the main thread: a
+// record dropped in between stays silent all the same. The test holds the record itself,
+// as the thread may, and waits for the decode before dropping it.
+TEST_F(AudioCacheTest, LoadCallbackOfARecordDroppedWhileStillHeldNeverRuns) {
+    ASSERT_TRUE(AudioEngine::lazyInit());
+    int calls = 0;
+    const std::string path = audioFixture("tone660.ogg");
+    std::shared_ptr<AudioCache> held = AudioEngine::implementation()->preload(path, [&](bool) { ++calls; });
+    // Not pumped meanwhile: the result waits in the main thread's queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!held->isReady() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(held->isReady());
+    AudioEngine::uncache(path);
+    bool ok = false;
+    decode(audioFixture("tone440_mono16_22k_short.wav"), &ok);  // its result comes after the dropped one's
     EXPECT_EQ(0, calls);
 }
 

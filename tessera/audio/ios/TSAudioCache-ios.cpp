@@ -156,9 +156,10 @@ void AudioCache::invokingLoadCallbacks() {
     std::weak_ptr<AudioCache> self = _self;
     unsigned generation = _generation;
     EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([self, generation] {
-        // A record dropped meanwhile, or one of an ended engine, has no one left to tell.
+        // A record dropped meanwhile, or one of an ended engine, has no one left to tell. The
+        // loading thread may still hold a dropped record when this runs: cancel() marks it.
         std::shared_ptr<AudioCache> record = self.lock();
-        if (!record || generation != AudioEngine::generation()) return;
+        if (!record || record->_cancelDecode || generation != AudioEngine::generation()) return;
         std::vector<std::function<void(bool)>> callbacks;
         callbacks.swap(record->_loadCallbacks);
         for (auto& callback : callbacks) callback(record->_ready);

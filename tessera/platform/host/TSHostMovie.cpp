@@ -12,14 +12,56 @@ extern "C" {
 #include <set>
 
 #include "tessera/platform/host/TSHostDisplayLink.h"
+#include "tessera/platform/host/TSHostLibrary.h"
 #include "tessera/platform/host/TSHostWebView.h"
 
 namespace tessera {
 namespace host {
 
+// ---- FFmpeg, opened with the first movie ----
+
+namespace {
+
+// Every FFmpeg function the decoder calls. They are looked up when the first movie opens:
+// linked in, FFmpeg and the codecs it brings (more than a hundred libraries) would be
+// loaded by every launch, and only some games play movies.
+#define TS_MOVIE_FUNCTIONS(X)                                                                                  \
+    X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_find_best_stream)        \
+    X(av_read_frame) X(av_seek_frame) X(avcodec_alloc_context3) X(avcodec_free_context)                     \
+    X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet) X(avcodec_receive_frame)         \
+    X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_frame_alloc)       \
+    X(av_frame_free) X(av_frame_unref) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
+
+struct FFmpeg {
+#define TS_MOVIE_POINTER(name) decltype(&::name) name = nullptr;
+    TS_MOVIE_FUNCTIONS(TS_MOVIE_POINTER)
+#undef TS_MOVIE_POINTER
+};
+
+// Null (logged once) when FFmpeg cannot be loaded: then no movie is readable.
+const FFmpeg* ffmpeg() {
+    // The FFmpeg the engine was compiled against; libavformat brings libavcodec and
+    // libavutil with it.
+    static const FFmpeg* s_loaded = loadLibraryFunctions<FFmpeg>(
+        "HostMovie",
+        {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+         "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)},
+        [](const HostLibraries& libraries, FFmpeg& f) {
+            bool complete = true;
+#define TS_MOVIE_LOOKUP(name) complete = libraries.find(#name, &f.name) && complete;
+            TS_MOVIE_FUNCTIONS(TS_MOVIE_LOOKUP)
+#undef TS_MOVIE_LOOKUP
+            return complete;
+        });
+    return s_loaded;
+}
+
+} // namespace
+
 // ---- Decoder ----
 
 struct MovieDecoder::State {
+    const FFmpeg& f = *ffmpeg();  // a state is made only once FFmpeg is loaded
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
@@ -30,11 +72,11 @@ struct MovieDecoder::State {
     bool draining = false;
 
     ~State() {
-        if (scaler != nullptr) sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        if (format != nullptr) avformat_close_input(&format);
+        if (scaler != nullptr) f.sws_freeContext(scaler);
+        f.av_frame_free(&frame);
+        f.av_packet_free(&packet);
+        f.avcodec_free_context(&codec);
+        if (format != nullptr) f.avformat_close_input(&format);
     }
 };
 
@@ -42,18 +84,20 @@ MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(const std::string& path) {
+    if (ffmpeg() == nullptr) return false;
     auto s = std::make_unique<State>();
-    if (avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) != 0) return false;
-    if (avformat_find_stream_info(s->format, nullptr) < 0) return false;
+    const FFmpeg& f = s->f;
+    if (f.avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) != 0) return false;
+    if (f.avformat_find_stream_info(s->format, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
-    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    s->stream = f.av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (s->stream < 0 || codec == nullptr) return false;
     AVStream* stream = s->format->streams[s->stream];
-    s->codec = avcodec_alloc_context3(codec);
-    if (s->codec == nullptr || avcodec_parameters_to_context(s->codec, stream->codecpar) < 0) return false;
-    if (avcodec_open2(s->codec, codec, nullptr) < 0) return false;
-    s->packet = av_packet_alloc();
-    s->frame = av_frame_alloc();
+    s->codec = f.avcodec_alloc_context3(codec);
+    if (s->codec == nullptr || f.avcodec_parameters_to_context(s->codec, stream->codecpar) < 0) return false;
+    if (f.avcodec_open2(s->codec, codec, nullptr) < 0) return false;
+    s->packet = f.av_packet_alloc();
+    s->frame = f.av_frame_alloc();
     if (s->packet == nullptr || s->frame == nullptr) return false;
     s->timeBase = av_q2d(stream->time_base);
     if (s->format->duration > 0) {
@@ -68,44 +112,46 @@ bool MovieDecoder::open(const std::string& path) {
 bool MovieDecoder::nextFrame(std::vector<uint8_t>* rgba, int* width, int* height, double* pts) {
     if (!_s) return false;
     State& s = *_s;
+    const FFmpeg& f = s.f;
     while (true) {
-        const int got = avcodec_receive_frame(s.codec, s.frame);
+        const int got = f.avcodec_receive_frame(s.codec, s.frame);
         if (got == 0) break;
         if (got == AVERROR_EOF) return false;
         if (got != AVERROR(EAGAIN)) return false;
         if (s.draining) return false;
-        const int read = av_read_frame(s.format, s.packet);
+        const int read = f.av_read_frame(s.format, s.packet);
         if (read < 0) {
             s.draining = true;
-            avcodec_send_packet(s.codec, nullptr);
+            f.avcodec_send_packet(s.codec, nullptr);
             continue;
         }
-        if (s.packet->stream_index == s.stream) avcodec_send_packet(s.codec, s.packet);
-        av_packet_unref(s.packet);
+        if (s.packet->stream_index == s.stream) f.avcodec_send_packet(s.codec, s.packet);
+        f.av_packet_unref(s.packet);
     }
     const int w = s.frame->width;
     const int h = s.frame->height;
-    s.scaler = sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), w, h,
+    s.scaler = f.sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), w, h,
                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (s.scaler == nullptr) return false;
     rgba->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     uint8_t* planes[1] = {rgba->data()};
     const int strides[1] = {w * 4};
-    sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, h, planes, strides);
+    f.sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, h, planes, strides);
     *width = w;
     *height = h;
     const int64_t t = s.frame->best_effort_timestamp;
     *pts = t == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(t) * s.timeBase;
-    av_frame_unref(s.frame);
+    f.av_frame_unref(s.frame);
     return true;
 }
 
 bool MovieDecoder::seek(double seconds) {
     if (!_s) return false;
     State& s = *_s;
+    const FFmpeg& f = s.f;
     const auto target = static_cast<int64_t>(seconds / s.timeBase);
-    if (av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(s.codec);
+    if (f.av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    f.avcodec_flush_buffers(s.codec);
     s.draining = false;
     return true;
 }

@@ -42,6 +42,11 @@ namespace tessera {
 class Ref;
 }
 
+// The per-call helpers below are inlined into every wrapper even in the large generated
+// files, where the compiler would otherwise keep one out-of-line copy: a bound method
+// call is a handful of Lua API calls, and a call and return more is a measurable share.
+#define TS_LUACONV_INLINE inline __attribute__((always_inline))
+
 // ---- slot tests (tolua++'s rules) ----
 // A number: lua_isnumber (numbers and numeric strings).
 bool luaconv_is_number(lua_State* L, int index);
@@ -63,17 +68,22 @@ bool luaconv_read_long(lua_State* L, int index, long* out, const char* functionN
 bool luaconv_read_ulong(lua_State* L, int index, unsigned long* out, const char* functionName = nullptr);
 bool luaconv_read_double_checked(lua_State* L, int index, double* out, const char* functionName = nullptr);
 bool luaconv_read_float_checked(lua_State* L, int index, float* out, const char* functionName = nullptr);
-// A number slot is read in place; anything else (numeric strings too) takes the checked path.
-inline bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr) {
-    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
-        *out = lua_tonumber(L, index);
+// A number or numeric string is read in place with one call into Lua (the checked path
+// accepts the same slots and reads the same value); anything else takes the checked path.
+TS_LUACONV_INLINE bool luaconv_read_double(lua_State* L, int index, double* out, const char* functionName = nullptr) {
+    int isNumber = 0;
+    const lua_Number value = L && out ? lua_tonumberx(L, index, &isNumber) : 0;
+    if (isNumber) {
+        *out = value;
         return true;
     }
     return luaconv_read_double_checked(L, index, out, functionName);
 }
-inline bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr) {
-    if (L && out && lua_type(L, index) == LUA_TNUMBER) {
-        *out = static_cast<float>(lua_tonumber(L, index));
+TS_LUACONV_INLINE bool luaconv_read_float(lua_State* L, int index, float* out, const char* functionName = nullptr) {
+    int isNumber = 0;
+    const lua_Number value = L && out ? lua_tonumberx(L, index, &isNumber) : 0;
+    if (isNumber) {
+        *out = static_cast<float>(value);
         return true;
     }
     return luaconv_read_float_checked(L, index, out, functionName);
@@ -212,16 +222,19 @@ bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std
 // time a subclass calls it.
 void* luaconv_self_checked(lua_State* L, const char* luaType, const char* functionName);
 // The live object in slot 1 when its metatable is upvalue 1 or 2 of the running
-// closure; null otherwise (then the caller runs the full test).
-inline void* luaconv_self_by_metatable(lua_State* L) {
+// closure; null otherwise (then the caller runs the full test). A function that returns
+// only values it pushes afterwards may keep the compared metatable on the stack (below
+// its results, which are all Lua takes) and save a call: keepMetatable. On a miss the
+// stack is always as it was.
+TS_LUACONV_INLINE void* luaconv_self_by_metatable(lua_State* L, bool keepMetatable = false) {
     // Only full userdata carry a metatable of a class (a light one has none).
     void** slot = static_cast<void**>(lua_touserdata(L, 1));
     if (slot == nullptr || !lua_getmetatable(L, 1)) return nullptr;
     const bool known = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
-    lua_pop(L, 1);
+    if (!known || !keepMetatable) lua_pop(L, 1);
     return known ? *slot : nullptr;
 }
-inline void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
+TS_LUACONV_INLINE void* luaconv_self(lua_State* L, const char* luaType, const char* functionName) {
     void* self = luaconv_self_by_metatable(L);
     return self != nullptr ? self : luaconv_self_checked(L, luaType, functionName);
 }

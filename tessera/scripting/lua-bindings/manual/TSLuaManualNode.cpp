@@ -62,10 +62,13 @@ int lua_tessera_Node_unscheduleUpdate(lua_State* L) {
     return 0;
 }
 
-// Two numbers, not a table: the call every script makes per object per frame.
+// Two numbers, not a table: the call every script makes per object per frame. The
+// count is taken first, so the class test may leave its metatable under the results.
 int lua_tessera_Node_getPosition(lua_State* L) {
-    auto* node = self<Node>(L, "ts.Node", "lua_tessera_Node_getPosition");
     const int count = lua_gettop(L) - 1;
+    void* object = luaconv_self_by_metatable(L, true);
+    auto* node = static_cast<Node*>(object != nullptr ? object
+                                                      : selfSlow(L, "ts.Node", "lua_tessera_Node_getPosition"));
     if (count > 2) {
         return luaL_error(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
                           "getPosition", count, 0);

@@ -52,13 +52,13 @@ void* objectAt(lua_State* L, int index, const char* luaType);
 // '<bindingName>'" when argument 1 is not a live `luaType` object.
 void* selfSlow(lua_State* L, const char* luaType, const char* bindingName);
 
-inline void* self(lua_State* L, const char* luaType, const char* bindingName) {
+TS_LUACONV_INLINE void* self(lua_State* L, const char* luaType, const char* bindingName) {
     void* object = luaconv_self_by_metatable(L);
     return object != nullptr ? object : selfSlow(L, luaType, bindingName);
 }
 
 template <class T>
-T* self(lua_State* L, const char* luaType, const char* bindingName) {
+TS_LUACONV_INLINE T* self(lua_State* L, const char* luaType, const char* bindingName) {
     return static_cast<T*>(self(L, luaType, bindingName));
 }
 
