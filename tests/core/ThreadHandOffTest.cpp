@@ -82,6 +82,9 @@ TEST(ThreadHandOffTest, AnEmptyStepOnlyJoinsTheThread) {
         return nullptr;
     }));
     ASSERT_TRUE(updateUntil(scheduler, [&] { return threadsOfThisProcess() == before; }));
+    // The thread queued its step before it ended; this update runs it, so no queued step
+    // outlives the scheduler.
+    scheduler.update(1.0f / 60);
     EXPECT_TRUE(worked);
 }
 
