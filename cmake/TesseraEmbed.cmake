@@ -3,7 +3,9 @@
 # defines, in namespace tessera, `const unsigned char <symbol>[]` and
 # `const size_t <symbol>Size`. The source is rewritten only when the file changes.
 function(tessera_embed_file target file symbol)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+  # Under the target's name: a tree built before the file changed library then holds no stale
+  # dependency on this path (ninja would see a cycle through the libraries).
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${target}/${symbol}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${out} -DSYMBOL=${symbol}
             -P ${PROJECT_SOURCE_DIR}/cmake/TesseraEmbedFile.cmake

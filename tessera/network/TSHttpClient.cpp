@@ -1,12 +1,11 @@
 #include "tessera/network/TSHttpClient.h"
 
 #include <ctime>
-#include <system_error>
-#include <thread>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
+#include "tessera/core/TSThreadHandOff.h"
 #include "tessera/network/TSHttpAsynConnection.h"
 #include "tessera/network/TSHttpCookieStorage.h"
 
@@ -38,7 +37,7 @@ void HttpClient::destroyInstance() {
     HttpClient* client = s_httpClient;
     if (client == nullptr) return;
     s_httpClient = nullptr;
-    client->decreaseThreadCountAndMayDeleteThis(true);
+    client->decreaseThreadCountAndMayDeleteThis();
 }
 
 HttpClient::HttpClient() {
@@ -114,20 +113,13 @@ void HttpClient::increaseThreadCount() {
     ++_threadCount;
 }
 
-void HttpClient::decreaseThreadCountAndMayDeleteThis(bool onMainThread) {
+void HttpClient::decreaseThreadCountAndMayDeleteThis() {
     bool last = false;
     {
         std::lock_guard<std::mutex> lock(_threadCountMutex);
         last = --_threadCount == 0;
     }
-    if (!last) return;
-    if (onMainThread) {
-        delete this;
-        return;
-    }
-    // The scheduler and the cookie store belong to the main thread's world.
-    std::lock_guard<std::mutex> lock(_schedulerMutex);
-    if (_scheduler != nullptr) _scheduler->performFunctionInMainThread([this] { delete this; });
+    if (last) delete this;
 }
 
 void HttpClient::sendOnDetachedThread(HttpRequest* request) {
@@ -137,38 +129,41 @@ void HttpClient::sendOnDetachedThread(HttpRequest* request) {
     // Counted before the thread starts, so that destroyInstance cannot end the client
     // under a thread that has not yet counted itself.
     increaseThreadCount();
-    try {
-        std::thread(&HttpClient::networkThreadAlone, this, request, response).detach();
-    } catch (const std::system_error& error) {
-        log("HttpClient: cannot start a request thread: %s", error.what());
+    // The thread is joined before its response is delivered: none is left ending when the
+    // game (or a test) goes on, or exits, after the callback.
+    const bool started = runOnThreadThenOnMainThread(_scheduler, [this, request, response]() -> std::function<void()> {
+        networkThreadAlone(request, response);
+        return [this, response] { deliverResponse(response); };
+    });
+    if (!started) {
         response->setSucceed(false);
         response->setResponseCode(-1);
         response->setErrorBuffer("cannot start a request thread");
-        queueCallback(response);
-        decreaseThreadCountAndMayDeleteThis(true);
+        if (_scheduler != nullptr) {
+            _scheduler->performFunctionInMainThread([this, response] { deliverResponse(response); });
+        } else {
+            response->release();
+            request->release();
+            decreaseThreadCountAndMayDeleteThis();
+        }
     }
 }
 
 void HttpClient::networkThreadAlone(HttpRequest*, HttpResponse* response) {
     std::string errorText;
     processResponse(response, errorText);
-    queueCallback(response);
-    decreaseThreadCountAndMayDeleteThis(false);
 }
 
-void HttpClient::queueCallback(HttpResponse* response) {
-    std::lock_guard<std::mutex> lock(_schedulerMutex);
-    if (_scheduler == nullptr) return;
-    _scheduler->performFunctionInMainThread([this, response] {
-        HttpRequest* request = response->getHttpRequest();
-        if (request->getCallback()) {
-            request->getCallback()(this, response);
-        } else if (request->getTarget() != nullptr && request->getSelector() != nullptr) {
-            (request->getTarget()->*request->getSelector())(this, response);
-        }
-        response->release();
-        request->release();
-    });
+void HttpClient::deliverResponse(HttpResponse* response) {
+    HttpRequest* request = response->getHttpRequest();
+    if (request->getCallback()) {
+        request->getCallback()(this, response);
+    } else if (request->getTarget() != nullptr && request->getSelector() != nullptr) {
+        (request->getTarget()->*request->getSelector())(this, response);
+    }
+    response->release();
+    request->release();
+    decreaseThreadCountAndMayDeleteThis();
 }
 
 void HttpClient::processResponse(HttpResponse* response, std::string& errorText) {

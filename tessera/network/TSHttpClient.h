@@ -1,7 +1,7 @@
 #pragma once
 // The engine's HTTP client: every request runs on a thread of its own, started at once
 // (no queue, no limit), and its response reaches the request's callback on the main
-// thread through the scheduler's queue of functions to perform.
+// thread through the scheduler's queue of functions to perform, once that thread has ended.
 
 #include <mutex>
 #include <string>
@@ -21,8 +21,8 @@ class HttpClient {
 public:
     // The singleton, made on first use with the director's scheduler. Main thread.
     static HttpClient* getInstance();
-    // Gives up the singleton's hold: the client ends when its last request thread has
-    // handed back its response (at once when none runs). Main thread.
+    // Gives up the singleton's hold: the client ends when the callback of its last request
+    // has run (at once when none runs). Main thread.
     static void destroyInstance();
 
     // Retains the request, starts its thread and returns at once; null does nothing.
@@ -48,7 +48,7 @@ public:
     void setSSLVerification(const std::string& caFile);
     std::string getSSLVerification();
 
-    // The body of a request thread, and the exchange itself (on the calling thread).
+    // The exchange of a request thread, on the calling thread.
     void networkThreadAlone(HttpRequest* request, HttpResponse* response);
     // `errorText` receives the whole transport error text of a failure.
     void processResponse(HttpResponse* response, std::string& errorText);
@@ -60,10 +60,10 @@ private:
     HttpClient& operator=(const HttpClient&) = delete;
 
     void increaseThreadCount();
-    // Ends the client when the count reaches zero: at once on the main thread, through
-    // the main-thread queue from a request thread.
-    void decreaseThreadCountAndMayDeleteThis(bool onMainThread);
-    void queueCallback(HttpResponse* response);
+    // Ends the client when the count reaches zero. Main thread.
+    void decreaseThreadCountAndMayDeleteThis();
+    // The request's callback, then both are released. Main thread.
+    void deliverResponse(HttpResponse* response);
 
     std::mutex _timeoutForConnectMutex;
     int _timeoutForConnect = 30;
@@ -71,7 +71,6 @@ private:
     int _timeoutForRead = 60;
     std::mutex _threadCountMutex;
     int _threadCount = 0;
-    std::mutex _schedulerMutex;
     Scheduler* _scheduler = nullptr;  // retained: queued work must find it alive
     std::mutex _cookieFileMutex;
     std::string _cookieFilename;

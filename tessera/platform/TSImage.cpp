@@ -436,21 +436,24 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (uint64_t(width) * height > MAX_DECODED_PIXELS) {
+        TIFFClose(tif);
+        log("Image: TIFF size %ux%u is too large", width, height);
+        return false;
+    }
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _renderFormat = PixelFormat::RGBA8888;
     const size_t pixelCount = static_cast<size_t>(width) * height;
     bool ok = false;
+    // libtiff's packed RGBA words hold the bytes R, G, B, A in memory order on this
+    // little-endian target, so the raster is read straight into the pixels.
     auto* pixels = pixelCount ? static_cast<unsigned char*>(malloc(pixelCount * 4)) : nullptr;
-    auto* raster = pixelCount ? static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixelCount * 4))) : nullptr;
     // A raster that cannot be made or read fails the load rather than leaving the
     // pixels unfilled.
-    if (pixels && raster && TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
-        memcpy(pixels, raster, pixelCount * 4);
+    if (pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
+                                            ORIENTATION_TOPLEFT, 0)) {
         ok = true;
-    }
-    if (raster) {
-        _TIFFfree(raster);
     }
     TIFFClose(tif);
     if (!ok) {

@@ -2,11 +2,11 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <thread>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
+#include "tessera/core/TSThreadHandOff.h"
 #include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/updater/TSCityHash.h"
@@ -153,14 +153,22 @@ void AssetsManager::onVersionFileDone(const network::DownloadTask& task, std::ve
 void AssetsManager::downloadAndUncompress() {
     retain();  // the thread and the completion use the updater until the result is delivered
     Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
-    std::thread([this, scheduler]() {
+    // Cleared before the result is handed over: the hand-over may release the last hold.
+    const bool started = runOnThreadThenOnMainThread(scheduler, [this]() -> std::function<void()> {
         const bool succeeded = extractPackage();
-        scheduler->performFunctionInMainThread([this, succeeded]() {
+        _isDownloading = false;
+        return [this, succeeded]() {
             onExtracted(succeeded);
             release();
-        });
+        };
+    });
+    if (!started) {
         _isDownloading = false;
-    }).detach();
+        scheduler->performFunctionInMainThread([this]() {
+            onExtracted(false);
+            release();
+        });
+    }
 }
 
 void AssetsManager::onExtracted(bool succeeded) {

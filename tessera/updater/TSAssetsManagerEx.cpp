@@ -1,8 +1,11 @@
 #include "tessera/updater/TSAssetsManagerEx.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <strings.h>
+#include <system_error>
+#include <unordered_set>
 
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSEngineServices.h"
@@ -20,6 +23,7 @@ namespace extension {
 const std::string AssetsManagerEx::VERSION_FILENAME = "version.manifest";
 const std::string AssetsManagerEx::MANIFEST_FILENAME = "project.manifest";
 const std::string AssetsManagerEx::TEMP_MANIFEST_FILENAME = "project.manifest.temp";
+const std::string AssetsManagerEx::STAGING_DIRECTORY = ".update/";
 const std::string AssetsManagerEx::VERSION_ID = "@version";
 const std::string AssetsManagerEx::MANIFEST_ID = "@manifest";
 
@@ -58,6 +62,10 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _cachedVersionPath = _storagePath + VERSION_FILENAME;
     _cachedManifestPath = _storagePath + MANIFEST_FILENAME;
     _tempManifestPath = _storagePath + TEMP_MANIFEST_FILENAME;
+    _stagingPath = _storagePath + STAGING_DIRECTORY;
+    // An update killed while it was being moved into place is finished before the game
+    // reads anything from the storage directory.
+    finishStagedUpdate();
     setUpManifests();
 }
 
@@ -297,12 +305,15 @@ void AssetsManagerEx::beginUpdate() {
     char message[160];
     if (_tempManifest->isLoaded() && _tempManifest->sameVersionAs(_remoteManifest)) {
         _tempManifest->unfinishedDownloads(_downloadEntries);
+        for (auto& entry : _downloadEntries) {
+            entry.second.targetPath = _stagingPath + _tempManifest->getAssetTable().at(entry.first).path;
+        }
         // Packages fetched by the interrupted run but not extracted yet are still on disk.
         for (const auto& entry : _tempManifest->getAssetTable()) {
             const ManifestAsset& asset = entry.second;
             if (asset.compressed && asset.downloadState == Manifest::DONE &&
-                _fileUtils->isFileExist(_storagePath + asset.path)) {
-                _compressedFiles.push_back(_storagePath + asset.path);
+                _fileUtils->isFileExist(_stagingPath + asset.path)) {
+                _compressedFiles.push_back(_stagingPath + asset.path);
             }
         }
         _totalToDownload = _stillAwaited = static_cast<int>(_downloadEntries.size());
@@ -320,6 +331,10 @@ void AssetsManagerEx::beginUpdate() {
     replaceManifest(&_tempManifest, _remoteManifest);
     const auto changes = _localManifest->diffAssets(_remoteManifest);
     _waitToUpdate = false;
+    // The new version is gathered beside the running one and moved in whole once complete;
+    // what an earlier, abandoned version left there goes first.
+    _fileUtils->removeDirectory(_stagingPath);
+    _fileUtils->createDirectory(_stagingPath);
     if (changes.empty()) {
         updateSucceed();
         return;
@@ -327,13 +342,10 @@ void AssetsManagerEx::beginUpdate() {
     const std::string& packageUrl = _remoteManifest->getPackageUrl();
     for (const auto& change : changes) {
         const ManifestAsset& asset = change.second.asset;
-        if (change.second.type == Manifest::REMOVED) {
-            _fileUtils->removeFile(_storagePath + asset.path);
-        } else {
-            _fileUtils->createDirectory(assetsManagerExParent(_storagePath + asset.path));
-            _downloadEntries[change.first] =
-                DownloadEntry{packageUrl + asset.path, _storagePath + asset.path, change.first};
-        }
+        // Removed assets leave the storage directory when the new version moves in.
+        if (change.second.type == Manifest::REMOVED) continue;
+        _fileUtils->createDirectory(assetsManagerExParent(_stagingPath + asset.path));
+        _downloadEntries[change.first] = DownloadEntry{packageUrl + asset.path, _stagingPath + asset.path, change.first};
     }
     for (const auto& entry : _remoteManifest->getAssetTable()) {
         if (changes.find(entry.first) == changes.end()) _tempManifest->setAssetState(entry.first, Manifest::DONE);
@@ -494,7 +506,17 @@ void AssetsManagerEx::onUnzipFinished(UnzipJob* job) {
         dispatchUpdateEvent(EventAssetsManagerEx::UNZIP_ERROR, "", "Unable to decompress file " + job->failedFile);
         return;
     }
-    _fileUtils->renameFile(_storagePath, TEMP_MANIFEST_FILENAME, MANIFEST_FILENAME);
+    // The manifest's arrival in the staging directory is the moment the new version is
+    // chosen; a run killed after it finishes the move at its start.
+    const std::string staged = _stagingPath + MANIFEST_FILENAME;
+    _fileUtils->createDirectory(_stagingPath);
+    const bool chosen = _fileUtils->isFileExist(staged) || _fileUtils->renameFile(_tempManifestPath, staged);
+    if (!chosen) log("AssetsManagerEx: cannot move %s to %s", _tempManifestPath.c_str(), staged.c_str());
+    if (!chosen || !finishStagedUpdate()) {
+        _state = State::FAILED;
+        dispatchUpdateEvent(EventAssetsManagerEx::UPDATE_INCOMPLETE, "", "Unable to move the update into place");
+        return;
+    }
     if (_remoteManifest != nullptr) {
         replaceManifest(&_localManifest, _remoteManifest);
         replaceManifest(&_remoteManifest, nullptr);
@@ -512,6 +534,51 @@ void AssetsManagerEx::unzipDownloadedPackages() {
         _fileUtils->removeFile(file);
     }
     _compressedFiles.clear();
+}
+
+bool AssetsManagerEx::finishStagedUpdate() {
+    const std::string staged = _stagingPath + MANIFEST_FILENAME;
+    if (!_fileUtils->isFileExist(staged)) return false;
+    Manifest* newer = new Manifest(staged);
+    std::unordered_set<std::string> newerPaths;
+    for (const auto& entry : newer->getAssetTable()) newerPaths.insert(entry.second.path);
+    const bool loaded = newer->isLoaded();
+    newer->release();
+    if (!loaded) {
+        log("AssetsManagerEx: the staged manifest %s does not load; the update is dropped", staged.c_str());
+        _fileUtils->removeDirectory(_stagingPath);
+        return false;
+    }
+    // Assets of the running version (the stored manifest's, else the application's) that the
+    // new one no longer names. A path the new version names is never removed: after a kill
+    // it may already hold the new file.
+    Manifest* older =
+        new Manifest(_fileUtils->isFileExist(_cachedManifestPath) ? _cachedManifestPath : _manifestUrl);
+    for (const auto& entry : older->getAssetTable()) {
+        if (newerPaths.count(entry.second.path) == 0) _fileUtils->removeFile(_storagePath + entry.second.path);
+    }
+    older->release();
+    // Listed first: the walk must not see its own renames.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(_stagingPath, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && it->path() != fs::path(staged)) files.push_back(it->path());
+    }
+    for (const fs::path& file : files) {
+        if (error) break;
+        const fs::path target = fs::path(_storagePath) / file.lexically_relative(_stagingPath);
+        fs::create_directories(target.parent_path(), error);
+        if (!error) fs::rename(file, target, error);
+    }
+    if (error || !_fileUtils->renameFile(staged, _cachedManifestPath)) {
+        log("AssetsManagerEx: cannot move the update from %s into place: %s", _stagingPath.c_str(),
+            error ? error.message().c_str() : "the manifest stays behind");
+        return false;
+    }
+    _fileUtils->removeDirectory(_stagingPath);
+    _fileUtils->removeFile(_tempManifestPath);
+    return true;
 }
 
 bool AssetsManagerEx::unzipPackage(const std::string& zipPath) {

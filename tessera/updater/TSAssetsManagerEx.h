@@ -1,10 +1,11 @@
 #pragma once
 // Updates the game's scripts and resources from a web server, driven by manifests: the
 // remote version file and manifest decide whether anything changed, new and changed
-// assets download into the storage directory, compressed ones are extracted there, and
-// once every asset is verified and extracted the downloaded manifest becomes the local one
-// and the storage directory comes first in the search paths. An interrupted update
-// resumes on the next run. Main thread only; every step is reported as an
+// assets download into a staging directory inside the storage directory, compressed ones
+// are extracted there, and once every asset is verified and extracted the new version moves
+// into the storage directory, the downloaded manifest becomes the local one and the storage
+// directory comes first in the search paths. An interrupted update resumes on the next
+// run; the game always starts from one whole version, the old or the new. Main thread only; every step is reported as an
 // EventAssetsManagerEx under the updater's own event name.
 
 #include <memory>
@@ -41,6 +42,8 @@ public:
     static const std::string VERSION_FILENAME;
     static const std::string MANIFEST_FILENAME;
     static const std::string TEMP_MANIFEST_FILENAME;
+    // Inside the storage directory: the files of the version being fetched.
+    static const std::string STAGING_DIRECTORY;
     static const std::string VERSION_ID;
     static const std::string MANIFEST_ID;
 
@@ -90,6 +93,9 @@ private:
     void onUnzipFinished(UnzipJob* job);
     void unzipDownloadedPackages();
     void noteTransport(const std::string& url);
+    // Moves a staged version whose manifest has arrived in the staging directory into the
+    // storage directory; false when none waits or the move fails (it is tried again).
+    bool finishStagedUpdate();
     static bool unzipPackage(const std::string& zipPath);
     static void replaceManifest(Manifest** slot, Manifest* manifest);
 
@@ -102,6 +108,7 @@ private:
     std::string _cachedVersionPath;
     std::string _cachedManifestPath;
     std::string _tempManifestPath;
+    std::string _stagingPath;
     std::string _manifestUrl;
     // Each pointer holds a reference of its own; the temporary manifest may be the same
     // object as the remote one, and after an update as the local one.

@@ -2,12 +2,12 @@
 
 #include <mutex>
 #include <random>
-#include <thread>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSStringUtils.h"
+#include "tessera/core/TSThreadHandOff.h"
 #include "tessera/platform/host/TSHostUrlConnection.h"
 
 namespace tessera {
@@ -34,8 +34,11 @@ public:
     std::vector<char> body;
 };
 
-void cmdHandlerToMainThread(std::function<void()> function) {
-    EngineServices::getInstance()->getScheduler()->performFunctionInMainThread(function);
+// The request's thread is joined before its completion runs on the main thread; a request
+// that cannot get a thread fails there at once.
+void cmdHandlerOnThread(ThreadWork work, std::function<void()> failed) {
+    Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
+    if (!runOnThreadThenOnMainThread(scheduler, std::move(work))) scheduler->performFunctionInMainThread(failed);
 }
 
 std::string cmdHandlerBoundary() {
@@ -86,7 +89,7 @@ void CmdHandler::postFile(const std::string& url, const std::map<std::string, st
     request.body = multipartBody(boundary, params, data);
     request.hasBody = true;
     request.timeoutInterval = kTimeoutSeconds;
-    std::thread([request, completion]() {
+    cmdHandlerOnThread([request, completion]() -> std::function<void()> {
         CmdHandlerCollector collector;
         host::sendUrlRequest(request, collector);
         bool ok = collector.succeeded();
@@ -99,10 +102,12 @@ void CmdHandler::postFile(const std::string& url, const std::map<std::string, st
             log("上传失败:%s", collector.failed ? collector.error.c_str()
                                             : ("status " + std::to_string(collector.status)).c_str());
         }
-        cmdHandlerToMainThread([completion, ok, reply]() {
+        return [completion, ok, reply]() {
             if (completion) completion(ok ? &reply : nullptr);
-        });
-    }).detach();
+        };
+    }, [completion]() {
+        if (completion) completion(nullptr);
+    });
 }
 
 void CmdHandler::getFile(const std::string& url, const std::map<std::string, std::string>*,
@@ -110,15 +115,17 @@ void CmdHandler::getFile(const std::string& url, const std::map<std::string, std
     host::UrlRequest request;
     request.url = url;
     request.timeoutInterval = kTimeoutSeconds;
-    std::thread([request, completion]() {
+    cmdHandlerOnThread([request, completion]() -> std::function<void()> {
         CmdHandlerCollector collector;
         host::sendUrlRequest(request, collector);
         const bool ok = collector.succeeded();
         auto body = std::make_shared<std::vector<char>>(std::move(collector.body));
-        cmdHandlerToMainThread([completion, ok, body]() {
+        return [completion, ok, body]() {
             if (completion) completion(ok ? body.get() : nullptr);
-        });
-    }).detach();
+        };
+    }, [completion]() {
+        if (completion) completion(nullptr);
+    });
 }
 
 } // namespace parlokit

@@ -39,9 +39,10 @@ protected:
         return sprite;
     }
 
-    // Runs the scheduler until `done` or two seconds pass; the I/O worker posts there.
+    // Runs the scheduler until `done` or 20 seconds pass (the thread sanitizer's run on a
+    // busy machine is slow); the I/O worker posts there.
     void pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             Director::getInstance()->getScheduler()->update(0);
             std::this_thread::yield();

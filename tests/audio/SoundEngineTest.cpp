@@ -256,8 +256,11 @@ TEST_F(SoundEngineTest, AsynchronousLoadsReportProgressAndCompletion) {
                                                  {11, audioFixture("tone660.ogg")},
                                                  {12, audioFixture("notsound.wav")}};
     _engine->loadBuffersAsynchronously(requests);
-    ASSERT_TRUE(pumpUntil([&] { return host::NotificationCenter::defaultCenter().postCount(kSAN_AsynchLoadComplete) == 1; },
-                          5.0));
+    // The loader's hold on the engine comes back on the main thread.
+    ASSERT_TRUE(pumpUntil([&] {
+        return host::NotificationCenter::defaultCenter().postCount(kSAN_AsynchLoadComplete) == 1 &&
+               _engine->getReferenceCount() == 1;
+    }, 5.0));
     EXPECT_FLOAT_EQ(1.0f, _engine->asynchLoadProgress());
     EXPECT_TRUE(_engine->validateBufferId(10));
     EXPECT_TRUE(_engine->validateBufferId(11));

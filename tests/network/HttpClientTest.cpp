@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -204,6 +205,60 @@ TEST_F(HttpClientTest, TenRequestsSentInOneFrameRunAtOnce) {
     }
     ASSERT_TRUE(pumpUntil([&] { return done->size() == 10; }));
     EXPECT_EQ(*done, std::vector<long>(10, 200));
+}
+
+size_t threadsOfThisProcess() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// A request's thread has ended before its callback runs: nothing is left tearing itself
+// down when the game goes on, or exits, after the last callback.
+TEST_F(HttpClientTest, EveryRequestThreadHasEndedWhenItsCallbackRuns) {
+    const size_t before = threadsOfThisProcess();
+    auto seen = std::make_shared<std::vector<size_t>>();
+    const size_t requests = 10;
+    for (size_t i = 0; i < requests; ++i) {
+        HttpRequest* request = newRequest(Type::GET, "/barrier/10?group=ended");
+        request->setResponseCallback([seen](HttpClient*, HttpResponse*) { seen->push_back(threadsOfThisProcess()); });
+        HttpClient::getInstance()->sendOnDetachedThread(request);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return seen->size() == requests; }));
+    // The n-th callback sees at most the requests still out.
+    for (size_t n = 1; n <= seen->size(); ++n) EXPECT_LE((*seen)[n - 1], before + requests - n) << n;
+}
+
+// A server that stays silent or stalls, resets or closes the connection mid-body, or sends
+// headers past the transport's limit: each request fails within the timeout, and the client
+// serves the next request as before.
+TEST_F(HttpClientTest, BrokenAnswersFailWithinTheTimeoutAndTheNextRequestIsServed) {
+    HttpClient::getInstance()->setTimeoutForConnect(1);
+    for (const char* path :
+         {"/fault/silent/10", "/stall", "/fault/drop/200000", "/fault/short/200000", "/fault/headers/400000"}) {
+        HttpOutcome broken = performHttp(newRequest(Type::GET, path), 8.0);
+        EXPECT_TRUE(broken.called) << path;
+        EXPECT_FALSE(broken.succeed) << path;
+        EXPECT_EQ(broken.code, -1) << path;
+        EXPECT_FALSE(broken.error.empty()) << path;
+        EXPECT_TRUE(broken.body.empty()) << path;
+        HttpOutcome next = performHttp(newRequest(Type::GET, "/bytes/1000"));
+        EXPECT_TRUE(next.succeed) << path << ": " << next.error;
+        EXPECT_EQ(next.body.size(), 1000u) << path;
+    }
+}
+
+// More body than announced: the answer is the announced bytes, and the surplus never
+// reaches the next answer.
+TEST_F(HttpClientTest, ABodyLongerThanAnnouncedEndsAtItsLength) {
+    HttpOutcome longer = performHttp(newRequest(Type::GET, "/fault/long/1000"));
+    EXPECT_TRUE(longer.succeed) << longer.error;
+    EXPECT_EQ(longer.body, std::string(1000, 'f'));
+    HttpOutcome next = performHttp(newRequest(Type::GET, "/status/200"));
+    EXPECT_EQ(next.body, "status 200");
 }
 
 TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadInTheOrderRequestsFinish) {

@@ -12,6 +12,12 @@ Routes (any method):
   /delay/MS              waits MS milliseconds, then 200 "delayed"
   /trickle/COUNT/MS      200 with COUNT body bytes, one every MS milliseconds
   /stall                 200 announcing 10 bytes, sends 1, then goes quiet
+  /fault/KIND/N          a broken answer announcing a body of N bytes:
+                           silent    reads the request and never answers
+                           drop      sends half the body, then resets the connection
+                           short     sends half the body, then closes the connection
+                           long      sends twice the body in one write, then closes
+                           headers   a header section of N bytes (short lines), body "ok"
   /redirect/N?to=PATH    302 to /redirect/N-1 (to PATH when N is 1)
   /setcookie?c=COOKIE    one Set-Cookie field per c; the body is the Cookie field received
   /cookies               the Cookie field received ("" when none)
@@ -21,7 +27,9 @@ Start with --tls CERT KEY to serve HTTPS.
 """
 
 import argparse
+import socket
 import ssl
+import struct
 import threading
 import time
 import urllib.parse
@@ -146,6 +154,8 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(10)
             self.close_connection = True
+        elif route == "fault":
+            self.fault(parts[1], int(parts[2]))
         elif route == "redirect":
             hops = int(parts[1])
             target = query.get("to", ["/status/200"])[0]
@@ -164,6 +174,38 @@ class Handler(BaseHTTPRequestHandler):
             self.send(200 if together else 504, b"together" if together else b"alone")
         else:
             self.send(404, b"no such route")
+
+    def fault(self, kind, size):
+        body = b"f" * size
+        self.close_connection = True
+        if kind == "silent":
+            time.sleep(30)
+            return
+        if kind == "headers":
+            self.send_response(200)
+            written = 0
+            line = 0
+            while written < size:
+                value = "%0100d" % line
+                self.send_header("X-Pad-%d" % line, value)
+                written += len(value) + 20
+                line += 1
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        if kind == "long":
+            self.wfile.write(body + body)
+            return
+        self.wfile.write(body[: size // 2])
+        self.wfile.flush()
+        if kind == "drop":
+            # A reset, not a close: SO_LINGER with a zero time discards and sends RST.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = handle_any
 

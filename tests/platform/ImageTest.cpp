@@ -227,6 +227,14 @@ TEST_F(ImageTest, TiffWhosePixelsCannotBeReadFails) {
     EXPECT_FALSE(decoded.ok);
 }
 
+// Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before reading any.
+TEST_F(ImageTest, TiffClaimingMorePixelsThanAnyTextureIsRefused) {
+    LogCapture log;
+    Decoded decoded("oversized.tiff");
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(log.contains("TIFF size 6928x65524 is too large"));
+}
+
 TEST_F(ImageTest, WebpWithAndWithoutAlpha) {
     Decoded alpha("alpha_lossless.webp");
     ASSERT_TRUE(alpha.ok);

@@ -236,6 +236,59 @@ TEST_F(DownloaderTest, StartLimitKeepsTasksWaitingAndStartsThemInCreationOrder) 
     EXPECT_GT(position("6"), position("1"));
 }
 
+// The network tests' server answering badly: silent or stalled, reset or closed mid-body,
+// headers past the transport's limit. Data and file tasks end with an error within the
+// timeout, a file task leaves nothing at its destination, and the same downloader serves
+// the next task.
+TEST_F(DownloaderTest, BrokenAnswersEndTheTaskWithAnErrorAndTheNextTaskIsServed) {
+    LocalServer broken(LocalServer::python("http_test_server.py"));
+    ASSERT_NE(broken.port(), 0) << broken.output();
+    const std::string base = "http://127.0.0.1:" + std::to_string(broken.port());
+    network::DownloaderHints hints;
+    hints.timeoutInSeconds = 1;
+    Downloader downloader(hints);
+    DownloaderRecord record;
+    record.attach(downloader);
+    int next = 0;
+    for (const std::string path :
+         {"/fault/silent/10", "/stall", "/fault/drop/200000", "/fault/short/200000", "/fault/headers/400000"}) {
+        downloader.createDownloadDataTask(base + path, "data" + path);
+        downloader.createDownloadFileTask(base + path, work("broken"), "file" + path);
+        ASSERT_TRUE(updaterPumpUntil([&] { return record.endings.count("data" + path) && record.endings.count("file" + path); }, 8))
+            << path;
+        for (const std::string kind : {"data", "file"}) {
+            const auto& ending = record.endings[kind + path].at(0);
+            EXPECT_EQ(ending.kind, "error") << kind << path;
+            EXPECT_EQ(ending.code, DownloadTask::ERROR_PLATFORM) << kind << path;
+            EXPECT_NE(ending.internal, 0) << kind << path;
+            EXPECT_FALSE(ending.text.empty()) << kind << path;
+        }
+        EXPECT_FALSE(fileExists(work("broken"))) << path;
+
+        const std::string id = "next" + std::to_string(++next);
+        downloader.createDownloadDataTask(base + "/bytes/1000", id);
+        ASSERT_TRUE(updaterPumpUntil([&] { return record.endings.count(id) != 0; })) << path;
+        EXPECT_EQ(record.endings[id][0].kind, "data") << path;
+        EXPECT_EQ(record.endings[id][0].body.size(), 1000u) << path;
+    }
+}
+
+// More body than announced: the task holds the announced bytes.
+TEST_F(DownloaderTest, ABodyLongerThanAnnouncedEndsAtItsLength) {
+    LocalServer longer(LocalServer::python("http_test_server.py"));
+    ASSERT_NE(longer.port(), 0) << longer.output();
+    const std::string path = "http://127.0.0.1:" + std::to_string(longer.port()) + "/fault/long/1000";
+    Downloader downloader;
+    DownloaderRecord record;
+    record.attach(downloader);
+    downloader.createDownloadDataTask(path, "data");
+    downloader.createDownloadFileTask(path, work("longer"), "file");
+    ASSERT_TRUE(updaterPumpUntil([&] { return record.ended() == 2; }));
+    EXPECT_EQ(record.endings["data"][0].body, std::string(1000, 'f'));
+    EXPECT_EQ(record.endings["file"][0].kind, "file") << record.endings["file"][0].text;
+    EXPECT_EQ(readAll(work("longer")), std::string(1000, 'f'));
+}
+
 TEST_F(DownloaderTest, RelativeStoragePathLandsInDocuments) {
     serve("doc.txt", "relative");
     const std::string name = "ts-downloader-relative-" + std::to_string(getpid()) + ".txt";

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "UpdaterTestSupport.h"
+#include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/updater/TSAssetsManagerEx.h"
 #include "tessera/updater/TSEventListenerAssetsManagerEx.h"
@@ -54,11 +57,16 @@ TEST(UpdateInterruptionChild, RunsOneUpdate) {
 
 class UpdateInterruptionTest : public UpdateServerFixture {
 protected:
-    pid_t startChild() {
+    // `killAfterRename` > 0: the child kills itself after that many renames.
+    pid_t startChild(long killAfterRename = 0) {
         const pid_t pid = fork();
         if (pid == 0) {
             setenv(kInterruptManifestVar, work("bundle/project.manifest").c_str(), 1);
             setenv(kInterruptStorageVar, work("storage").c_str(), 1);
+            if (killAfterRename > 0) {
+                setenv("LD_PRELOAD", TESSERA_RENAME_KILL, 1);
+                setenv("TS_KILL_AFTER_RENAME", std::to_string(killAfterRename).c_str(), 1);
+            }
             execl("/proc/self/exe", "updater-child", "--gtest_filter=UpdateInterruptionChild.*",
                   static_cast<char*>(nullptr));
             _exit(127);
@@ -69,6 +77,69 @@ protected:
         int status = 0;
         if (waitpid(pid, &status, 0) != pid) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The exit status, or 128 + the signal that ended it.
+    static int childEnding(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // What the game sees when it starts: the updater it makes first chooses the local
+    // manifest (and finishes a version that was being moved in), then every name is read
+    // through the search paths.
+    struct GameStart {
+        std::string version;
+        std::map<std::string, std::string> files;
+        bool operator==(const GameStart& other) const { return version == other.version && files == other.files; }
+    };
+    GameStart startGame(const std::vector<std::string>& names) {
+        FileUtils* fileUtils = FileUtils::getInstance();
+        const std::vector<std::string> saved = fileUtils->getSearchPaths();
+        fileUtils->purgeCachedEntries();
+        AssetsManagerEx* manager = AssetsManagerEx::create(work("bundle/project.manifest"), work("storage"));
+        manager->retain();
+        GameStart start;
+        start.version = manager->getLocalManifest()->getVersion();
+        for (const std::string& name : names) {
+            const std::string path = fileUtils->fullPathForFilename(name);
+            start.files[name] = path.empty() ? "(none)" : readAll(path);
+        }
+        manager->release();
+        fileUtils->setSearchPaths(saved);
+        fileUtils->purgeCachedEntries();
+        return start;
+    }
+    static std::string describe(const GameStart& start) {
+        std::string text = "version " + start.version + ":";
+        for (const auto& file : start.files) text += " " + file.first + "=" + file.second;
+        return text;
+    }
+
+    // A manifest of the plain /files route over the served files pkg/<asset> (zips marked
+    // compressed).
+    std::string manifestOf(const std::string& version, const std::vector<std::string>& assets) {
+        std::string list;
+        for (const std::string& name : assets) {
+            const std::string md5 = extension::fileMd5Hex(served("pkg/" + name));
+            const bool zip = name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0;
+            list += (list.empty() ? "" : ",") + std::string("\"") + name + "\":{\"md5\":\"" + md5 + "\"" +
+                    (zip ? ",\"compressed\":true" : "") + "}";
+        }
+        return "{\"packageUrl\":\"" + url("/files/pkg") + "\",\"remoteManifestUrl\":\"" +
+               url("/files/project.manifest") + "\",\"remoteVersionUrl\":\"" + url("/files/version.manifest") +
+               "\",\"version\":\"" + version + "\",\"assets\":{" + list + "}}";
+    }
+    void publishVersion(const std::string& version, const std::map<std::string, std::string>& files,
+                        const std::vector<std::string>& zips = {}) {
+        std::vector<std::string> assets;
+        for (const auto& file : files) {
+            serve("pkg/" + file.first, file.second);
+            assets.push_back(file.first);
+        }
+        for (const std::string& zip : zips) assets.push_back(zip);
+        serve("project.manifest", manifestOf(version, assets));
+        serve("version.manifest", "{\"version\":\"" + version + "\"}");
     }
     // Waits (with a deadline) until `ready`, polling the file system the child writes.
     static bool waitUntil(const std::function<bool()>& ready, double seconds = 30) {
@@ -103,9 +174,12 @@ protected:
         serve("version.manifest", "{\"version\":\"2\"}");
         return names;
     }
+    // Finished assets wait in the staging directory until the whole version moves in.
     int presentAssets(const std::vector<std::string>& names) {
         int present = 0;
-        for (const std::string& name : names) present += fileExists(work("storage/" + name)) ? 1 : 0;
+        for (const std::string& name : names) {
+            present += fileExists(work("storage/" + AssetsManagerEx::STAGING_DIRECTORY + name)) ? 1 : 0;
+        }
         return present;
     }
     void expectEveryAssetVerified(const std::vector<std::string>& names) {
@@ -157,6 +231,57 @@ TEST_F(UpdateInterruptionTest, KilledDuringTheManifestFinishesOnTheNextRun) {
     fetch("/gate?budget=-1");
     EXPECT_EQ(waitChild(startChild()), 0);
     expectEveryAssetVerified(names);
+}
+
+// Version 2 is stored from an earlier update; version 3 on the server changes, keeps, drops
+// and adds assets and brings a package to extract. The update is killed after each rename
+// it makes in turn: every finished download, every recorded state, every extracted file and
+// every file moved into place. After each kill the game starts from version 2 or from
+// version 3 whole, never a mix, and the next run finishes the update.
+TEST_F(UpdateInterruptionTest, KilledAfterEachStepTheGameStartsFromOneWholeVersion) {
+    const std::vector<std::string> names = {"a.lua", "b.lua", "c.lua", "e.lua", "z/one.lua", "z/two.lua"};
+    writeAll(work("bundle/a.lua"), "a1");
+    writeAll(work("bundle/b.lua"), "b1");
+    writeAll(work("bundle/c.lua"), "c1");
+    publishVersion("1", {{"a.lua", "a1"}, {"b.lua", "b1"}, {"c.lua", "c1"}});
+    writeAll(work("bundle/project.manifest"), readAll(served("project.manifest")));
+
+    publishVersion("2", {{"a.lua", "a2"}, {"b.lua", "b2"}, {"c.lua", "c2"}});
+    ASSERT_EQ(waitChild(startChild()), 0);
+    const GameStart second = startGame(names);
+    ASSERT_EQ(second.version, "2");
+    std::filesystem::copy(work("storage"), work("storage-2"), std::filesystem::copy_options::recursive);
+
+    ASSERT_TRUE(makeTestZip(served("pkg/pack.zip"), {"--dir", "z/", "z/one.lua=one3", "z/two.lua=two3"}));
+    publishVersion("3", {{"a.lua", "a3"}, {"b.lua", "b2"}, {"e.lua", "e3"}}, {"pack.zip"});
+    ASSERT_EQ(waitChild(startChild()), 0);
+    const GameStart third = startGame(names);
+    ASSERT_EQ(third.version, "3");
+    ASSERT_EQ(third.files.at("z/one.lua"), "one3");
+    ASSERT_EQ(third.files.at("a.lua"), "a3");
+
+    const auto restoreSecond = [&] {
+        std::filesystem::remove_all(work("storage"));
+        std::filesystem::copy(work("storage-2"), work("storage"), std::filesystem::copy_options::recursive);
+    };
+    int kills = 0;
+    for (long step = 1;; ++step) {
+        restoreSecond();
+        const int ending = childEnding(startChild(step));
+        if (ending == 0) break;  // the update needs fewer renames than this
+        ASSERT_EQ(ending, 128 + SIGKILL) << "after rename " << step;
+        ++kills;
+        const GameStart killed = startGame(names);
+        EXPECT_TRUE(killed == second || killed == third) << "after rename " << step << ": " << describe(killed);
+
+        const int rerun = waitChild(startChild());
+        EXPECT_TRUE(rerun == 0 || rerun == 10 + EventAssetsManagerEx::NO_UPDATE_NEEDED)
+            << "after rename " << step << ": the next run ended with " << rerun;
+        const GameStart finished = startGame(names);
+        EXPECT_TRUE(finished == third) << "after rename " << step << ": " << describe(finished);
+        ASSERT_LT(step, 200);
+    }
+    EXPECT_GE(kills, 12);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <climits>
 #include <new>
 
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSScheduler.h"
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostAudioFile.h"
 #include "tessera/platform/host/TSHostNotificationCenter.h"
@@ -270,7 +272,9 @@ void SASoundEngine::loadBuffersAsynchronously(const std::vector<SABufferLoadRequ
     setAsynchLoadProgress(0.0f);
     auto queue = std::make_unique<tessera::host::OperationQueue>();
     retain();  // the loader holds the engine while it runs
-    queue->addOperation([this, requests] {
+    // The reference count belongs to the main thread: the loader's hold goes back there.
+    tessera::Scheduler* scheduler = tessera::EngineServices::getInstance()->getScheduler();
+    queue->addOperation([this, requests, scheduler] {
         setAsynchLoadProgress(0.0f);
         const float step = requests.empty() ? 0.0f : 1.0f / float(requests.size());
         for (const SABufferLoadRequest& request : requests) {
@@ -283,7 +287,7 @@ void SASoundEngine::loadBuffersAsynchronously(const std::vector<SABufferLoadRequ
         setAsynchLoadProgress(1.0f);
         tessera::host::NotificationCenter::defaultCenter().post(kSAN_AsynchLoadComplete);
         al::bindContext(nullptr);
-        release();
+        scheduler->performFunctionInMainThread([this] { release(); });
     });
     _loadQueues.push_back(std::move(queue));
 }

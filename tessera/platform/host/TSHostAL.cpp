@@ -5,6 +5,8 @@
 #include <AL/alext.h>
 #include <alsa/asoundlib.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -81,7 +83,12 @@ bool useWaveWriter(const std::string& wavePath) {
     HostALDevice& d = hostALDevice();
     std::lock_guard<std::mutex> lock(d.mutex);
     if (d.opens > 0 || wavePath.empty() || wavePath.find('\n') != std::string::npos) return false;
-    const std::string conf = getTemporaryDirectory() + "/alsoft-wave.conf";
+    // A file of this process's own: the temporary directory is shared by every run of the
+    // user, and another run's settings would send this one's sound to that run's file.
+    std::string conf = getTemporaryDirectory() + "/alsoft-wave-XXXXXX.conf";
+    const int fd = mkstemps(&conf[0], 5);
+    if (fd < 0) return false;
+    close(fd);
     std::ofstream out(conf, std::ios::trunc);
     out << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\ndrivers = wave\n"
         << "[wave]\nfile = " << wavePath << "\n";
