@@ -10,19 +10,12 @@
 
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSThreadHandOff.h"
+#include "support/ThreadCount.h"
 
 using namespace tessera;
+using tessera::testing::threadsOfThisProcess;
 
 namespace {
-
-size_t threadsOfThisProcess() {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
 
 // Updates until `done` holds; false after 20 s.
 bool updateUntil(Scheduler& scheduler, const std::function<bool()>& done) {

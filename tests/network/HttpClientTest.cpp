@@ -12,6 +12,7 @@
 
 #include "NetworkTestSupport.h"
 #include "support/TempDir.h"
+#include "support/ThreadCount.h"
 
 namespace tessera {
 namespace testing {
@@ -205,15 +206,6 @@ TEST_F(HttpClientTest, TenRequestsSentInOneFrameRunAtOnce) {
     }
     ASSERT_TRUE(pumpUntil([&] { return done->size() == 10; }));
     EXPECT_EQ(*done, std::vector<long>(10, 200));
-}
-
-size_t threadsOfThisProcess() {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 // A request's thread has ended before its callback runs: nothing is left tearing itself
