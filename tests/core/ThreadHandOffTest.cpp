@@ -28,30 +28,42 @@ bool updateUntil(Scheduler& scheduler, const std::function<bool()>& done) {
     return true;
 }
 
+// Set by a thread's last act: thread-local objects go after the thread's function returned,
+// so a step that sees the mark knows its thread had ended, which only a join guarantees.
+struct EndOfThreadMark {
+    std::atomic<bool>* ended = nullptr;
+    ~EndOfThreadMark() {
+        if (ended != nullptr) ended->store(true);
+    }
+};
+thread_local EndOfThreadMark endOfThreadMark;
+
 TEST(ThreadHandOffTest, WorkRunsOnItsThreadAndItsStepOnTheMainThreadOnceTheThreadEnded) {
     Scheduler scheduler;
     const size_t before = threadsOfThisProcess();
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::thread::id> workers(4);
+    std::vector<std::atomic<bool>> ended(4);
     std::vector<int> stepsSeen;
     bool stepsOnMain = true;
-    size_t mostThreadsInAStep = 0;
+    bool ownThreadEndedBeforeStep = true;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(runOnThreadThenOnMainThread(&scheduler, [&, i]() -> std::function<void()> {
             workers[i] = std::this_thread::get_id();
+            endOfThreadMark.ended = &ended[i];
             return [&, i] {
                 stepsSeen.push_back(i);
                 stepsOnMain = stepsOnMain && std::this_thread::get_id() == mainThread;
-                mostThreadsInAStep = std::max(mostThreadsInAStep, threadsOfThisProcess());
+                ownThreadEndedBeforeStep = ownThreadEndedBeforeStep && ended[i].load();
             };
         }));
     }
     ASSERT_TRUE(updateUntil(scheduler, [&] { return stepsSeen.size() == 4; }));
     for (const std::thread::id& worker : workers) EXPECT_NE(worker, mainThread);
     EXPECT_TRUE(stepsOnMain);
-    // Each step's own thread was joined before it ran: at most the other three remain.
-    EXPECT_LE(mostThreadsInAStep, before + 3);
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_TRUE(ownThreadEndedBeforeStep);
+    // No thread is left behind (the kernel drops an ended thread from its list a moment later).
+    EXPECT_TRUE(updateUntil(scheduler, [&] { return threadsOfThisProcess() == before; }));
 }
 
 TEST(ThreadHandOffTest, NoSchedulerOrNoWorkStartsNothing) {

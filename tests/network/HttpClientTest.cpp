@@ -220,8 +220,9 @@ TEST_F(HttpClientTest, EveryRequestThreadHasEndedWhenItsCallbackRuns) {
         HttpClient::getInstance()->sendOnDetachedThread(request);
     }
     ASSERT_TRUE(pumpUntil([&] { return seen->size() == requests; }));
-    // The n-th callback sees at most the requests still out.
-    for (size_t n = 1; n <= seen->size(); ++n) EXPECT_LE((*seen)[n - 1], before + requests - n) << n;
+    // The n-th callback sees at most the requests still out, and the one just joined: a join
+    // returns as the thread ends, a moment before the kernel drops it from its list.
+    for (size_t n = 1; n <= seen->size(); ++n) EXPECT_LE((*seen)[n - 1], before + requests - n + 1) << n;
 }
 
 // A server that stays silent or stalls, resets or closes the connection mid-body, or sends
