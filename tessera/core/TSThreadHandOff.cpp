@@ -26,7 +26,7 @@ struct HandOffThread {
 
 } // namespace
 
-bool runOnThreadThenOnMainThread(Scheduler* scheduler, ThreadWork work) {
+bool runOnThreadThenOnMainThread(Scheduler* scheduler, ThreadWork work, std::function<void()> ifNoThread) {
     if (scheduler == nullptr || !work) return false;
     auto handOff = std::make_shared<HandOffThread>();
     std::lock_guard<std::mutex> lock(handOff->mutex);
@@ -43,6 +43,7 @@ bool runOnThreadThenOnMainThread(Scheduler* scheduler, ThreadWork work) {
         });
     } catch (const std::system_error& error) {
         log("Thread: cannot start a worker thread: %s", error.what());
+        if (ifNoThread) scheduler->performFunctionInMainThread(ifNoThread);
         return false;
     }
     return true;

@@ -14,9 +14,12 @@ class Scheduler;
 
 using ThreadWork = std::function<std::function<void()>()>;
 
-// False, with a log line, when no thread can be started: nothing runs and nothing is queued.
-// `scheduler` must outlive the work; `work` itself is destroyed on its thread. A main-thread step dropped unrun (its scheduler went
-// first) lets its thread end on its own.
-bool runOnThreadThenOnMainThread(Scheduler* scheduler, ThreadWork work);
+// False, with a log line, when no thread can be started: the work does not run, and
+// `ifNoThread` (when given) is queued for the main thread instead, so the caller's failure
+// path runs where its success would have. False without a scheduler or work: nothing runs.
+// `scheduler` must outlive the work; `work` itself is destroyed on its thread. A main-thread
+// step dropped unrun (its scheduler went first) lets its thread end on its own.
+bool runOnThreadThenOnMainThread(Scheduler* scheduler, ThreadWork work,
+                                 std::function<void()> ifNoThread = nullptr);
 
 } // namespace tessera

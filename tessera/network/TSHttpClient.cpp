@@ -131,21 +131,23 @@ void HttpClient::sendOnDetachedThread(HttpRequest* request) {
     increaseThreadCount();
     // The thread is joined before its response is delivered: none is left ending when the
     // game (or a test) goes on, or exits, after the callback.
-    const bool started = runOnThreadThenOnMainThread(_scheduler, [this, request, response]() -> std::function<void()> {
-        networkThreadAlone(request, response);
-        return [this, response] { deliverResponse(response); };
-    });
-    if (!started) {
-        response->setSucceed(false);
-        response->setResponseCode(-1);
-        response->setErrorBuffer("cannot start a request thread");
-        if (_scheduler != nullptr) {
-            _scheduler->performFunctionInMainThread([this, response] { deliverResponse(response); });
-        } else {
-            response->release();
-            request->release();
-            decreaseThreadCountAndMayDeleteThis();
-        }
+    const bool started = runOnThreadThenOnMainThread(
+        _scheduler,
+        [this, request, response]() -> std::function<void()> {
+            networkThreadAlone(request, response);
+            return [this, response] { deliverResponse(response); };
+        },
+        [this, response] {
+            response->setSucceed(false);
+            response->setResponseCode(-1);
+            response->setErrorBuffer("cannot start a request thread");
+            deliverResponse(response);
+        });
+    // Without a scheduler nothing runs and nothing is queued: the request ends here.
+    if (!started && _scheduler == nullptr) {
+        response->release();
+        request->release();
+        decreaseThreadCountAndMayDeleteThis();
     }
 }
 

@@ -154,21 +154,21 @@ void AssetsManager::downloadAndUncompress() {
     retain();  // the thread and the completion use the updater until the result is delivered
     Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
     // Cleared before the result is handed over: the hand-over may release the last hold.
-    const bool started = runOnThreadThenOnMainThread(scheduler, [this]() -> std::function<void()> {
-        const bool succeeded = extractPackage();
-        _isDownloading = false;
-        return [this, succeeded]() {
-            onExtracted(succeeded);
-            release();
-        };
-    });
-    if (!started) {
-        _isDownloading = false;
-        scheduler->performFunctionInMainThread([this]() {
+    runOnThreadThenOnMainThread(
+        scheduler,
+        [this]() -> std::function<void()> {
+            const bool succeeded = extractPackage();
+            _isDownloading = false;
+            return [this, succeeded]() {
+                onExtracted(succeeded);
+                release();
+            };
+        },
+        [this]() {
+            _isDownloading = false;
             onExtracted(false);
             release();
         });
-    }
 }
 
 void AssetsManager::onExtracted(bool succeeded) {

@@ -37,8 +37,7 @@ public:
 // The request's thread is joined before its completion runs on the main thread; a request
 // that cannot get a thread fails there at once.
 void cmdHandlerOnThread(ThreadWork work, std::function<void()> failed) {
-    Scheduler* scheduler = EngineServices::getInstance()->getScheduler();
-    if (!runOnThreadThenOnMainThread(scheduler, std::move(work))) scheduler->performFunctionInMainThread(failed);
+    runOnThreadThenOnMainThread(EngineServices::getInstance()->getScheduler(), std::move(work), std::move(failed));
 }
 
 std::string cmdHandlerBoundary() {
