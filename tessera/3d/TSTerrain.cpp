@@ -127,7 +127,11 @@ bool Terrain::initHeightMap(const std::string& heightMap) {
     TS_SAFE_RELEASE_NULL(_heightMapImage);
     _heightMapImage = new (std::nothrow) Image();
     if (_heightMapImage == nullptr) return false;
-    _heightMapImage->initWithImageFile(heightMap);
+    if (!_heightMapImage->initWithImageFile(heightMap)) {
+        log("3d: terrain: height map %s is missing or not a picture", heightMap.c_str());
+        _imageWidth = _imageHeight = 0;
+        return false;
+    }
     _imageWidth = _heightMapImage->getWidth();
     _imageHeight = _heightMapImage->getHeight();
 
@@ -135,8 +139,8 @@ bool Terrain::initHeightMap(const std::string& heightMap) {
     const bool onePlus = _imageWidth >= 2 && _imageHeight >= 2 && terrainIsPowerOfTwo(_imageWidth - 1) &&
                          terrainIsPowerOfTwo(_imageHeight - 1);
     if (!powerOfTwo && !onePlus) {
-        if (_imageWidth > 0) log("3d: terrain: height map %s is %dx%d: sides must both be 2^n or both 2^n + 1",
-                                 heightMap.c_str(), _imageWidth, _imageHeight);
+        log("3d: terrain: height map %s is %dx%d: sides must both be 2^n or both 2^n + 1", heightMap.c_str(),
+            _imageWidth, _imageHeight);
         return false;
     }
     _pixelStride = terrainPixelStride(_heightMapImage->getRenderFormat());

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSTextureCache.h"
@@ -28,26 +29,64 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& cha
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& plistFile) {
     auto* label = new (std::nothrow) LabelAtlas();
     if (label == nullptr) return nullptr;
-    label->initWithString(string, plistFile);
+    if (!label->initWithString(string, plistFile)) {
+        delete label;
+        return nullptr;
+    }
     return autoreleased(label);
 }
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
     Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(charMapFile);
+    if (texture == nullptr) {
+        log("LabelAtlas: cannot load the character map %s", charMapFile.c_str());
+        return false;
+    }
     return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
 
+namespace {
+
+// Why the character-map list at `plistFile` cannot make a label; empty when it can.
+std::string listFault(const std::string& plistFile, const CharMapList& list) {
+    if (!FileUtils::getInstance()->isFileExist(plistFile)) return "no such file";
+    if (list.dictionary.empty()) return "not a property list, or an empty one";
+    const auto version = list.dictionary.find("version");
+    if (version != list.dictionary.end() && version->second.asInt() != 1) {
+        return "version " + version->second.asString() + ", where 1 is read";
+    }
+    const auto name = list.dictionary.find("textureFilename");
+    if (name == list.dictionary.end() || name->second.asString().empty()) return "no \"textureFilename\"";
+    if (list.texturePath.empty()) return "its image name is refused";
+    if (list.integer("itemWidth") <= 0 || list.integer("itemHeight") <= 0) {
+        return "cells of " + std::to_string(list.integer("itemWidth")) + " x " +
+               std::to_string(list.integer("itemHeight")) + " pixels";
+    }
+    return std::string();
+}
+
+} // namespace
+
 bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile) {
     const CharMapList list = CharMapList::read(plistFile);
+    std::string fault = listFault(plistFile, list);
+    Texture2D* texture = nullptr;
+    if (fault.empty()) {
+        texture = EngineServices::getInstance()->getTextureCache()->addImage(list.texturePath);
+        if (texture == nullptr) fault = "cannot load its image " + list.texturePath;
+    }
+    if (!fault.empty()) {
+        log("LabelAtlas: the character map %s: %s", plistFile.c_str(), fault.c_str());
+        return false;
+    }
     const float scale = EngineServices::getInstance()->getContentScaleFactor();
-    // Pixels to points. A negative size or one past int (a damaged list) gives no cells.
+    // Pixels to points, truncated; a size past int gives no cells.
     const auto points = [&list, scale](const char* key) {
         const float value = static_cast<float>(list.integer(key)) / scale;
-        return value >= 0.f && value < static_cast<float>(INT_MAX) ? static_cast<int>(value) : 0;
+        return value < static_cast<float>(INT_MAX) ? static_cast<int>(value) : 0;
     };
-    initWithString(string, list.texturePath, points("itemWidth"), points("itemHeight"), list.integer("firstChar"));
-    return true;
+    return initWithString(string, texture, points("itemWidth"), points("itemHeight"), list.integer("firstChar"));
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,

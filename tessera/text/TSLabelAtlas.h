@@ -14,11 +14,12 @@ class Texture2D;
 class LabelAtlas : public AtlasNode, public LabelProtocol {
 public:
     static LabelAtlas* create();
-    // Item sizes in pixels. Null when the label cannot be set up.
+    // Item sizes in pixels. Null, with a log line, when the image does not load.
     static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
                               int itemHeight, int startCharMap);
-    // From a character-map property list; always a label, without a texture when the
-    // list's image is missing (it then shows nothing).
+    // From a character-map property list (item sizes in pixels, divided by the content
+    // scale). Null, with a log line naming the list and why, when the list is missing,
+    // damaged, of a version other than 1, or its image does not load.
     static LabelAtlas* create(const std::string& string, const std::string& plistFile);
 
     bool initWithString(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "3d/Terrain3DTestSupport.h"
+#include "support/LogCapture.h"
 #include "tessera/3d/TSTerrain.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -33,19 +34,22 @@ TEST_F(TerrainTest, RefusedMapsAndLayoutsGiveNoTerrain) {
     struct Case {
         const char* map;
         Size chunk;
-        const char* why;
+        const char* why;  // also what the one log line says
     } cases[] = {
-        {"missing.png", Size(32, 32), "unreadable"},
-        {"bad_128x129.png", Size(32, 32), "one side 2^n, the other 2^n + 1"},
-        {"pattern_17x9.png", Size(0, 8), "chunk below 1"},
-        {"pattern_17x9.png", Size(8, -3), "negative chunk"},
-        {"pattern_129.png", Size(300, 300), "vertices past 16-bit indices"},
-        {"pattern_129.png", Size(255, 252), "grid and skirts past 16-bit indices"},
-        {"big_257.png", Size(1, 1), "257 chunks in a direction"},
+        {"missing.png", Size(32, 32), "height map missing.png is missing or not a picture"},
+        {"../plain.obj", Size(32, 32), "height map ../plain.obj is missing or not a picture"},
+        {"bad_128x129.png", Size(32, 32), "height map bad_128x129.png is 128x129"},
+        {"pattern_17x9.png", Size(0, 8), "chunk size 0x8 is below 1"},
+        {"pattern_17x9.png", Size(8, -3), "chunk size 8x-3 is below 1"},
+        {"pattern_129.png", Size(300, 300), "chunk size 300x300 is below 1 or overflows 16-bit indices"},
+        {"pattern_129.png", Size(255, 252), "chunk size 255x252 is below 1 or overflows 16-bit indices"},
+        {"big_257.png", Size(1, 1), "257x257 chunks exceed the grid's 256"},
     };
     for (const Case& c : cases) {
+        testing::LogCapture log;
         EXPECT_EQ(make(c.map, c.chunk), nullptr) << c.why;
         EXPECT_EQ(make(c.map, c.chunk, Terrain::CrackFix::SKIRTS), nullptr) << c.why;
+        EXPECT_EQ(log.count(std::string("3d: terrain: ") + c.why), 2) << c.why;
     }
     // Many small chunks, and the biggest chunk 16-bit indices reach.
     Terrain* many = make("big_257.png", Size(2, 2));

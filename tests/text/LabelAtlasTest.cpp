@@ -47,9 +47,6 @@ TEST_F(LabelAtlasTest, ImageNamesOfListsStayBesideTheList) {
     LogCapture log;
     EXPECT_EQ(FontCharMap::create("digits-escape.plist"), nullptr);
     EXPECT_TRUE(log.contains("refusing the file name \"../fixtures/digits.png\""));
-    LabelAtlas* label = LabelAtlas::create("12", "digits-escape.plist");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getTexture(), nullptr);
 }
 
 TEST_F(LabelAtlasTest, OneQuadPerByteAndACapacityThatGrows) {
@@ -84,9 +81,43 @@ TEST_F(LabelAtlasTest, DrawsTheCellsOfItsText) {
     EXPECT_TRUE(near(pixelAt(44, 20), kBlack));
 }
 
-TEST_F(LabelAtlasTest, AListWhoseImageIsMissingGivesALabelThatShowsNothing) {
-    LabelAtlas* label = LabelAtlas::create("12", "digits-missing.plist");
-    ASSERT_NE(label, nullptr);
+// Lists that cannot make a label: no label, and one line naming the list and why.
+TEST_F(LabelAtlasTest, ListsThatCannotMakeALabelGiveNoneAndSayWhy) {
+    struct Case {
+        const char* list;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no-such.plist", "no such file"},
+        {"digits.png", "not a property list"},
+        {"digits-truncated.plist", "not a property list"},
+        {"digits-version2.plist", "version 2, where 1 is read"},
+        {"digits-unnamed.plist", "no \"textureFilename\""},
+        {"digits-escape.plist", "its image name is refused"},
+        {"digits-negative.plist", "cells of -6 x 32 pixels"},
+        {"digits-missing.plist", "cannot load its image"},
+        {"digits-not-an-image.plist", "cannot load its image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        LogCapture log;
+        EXPECT_EQ(LabelAtlas::create("12", c.list), nullptr);
+        EXPECT_EQ(log.count(std::string("LabelAtlas: the character map ") + c.list + ": " + c.reason), 1);
+        EXPECT_EQ(log.count("LabelAtlas:"), 1);
+        LabelAtlas* label = LabelAtlas::create();
+        EXPECT_FALSE(label->initWithString("12", c.list));
+    }
+    EXPECT_NE(LabelAtlas::create("12", "digits.plist"), nullptr) << "an intact list beside them";
+}
+
+TEST_F(LabelAtlasTest, AMissingImageGivesNoLabelAndALabelLeftEmptyShowsNothing) {
+    LogCapture log;
+    EXPECT_EQ(LabelAtlas::create("12", "no-such.png", 16, 32, '0'), nullptr);
+    EXPECT_EQ(log.count("LabelAtlas: cannot load the character map no-such.png"), 1);
+
+    // What a menu item keeps when its character map fails: an empty label.
+    LabelAtlas* label = LabelAtlas::create();
+    EXPECT_FALSE(label->initWithString("12", "no-such.png", 16, 32, '0'));
     label->setString("345");
     EXPECT_EQ(label->getString(), "345");
     label->setColor(Color3B::RED);
@@ -94,14 +125,6 @@ TEST_F(LabelAtlasTest, AListWhoseImageIsMissingGivesALabelThatShowsNothing) {
     label->setPosition(8, 8);
     drawFrame(label);
     EXPECT_EQ(drawCalls(), 0);
-}
-
-TEST_F(LabelAtlasTest, AListWithANegativeCellWidthGivesALabelWithoutCells) {
-    LabelAtlas* label = LabelAtlas::create("12", "digits-negative.plist");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getItemWidth(), 0);
-    label->setString("345");
-    EXPECT_EQ(label->getContentSize().width, 0.f);
 }
 
 TEST_F(LabelAtlasTest, ContentScaleDividesOnlyTheListFormOfLabelAtlas) {

@@ -95,6 +95,12 @@ t.ok(ttf:getContentSize().width > 0, "refitted")
 local atlas = ts.LabelAtlas:create("12", "digits.png", 16, 32, 48)
 t.eq(atlas:getString(), "12")
 t.eq(atlas:getContentSize().width, 32)
+t.eq(ts.LabelAtlas:create("34", "digits.plist"):getString(), "34")
+-- A character map that cannot be read gives nil, not a label that draws nothing.
+t.eq(ts.LabelAtlas:create("12", "no-such.plist"), nil, "a missing list")
+t.eq(ts.LabelAtlas:create("12", "digits-version2.plist"), nil, "a list of another version")
+t.eq(ts.LabelAtlas:create("12", "digits-missing.plist"), nil, "a list whose image is missing")
+t.eq(ts.LabelAtlas:create("12", "no-such.png", 16, 32, 48), nil, "a missing image")
 
 -- The atlas cache and its atlases (the labels above went with the frame's pool).
 local fontAtlas = ts.Label:createWithBMFont("blocks.fnt", "A"):getFontAtlas()
