@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "tessera/core/TSData.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
 #include "tessera/navmesh/TSNavMeshObstacle.h"
+#include "tessera/navmesh/TSNavMeshTileCheck.h"
 #include "tessera/navmesh/TSNavMeshUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 
@@ -94,16 +97,7 @@ bool NavMesh::readTileCacheFile(const std::string& path) {
     TileSetHeader header;
     std::memcpy(&header, bytes, sizeof(header));
     if (header.magic != kTileSetMagic || header.version != kTileSetVersion) return false;
-    // The crowd's grid is sized by the agent radius: Detour asserts on one that is not positive.
-    const float radius = header.cacheParams.walkableRadius;
-    if (!(radius > 0.0f) || !std::isfinite(radius)) return false;
-    // Detour allocates its tables from these counts: a damaged header must not ask for gigabytes.
-    const int maxTileCount = 1 << 16;
-    if (header.meshParams.maxTiles <= 0 || header.meshParams.maxTiles > maxTileCount ||
-        header.cacheParams.maxTiles <= 0 || header.cacheParams.maxTiles > maxTileCount ||
-        header.cacheParams.maxObstacles < 0 || header.cacheParams.maxObstacles > maxTileCount) {
-        return false;
-    }
+    if (!tileSetParamsUsable(header)) return false;
 
     _navMesh = dtAllocNavMesh();
     if (_navMesh == nullptr || dtStatusFailed(_navMesh->init(&header.meshParams))) return false;
@@ -116,24 +110,25 @@ bool NavMesh::readTileCacheFile(const std::string& path) {
 
     size_t pos = sizeof(TileSetHeader);
     for (int i = 0; i < header.numTiles; ++i) {
-        if (size - pos < sizeof(TileRecordHeader)) break;
+        if (size - pos < sizeof(TileRecordHeader)) {
+            log("NavMesh: %s: the file ends before tile record %d", path.c_str(), i);
+            break;
+        }
         TileRecordHeader record;
         std::memcpy(&record, bytes + pos, sizeof(record));
         pos += sizeof(record);
         if (record.tileRef == 0 || record.dataSize <= 0) break;
-        if (static_cast<size_t>(record.dataSize) > size - pos) break;
-        auto* tileData = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(record.dataSize), DT_ALLOC_PERM));
-        if (tileData == nullptr) break;
-        std::memcpy(tileData, bytes + pos, static_cast<size_t>(record.dataSize));
-        pos += static_cast<size_t>(record.dataSize);
-        dtCompressedTileRef tile = 0;
-        const dtStatus added = _tileCache->addTile(tileData, record.dataSize, DT_COMPRESSEDTILE_FREE_DATA, &tile);
-        if (dtStatusFailed(added)) {
-            // Refused: the cache did not take the buffer.
-            dtFree(tileData);
-            continue;
+        if (static_cast<size_t>(record.dataSize) > size - pos) {
+            log("NavMesh: %s: tile record %d claims %d bytes, %zu remain", path.c_str(), i, record.dataSize,
+                size - pos);
+            break;
         }
-        if (tile != 0) _tileCache->buildNavMeshTile(tile, _navMesh);
+        if (!addTileRecord(path, i, bytes + pos, record.dataSize, header.cacheParams)) break;
+        pos += static_cast<size_t>(record.dataSize);
+    }
+    if (getTileCount() == 0) {
+        log("NavMesh: %s: no usable tile", path.c_str());
+        return false;
     }
 
     _crowd = dtAllocCrowd();
@@ -142,6 +137,42 @@ bool NavMesh::readTileCacheFile(const std::string& path) {
     if (_navMeshQuery == nullptr || dtStatusFailed(_navMeshQuery->init(_navMesh, kMaxSearchNodes))) return false;
     _agentList.assign(kMaxAgents, nullptr);
     _obstacleList.assign(static_cast<size_t>(std::max(0, header.cacheParams.maxObstacles)), nullptr);
+    return true;
+}
+
+bool NavMesh::addTileRecord(const std::string& path, int index, const unsigned char* bytes, int size,
+                            const dtTileCacheParams& params) {
+    TileLayerPlace place;
+    std::string problem = checkTileLayer(params, *_compressor, bytes, size, &place);
+    if (problem.empty()) {
+        auto* tileData = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
+        if (tileData == nullptr) return false;
+        std::memcpy(tileData, bytes, static_cast<size_t>(size));
+        dtCompressedTileRef tile = 0;
+        const dtStatus added = _tileCache->addTile(tileData, size, DT_COMPRESSEDTILE_FREE_DATA, &tile);
+        if (dtStatusFailed(added)) {
+            // Refused: the cache did not take the buffer.
+            dtFree(tileData);
+            problem =
+                dtStatusDetail(added, DT_OUT_OF_MEMORY) ? "the tile cache is full" : "a second layer at its place";
+        } else {
+            const dtStatus built = _tileCache->buildNavMeshTile(tile, _navMesh);
+            if (dtStatusFailed(built)) {
+                // Not kept: an obstacle would only have the cache build it again.
+                _tileCache->removeTile(tile, nullptr, nullptr);
+                char text[64];
+                std::snprintf(text, sizeof(text), "not built (Detour status 0x%x)", built);
+                problem = text;
+            }
+        }
+    }
+    if (problem.empty()) return true;
+    if (place.known) {
+        log("NavMesh: %s: tile %d,%d layer %d (record %d) skipped: %s", path.c_str(), place.tx, place.ty,
+            place.tlayer, index, problem.c_str());
+    } else {
+        log("NavMesh: %s: tile record %d skipped: %s", path.c_str(), index, problem.c_str());
+    }
     return true;
 }
 

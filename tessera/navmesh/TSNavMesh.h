@@ -9,6 +9,7 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
 class dtTileCache;
+struct dtTileCacheParams;
 
 namespace tessera {
 
@@ -58,6 +59,10 @@ protected:
 
     bool readTileCacheFile(const std::string& path);
     bool readGeometryFile(const std::string& path);
+    // Checks one tile record and hands it to the tile cache and the mesh, or logs why not;
+    // false only when memory for it runs out.
+    bool addTileRecord(const std::string& path, int index, const unsigned char* bytes, int size,
+                       const dtTileCacheParams& params);
     void recordDebugContent();
     void drawObstacles();
     void drawAgents();

@@ -2,14 +2,20 @@
 
 #include <DetourTileCache.h>
 #include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/SceneFrame.h"
+#include "tessera/director/TSDirector.h"
 #include "tessera/navmesh/TSNavMesh.h"
+#include "tessera/navmesh/TSNavMeshAgent.h"
 #include "tessera/navmesh/TSNavMeshUtils.h"
+#include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSScene.h"
 
 namespace tessera {
 namespace testing {
@@ -114,8 +120,15 @@ TEST_F(NavMeshFilesTest, RefusedAndDamagedSets) {
         {"short_header.bin", "floor_block.gset", -1},
         {"missing.bin", "floor_block.gset", -1},
         {"floor_block.bin", "missing.gset", -1},
-        {"truncated_record.bin", "floor_block.gset", 0},
+        // Its only record runs past the end of the file: no tile at all.
+        {"truncated_record.bin", "floor_block.gset", -1},
         {"third_record_zero.bin", "floor_block.gset", 2},
+        // Found by fuzzing: Detour's contour builder divided by zero on each of these.
+        {"damaged_tiles.bin", "floor_block.gset", 1},
+        {"floor_block_bad_tile.bin", "floor_block.gset", 8},
+        {"no_usable_tile.bin", "floor_block.gset", -1},
+        // Made by the set builder with tiles of one cell, whose contours close on themselves.
+        {"one_cell_tiles.bin", "floor_block.gset", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tiles);
@@ -127,6 +140,58 @@ TEST_F(NavMeshFilesTest, RefusedAndDamagedSets) {
             EXPECT_EQ(mesh->getTileCount(), c.tilesLoaded);
         }
     }
+}
+
+TEST_F(NavMeshFilesTest, EachSkippedTileIsOneLogLine) {
+    LogCapture log;
+    const std::string path = navFixture("damaged_tiles.bin");
+    NavMesh* mesh = NavMesh::create(path, navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTileCount(), 1);
+    const std::vector<std::string> expected = {
+        "NavMesh: " + path + ": tile 1,0 layer 0 (record 1) skipped: 76x62 cells in a cache of 16x16-cell tiles\n",
+        "NavMesh: " + path + ": tile 0,1 layer 0 (record 2) skipped: grids decompress to 522 bytes, not 768\n",
+        "NavMesh: " + path + ": tile record 3 claims 67404009 bytes, 31 remain\n",
+    };
+    EXPECT_EQ(log.all(), expected);
+}
+
+TEST_F(NavMeshFilesTest, ASetWithNoUsableTileIsRefusedWithALogLine) {
+    LogCapture log;
+    const std::string path = navFixture("no_usable_tile.bin");
+    EXPECT_EQ(NavMesh::create(path, navFixture("floor_block.gset")), nullptr);
+    EXPECT_EQ(log.count("skipped"), 2);
+    EXPECT_TRUE(log.contains("NavMesh: " + path + ": no usable tile"));
+}
+
+// The tile at 1,0 is skipped; agents walk the other eight, and the frames go on.
+TEST_F(NavMeshFilesTest, TheGameGoesOnOverTheTilesLeft) {
+    LogCapture log;
+    EXPECT_EQ(NavMesh::create(navFixture("no_usable_tile.bin"), navFixture("floor_block.gset")), nullptr);
+    NavMesh* mesh = NavMesh::create(navFixture("floor_block_bad_tile.bin"), navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(log.count("floor_block_bad_tile.bin: tile 1,0 layer 0 (record 1) skipped: "), 1);
+    Scene* scene = Scene::create();
+    scene->setNavMesh(mesh);
+    Node* node = Node::create();
+    node->setPosition3D(Vec3(-4, 0, 4));
+    scene->addChild(node);
+    NavMeshAgent* agent = NavMeshAgent::create(NavAgentParams());
+    node->addComponent(agent);
+    runOneFrame(scene);
+    ASSERT_NE(agent->getAgentID(), -1);
+    agent->move(Vec3(4, 0, 4));
+    for (int i = 0; i < 300; ++i) Director::getInstance()->mainLoop();
+    EXPECT_NEAR(node->getPosition3D().x, 4.0f, 0.3f);
+    EXPECT_NEAR(node->getPosition3D().z, 4.0f, 0.3f);
+    // Where the skipped tile was there is no mesh to stand on.
+    float nearest[3] = {};
+    dtPolyRef poly = 0;
+    const float centre[3] = {1.2f, 0.2f, -3.6f};
+    const float extents[3] = {0.1f, 2.0f, 0.1f};
+    dtQueryFilter filter;
+    mesh->getNavMeshQuery()->findNearestPoly(centre, extents, &filter, &poly, nearest);
+    EXPECT_EQ(poly, 0u);
 }
 
 } // namespace

@@ -91,6 +91,8 @@ near(slider:getLowerAngLimit(), 4.0 - 2 * math.pi, "slider limit in one turn")
 local mesh = ts.NavMesh:create(navFixtures .. "floor_block.bin", navFixtures .. "floor_block.gset")
 t.eq(tolua.type(mesh), "ts.NavMesh")
 t.eq(ts.NavMesh:create(navFixtures .. "bad_magic.bin", navFixtures .. "floor_block.gset"), nil)
+-- A damaged set whose one tile would crash the tile builder: refused, and the script goes on.
+t.eq(ts.NavMesh:create(navFixtures .. "no_usable_tile.bin", navFixtures .. "floor_block.gset"), nil)
 t.eq(scene:setNavMesh(mesh), scene)
 t.eq(scene:getNavMesh(), mesh)
 t.raises(function() scene:setNavMesh(5) end, "invalid arguments in function 'lua_tessera_Scene_setNavMesh'")

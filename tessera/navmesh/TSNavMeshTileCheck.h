@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+
+namespace tessera {
+
+struct TileSetHeader;
+
+// Where a compressed layer says it belongs; `known` is false when its header could not be read.
+struct TileLayerPlace {
+    int tx = 0;
+    int ty = 0;
+    int tlayer = 0;
+    bool known = false;
+};
+
+// The parameters of a tile-cache set header that Detour divides by, sizes tables from or
+// converts to integers: true when the navigation mesh and the tile cache can work from them.
+bool tileSetParamsUsable(const TileSetHeader& header);
+
+// Detour's tile-cache builder trusts every byte of a layer: a damaged one divides by zero,
+// or reads and writes outside its grids. This checks one compressed layer before the cache
+// is given it: its header against the cache's parameters, the size of its grids once
+// decompressed with the cache's own compressor, and every cell value the builder indexes
+// by. Answers an empty text when the layer can be built, else why not.
+std::string checkTileLayer(const dtTileCacheParams& params, dtTileCacheCompressor& compressor,
+                           const unsigned char* data, int size, TileLayerPlace* place);
+
+} // namespace tessera
