@@ -56,16 +56,28 @@ bool AppDelegate::didFinishLaunching() {
     stack->setCipherKeyAndSign(kKey, int(std::strlen(kKey)), kSign, int(std::strlen(kSign)));
 
     // An entry script that cannot load is named in one line, without the require's
-    // traceback. A game whose "__G__TRACKBACK__" already exists gets the require's error
-    // as it always did.
+    // traceback, handler or not. A game whose "__G__TRACKBACK__" already exists gets the
+    // require's own error as well, as it always did.
+    const std::string require = std::string("require('") + kEntryScript + "')";
     const std::string problem = luahost_script_load_problem(stack->getLuaState(), kEntryScript);
-    if (!problem.empty() && !stack->hasScriptTraceback()) {
-        stack->reportScriptError("entry script " + problem);
+    if (!problem.empty()) {
+        std::string message;
+        if (stack->hasScriptTraceback()) {
+            // Nothing runs: the script does not load, so the require fails before it starts.
+            lua_State* L = stack->getLuaState();
+            if (luaL_loadstring(L, require.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0) {
+                return true;
+            }
+            const char* text = lua_tostring(L, -1);
+            message = text != nullptr ? text : problem;
+            lua_pop(L, 1);
+        }
+        stack->reportScriptError("entry script " + problem, message.empty() ? nullptr : message.c_str());
         return true;  // what the require's result would have been: the main loop starts
     }
     // A statement: it returns no value, so the result is 0 even when the entry script
     // raises an error, and the main loop starts either way.
-    return engine->executeString((std::string("require('") + kEntryScript + "')").c_str()) == 0;
+    return engine->executeString(require.c_str()) == 0;
 }
 
 void AppDelegate::didEnterBackground() {

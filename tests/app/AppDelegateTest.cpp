@@ -164,7 +164,7 @@ TEST_F(AppDelegateTest, AnEntryScriptThatCannotLoadIsNamedInOneLine) {
     }
 }
 
-TEST_F(AppDelegateTest, AHandlerDefinedBeforeTheLaunchGetsTheLoadErrorAsBefore) {
+TEST_F(AppDelegateTest, AHandlerDefinedBeforeTheLaunchGetsTheLoadErrorAndTheLogToo) {
     writeEntry("local x = = 1\n");
     LuaEngine::getInstance()->executeString("function __G__TRACKBACK__(message) TRACED = tostring(message) end");
     tessera::testing::LogCapture log;
@@ -174,7 +174,10 @@ TEST_F(AppDelegateTest, AHandlerDefinedBeforeTheLaunchGetsTheLoadErrorAsBefore) 
     // The text is what plain Lua gives for the same code string.
     LuaEngine::getInstance()->executeString("_, DIRECT = pcall(loadstring(\"require('src_et/main')\"))");
     EXPECT_EQ(luaGlobal("TRACED"), luaGlobal("DIRECT"));
-    EXPECT_EQ(log.count("[LUA-error]"), 0);
+    EXPECT_EQ(log.count("[LUA-error] entry script src_et/main.lua: [string \"src_et/main.lua\"]:1: unexpected symbol "
+                        "near '='"),
+              1);
+    EXPECT_EQ(log.count("[LUA-error]"), 1);
     EXPECT_EQ(LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount(), 1);
 }
 

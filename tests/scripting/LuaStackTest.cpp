@@ -127,14 +127,13 @@ TEST_F(LuaStackTest, AHandlerGetsTheTextUnchangedAndTheEngineAddsNothing) {
         "seen = {} function __G__TRACKBACK__(m) seen[#seen + 1] = m end "
         "_, direct = pcall(failing)");
     EXPECT_EQ(engine->executeGlobalFunction("failing"), 0);
-    EXPECT_EQ(engine->executeString("this is not lua"), 0);
     EXPECT_EQ(engine->executeString("error('plain', 0)"), 0);
     run("received, plain, count = seen[1], seen[2], #seen");
     EXPECT_EQ(globalString("received"), globalString("direct"));
     EXPECT_EQ(globalString("plain"), "plain");
-    EXPECT_EQ(globalNumber("count"), 2);  // a code string that does not compile never reached it
+    EXPECT_EQ(globalNumber("count"), 2);
     EXPECT_EQ(log.count("[LUA-error]"), 0);
-    EXPECT_EQ(stack->getScriptErrorCount(), 3);
+    EXPECT_EQ(stack->getScriptErrorCount(), 2);
 }
 
 TEST_F(LuaStackTest, AnErrorRepeatedEveryFrameIsWrittenOnceThenCounted) {
@@ -146,11 +145,12 @@ TEST_F(LuaStackTest, AnErrorRepeatedEveryFrameIsWrittenOnceThenCounted) {
     EXPECT_EQ(log.count("[LUA-error] the same error again (10 times)"), 1);
     EXPECT_EQ(log.count("[LUA-error] the same error again (100 times)"), 1);
     EXPECT_EQ(log.all().size(), 3u);
-    // Another error is written, and so is the first once it comes back after it.
+    // Another error is written; the first, back after it, is still only counted.
     engine->executeGlobalFunction("other");
     engine->executeGlobalFunction("tick");
     EXPECT_EQ(log.count(": another\nstack traceback:"), 1);
-    EXPECT_EQ(log.count(everyFrame), 2);
+    EXPECT_EQ(log.count(everyFrame), 1);
+    EXPECT_EQ(log.all().size(), 4u);
     EXPECT_EQ(stack->getScriptErrorCount(), 103);
 }
 

@@ -85,7 +85,7 @@ scene:removeChild(owner)
 t.eq(script.calls[1], "enter", "enter first")
 t.eq(script.calls[#script.calls], "exit", "exit last")
 t.eq(table.concat(quietCalls, ","), "enter,exit", "no update function: enter and exit still run")
--- Those that fail to load are reported, unless the game's handler hears of errors.
+-- Those that fail to load are reported and counted.
 local handler = __G__TRACKBACK__
 __G__TRACKBACK__ = nil
 for _, case in ipairs({

@@ -91,6 +91,8 @@ local ARGS = {
     ["ts.CardinalSplineTo"] = function() return {1, splinePoints(), 0.5} end,
     ["ts.CatmullRomBy"] = function() return {1, triangle} end,
     ["ts.CatmullRomTo"] = function() return {1, triangle} end,
+    -- A script that loads: one that does not is a script error the handler hears of.
+    ["ts.ComponentLua"] = function() return {"components/no_update.lua"} end,
     ["ts.ControlHuePicker"] = function() return {ts.Node:create(), point} end,
     ["ts.ControlPotentiometer"] = function() return {ui .. "box.png", ui .. "cross.png", ui .. "ball.png"} end,
     ["ts.ControlSaturationBrightnessPicker"] = function() return {ts.Node:create(), point} end,

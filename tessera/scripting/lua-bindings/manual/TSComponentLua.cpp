@@ -16,7 +16,8 @@ LuaStack* componentStack() { return LuaEngine::getInstance()->getLuaStack(); }
 // The component stays unloaded; the error on top of the stack is what went wrong.
 void reportComponentError(LuaStack* stack, const std::string& file) {
     const char* message = lua_tostring(stack->getLuaState(), -1);
-    stack->reportScriptError("script component " + file + ": " + (message != nullptr ? message : "(no message)"));
+    if (message == nullptr) message = "(no message)";
+    stack->reportScriptError("script component " + file + ": " + message, message);
 }
 
 // Pushes registry["component"], creating it empty the first time.
@@ -77,9 +78,7 @@ bool ComponentLua::loadAndExecuteScript() {
         lua_settop(L, top);
         return false;
     }
-    const int status = lua_pcall(L, 0, 1, 0);
-    if (status != 0) reportComponentError(stack, _scriptFileName);
-    if (status != 0 || !lua_istable(L, -1)) {
+    if (!stack->executeLoadingChunk(1, "script component " + _scriptFileName) || !lua_istable(L, -1)) {
         lua_settop(L, top);
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "tessera/core/TSLog.h"
@@ -127,6 +126,12 @@ std::string withoutScriptExtension(const std::string& path) {
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".lua") == 0) return path.substr(0, path.size() - 4);
     return path;
 }
+
+bool isPowerOfTen(int n) {
+    if (n < 10) return false;
+    while (n % 10 == 0) n /= 10;
+    return n == 1;
+}
 } // namespace
 
 LuaStack* stackOfState(lua_State* L) {
@@ -148,6 +153,7 @@ LuaStack* LuaStack::create() {
 }
 
 LuaStack::~LuaStack() {
+    flushErrorRepeats();
     clearCipherKeyAndSign();
     luaconv_forget_all_plain_objects();
     luaobjcbridge_forget_state(_state);
@@ -372,28 +378,101 @@ bool LuaStack::hasScriptTraceback() {
     return defined;
 }
 
-void LuaStack::noteCallError(bool engineReports) {
+void LuaStack::noteCallError(bool engineReports, int status) {
     ++_scriptErrorCount;
-    if (!engineReports) return;
-    writeReport(topErrorText(_state));
+    if (engineReports) {
+        writeReport(topErrorText(_state));
+    } else if (status == LUA_ERRERR) {
+        // The script's handler raised in turn: the error it was given is gone with it.
+        noteHandlerFailure(topErrorText(_state));
+    }
 }
 
-void LuaStack::reportScriptError(const std::string& text) {
+void LuaStack::noteHandlerFailure(const char* text) {
+    writeReport(std::string("__G__TRACKBACK__ failed: ") + text);
+}
+
+int LuaStack::loadingMessageHandler(lua_State* L) {
+    lua_settop(L, 1);
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        if (lua_pcall(L, 1, 0, 0) != 0) {
+            LuaStack* stack = stackOfState(L);
+            if (stack != nullptr) stack->noteHandlerFailure(topErrorText(L));
+        }
+    }
+    lua_settop(L, 1);
+    return engineErrorReporter(L);
+}
+
+void LuaStack::reportScriptError(const std::string& text, const char* message) {
     ++_scriptErrorCount;
-    if (!hasScriptTraceback()) writeReport(text);
+    writeReport(text);
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return;
+    }
+    if (message != nullptr) {
+        lua_pushstring(_state, message);
+    } else {
+        lua_pushlstring(_state, text.data(), text.size());
+    }
+    ++_callDepth;
+    if (lua_pcall(_state, 1, 0, 0) != 0) {
+        noteHandlerFailure(topErrorText(_state));
+        lua_pop(_state, 1);
+    }
+    --_callDepth;
+}
+
+bool LuaStack::executeLoadingChunk(int numResults, const std::string& what) {
+    lua_pushcfunction(_state, loadingMessageHandler);
+    lua_insert(_state, -2);
+    const int handler = lua_gettop(_state) - 1;
+    ++_callDepth;
+    const int error = lua_pcall(_state, 0, numResults, handler);
+    --_callDepth;
+    if (error != 0) {
+        ++_scriptErrorCount;
+        writeReport(what + ": " + topErrorText(_state));
+        lua_settop(_state, handler - 1);
+        return false;
+    }
+    lua_remove(_state, handler);
+    return true;
 }
 
 void LuaStack::writeReport(const std::string& text) {
-    if (text == _lastReport) {
-        ++_reportRepeats;
-        int power = 10;
-        while (power < _reportRepeats && power <= std::numeric_limits<int>::max() / 10) power *= 10;
-        if (power == _reportRepeats) log("[LUA-error] the same error again (%d times)", _reportRepeats);
+    for (auto it = _recentErrors.begin(); it != _recentErrors.end(); ++it) {
+        if (it->text != text) continue;
+        RecentError error = std::move(*it);
+        _recentErrors.erase(it);
+        ++error.repeats;
+        if (isPowerOfTen(error.repeats)) writeRepeats(error);
+        _recentErrors.push_back(std::move(error));
         return;
     }
-    _lastReport = text;
-    _reportRepeats = 0;
+    if (_recentErrors.size() == kRecentErrors) {
+        writeRepeats(_recentErrors.front());
+        _recentErrors.erase(_recentErrors.begin());
+    }
+    _recentErrors.push_back(RecentError{text});
     log("[LUA-error] %s", text.c_str());
+}
+
+void LuaStack::writeRepeats(RecentError& error) {
+    if (error.repeats == error.written) return;
+    // The first line names the error among those written in full.
+    const std::string firstLine = error.text.substr(0, error.text.find('\n'));
+    log("[LUA-error] the same error again (%d time%s): %s", error.repeats, error.repeats == 1 ? "" : "s",
+        firstLine.c_str());
+    error.written = error.repeats;
+}
+
+void LuaStack::flushErrorRepeats() {
+    for (RecentError& error : _recentErrors) writeRepeats(error);
 }
 
 int LuaStack::executeFunction(int numArgs) {
@@ -407,7 +486,7 @@ int LuaStack::executeFunction(int numArgs) {
     int error = lua_pcall(_state, numArgs, 1, traceback);
     --_callDepth;
     if (error != 0) {
-        noteCallError(engineReports);
+        noteCallError(engineReports, error);
         lua_pop(_state, 2);
         return 0;
     }
@@ -444,7 +523,7 @@ int LuaStack::executeHandlerCollectResults(int handler, int numArgs, int numResu
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callDepth;
     if (error != 0) {
-        noteCallError(engineReports);
+        noteCallError(engineReports, error);
         lua_settop(_state, top - numArgs > 0 ? top - numArgs : 0);
         return 0;
     }
@@ -487,7 +566,7 @@ int LuaStack::executeHandlerWithResults(int handler, int numArgs, int numResults
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callDepth;
     if (error != 0) {
-        noteCallError(engineReports);
+        noteCallError(engineReports, error);
         lua_pop(_state, 2);
         return 0;
     }

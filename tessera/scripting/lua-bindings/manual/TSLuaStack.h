@@ -3,10 +3,14 @@
 // through here, as a protected call whose message handler is the script's
 // "__G__TRACKBACK__" when it defines one. When it does not, the engine reports the
 // error itself: one "[LUA-error]" log entry with the message, where it was raised and
-// the traceback.
+// the traceback. Errors met while loading a script (it cannot be read or compiled, or a
+// component's chunk raised) are logged whether or not the script has a handler, and
+// the handler hears of them too. The log writes each distinct error once and then
+// counts its repeats.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -95,14 +99,25 @@ public:
     int getCallDepth() const { return _callDepth; }
 
     // Script errors since the state opened: those the protected calls caught, whoever
-    // reported them, and those reportScriptError counted. The player's exit status.
+    // reported them, and those reportScriptError counted, repeats included. The player's
+    // exit status.
     int getScriptErrorCount() const { return _scriptErrorCount; }
-    // True when the script defines "__G__TRACKBACK__": it hears of errors, not the log.
+    // True when the script defines "__G__TRACKBACK__": runtime errors go to it, not the log.
     bool hasScriptTraceback();
-    // Counts a script error that no protected call caught (a script that cannot load) and
-    // logs it as "[LUA-error] <text>", unless the script has its own "__G__TRACKBACK__",
-    // which is told of such failures no more than before.
-    void reportScriptError(const std::string& text);
+    // Counts an error met while loading a script (one that cannot be found, read,
+    // deciphered or compiled) and logs it as "[LUA-error] <text>", handler or not. The
+    // script's "__G__TRACKBACK__", when defined, is called as well, with `message` (Lua's
+    // own text of the error) or, when that is null, with `text`.
+    void reportScriptError(const std::string& text, const char* message = nullptr);
+    // Runs the chunk on top of the stack, without arguments, as the last step of loading
+    // `what` (a script component): true with its numResults results pushed. An error it
+    // raises reaches "__G__TRACKBACK__" as a runtime error would, and is logged besides as
+    // "[LUA-error] <what>: <message and traceback>"; nothing is left pushed then.
+    bool executeLoadingChunk(int numResults, const std::string& what);
+    // Writes, for each remembered error repeated since its count was last written, how
+    // many times it came again. The destructor does it too; a host that exits without
+    // closing the state calls it before it goes.
+    void flushErrorRepeats();
 
 protected:
     LuaStack() = default;
@@ -112,19 +127,34 @@ private:
     // when it is a function, else the engine's reporter (*engineReports set). Returns
     // its absolute index.
     int insertTraceback(int numArgs, bool* engineReports);
-    // After a protected call failed, its error value on top: counts the error and, when
-    // the engine's reporter made that value, logs it.
-    void noteCallError(bool engineReports);
-    // Logs one report; the same report again (a function failing every frame) is only
-    // counted, with a short line at 10, 100, 1000... repeats.
+    // After a protected call failed with `status`, its error value on top: counts the
+    // error and, when the engine's reporter made that value, logs it; logs the script's
+    // handler failing too.
+    void noteCallError(bool engineReports, int status);
+    // Logs "[LUA-error] __G__TRACKBACK__ failed: <text>".
+    void noteHandlerFailure(const char* text);
+    // Message handler of a chunk run by executeLoadingChunk: calls the script's
+    // "__G__TRACKBACK__", then makes the engine's report for the log.
+    static int loadingMessageHandler(lua_State* L);
+    // Logs one report. The same text as one of the last kRecentErrors distinct reports
+    // (functions failing every frame, alone or in turn) is only counted; a short line
+    // tells the count at 10, 100, 1000... repeats, when the text is forgotten, and at the
+    // flush.
     void writeReport(const std::string& text);
+
+    struct RecentError {
+        std::string text;
+        int repeats = 0;  // times it came again after it was written
+        int written = 0;  // the repeats a count line has told so far
+    };
+    static constexpr size_t kRecentErrors = 16;
+    void writeRepeats(RecentError& error);
 
     lua_State* _state = nullptr;
     int _callDepth = 0;
     int _reporterRef = 0;  // registry reference of the engine's message handler
     int _scriptErrorCount = 0;
-    std::string _lastReport;
-    int _reportRepeats = 0;
+    std::vector<RecentError> _recentErrors;  // least recently reported first
     bool _cipherEnabled = false;
     unsigned char* _cipherKey = nullptr;  // malloc'd
     int _cipherKeyLength = 0;
