@@ -19,6 +19,7 @@
 //   --stats             show the director's statistics (frame rate, draw calls, vertices)
 //   --host FILE         host settings (battery, network, messaging answers...) from FILE
 //                       instead of the bundle's "host.json"
+//   --help, -h          print the usage and exit with 0
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
 // sound recording could not be written; 2 for a bad command line (a bundle that is missing,
 // is not a directory or holds neither an entry script nor "config.json"); 3 when the
@@ -97,9 +98,9 @@ struct Options {
     std::vector<Typing> typing;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: tessera-player [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
+void usage(FILE* out = stderr) {
+    std::fprintf(out,
+                 "usage: tessera-player [--help] [--bundle DIR] [--frames N] [--screenshot FILE] [--window] [--size WxH]\n"
                  "                      [--tap X,Y@N] [--drag X1,Y1,X2,Y2@N+K] [--text TEXT@N] [--cpp-scene] [--audio-wave FILE] [--stats]\n"
                  "                      [--host FILE]\n"
                  "exit status: 0 success; 1 the launch failed or the screenshot or sound could not be written;\n"
@@ -121,9 +122,12 @@ std::string bundleProblem(const std::string& dir) {
 }
 
 // Script errors the Lua host caught during the run; 0 when no Lua engine was installed.
+// Repeats not yet written are written first, so the log's counts come before the total.
 int scriptErrorCount() {
     auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
-    return engine != nullptr ? engine->getLuaStack()->getScriptErrorCount() : 0;
+    if (engine == nullptr) return 0;
+    engine->getLuaStack()->flushErrorRepeats();
+    return engine->getLuaStack()->getScriptErrorCount();
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -314,6 +318,13 @@ void tap(float x, float y) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Asked for, the usage is the answer, not a fault.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
+    }
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         usage();
@@ -352,8 +363,10 @@ int main(int argc, char** argv) {
     const std::string hostFile =
         !options.hostSettings.empty() ? options.hostSettings : host::getBundleDirectory() + "/host.json";
     if (!options.hostSettings.empty() || host::fileExistsAtPath(hostFile)) {
-        if (!host::loadShellHostSettingsFromFile(hostFile)) {
-            std::fprintf(stderr, "tessera-player: cannot use the host settings %s\n", hostFile.c_str());
+        std::string why;
+        if (!host::loadShellHostSettingsFromFile(hostFile, &why)) {
+            std::fprintf(stderr, "tessera-player: cannot use the host settings %s: %s\n", hostFile.c_str(),
+                         why.c_str());
             return 1;
         }
     }

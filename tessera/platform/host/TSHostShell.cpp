@@ -1,11 +1,14 @@
 #include "tessera/platform/host/TSHostShell.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "tessera/core/TSEngineServices.h"
@@ -133,13 +136,21 @@ void shellReadResponse(const rapidjson::Value& object, const char* name, ShellHo
 
 ShellHostSettings& shellHostSettings() { return shellState().settings; }
 
-bool loadShellHostSettingsFromText(const std::string& json) {
+bool loadShellHostSettingsFromText(const std::string& json, std::string* why) {
     rapidjson::Document document;
     // Iterative parsing: no nesting in the file can exhaust the stack.
     document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (document.HasParseError() || !document.IsObject()) {
-        log("host: the host settings are not a JSON object (error %d at %zu)", int(document.GetParseError()),
-            document.GetErrorOffset());
+        std::string reason;
+        if (document.HasParseError()) {
+            const size_t offset = std::min(document.GetErrorOffset(), json.size());
+            const long line = 1 + long(std::count(json.begin(), json.begin() + long(offset), '\n'));
+            reason = "line " + std::to_string(line) + ": " + rapidjson::GetParseError_En(document.GetParseError());
+        } else {
+            reason = "the top level is not a JSON object";
+        }
+        log("host: the host settings are not a JSON object: %s", reason.c_str());
+        if (why != nullptr) *why = reason;
         return false;
     }
     ShellHostSettings settings = shellHostSettings();
@@ -209,10 +220,12 @@ bool loadShellHostSettingsFromText(const std::string& json) {
     return true;
 }
 
-bool loadShellHostSettingsFromFile(const std::string& path) {
+bool loadShellHostSettingsFromFile(const std::string& path, std::string* why) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        log("host: cannot read the host settings %s", path.c_str());
+        const std::string reason = std::strerror(errno);
+        log("host: cannot read the host settings %s: %s", path.c_str(), reason.c_str());
+        if (why != nullptr) *why = reason;
         return false;
     }
     std::string text;
@@ -220,7 +233,7 @@ bool loadShellHostSettingsFromFile(const std::string& path) {
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
     std::fclose(file);
-    return loadShellHostSettingsFromText(text);
+    return loadShellHostSettingsFromText(text, why);
 }
 
 const std::vector<ShellRecord>& shellRecords() { return shellState().records; }

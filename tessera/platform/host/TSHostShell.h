@@ -52,9 +52,10 @@ ShellHostSettings& shellHostSettings();
 
 // Reads the settings from JSON text; every member is optional. The device members
 // "systemVersion" and "shortVersion" go to the device settings. False, with a log line
-// and the settings unchanged, when the text is not a JSON object.
-bool loadShellHostSettingsFromText(const std::string& json);
-bool loadShellHostSettingsFromFile(const std::string& path);
+// and the settings unchanged, when the text is not a JSON object; `why`, when given,
+// receives the reason (the parser's message and line).
+bool loadShellHostSettingsFromText(const std::string& json, std::string* why = nullptr);
+bool loadShellHostSettingsFromFile(const std::string& path, std::string* why = nullptr);
 
 // One request as made: the service ("application", "messaging", "feedback", "analytics",
 // "netProtection", "pasteboard", "device", "keychain"), the call and its arguments.
