@@ -1,7 +1,20 @@
 #include "tessera/core/TSEngineServices.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tessera {
 
 EngineServices* EngineServices::s_instance = nullptr;
+
+EngineServices* EngineServices::missing() {
+    // Written straight to stderr: the log itself may be what asked.
+    std::fputs("tessera: the frame loop's services are missing: link the director library "
+               "(tessera_director, CMake target Tessera::director) into this program; nodes, views, "
+               "textures and the renderer need it\n",
+               stderr);
+    std::fflush(stderr);
+    std::abort();
+}
 
 } // namespace tessera

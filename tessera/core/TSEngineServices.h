@@ -5,7 +5,9 @@
 // interface, which the director's library registers. Main thread only.
 //
 // The methods carry the director's names and meanings (Director's own comments say more).
-// Until a director's library registers itself, getInstance() answers null.
+// The director's library registers itself before main. In a program that does not link it,
+// getInstance() stops the program with one line naming the missing library, rather than
+// hand out a null pointer; find() answers null there, for code that can do without.
 
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/math/TSMat4.h"
@@ -40,7 +42,8 @@ public:
     // Dispatched (as a custom event whose user data is the director) after the projection changes.
     static constexpr const char* EVENT_PROJECTION_CHANGED = "director_projection_changed";
 
-    static EngineServices* getInstance() { return s_instance; }
+    static EngineServices* getInstance() { return s_instance != nullptr ? s_instance : missing(); }
+    static EngineServices* find() { return s_instance; }
     // The director's library registers its services once; null unregisters.
     static void setInstance(EngineServices* services) { s_instance = services; }
 
@@ -90,6 +93,8 @@ protected:
     ~EngineServices() = default;
 
 private:
+    [[noreturn]] static EngineServices* missing();
+
     static EngineServices* s_instance;
 };
 

@@ -54,7 +54,7 @@ bool Scene::initWithPhysics() {
 #if TS_USE_PHYSICS
     _physicsWorld = PhysicsWorld::createWithScene(*this);
 #endif
-    EngineServices* director = EngineServices::getInstance();
+    EngineServices* director = EngineServices::find();
     if (director == nullptr) return false;
     setContentSize(director->getWinSize());
 #if TS_USE_3D_PHYSICS

@@ -35,7 +35,7 @@ void removeUsedIndexBit(int index) {
 
 // Without a frame loop (a program of the lower layers alone) nobody listens.
 void dispatchTouchEvent(EventTouch* event) {
-    if (EngineServices* services = EngineServices::getInstance()) services->dispatchEvent(event);
+    if (EngineServices* services = EngineServices::find()) services->dispatchEvent(event);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ void GLView::updateDesignResolutionSize() {
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    EngineServices* director = EngineServices::getInstance();
+    EngineServices* director = EngineServices::find();
     if (director == nullptr) return;
     director->setWinSizeInPoints(_designResolutionSize);
     director->setGLDefaultValues();
@@ -123,7 +123,7 @@ Rect GLView::getVisibleRect() const {
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
     // The cameras draw into it: the frame loop hands it on to them.
-    EngineServices* services = EngineServices::getInstance();
+    EngineServices* services = EngineServices::find();
     if (services == nullptr) return;
     services->setDefaultViewport(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y,
                                  w * _scaleX, h * _scaleY);
