@@ -399,6 +399,100 @@ TEST_F(DataReaderTest, XmlDelayAndToolVersion)
     }
 }
 
+// Numbers past the int range, in damaged or hand-made files: refused or clamped, never wrapped
+// (and, for the sums, never an undefined conversion).
+TEST_F(DataReaderTest, XmlNumbersPastTheIntRange)
+{
+    const struct {
+        const char* frames;
+        const char* ids;    // frameID of each frame, the closing copy last
+        const char* argb;   // colour of the first frame
+        const char* logged; // "" when nothing is logged
+    } cases[] = {
+        // The colour sum is computed in double precision: past INT_MAX it is clamped.
+        {"<f dr=\"1\"><colorTransform a=\"2147483647\" aM=\"2147483647\" r=\"-2147483648\" rM=\"-2147483648\" g=\"0\" "
+         "gM=\"100\"/></f>",
+         "0 1 ", "2147483647 -2147483648 254 100", "colour channel"},
+        // An offset that does not fit an int is refused: the default offset stays.
+        {"<f dr=\"1\"><colorTransform a=\"99999999999\" aM=\"100\" r=\"0\" rM=\"0\" g=\"0\" gM=\"0\"/></f>", "0 1 ",
+         "254 0 0 100", "out of range"},
+        // Durations whose running total passes the int range stop at the last total a float
+        // gives back exactly.
+        {"<f dr=\"2147483647\"/><f dr=\"2147483647\"/>", "0 2147483520 2147483520 ", "none", "frame range"},
+        {"<f dr=\"-2147483648\"/><f dr=\"-2147483648\"/>", "0 -2147483648 -2147483648 ", "none", "frame range"},
+        // A duration that does not fit an int is refused: the default of 1 stays.
+        {"<f dr=\"4294967301\"/><f dr=\"2\"/>", "0 1 3 ", "none", "out of range"},
+        {"<f dr=\"2147483000\"/><f dr=\"520\"/>", "0 2147483000 2147483520 ", "none", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        logLines.clear();
+        studio::LoadContext context;
+        context.filePath = "range.xml";
+        studio::DataReaderHelper::readXmlData(
+            std::string("<s><armatures><armature name=\"a\"><b name=\"p\"/><b name=\"b\" parent=\"p\"/></armature>"
+                        "</armatures><animations><animation name=\"a\"><mov name=\"m\"><b name=\"b\">") +
+                c.frames + "</b><b name=\"p\">" + c.frames + "</b></mov></animation></animations></s>",
+            &context);
+        studio::MovementData* movement = registry()->getAnimationData("a")->getMovement("m");
+        for (const char* name : {"b", "p"}) {
+            SCOPED_TRACE(name);
+            studio::MovementBoneData* bone = movement->getMovementBoneData(name);
+            ASSERT_NE(bone, nullptr);
+            std::string ids;
+            for (studio::FrameData* frame : bone->frameList) ids += std::to_string(frame->frameID) + " ";
+            EXPECT_EQ(ids, c.ids);
+            const studio::FrameData* first = bone->frameList.at(0);
+            EXPECT_EQ(first->isUseColorInfo ? std::to_string(first->a) + " " + std::to_string(first->r) + " " +
+                                                  std::to_string(first->g) + " " + std::to_string(first->b)
+                                            : "none",
+                      c.argb);
+        }
+        if (c.logged[0] != '\0')
+            EXPECT_TRUE(logged(c.logged));
+        else
+            EXPECT_TRUE(logLines.empty());
+        studio::ArmatureDataManager::destroyInstance();
+    }
+}
+
+// Old JSON files (before 0.3) count frames from their durations too: a total past the int
+// range is clamped like the XML reader's, not converted past it.
+TEST_F(DataReaderTest, JsonFrameTotalsPastTheIntRange)
+{
+    const struct {
+        const char* frames;
+        const char* ids;  // frameID of each frame, the closing copy last
+        bool logged;
+    } cases[] = {
+        {"{\"dr\":2147483647},{\"dr\":2147483647}", "0 2147483520 2147483520 ", true},
+        {"{\"dr\":-2147483648},{\"dr\":-2147483648},{\"dr\":-2147483648}", "0 -2147483648 -2147483648 -2147483648 ",
+         true},
+        {"{\"dr\":2},{\"dr\":3}", "0 2 5 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        logLines.clear();
+        studio::LoadContext context;
+        context.filePath = "range.json";
+        studio::DataReaderHelper::readJsonData(
+            std::string("{\"armature_data\":[{\"name\":\"a\",\"version\":0.2,\"bone_data\":[{\"name\":\"b\"}]}],"
+                        "\"animation_data\":[{\"name\":\"a\",\"mov_data\":[{\"name\":\"m\",\"mov_bone_data\":"
+                        "[{\"name\":\"b\",\"frame_data\":[") +
+                c.frames + "]}]}]}]}",
+            &context);
+        studio::AnimationData* animation = registry()->getAnimationData("a");
+        ASSERT_NE(animation, nullptr);
+        studio::MovementBoneData* bone = animation->getMovement("m")->getMovementBoneData("b");
+        ASSERT_NE(bone, nullptr);
+        std::string ids;
+        for (studio::FrameData* frame : bone->frameList) ids += std::to_string(frame->frameID) + " ";
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(logged("frame range"), c.logged);
+        studio::ArmatureDataManager::destroyInstance();
+    }
+}
+
 TEST_F(DataReaderTest, ContainerRulesByPositionAndText)
 {
     studio::DataReaderHelper::getInstance()->loadDataFile(dataReaderFixture("binary-rules.csb"));

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the model fuzz targets: the input written to a file in memory-backed storage,
-// since the model readers take paths, and every loading operation run over it.
+// since the model readers take paths, and every loading operation run over it. A file that
+// cannot be written stops the run (see FuzzSetUp.h).
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzSetUp.h"
 #include "tessera/3d/TSBundle3D.h"
 
 namespace tessera {
@@ -18,23 +20,19 @@ namespace fuzz {
 inline const std::string& modelScratchFolder() {
     static const std::string folder = [] {
         char pattern[] = "/dev/shm/tessera-fuzz-model-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) {
-            char fallback[] = "/tmp/tessera-fuzz-model-XXXXXX";
-            made = mkdtemp(fallback);
-            return std::string(made != nullptr ? made : "/tmp");
-        }
-        return std::string(made);
+        if (mkdtemp(pattern) != nullptr) return std::string(pattern);
+        char fallback[] = "/tmp/tessera-fuzz-model-XXXXXX";
+        if (mkdtemp(fallback) == nullptr) fuzzSetUpFailedErrno("scratch folder in /dev/shm or /tmp");
+        return std::string(fallback);
     }();
     return folder;
 }
 
 inline std::string writeModelInput(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = modelScratchFolder() + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
+        fuzzSetUpFailedErrno("writing the input to " + path);
     return path;
 }
 

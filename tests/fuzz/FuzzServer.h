@@ -3,7 +3,8 @@
 // to the end of its request head, answered with bytes the target chose for that head (the
 // fuzz input), then closed. As a proxy (http_proxy, https_proxy) it also takes every redirect
 // to another host, so nothing leaves the machine. One connection at a time, on a thread of
-// its own, for the life of the process.
+// its own, for the life of the process. A server that cannot listen, or a client that never
+// ends its exchange, stops the run (see FuzzSetUp.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "FuzzSetUp.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
 
@@ -24,10 +26,9 @@ class FuzzServer {
 public:
     using Answer = std::function<std::string(const std::string& requestHead)>;
 
-    // Null when no port could be had.
     static FuzzServer* start(bool asProxy) {
         auto* server = new FuzzServer();
-        if (server->_listener < 0) return nullptr;
+        if (server->_listener < 0) fuzzSetUpFailed("no port on 127.0.0.1 for the fuzz server");
         const std::string proxy = "http://127.0.0.1:" + std::to_string(server->_port);
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
             if (asProxy) setenv(name, proxy.c_str(), 1);
@@ -105,13 +106,16 @@ private:
     Answer _answer;
 };
 
-// Runs the main thread's queue (where network clients deliver) until `done` or the deadline.
-inline bool fuzzPumpUntil(const std::function<bool()>& done, double seconds = 8.0) {
+// Runs the main thread's queue (where network clients deliver) until `done`. A client still
+// busy at the deadline hangs on this input: the run stops there, naming `what` it waited for
+// (the deadline is below libFuzzer's -timeout of 10 s, so the message is this one).
+inline void fuzzPumpUntil(const char* what, const std::function<bool()>& done, double seconds = 8.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            fuzzStop("fuzz target pump timed out: " + std::string(what) + " not done after " +
+                     std::to_string(static_cast<int>(seconds)) + " s");
         tessera::Director::getInstance()->getScheduler()->update(1.0f / 60);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return true;
 }

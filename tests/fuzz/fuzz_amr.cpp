@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSetUp.h"
 #include "tessera/platform/host/TSHostVoice.h"
 #include "tessera/voice/TSVoiceConverter.h"
 
@@ -22,21 +23,20 @@ std::string s_fuzzAmrDir;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/fuzz-amr-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) s_fuzzAmrDir = pattern;
+    if (mkdtemp(pattern) == nullptr) fuzzSetUpFailedErrno("scratch directory /tmp/fuzz-amr-*");
+    s_fuzzAmrDir = pattern;
     // The decoder logs its frame count on every input; libFuzzer reports on standard error.
-    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    if (freopen("/dev/null", "w", stdout) == nullptr) fuzzSetUpFailedErrno("standard output to /dev/null");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (s_fuzzAmrDir.empty()) return 0;
     const std::string input = s_fuzzAmrDir + "/in.amr";
     const std::string wav = s_fuzzAmrDir + "/out.caf";
     const std::string amr = s_fuzzAmrDir + "/out.amr";
     FILE* file = fopen(input.c_str(), "wb");
-    if (file == nullptr) return 0;
-    if (size > 0) fwrite(data, 1, size, file);
-    fclose(file);
+    if (file == nullptr || (size > 0 && fwrite(data, 1, size, file) != size) || fclose(file) != 0)
+        fuzzSetUpFailedErrno("writing the input to " + input);
     const int frames = tessera::parlokit::decodeAmrFileToWavFile(input.c_str(), wav.c_str());
     if (frames > 0) {
         std::ifstream in(wav, std::ios::binary);

@@ -20,9 +20,8 @@ namespace {
 
 bool copySheets()
 {
-    for (const char* name : {"sheet.png", "sheet.plist", "format1.plist", "format2.plist", "format3.plist"}) {
-        if (fuzzFixtureCopy(std::string("scene2d/fixtures/sheets/") + name, name).empty()) return false;
-    }
+    for (const char* name : {"sheet.png", "sheet.plist", "format1.plist", "format2.plist", "format3.plist"})
+        fuzzFixtureCopy(std::string("scene2d/fixtures/sheets/") + name, name);
     return true;
 }
 
@@ -44,12 +43,11 @@ void play(tessera::Animation* animation)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     using namespace tessera;
     static const bool sheetsCopied = copySheets();
-    if (!sheetsCopied) return 0;
+    (void)sheetsCopied;
     const std::string path = fuzzInputFile("anims.plist", data, size);
-    if (path.empty()) return 0;
 
     AutoreleasePool pool("fuzz animation plist");
     AnimationCache* cache = AnimationCache::getInstance();

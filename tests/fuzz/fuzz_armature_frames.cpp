@@ -17,12 +17,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     using namespace tessera;
     static const std::string image = fuzzFixtureCopy("scene2d/fixtures/sheets/sheet.png", "sheet.png");
-    if (image.empty()) return 0;
     const std::string path = fuzzInputFile("sheet.plist", data, size);
-    if (path.empty()) return 0;
     {
         AutoreleasePool pool("fuzz armature frames");
         studio::SpriteFrameKeeper* keeper = studio::SpriteFrameKeeper::getInstance();

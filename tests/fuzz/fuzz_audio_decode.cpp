@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSetUp.h"
 #include "tessera/audio/ios/TSAudioCache-ios.h"
 #include "tessera/audio/ios/TSSoundEngine-ios.h"
 #include "tessera/director/TSDirector.h"
@@ -33,20 +34,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No sound card: the library's null backend.
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("ALSOFT_LOGLEVEL", "0", 1);
-    if (tessera::host::al::openDevice()) s_fuzzAudioContext = tessera::host::al::createContext();
+    if (!tessera::host::al::openDevice()) fuzzSetUpFailed("no OpenAL device (null backend)");
+    s_fuzzAudioContext = tessera::host::al::createContext();
+    if (s_fuzzAudioContext == nullptr) fuzzSetUpFailed("no OpenAL context");
     char pattern[] = "/tmp/fuzz-audio-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) s_fuzzAudioDir = pattern;
+    if (mkdtemp(pattern) == nullptr) fuzzSetUpFailedErrno("scratch directory /tmp/fuzz-audio-*");
+    s_fuzzAudioDir = pattern;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || s_fuzzAudioDir.empty()) return 0;
+    if (size < 1) return 0;
     const size_t kinds = sizeof(kFuzzAudioExtensions) / sizeof(kFuzzAudioExtensions[0]);
     const std::string path = s_fuzzAudioDir + "/input" + kFuzzAudioExtensions[data[0] % kinds];
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (f == nullptr || std::fwrite(data + 1, 1, size - 1, f) != size - 1 || std::fclose(f) != 0)
+        fuzzSetUpFailedErrno("writing the input to " + path);
 
     std::vector<char> pcm;
     int format = 0, frequency = 0;

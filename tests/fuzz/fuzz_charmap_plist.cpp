@@ -17,12 +17,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     using namespace tessera;
-    static const bool imageCopied = !fuzzFixtureCopy("text/fixtures/digits.png", "digits.png").empty();
-    if (!imageCopied) return 0;
+    static const std::string image = fuzzFixtureCopy("text/fixtures/digits.png", "digits.png");
     const std::string path = fuzzInputFile("charmap.plist", data, size);
-    if (path.empty()) return 0;
     {
         AutoreleasePool pool("fuzz charmap plist");
         if (FontCharMap* font = FontCharMap::create(path)) {

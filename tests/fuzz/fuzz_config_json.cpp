@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)searchPathSet;
-    if (fuzzInputFile("config.json", data, size).empty()) return 0;
+    fuzzInputFile("config.json", data, size);
     tessera::ShellConfiguration::destroyInstance();
     (void)tessera::ShellConfiguration::getInstance()->isLandscape();
     tessera::ShellConfiguration::destroyInstance();

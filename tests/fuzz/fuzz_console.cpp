@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "FuzzSetUp.h"
 #include "tessera/director/TSConsole.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
@@ -28,7 +30,7 @@ std::string s_scratch;  // the writable directory uploads land in; removed at ex
 
 void setUp() {
     char scratch[] = "/tmp/fuzz-console-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) std::abort();
+    if (mkdtemp(scratch) == nullptr) fuzzSetUpFailedErrno("scratch directory /tmp/fuzz-console-*");
     s_scratch = scratch;
     std::atexit([] {
         std::error_code ec;
@@ -45,10 +47,10 @@ void setUp() {
     socklen_t length = sizeof(address);
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 8) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::abort();
+        fuzzSetUpFailedErrno("no port on 127.0.0.1 for the console");
     }
     s_port = ntohs(address.sin_port);
-    if (!console->listenOnFileDescriptor(listener)) std::abort();
+    if (!console->listenOnFileDescriptor(listener)) fuzzSetUpFailed("the console does not listen on its socket");
 }
 
 } // namespace
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         // Interrupted, the connection still completes on its own.
-        if (errno != EINTR) std::abort();
+        if (errno != EINTR) fuzzStop(std::string("fuzz target: the console refused a client: ") + std::strerror(errno));
         pollfd w{fd, POLLOUT, 0};
         while (poll(&w, 1, 5000) < 0 && errno == EINTR) {
         }
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, 5000);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) std::abort();  // the console stopped answering
+        if (ready <= 0) fuzzStop("fuzz target: the console stopped answering (5 s without an answer or its close)");
         char chunk[4096];
         const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
         if (n < 0 && errno == EINTR) continue;

@@ -41,7 +41,8 @@ void scriptRequest(const std::string& url)
     auto* xhr = new LuaMinXmlHttpRequest();
     xhr->open("GET", url, true);
     xhr->send(nullptr, 0);
-    fuzzPumpUntil([xhr] { return xhr->getReadyState() == LuaMinXmlHttpRequest::DONE || xhr->hasError(); });
+    fuzzPumpUntil("XMLHttpRequest",
+                  [xhr] { return xhr->getReadyState() == LuaMinXmlHttpRequest::DONE || xhr->hasError(); });
     std::string value;
     (void)xhr->getAllResponseHeaders();
     (void)xhr->getResponseHeader("Content-Type", &value);
@@ -54,7 +55,7 @@ void resumedDownload(const std::string& url)
     const std::string storage = fuzzScratchDir() + "/download.bin";
     std::remove(storage.c_str());
     // A partial file from an earlier run: the download asks for the rest with a Range.
-    if (!fuzzWriteFile(storage + ".tmp", "0123456789", 10)) return;
+    if (!fuzzWriteFile(storage + ".tmp", "0123456789", 10)) fuzzSetUpFailedErrno("writing " + storage + ".tmp");
     network::DownloaderHints hints;
     hints.timeoutInSeconds = 2;
     network::Downloader downloader(hints);
@@ -62,7 +63,7 @@ void resumedDownload(const std::string& url)
     downloader.onFileTaskDone = [ended](const network::DownloadTask&) { *ended = true; };
     downloader.onTaskError = [ended](const network::DownloadTask&, int, int, const std::string&) { *ended = true; };
     downloader.createDownloadFileTask(url, storage);
-    fuzzPumpUntil([ended] { return *ended; });
+    fuzzPumpUntil("resumed download", [ended] { return *ended; });
 }
 
 } // namespace
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         network::HttpClient::getInstance()->setTimeoutForConnect(2);
         return started;
     }();
-    if (server == nullptr || size < 1) return 0;
+    if (size < 1) return 0;
     const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
     server->setAnswer([reply](const std::string&) { return reply; });
     switch (data[0] % 3) {

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tessera;
     static const bool ready = [] {
-        FileUtils::getInstance()->addSearchPath(std::string(TESSERA_SOURCE_DIR) + "/tests/renderer/fixtures");
-        return fuzzGLContext();
+        FileUtils::getInstance()->addSearchPath(fuzzFixtureFolder("renderer/fixtures"));
+        fuzzGLContext();
+        return true;
     }();
-    if (!ready) return 0;
+    (void)ready;
     const std::string path = fuzzInputFile("fuzz.material", data, size);
-    if (path.empty()) return 0;
     {
         AutoreleasePool pool("fuzz material");
         if (Material* material = Material::createWithFilename(path)) {

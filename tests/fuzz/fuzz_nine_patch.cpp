@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     using namespace tessera;
     if (size < 9) return 0;
     const auto u16 = [data](int at) { return static_cast<float>(data[at] | data[at + 1] << 8); };
@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image->release();
 
     const std::string path = fuzzInputFile("fuzz.9.png", data + 9, size - 9);
-    if (path.empty()) return 0;
     TextureCache* cache = Director::getInstance()->getTextureCache();
     if (Texture2D* texture = cache->addImage(path)) {
         if (texture->isContain9PatchInfo()) (void)texture->getSpriteFrameCapInset(nullptr);

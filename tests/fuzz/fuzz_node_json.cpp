@@ -2,10 +2,9 @@
 // loaders with their depth limit and nested files, components, and the file's timeline.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzFiles.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
@@ -14,11 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_node_json_" + std::to_string(getpid()) + ".json";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = fuzzInputFile("input.json", data, size);
     {
         tessera::AutoreleasePool pool("fuzz node json");
         tessera::CsbLoader::createNode(path);

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "FuzzSetUp.h"
 #include "tessera/platform/TSProperties.h"
 
 namespace {
@@ -32,14 +33,13 @@ void walk(tessera::Properties* p, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fd = memfd_create("fuzz-properties", 0);
-    if (fd < 0) return 0;
-    if (size == 0 || write(fd, data, size) == static_cast<ssize_t>(size)) {
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        if (tessera::Properties* root = tessera::Properties::createNonRefCounted(path)) {
-            walk(root, 0);
-            delete root->clone();
-            delete root;
-        }
+    if (fd < 0) fuzzSetUpFailedErrno("memfd_create");
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) fuzzSetUpFailedErrno("writing the input");
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (tessera::Properties* root = tessera::Properties::createNonRefCounted(path)) {
+        walk(root, 0);
+        delete root->clone();
+        delete root;
     }
     close(fd);
     return 0;

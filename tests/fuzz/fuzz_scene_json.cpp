@@ -49,15 +49,13 @@ void readScene(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     static const bool searchPathSet = [] {
-        tessera::FileUtils::getInstance()->addSearchPath(std::string(TESSERA_SOURCE_DIR) +
-                                                         "/tests/editor-support/fixtures");
+        tessera::FileUtils::getInstance()->addSearchPath(fuzzFixtureFolder("editor-support/fixtures"));
         return true;
     }();
     (void)searchPathSet;
     const std::string path = fuzzInputFile("scene.json", data, size);
-    if (path.empty()) return 0;
 
     readScene(path);
     studio::TriggerMng::destroyInstance();

@@ -3,21 +3,16 @@
 // script engine here).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzFiles.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSSceneReader.h"
 #include "tessera/editor-support/studio/TSTriggerMng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_scene_reader_" + std::to_string(getpid()) + ".csb";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = fuzzInputFile("input.csb", data, size);
     {
         tessera::AutoreleasePool pool("fuzz scene");
         studio::SceneReader::getInstance()->createNodeWithSceneFile(path);

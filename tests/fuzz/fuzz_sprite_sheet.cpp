@@ -17,13 +17,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Textures are made for real: without a context every image is refused.
-    if (!fuzzGLContext()) return 0;
+    fuzzGLContext();
     using namespace tessera;
     // The image every seed names and the one a sheet without a name falls back to.
-    static const bool imagesCopied = !fuzzFixtureCopy("scene2d/fixtures/sheets/sheet.png", "sheet.png").empty();
-    if (!imagesCopied) return 0;
+    static const std::string image = fuzzFixtureCopy("scene2d/fixtures/sheets/sheet.png", "sheet.png");
     const std::string path = fuzzInputFile("sheet.plist", data, size);
-    if (path.empty()) return 0;
 
     AutoreleasePool pool("fuzz sprite sheet");
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace tessera;
     if (size < 3) return 0;
     const std::string path = fuzzInputFile("height.png", data + 3, size - 3);
-    if (path.empty()) return 0;
     AutoreleasePool pool("fuzz terrain");
     Terrain::TerrainData parameters(path, "", Size(data[0] + 1.f, data[1] + 1.f));
     const auto crackFix = (data[2] & 1) != 0 ? Terrain::CrackFix::SKIRTS : Terrain::CrackFix::STITCH_TO_COARSER;

@@ -1,21 +1,16 @@
 // libFuzzer entry: bytes read as a binary UI file: the container checks, the version and the widget tree with its depth limit, built through the registered widget readers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzFiles.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_ui_binary_" + std::to_string(getpid()) + ".csb";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = fuzzInputFile("input.csb", data, size);
     {
         tessera::AutoreleasePool pool("fuzz ui binary");
         studio::GUIReader::getInstance()->widgetFromBinaryFile(path.c_str());

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "FuzzSetUp.h"
 #include "tessera/updater/TSManifest.h"
 
 namespace {
@@ -19,14 +20,17 @@ namespace {
 std::string fuzzManifestScratch() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/ts-fuzz-manifest-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
+        if (mkdtemp(pattern) == nullptr) fuzzSetUpFailedErrno("scratch directory /tmp/ts-fuzz-manifest-*");
+        return std::string(pattern);
     }();
     return dir;
 }
 
 void fuzzManifestWrite(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    file.close();
+    if (!file) fuzzSetUpFailed("writing " + path);
 }
 
 } // namespace
@@ -39,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzManifestWrite(dir + "/fixed.manifest",
                           R"({"version":"1","packageUrl":"http://h","assets":{"a":{"md5":"1"},"b":{"path":"x/b"}},)"
                           R"("searchPaths":["s"]})");
-        mkdir((dir + "/sub").c_str(), 0700);
+        if (mkdir((dir + "/sub").c_str(), 0700) != 0) fuzzSetUpFailedErrno("directory " + dir + "/sub");
         return true;
     }();
     (void)prepared;

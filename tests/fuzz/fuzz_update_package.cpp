@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzSetUp.h"
 #include "tessera/updater/TSUpdatePackage.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 std::string fuzzPackageScratch() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/ts-fuzz-package-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "");
+        if (mkdtemp(pattern) == nullptr) fuzzSetUpFailedErrno("scratch directory /tmp/ts-fuzz-package-*");
+        return std::string(pattern);
     }();
     return dir;
 }
@@ -28,12 +29,16 @@ std::string fuzzPackageScratch() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
     const std::string dir = fuzzPackageScratch();
-    if (dir.empty()) return 0;
     std::error_code ec;
     fs::remove_all(dir + "/in", ec);
-    fs::create_directories(dir + "/in/root", ec);
+    if (ec || !fs::create_directories(dir + "/in/root", ec)) fuzzSetUpFailed("a fresh " + dir + "/in/root: " + ec.message());
     const std::string zip = dir + "/in/package.zip";
-    std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    {
+        std::ofstream file(zip, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        file.close();
+        if (!file) fuzzSetUpFailed("writing the input to " + zip);
+    }
     tessera::extension::extractUpdatePackage(zip, dir + "/in/root/", true);
     tessera::extension::extractUpdatePackage(zip, dir + "/in/root/", false);
     for (const auto& entry : fs::directory_iterator(dir + "/in", ec)) {

@@ -73,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size() - 4));
         for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
         mkdir(prefs.c_str(), 0700);
-        if (!fuzzWriteFile(storePath, bytes.data(), bytes.size())) return 0;
+        if (!fuzzWriteFile(storePath, bytes.data(), bytes.size())) fuzzSetUpFailedErrno("writing the input to " + storePath);
     } else {
-        if (!fuzzWriteFile(UserDefault::getXMLFilePath(), bytes.data(), bytes.size())) return 0;
+        if (!fuzzWriteFile(UserDefault::getXMLFilePath(), bytes.data(), bytes.size()))
+            fuzzSetUpFailedErrno("writing the input to " + UserDefault::getXMLFilePath());
         for (std::string& key : legacyKeys(bytes)) keys.push_back(std::move(key));
     }
 

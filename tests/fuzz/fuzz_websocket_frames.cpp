@@ -58,14 +58,13 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzServer* server = FuzzServer::start(false);
-    if (server == nullptr) return 0;
     const std::string frames(reinterpret_cast<const char*>(data), size);
     server->setAnswer([frames](const std::string& head) { return answerUpgrade(head, frames); });
     Ending delegate;
     auto socket = std::make_unique<WebSocket>();
     socket->setMaxMessageSize(4096);
     socket->init(delegate, "ws://127.0.0.1:" + std::to_string(server->port()) + "/frames");
-    fuzzPumpUntil([&delegate] { return delegate.ended; });
+    fuzzPumpUntil("WebSocket close or error", [&delegate] { return delegate.ended; });
     socket.reset();
     return 0;
 }

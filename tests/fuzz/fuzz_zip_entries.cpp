@@ -15,7 +15,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzzInputFile("fuzz.zip", data, size);
-    if (path.empty()) return 0;
     std::vector<std::string> names;
     if (unzFile archive = unzOpen64(path.c_str())) {
         for (int status = unzGoToFirstFile(archive); status == UNZ_OK && names.size() < 16;

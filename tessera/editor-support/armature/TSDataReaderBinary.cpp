@@ -233,7 +233,7 @@ MovementBoneData* binaryReadMovementBone(const BinaryReader& reader, const stExp
             for (int f = 0; f < frames; ++f) {
                 FrameData* frame = binaryReadFrame(reader, &elements[f]);
                 if (version < 0.3f) {
-                    frame->frameID = static_cast<int>(movementBone->duration);
+                    frame->frameID = readersteps::frameIndexOf(reader.context, movementBone);
                     movementBone->duration += frame->duration;
                 }
                 movementBone->addFrameData(frame);

@@ -151,7 +151,7 @@ MovementBoneData* jsonReadMovementBone(const JsonValue& value, LoadContext* cont
     for (int i = 0; i < count; ++i) {
         FrameData* frame = jsonReadFrame(helper->getSubDictionary(value, "frame_data", i), context);
         if (context->dataVersion < 0.3f) {
-            frame->frameID = static_cast<int>(movementBone->duration);
+            frame->frameID = readersteps::frameIndexOf(context, movementBone);
             movementBone->duration += frame->duration;
         }
         movementBone->addFrameData(frame);

@@ -1,5 +1,7 @@
 #include "tessera/editor-support/armature/TSDataReaderSteps.h"
 
+#include "tessera/core/TSLog.h"
+
 namespace studio {
 namespace readersteps {
 
@@ -29,9 +31,21 @@ void addClosingFrame(LoadContext* context, MovementBoneData* movementBone)
     if (movementBone->frameList.empty()) return;
     auto* frame = new FrameData();
     frame->copy(movementBone->frameList.back());
-    frame->frameID = static_cast<int>(movementBone->duration);
+    frame->frameID = frameIndexOf(context, movementBone);
     movementBone->addFrameData(frame);
     DataReaderHelper::dispose(context, frame);
+}
+
+int frameIndexOf(LoadContext* context, MovementBoneData* movementBone)
+{
+    constexpr float kLowest = -2147483648.0f;
+    constexpr float kHighest = 2147483520.0f;  // the largest float below 2^31
+    const float duration = movementBone->duration;
+    if (duration >= kLowest && duration <= kHighest) return static_cast<int>(duration);
+    tessera::log("DataReaderHelper: frames of \"%s\" in \"%s\" last past the frame range; clamped",
+                 movementBone->name.c_str(), context->filePath.c_str());
+    movementBone->duration = duration < 0 ? kLowest : kHighest;
+    return static_cast<int>(movementBone->duration);
 }
 
 void addBone(LoadContext* context, ArmatureData* armature, BoneData* bone)

@@ -13,6 +13,9 @@ namespace readersteps {
 void unwrapSkews(MovementBoneData* movementBone);
 // Appends a copy of the last frame at the movement bone's duration.
 void addClosingFrame(LoadContext* context, MovementBoneData* movementBone);
+// The frame index that a movement bone's running duration stands for. The durations come
+// from the file: a total past the int range is clamped, with a log line, not converted.
+int frameIndexOf(LoadContext* context, MovementBoneData* movementBone);
 // Inserts into a by-name map without letting a replaced entry die on the loader thread.
 void addBone(LoadContext* context, ArmatureData* armature, BoneData* bone);
 void addMovement(LoadContext* context, AnimationData* animation, MovementData* movement);

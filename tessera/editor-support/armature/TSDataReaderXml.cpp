@@ -1,5 +1,8 @@
 // The export tool's XML: y down and degrees, turned into y-up radians here.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <tinyxml2.h>
 
@@ -15,11 +18,37 @@ namespace studio {
 namespace {
 
 constexpr float kXmlDegreesToRadians = 0.017453292f;
+// The largest frame count a movement bone keeps: its duration is a float that the closing
+// frame turns back into an int, and the next float above this is 2^31.
+constexpr long long kXmlMaxFrameTotal = 2147483520;
 
+// A number past the int range is refused (the attribute counts as missing) rather than wrapped.
 bool xmlReadInt(const tinyxml2::XMLElement* element, const char* name, int* value)
 {
     const char* text = element->Attribute(name);
-    return text != nullptr && std::sscanf(text, "%d", value) == 1;
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    if (errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+        tessera::log("DataReaderHelper: %s=\"%s\" of <%s> is out of range; ignored", name, text, element->Name());
+        return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// A colour channel is the integer part of its percentage times 2.55 plus its offset; sums past
+// the int range are clamped.
+int xmlColourChannel(int percent, int offset, const LoadContext* context)
+{
+    const double channel = percent * 2.55 + offset;
+    if (channel > static_cast<double>(INT_MIN) - 1.0 && channel < static_cast<double>(INT_MAX) + 1.0)
+        return static_cast<int>(channel);
+    tessera::log("DataReaderHelper: colour channel %.0f in \"%s\" is out of range; clamped", channel,
+                 context->filePath.c_str());
+    return channel < 0 ? INT_MIN : INT_MAX;
 }
 
 bool xmlReadFloat(const tinyxml2::XMLElement* element, const char* name, float* value)
@@ -159,10 +188,10 @@ FrameData* xmlReadFrame(const tinyxml2::XMLElement* element, const tinyxml2::XML
         xmlReadInt(colour, "rM", &redPercent);
         xmlReadInt(colour, "gM", &greenPercent);
         xmlReadInt(colour, "bM", &bluePercent);
-        frame->a = static_cast<int>(alphaPercent * 2.55 + alpha);
-        frame->r = static_cast<int>(redPercent * 2.55 + red);
-        frame->g = static_cast<int>(greenPercent * 2.55 + green);
-        frame->b = static_cast<int>(bluePercent * 2.55 + blue);
+        frame->a = xmlColourChannel(alphaPercent, alpha, context);
+        frame->r = xmlColourChannel(redPercent, red, context);
+        frame->g = xmlColourChannel(greenPercent, green, context);
+        frame->b = xmlColourChannel(bluePercent, blue, context);
         frame->isUseColorInfo = true;
     }
 
@@ -190,10 +219,10 @@ MovementBoneData* xmlReadMovementBone(const tinyxml2::XMLElement* element, const
         for (const tinyxml2::XMLElement* f = parent->FirstChildElement("f"); f; f = f->NextSiblingElement("f"))
             parentFrames.push_back(f);
     size_t parentIndex = 0;
-    int parentTotal = 0;
+    long long parentTotal = 0;  // wide: durations near the int limits add up past them
     int parentDuration = 0;
     const tinyxml2::XMLElement* parentFrame = nullptr;
-    int total = 0;
+    long long total = 0;
 
     for (const tinyxml2::XMLElement* f = element->FirstChildElement("f"); f; f = f->NextSiblingElement("f")) {
         if (parent != nullptr) {
@@ -207,8 +236,13 @@ MovementBoneData* xmlReadMovementBone(const tinyxml2::XMLElement* element, const
         }
         FrameData* frame = xmlReadFrame(f, parentFrame, context);
         movementBone->addFrameData(frame);
-        frame->frameID = total;
+        frame->frameID = static_cast<int>(total);
         total += frame->duration;
+        if (total > kXmlMaxFrameTotal || total < INT_MIN) {
+            tessera::log("DataReaderHelper: frames of \"%s\" in \"%s\" last past the frame range; clamped",
+                         movementBone->name.c_str(), context->filePath.c_str());
+            total = total < 0 ? INT_MIN : kXmlMaxFrameTotal;
+        }
         movementBone->duration = static_cast<float>(total);
         DataReaderHelper::dispose(context, frame);
     }
