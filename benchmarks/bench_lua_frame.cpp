@@ -10,8 +10,12 @@
 // needs an X display; benchmarks/lua-frame-vs-love runs it under Xvfb beside the other
 // engine.
 //
+// The scripts see what the player's scripts see: the same modules are opened.
+//
 // The benchmark's time is the frame's wall time. Counters, per frame:
-//   script_ms       the script's update (10,000 setPosition calls), wall time
+//   loop_ms         the script's loop of 10,000 setPosition calls, timed by the script
+//                   itself with a monotonic clock (love's twin times its loops the same way)
+//   script_ms       the whole call of the script's update, timed here (wall time)
 //   engine_cpu_ms   this thread's CPU time outside the script: events, visit, batching,
 //                   GL calls and the driver's work on this thread
 //   process_cpu_ms  every thread's CPU time, the rasteriser's threads included
@@ -59,16 +63,29 @@ double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// One frame; adds the script's wall and CPU time.
-bool frame(lua_State* L, GLViewImpl* view, double* scriptWall, double* scriptCpu) {
+struct ScriptTimes {
+    double loop = 0;  // as the script measured its loop
+    double wall = 0;
+    double cpu = 0;
+};
+
+// One frame; adds the script's times.
+bool frame(lua_State* L, GLViewImpl* view, ScriptTimes* times) {
     view->pollEvents();
     const double wall0 = wallSeconds();
     const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     lua_getglobal(L, "benchUpdate");
     lua_pushnumber(L, 1.0 / 60);
-    if (lua_pcall(L, 1, 0, 0) != 0) return false;
-    *scriptCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-    *scriptWall += wallSeconds() - wall0;
+    if (lua_pcall(L, 1, 1, 0) != 0) return false;
+    times->cpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    times->wall += wallSeconds() - wall0;
+    if (!lua_isnumber(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "benchUpdate returned no loop time");
+        return false;
+    }
+    times->loop += lua_tonumber(L, -1);
+    lua_pop(L, 1);
     Director::getInstance()->mainLoop();
     glFinish();
     return true;
@@ -95,23 +112,29 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
+    // Once per state, as the player does at launch (both benchmarks may share the state).
+    static lua_State* opened = nullptr;
+    if (opened != L) {
+        register_script_modules(L);
+        opened = L;
+    }
     // The script's update is called here, once a frame, to time it alone.
     engine->executeString("benchDrivesUpdates = true; package.loaded['src_et/main'] = nil; require('src_et/main')");
     lua_getglobal(L, "benchUpdate");
     const bool loaded = lua_isfunction(L, -1);
     lua_pop(L, 1);
 
-    double scriptWall = 0, scriptCpu = 0;
+    ScriptTimes times;
     bool ok = loaded;
-    for (int i = 0; ok && i < kWarmUpFrames; ++i) ok = frame(L, view, &scriptWall, &scriptCpu);
+    for (int i = 0; ok && i < kWarmUpFrames; ++i) ok = frame(L, view, &times);
     if (!ok) {
         state.SkipWithError(loaded ? lua_tostring(L, -1) : "the scene script did not load");
     } else {
-        scriptWall = scriptCpu = 0;
+        times = ScriptTimes();
         const double threadCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         for (auto _ : state) {
-            if (!frame(L, view, &scriptWall, &scriptCpu)) {
+            if (!frame(L, view, &times)) {
                 state.SkipWithError(lua_tostring(L, -1));
                 break;
             }
@@ -119,8 +142,9 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
         const double frames = double(state.iterations());
         const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu0;
         const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0;
-        state.counters["script_ms"] = scriptWall * 1e3 / frames;
-        state.counters["engine_cpu_ms"] = (threadCpu - scriptCpu) * 1e3 / frames;
+        state.counters["loop_ms"] = times.loop * 1e3 / frames;
+        state.counters["script_ms"] = times.wall * 1e3 / frames;
+        state.counters["engine_cpu_ms"] = (threadCpu - times.cpu) * 1e3 / frames;
         state.counters["process_cpu_ms"] = processCpu * 1e3 / frames;
     }
     director->end();

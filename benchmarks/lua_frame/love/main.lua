@@ -6,7 +6,9 @@
 -- fixed 1/60 s step, prints the mean times per frame and quits:
 --   frame_ms  the whole frame: events, update, draw, present (the swap copies the
 --             finished frame to the window, so its drawing is complete)
---   script_ms love.update and love.draw together: the script's updates and draw calls
+--   loop_ms   the per-sprite loops: love.update's loop and love.draw's loop of draw calls,
+--             each timed inside its function with love.timer.getTime, as Tessera's
+--             script times its loop of setPosition calls
 
 local WIDTH, HEIGHT, COUNT, SIZE = 800, 600, 10000, 32
 local WARMUP = tonumber(os.getenv("LUA_FRAME_WARMUP") or "") or 30
@@ -20,6 +22,8 @@ end
 
 local image
 local xs, ys, vxs, vys = {}, {}, {}, {}
+local getTime = love.timer.getTime
+local loopTime = 0  -- both loops, this frame
 
 function love.load()
     local source = love.filesystem.getSource()
@@ -36,6 +40,7 @@ function love.load()
 end
 
 function love.update(dt)
+    local start = getTime()
     local maxX, maxY = WIDTH - SIZE, HEIGHT - SIZE
     for i = 1, COUNT do
         local x, y = xs[i] + vxs[i] * dt, ys[i] + vys[i] * dt
@@ -43,42 +48,42 @@ function love.update(dt)
         if y < 0 then y, vys[i] = -y, -vys[i] elseif y > maxY then y, vys[i] = 2 * maxY - y, -vys[i] end
         xs[i], ys[i] = x, y
     end
+    loopTime = getTime() - start
 end
 
 function love.draw()
+    local start = getTime()
     local draw = love.graphics.draw
     for i = 1, COUNT do
         draw(image, xs[i], ys[i])
     end
+    loopTime = loopTime + (getTime() - start)
 end
 
 function love.run()
     love.load()
-    local getTime = love.timer.getTime
-    local frame, frameTotal, scriptTotal = 0, 0, 0
+    local frame, frameTotal, loopTotal = 0, 0, 0
     local last = getTime()
     return function()
         love.event.pump()
         for name in love.event.poll() do
             if name == "quit" then return 0 end
         end
-        local start = getTime()
         love.update(1 / 60)
         love.graphics.origin()
         love.graphics.clear(0, 0, 0)
         love.draw()
-        local drawn = getTime()
         love.graphics.present()
         local now = getTime()
         frame = frame + 1
         if frame > WARMUP then
             frameTotal = frameTotal + (now - last)
-            scriptTotal = scriptTotal + (drawn - start)
+            loopTotal = loopTotal + loopTime
         end
         last = now
         if frame == WARMUP + FRAMES then
             print(string.format("frame_ms %.3f", frameTotal * 1000 / FRAMES))
-            print(string.format("script_ms %.3f", scriptTotal * 1000 / FRAMES))
+            print(string.format("loop_ms %.3f", loopTotal * 1000 / FRAMES))
             return 0
         end
     end

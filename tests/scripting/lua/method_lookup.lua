@@ -26,6 +26,24 @@ tolua.setpeer(other, {greeting = "hi"})
 t.eq(other.greeting, "hi", "peer field")
 t.eq(other:getTag(), -1, "methods still found past the peer")
 
+-- A peer taken away takes its fields; a peer's own __index is consulted, as tolua++ does.
+tolua.setpeer(other, nil)
+t.eq(other.greeting, nil, "peer removed")
+t.eq(other:getTag(), -1, "methods after the peer went")
+tolua.setpeer(other, setmetatable({}, {__index = function(_, key) return key == "inherited" and 5 or nil end}))
+t.eq(other.inherited, 5, "a peer's __index")
+t.eq(other:getTag(), -1, "methods past a peer with an __index")
+
+-- An object with a field keeps its fields and methods in a compiled loop.
+local tagged = ts.Sprite:create()
+tagged.tag2 = 3
+local sum = 0
+for i = 1, 1000 do
+    tagged:setPosition(i, 0)
+    sum = sum + tagged.tag2 + tagged:getPositionX()
+end
+t.eq(sum, 3000 + 500500, "fields and methods in a loop")
+
 -- A method replaced on the class, or added to it with rawset, is seen at once.
 local original = ts.Node.getLocalZOrder
 ts.Node.getLocalZOrder = function() return 99 end

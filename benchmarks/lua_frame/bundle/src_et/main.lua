@@ -2,8 +2,10 @@
 -- each moved every frame with a bounce off the edges. benchmarks/lua_frame/love/main.lua
 -- is the same scene for the engine we compare with (same start, same steps).
 --
--- bench_lua_frame calls benchUpdate itself, once a frame, to time it alone; run by the
--- player (--bundle this folder --size 800x600), the scheduler calls it.
+-- bench_lua_frame calls benchUpdate itself, once a frame; benchUpdate returns the seconds
+-- its loop of setPosition calls took, timed here with one monotonic clock as love's twin
+-- times its loops with love.timer.getTime. Run by the player (--bundle this folder --size
+-- 800x600), the scheduler calls it.
 
 local WIDTH, HEIGHT, COUNT, SIZE = 800, 600, 10000, 32
 local SHOW_ALL = 2
@@ -16,6 +18,20 @@ local seed = 20240101
 local function random()
     seed = (seed * 16807) % 2147483647
     return seed / 2147483647
+end
+
+-- CLOCK_MONOTONIC through LuaJIT's FFI (LuaSocket's gettime reads the wall clock, which
+-- may step). The type is declared once per state: the benchmark loads this file twice.
+local ffi = require("ffi")
+if not pcall(ffi.typeof, "struct lua_frame_timespec") then
+    ffi.cdef("struct lua_frame_timespec { long tv_sec; long tv_nsec; };"
+             .. "int clock_gettime(int clock, struct lua_frame_timespec* now);")
+end
+local CLOCK_MONOTONIC = 1
+local now = ffi.new("struct lua_frame_timespec")
+local function clock()
+    ffi.C.clock_gettime(CLOCK_MONOTONIC, now)
+    return tonumber(now.tv_sec) + tonumber(now.tv_nsec) * 1e-9
 end
 
 local scene = ts.Scene:create()
@@ -34,6 +50,7 @@ end
 director:runWithScene(scene)
 
 function benchUpdate(dt)
+    local start = clock()
     local maxX, maxY = WIDTH - SIZE, HEIGHT - SIZE
     for i = 1, COUNT do
         local x, y = xs[i] + vxs[i] * dt, ys[i] + vys[i] * dt
@@ -42,6 +59,7 @@ function benchUpdate(dt)
         xs[i], ys[i] = x, y
         sprites[i]:setPosition(x, y)
     end
+    return clock() - start
 end
 
 if not benchDrivesUpdates then

@@ -240,11 +240,26 @@ constexpr int kFastIndexLevels = 8;
 const char kFastIndexHead[] = R"lua(
 local slowIndex, slowNewIndex = ...
 local rawget, getmetatable, type = rawget, getmetatable, type
--- Userdata that may have a peer table: weak keys, so they go with their userdata.
-local mayHavePeer = setmetatable({}, {__mode = "k"})
+local tolua = rawget(_G, "tolua")
+local getpeer = tolua and rawget(tolua, "getpeer")
+-- The peer tables of userdata that scripts gave fields or a peer, read here as tolua++
+-- reads them, so that such objects keep the fast lookup (tolua++'s C lookup in a loop
+-- costs as much again as the call it finds). Weak both ways: an entry goes with its
+-- userdata even when the peer refers back to it. `unknown` without tolua.getpeer.
+local peers = setmetatable({}, {__mode = "kv"})
+local unknown = {}
+local function notePeer(object)
+    if getpeer == nil then peers[object] = unknown else peers[object] = getpeer(object) end
+end
 local function index(object, key)
-    if type(object) ~= "userdata" or type(key) ~= "string" or mayHavePeer[object] then
+    if type(object) ~= "userdata" or type(key) ~= "string" then
         return slowIndex(object, key)
+    end
+    local peer = peers[object]
+    if peer ~= nil then
+        if peer == unknown then return slowIndex(object, key) end
+        local value = peer[key]  -- not raw, as tolua++
+        if value ~= nil then return value end
     end
     local class = getmetatable(object)
     local value, getters
@@ -263,15 +278,14 @@ const char kFastIndexTail[] = R"lua(
     return slowIndex(object, key)
 end
 local function newindex(object, key, value)
-    if type(object) == "userdata" then mayHavePeer[object] = true end
-    return slowNewIndex(object, key, value)
+    slowNewIndex(object, key, value)
+    if type(object) == "userdata" then notePeer(object) end
 end
-local tolua = rawget(_G, "tolua")
 local setpeer = tolua and rawget(tolua, "setpeer")
 if setpeer then
     tolua.setpeer = function(object, peer)
-        if type(object) == "userdata" then mayHavePeer[object] = true end
-        return setpeer(object, peer)
+        setpeer(object, peer)
+        if type(object) == "userdata" then notePeer(object) end
     end
 end
 return index, newindex

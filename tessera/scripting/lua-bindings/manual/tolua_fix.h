@@ -60,10 +60,11 @@ int toluafix_check_function(lua_State* L, int index, const char* typeName, int d
 
 // Makes member lookup on tracked userdata cheap: the __index of every class metatable
 // registered so far becomes a Lua function (which the JIT compiles) that walks the
-// class metatables itself, and hands everything else to tolua++'s own lookup: keys
-// that are not strings, properties, class tables, and userdata that may carry a peer
-// table (any that a script assigned a field to or gave a peer). Run after the
-// registrations; classes registered later keep tolua++'s lookup until it runs again.
+// class metatables itself, after the peer table of userdata that a script assigned a
+// field to or gave a peer (read as tolua++ reads it), and hands everything else to
+// tolua++'s own lookup: keys that are not strings, properties and class tables. Run
+// after the registrations; classes registered later keep tolua++'s lookup until it runs
+// again.
 void toluafix_install_fast_index(lua_State* L);
 
 // Convenience for bindings: push a Ref under its registered type (fallback `typeName`).
