@@ -1,6 +1,8 @@
 #include "tessera/platform/TSImage.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,77 @@ const TraitsMap& traitsMap() {
         {PixelFormat::PVRTC4A, {4, true, true}},
     };
     return map;
+}
+
+// Bytes one level of `format` takes at width x height with packed rows (as the texture
+// uploads a single level: it picks an unpack alignment its rows already meet), or -1 for
+// formats no image holds. Block formats take whole blocks; PVRTC at least 2x2 of them.
+int64_t levelBytesNeeded(PixelFormat format, int width, int height) {
+    const int64_t w = width;
+    const int64_t h = height;
+    switch (format) {
+    case PixelFormat::PVRTC2:
+    case PixelFormat::PVRTC2A:
+        return std::max<int64_t>((w + 7) / 8, 2) * std::max<int64_t>((h + 3) / 4, 2) * 8;
+    case PixelFormat::PVRTC4:
+    case PixelFormat::PVRTC4A:
+        return std::max<int64_t>((w + 3) / 4, 2) * std::max<int64_t>((h + 3) / 4, 2) * 8;
+    case PixelFormat::ETC:
+    case PixelFormat::S3TC_DXT1:
+    case PixelFormat::ATC_RGB:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 8;
+    case PixelFormat::S3TC_DXT3:
+    case PixelFormat::S3TC_DXT5:
+    case PixelFormat::ATC_EXPLICIT_ALPHA:
+    case PixelFormat::ATC_INTERPOLATED_ALPHA:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 16;
+    default:
+        break;
+    }
+    const PixelFormatTraits* traits = getPixelFormatTraits(format);
+    if (!traits || traits->compressed) {
+        return -1;
+    }
+    return w * h * (traits->bpp / 8);
+}
+
+// Whether every level a reader left behind holds the bytes its size and format need, so
+// that nothing downstream reads past one. Logs the first that does not.
+bool levelsHoldTheirPixels(Image& image) {
+    const int width = image.getWidth();
+    const int height = image.getHeight();
+    const PixelFormat format = image.getRenderFormat();
+    if (width <= 0 || height <= 0) {
+        log("Image: a picture of %dx%d pixels is refused", width, height);
+        return false;
+    }
+    if (levelBytesNeeded(format, 1, 1) < 0) {
+        log("Image: pixel format %d has no known level size", static_cast<int>(format));
+        return false;
+    }
+    const int count = image.getNumberOfMipmaps();
+    if (count < 0 || count > Image::MIPMAP_MAX) {
+        log("Image: %d mipmaps is not a mip chain", count);
+        return false;
+    }
+    // Without a mip table the pixels themselves are the one level.
+    MipmapInfo single;
+    single.address = image.getData();
+    single.len = static_cast<int>(std::min<ssize_t>(image.getDataLen(), INT32_MAX));
+    const MipmapInfo* levels = count > 0 ? image.getMipmaps() : &single;
+    int w = width;
+    int h = height;
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        const int64_t needed = levelBytesNeeded(format, w, h);
+        if (!levels[i].address || levels[i].len < needed) {
+            log("Image: level %d (%dx%d, format %d) has %d bytes, it needs %lld", i, w, h,
+                static_cast<int>(format), levels[i].address ? levels[i].len : 0, static_cast<long long>(needed));
+            return false;
+        }
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+    }
+    return true;
 }
 
 } // namespace
@@ -150,27 +223,46 @@ Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
 
 bool Image::decodeByFormat(const unsigned char* data, ssize_t dataLen) {
     _fileType = detectFormat(data, dataLen);
+    bool ok = false;
     switch (_fileType) {
     case Format::PNG:
-        return initWithPngData(data, dataLen);
+        ok = initWithPngData(data, dataLen);
+        break;
     case Format::JPG:
-        return initWithJpgData(data, dataLen);
+        ok = initWithJpgData(data, dataLen);
+        break;
     case Format::TIFF:
-        return initWithTiffData(data, dataLen);
+        ok = initWithTiffData(data, dataLen);
+        break;
     case Format::WEBP:
-        return initWithWebpData(data, dataLen);
+        ok = initWithWebpData(data, dataLen);
+        break;
     case Format::PVR:
-        return initWithPVRData(data, dataLen);
+        ok = initWithPVRData(data, dataLen);
+        break;
     case Format::ETC:
-        return initWithETCData(data, dataLen);
+        ok = initWithETCData(data, dataLen);
+        break;
     case Format::S3TC:
-        return initWithS3TCData(data, dataLen);
+        ok = initWithS3TCData(data, dataLen);
+        break;
     case Format::ATITC:
-        return initWithATITCData(data, dataLen);
+        ok = initWithATITCData(data, dataLen);
+        break;
     default:
         // No signature: TGA has none, so everything else is tried as TGA.
-        return initWithTGAData(data, dataLen);
+        ok = initWithTGAData(data, dataLen);
+        break;
     }
+    // A reader's slip must not become a short buffer in the GL's hands, and a refused
+    // file leaves no half-read pixels behind.
+    if (ok && !levelsHoldTheirPixels(*this)) {
+        ok = false;
+    }
+    if (!ok) {
+        freePixels();
+    }
+    return ok;
 }
 
 void Image::premultipliedAlpha() {
@@ -274,18 +366,27 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
         }
         const size_t rowBytes = png_get_rowbytes(png, info);
         const size_t total = rowBytes * height;
-        pixels = static_cast<unsigned char*>(malloc(total ? total : 1));
-        rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * (height ? height : 1)));
-        if (pixels && rows) {
-            for (png_uint_32 i = 0; i < height; ++i) {
-                rows[i] = pixels + i * rowBytes;
+        const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
+        if (uint64_t(width) * height > MAX_DECODED_PIXELS) {
+            log("Image: PNG size %ux%u is too large", width, height);
+        } else if (rowBytes != static_cast<size_t>(width) * (traits->bpp / 8)) {
+            // After the transforms above every row is 8-bit channels; anything else would
+            // leave the level shorter or longer than its format says.
+            log("Image: PNG rows of %zu bytes do not fit %u pixels of %d bits", rowBytes, width, traits->bpp);
+        } else {
+            pixels = static_cast<unsigned char*>(malloc(total ? total : 1));
+            rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * (height ? height : 1)));
+            if (pixels && rows) {
+                for (png_uint_32 i = 0; i < height; ++i) {
+                    rows[i] = pixels + i * rowBytes;
+                }
+                png_read_image(png, rows);
+                png_read_end(png, nullptr);
+                _width = static_cast<int>(width);
+                _height = static_cast<int>(height);
+                _dataLen = static_cast<ssize_t>(total);
+                ok = true;
             }
-            png_read_image(png, rows);
-            png_read_end(png, nullptr);
-            _width = static_cast<int>(width);
-            _height = static_cast<int>(height);
-            _dataLen = static_cast<ssize_t>(total);
-            ok = true;
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
@@ -311,6 +412,9 @@ using imagecodec::JpegErrorManager;
 using imagecodec::jpegErrorExit;
 using imagecodec::jpegSilentMessage;
 
+// Four times what a Huffman-coded file can reach (one bit per 8x8 luma block).
+constexpr uint64_t kJpegPixelsPerByte = 2048;
+
 } // namespace
 
 bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
@@ -333,6 +437,14 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // Every 8x8 block costs at least a bit or two of coded data, so no real file holds
+    // more than a few hundred pixels a byte; past that the decoder would invent the whole
+    // picture from nothing, at full cost.
+    if (uint64_t(info.image_width) * info.image_height > uint64_t(dataLen) * kJpegPixelsPerByte) {
+        log("Image: JPEG of %zd bytes cannot hold %ux%u pixels", dataLen, info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     if (info.jpeg_color_space == JCS_GRAYSCALE) {
         info.out_color_space = JCS_GRAYSCALE;
         _renderFormat = PixelFormat::I8;
@@ -341,6 +453,14 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         _renderFormat = PixelFormat::RGB888;
     }
     jpeg_start_decompress(&info);
+    // The rows are sized by what the decoder gives, the level by the format named above.
+    const int wantedComponents = _renderFormat == PixelFormat::I8 ? 1 : 3;
+    if (info.output_components != wantedComponents) {
+        log("Image: JPEG gives %d components per pixel, %d were asked for", info.output_components,
+            wantedComponents);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     _width = static_cast<int>(info.output_width);
     _height = static_cast<int>(info.output_height);
     _hasPremultipliedAlpha = false;
@@ -421,6 +541,8 @@ void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 void tiffSilentHandler(const char*, const char*, va_list) {}
 
+constexpr uint64_t kTiffPixelsPerByte = 4096;
+
 } // namespace
 
 bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
@@ -441,6 +563,14 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
         log("Image: TIFF size %ux%u is too large", width, height);
         return false;
     }
+    // LZW, the strongest coding in common use, restarts its table every few thousand codes,
+    // so no byte of a real file stands for more than a few thousand pixels; past that the
+    // raster would be made (and read row by row) for data that is not there.
+    if (uint64_t(width) * height > uint64_t(dataLen) * kTiffPixelsPerByte) {
+        TIFFClose(tif);
+        log("Image: TIFF of %zd bytes cannot hold %ux%u pixels", dataLen, width, height);
+        return false;
+    }
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _renderFormat = PixelFormat::RGBA8888;
@@ -450,9 +580,10 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     // little-endian target, so the raster is read straight into the pixels.
     auto* pixels = pixelCount ? static_cast<unsigned char*>(malloc(pixelCount * 4)) : nullptr;
     // A raster that cannot be made or read fails the load rather than leaving the
-    // pixels unfilled.
+    // pixels unfilled; it stops at the first strip or tile that fails, not after trying
+    // every row of a picture whose data is missing.
     if (pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
-                                            ORIENTATION_TOPLEFT, 0)) {
+                                            ORIENTATION_TOPLEFT, 1)) {
         ok = true;
     }
     TIFFClose(tif);

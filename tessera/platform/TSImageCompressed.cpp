@@ -67,6 +67,13 @@ bool Image::decodeBlockChain(const BlockChain& chain, const unsigned char* data,
             log("Image: %s level %d (%dx%d) runs past the file", chain.container, i, w, h);
             return false;
         }
+        // KTX says each level's length just before it; one that disagrees with the
+        // format's block count misplaces every level after it.
+        if (chain.levelGap == 4 && readLE32(data + encodedOffset - 4) != level.encodedSize) {
+            log("Image: %s level %d (%dx%d) claims %u bytes, its blocks take %lld", chain.container, i, w, h,
+                readLE32(data + encodedOffset - 4), static_cast<long long>(level.encodedSize));
+            return false;
+        }
         decodedTotal += level.decodedSize;
         encodedOffset += level.encodedSize + chain.levelGap;
         width >>= 1;
@@ -162,7 +169,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
                                                       : BlockKind::NONE;
         chain.deviceFormat = chain.kind == BlockKind::DXT3 ? PixelFormat::S3TC_DXT3 : PixelFormat::S3TC_DXT5;
     }
-    if (chain.width < 0 || chain.height < 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+    if (chain.width <= 0 || chain.height <= 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
         log("Image: DDS size %dx%d is not supported", chain.width, chain.height);
         return false;
     }
@@ -204,7 +211,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         log("Image: KTX internal format 0x%X is not an ATC format", readLE32(data + 28));
         return false;
     }
-    if (chain.width < 0 || chain.height < 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+    if (chain.width <= 0 || chain.height <= 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
         log("Image: KTX size %dx%d is not supported", chain.width, chain.height);
         return false;
     }

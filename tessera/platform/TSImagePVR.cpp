@@ -1,4 +1,5 @@
 // PVR containers, versions 2 and 3.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +67,12 @@ bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 // ETC1 levels are whole 4x4 blocks of 8 bytes; other formats are plain pixels.
 int64_t levelSize(PixelFormat fileFormat, int width, int height, int bitsPerPixel) {
     if (isPVRTC(fileFormat)) {
-        const PVRTCDecodeMode mode = isPVRTC2(fileFormat) ? PVRTCDecodeMode::PVRTC2BPP : PVRTCDecodeMode::PVRTC4BPP;
-        return static_cast<int64_t>(pvrtcBlockCount(width, height, mode)) * 8;
+        // Whole blocks, as the GL counts them: a side that is not a multiple of the block
+        // still takes the block it starts (never fewer than the decoder reads).
+        const int64_t blockWidth = isPVRTC2(fileFormat) ? 8 : 4;
+        const int64_t across = std::max<int64_t>((width + blockWidth - 1) / blockWidth, 2);
+        const int64_t down = std::max<int64_t>((static_cast<int64_t>(height) + 3) / 4, 2);
+        return across * down * 8;
     }
     if (fileFormat == PixelFormat::ETC) {
         return static_cast<int64_t>(etc1EncodedSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
@@ -192,6 +197,12 @@ bool Image::readPVRLevels(const PVRLevels& levels) {
         offset += size;
         width = width > 1 ? width >> 1 : 1;
         height = height > 1 ? height >> 1 : 1;
+    }
+    // A header that names no level would leave the copied bytes standing in for a picture.
+    if (_numberOfMipmaps == 0) {
+        log("Image: PVR file holds no level (its %s is 0)",
+            levels.count == kPVRLevelsToLimit ? "data length" : "mipmap count");
+        return false;
     }
     if (_unpack) {
         free(_data);

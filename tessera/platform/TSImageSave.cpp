@@ -146,6 +146,13 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
         log("Image: cannot save %s: only RGBA8888 and RGB888 images are saved", filename.c_str());
         return false;
     }
+    // The writers read every row the size names.
+    const int64_t needed = int64_t(_width) * _height * (_renderFormat == PixelFormat::RGBA8888 ? 4 : 3);
+    if (_width <= 0 || _height <= 0 || _dataLen < needed) {
+        log("Image: cannot save %s: %zd bytes do not hold %dx%d pixels", filename.c_str(), _dataLen, _width,
+            _height);
+        return false;
+    }
     std::string lower = filename;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -46,6 +46,13 @@ Rect NinePatchImageParser::parseCapInset() const {
         log("NinePatchImageParser: the image must be RGBA8888 pixels");
         return Rect::ZERO;
     }
+    // The runs index the pixels by the image's size; the bytes must be there.
+    if (_image->getWidth() <= 0 || _image->getHeight() <= 0 ||
+        _image->getDataLen() / 4 / _image->getWidth() < _image->getHeight()) {
+        log("NinePatchImageParser: %zd bytes do not hold %dx%d RGBA8888 pixels", _image->getDataLen(),
+            _image->getWidth(), _image->getHeight());
+        return Rect::ZERO;
+    }
     const int x = static_cast<int>(_imageFrame.origin.x);
     const int y = static_cast<int>(_imageFrame.origin.y);
     const int width = static_cast<int>(_imageFrame.size.width);

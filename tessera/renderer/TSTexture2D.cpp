@@ -3,6 +3,7 @@
 #include "tessera/platform/TSDevice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,20 @@ void convertPixels(const unsigned char* src, ssize_t pixels, const SourceReader&
     }
 }
 
+// Bytes GL reads for one level: uncompressed rows padded to `alignment` (the last row
+// unpadded); PVRTC at least 8x8 (4 bpp) or 16x8 (2 bpp) pixels, as the GL counts them.
+int64_t levelBytesNeeded(const Texture2D::PixelFormatInfo& info, int width, int height, int alignment) {
+    const int64_t w = width;
+    const int64_t h = height;
+    if (info.compressed) {
+        const int64_t minWidth = info.bpp == 2 ? 16 : 8;
+        return (std::max(w, minWidth) * std::max<int64_t>(h, 8) * info.bpp + 7) / 8;
+    }
+    const int64_t rowBytes = (w * info.bpp + 7) / 8;
+    const int64_t paddedRow = (rowBytes + alignment - 1) / alignment * alignment;
+    return paddedRow * (h - 1) + rowBytes;
+}
+
 } // namespace
 
 PF Texture2D::s_defaultAlphaPixelFormat = PF::AUTO;
@@ -190,15 +205,25 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
                              int pixelsHigh, const Size& /*contentSize*/) {
     MipmapInfo mipmap;
     mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
-    mipmap.len = static_cast<int>(dataLen);
+    if (dataLen < 0) {
+        log("Texture2D: data length %ld is negative\n", static_cast<long>(dataLen));
+        return false;
+    }
+    mipmap.len = static_cast<int>(std::min<ssize_t>(dataLen, INT32_MAX));
     return initWithMipmaps(&mipmap, 1, pixelFormat, pixelsWide, pixelsHigh);
 }
 
 bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh) {
-    if (mipmapsNum <= 0) return false;
+    if (mipmapsNum <= 0 || pixelsWide <= 0 || pixelsHigh <= 0) {
+        log("Texture2D: %d levels of %d x %d pixels is not a texture\n", mipmapsNum, pixelsWide, pixelsHigh);
+        return false;
+    }
     const PixelFormatInfo* info = findInfo(pixelFormat);
-    if (info == nullptr) return false;
+    if (info == nullptr) {
+        log("Texture2D: pixel format %d has no GL upload\n", static_cast<int>(pixelFormat));
+        return false;
+    }
 
     if (info->compressed) {
         Configuration* config = Configuration::getInstance();
@@ -215,6 +240,23 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         if (bytesPerRow % 8 == 0) alignment = 8;
         else if (bytesPerRow % 4 == 0) alignment = 4;
         else if (bytesPerRow % 2 == 0) alignment = 2;
+    }
+
+    // GL reads what the size and format say, whatever the buffer holds: a short level
+    // is refused here, before any GL state changes. A null level reads nothing.
+    {
+        int width = pixelsWide;
+        int height = pixelsHigh;
+        for (int i = 0; i < mipmapsNum; ++i) {
+            const int64_t needed = levelBytesNeeded(*info, width, height, alignment);
+            if (mipmaps[i].address != nullptr && mipmaps[i].len < needed) {
+                log("Texture2D: level %d (%d x %d) has %d bytes, its format needs %lld\n", i, width, height,
+                    mipmaps[i].len, static_cast<long long>(needed));
+                return false;
+            }
+            width = std::max(width / 2, 1);
+            height = std::max(height / 2, 1);
+        }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
@@ -298,13 +340,16 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     const PF renderFormat = image->getRenderFormat();
     if (format == PF::AUTO || format == PF::NONE) format = renderFormat;
 
-    if (image->getNumberOfMipmaps() > 1) {
-        initWithMipmaps(image->getMipmaps(), image->getNumberOfMipmaps(), renderFormat, imageWidth, imageHeight);
+    bool ok = false;
+    if (image->getNumberOfMipmaps() > 1 || (image->isCompressed() && image->getNumberOfMipmaps() == 1)) {
+        // A compressed level's length is its own, not that of everything after the header.
+        ok = initWithMipmaps(image->getMipmaps(), image->getNumberOfMipmaps(), renderFormat, imageWidth,
+                             imageHeight);
     } else if (image->isCompressed()) {
         MipmapInfo level;
         level.address = image->getData();
-        level.len = static_cast<int>(image->getDataLen());
-        initWithMipmaps(&level, 1, renderFormat, imageWidth, imageHeight);
+        level.len = static_cast<int>(std::min<ssize_t>(image->getDataLen(), INT32_MAX));
+        ok = initWithMipmaps(&level, 1, renderFormat, imageWidth, imageHeight);
     } else {
         unsigned char* outData = nullptr;
         ssize_t outLen = 0;
@@ -312,10 +357,11 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
             convertDataToFormat(image->getData(), image->getDataLen(), renderFormat, format, &outData, &outLen);
         MipmapInfo level;
         level.address = outData;
-        level.len = static_cast<int>(outLen);
-        initWithMipmaps(&level, 1, reached, imageWidth, imageHeight);
+        level.len = static_cast<int>(std::min<ssize_t>(outLen, INT32_MAX));
+        ok = initWithMipmaps(&level, 1, reached, imageWidth, imageHeight);
         if (outData != image->getData()) std::free(outData);
     }
+    if (!ok) return false;
 
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     return true;

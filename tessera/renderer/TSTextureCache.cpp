@@ -73,7 +73,11 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
 
     Texture2D* texture = new (std::nothrow) Texture2D();
     if (texture == nullptr) return nullptr;
-    texture->initWithImage(image);
+    if (!texture->initWithImage(image)) {
+        log("TextureCache: could not make a texture of %s\n", key.c_str());
+        texture->release();
+        return nullptr;
+    }
     _textures.emplace(key, texture);
     texture->retain();
     texture->autorelease();
@@ -207,8 +211,11 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
             texture = it->second;
         } else if (request->loadSuccess) {
             texture = new (std::nothrow) Texture2D();
+            if (texture != nullptr && !texture->initWithImage(&request->image, Texture2D::getDefaultAlphaPixelFormat())) {
+                log("TextureCache: could not make a texture of %s\n", request->filename.c_str());
+                TS_SAFE_RELEASE_NULL(texture);
+            }
             if (texture != nullptr) {
-                texture->initWithImage(&request->image, Texture2D::getDefaultAlphaPixelFormat());
                 parseNinePatchImage(&request->image, texture, request->filename);
                 _textures.emplace(request->filename, texture);
                 texture->retain();

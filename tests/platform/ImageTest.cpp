@@ -208,6 +208,17 @@ TEST_F(ImageTest, JpegClaimingMoreThanAnyTextureHoldsFails) {
     EXPECT_TRUE(log.contains("JPEG size 61440x61440 is too large"));
 }
 
+TEST_F(ImageTest, JpegFarTooShortForItsFrameIsRefusedUndecoded) {
+    // 220 bytes naming 64016x1276 pixels, whose coded data ends at once: decoding it
+    // made a quarter of a gigabyte of grey and took seconds.
+    LogCapture log;
+    Decoded tiny("seed_jpeg_tiny_huge_frame.jpg");
+    EXPECT_FALSE(tiny.ok);
+    EXPECT_TRUE(log.contains("JPEG of 220 bytes cannot hold 64016x1276 pixels"));
+    // The real file of the same kind stays well inside the bound.
+    EXPECT_TRUE(Decoded("rgb.jpg").ok);
+}
+
 TEST_F(ImageTest, TiffBothByteOrders) {
     for (const char* fixture : {"src_le.tiff", "src_be.tiff"}) {
         Decoded tiff(fixture);
@@ -228,6 +239,15 @@ TEST_F(ImageTest, TiffWhosePixelsCannotBeReadFails) {
 }
 
 // Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before reading any.
+TEST_F(ImageTest, TiffFarTooShortForItsSizeIsRefusedUnread) {
+    // 321 bytes naming 6928x19713 pixels with no strips behind them: the raster of half
+    // a gigabyte was made and read row by row for seconds.
+    LogCapture log;
+    Decoded tiny("seed_tiff_strips_missing.tiff");
+    EXPECT_FALSE(tiny.ok);
+    EXPECT_TRUE(log.contains("TIFF of 321 bytes cannot hold 6928x19713 pixels"));
+}
+
 TEST_F(ImageTest, TiffClaimingMorePixelsThanAnyTextureIsRefused) {
     LogCapture log;
     Decoded decoded("oversized.tiff");
@@ -592,6 +612,69 @@ TEST_F(ImageTest, KtxAtcLevelsAndAlphaKinds) {
     ASSERT_TRUE(interpolated.ok);
     EXPECT_TRUE(near(interpolated.pixels(), source, 8));
     EXPECT_EQ(interpolated.pixels()[(8 + 1) * 4 + 3], source[(8 + 1) * 4 + 3]);
+}
+
+// ---------------------------------------------------------------------------- damaged containers
+
+namespace {
+
+Bytes with32(Bytes bytes, size_t at, uint32_t value) {
+    std::memcpy(&bytes[at], &value, 4);
+    return bytes;
+}
+
+Bytes withBE16(Bytes bytes, size_t at, unsigned value) {
+    bytes[at] = static_cast<unsigned char>(value >> 8);
+    bytes[at + 1] = static_cast<unsigned char>(value);
+    return bytes;
+}
+
+Bytes cutBy(Bytes bytes, size_t count) {
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ImageTest, DamagedContainersAreRefusedWithTheReason) {
+    // Real files with one field or one byte spoiled; each whole file loads.
+    const Bytes pvr2 = readFixture("rgb565_v2.pvr");        // 4x4, one level of 32 bytes
+    const Bytes pvr3 = readFixture("rgba8888_v3.pvr");      // 8x6, 2 levels, 8 bytes of metadata
+    const Bytes pvrtc2 = readFixture("pvrtc2_v3.pvr");      // 16x8 PVRTC 2bpp
+    const Bytes ktx = readFixture("atc_rgb.ktx");           // 16x8, 2 levels, 16 bytes of key-value data
+    const Bytes pkm = readFixture("opaque.pkm");            // 16x12
+    const Bytes dds = readFixture("grad_dxt1.dds");         // 16x16, 5 levels
+    const Bytes tga = readFixture("src_topdown.tga");       // 16x12, 32 bits
+    struct Case {
+        const char* name;
+        const Bytes* whole;
+        Bytes damaged;
+        const char* logged;
+    } cases[] = {
+        // What the fuzzer found: a header naming no level left the file's bytes standing
+        // in for a picture they are far too short for.
+        {"pvr v2 data length zero", &pvr2, with32(pvr2, 20, 0), "PVR file holds no level"},
+        {"pvr v2 data length a byte short", &pvr2, with32(pvr2, 20, 31), "runs past the data length"},
+        {"pvr v3 mipmap count zero", &pvr3, with32(pvr3, 44, 0), "PVR file holds no level"},
+        {"pvr v3 last byte cut", &pvr3, cutBy(pvr3, 1), "runs past the file"},
+        {"pvr v3 PVRTC 2bpp under its 16x8 minimum", &pvrtc2, cutBy(pvrtc2, 1), "runs past the file"},
+        {"ktx level size field disagrees", &ktx, with32(ktx, 64 + 16, 63), "claims 63 bytes, its blocks take 64"},
+        {"ktx last byte cut", &ktx, cutBy(ktx, 1), "KTX level 1 (8x4) runs past the file"},
+        {"pkm last byte cut", &pkm, cutBy(pkm, 1), "PKM blocks for 16x12 run past the file"},
+        {"pkm a block row taller", &pkm, withBE16(withBE16(pkm, 10, 16), 14, 16), "PKM blocks for 16x16"},
+        {"dds last byte cut", &dds, cutBy(dds, 1), "DDS level 4 (1x1) runs past the file"},
+        {"dds no width", &dds, with32(dds, 16, 0), "DDS size 0x16 is not supported"},
+        {"tga last byte cut", &tga, cutBy(tga, 1), "TGA status"},
+        {"tga no width", &tga, withBE16(tga, 12, 0), "TGA of 0x12 pixels holds no picture"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Decoded(*c.whole).ok) << c.name;
+        LogCapture capture;
+        Decoded damaged(c.damaged);
+        EXPECT_FALSE(damaged.ok) << c.name;
+        EXPECT_EQ(damaged->getData(), nullptr) << c.name;
+        EXPECT_TRUE(capture.contains(c.logged)) << c.name << ": " << (capture.all().empty() ? "" : capture.all().back());
+    }
 }
 
 // ---------------------------------------------------------------------------- TGA

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
@@ -23,6 +26,7 @@ using tessera::SpriteFrame;
 using tessera::Texture2D;
 using tessera::Vec2;
 using tessera::testing::colorNear;
+using tessera::testing::LogCapture;
 using tessera::testing::rgba;
 using PF = Texture2D::PixelFormat;
 
@@ -339,6 +343,73 @@ TEST_F(Texture2DTest, AFailedLevelUploadReportsFalse) {
     EXPECT_TRUE(texture->initWithMipmaps(levels, 2, PF::RGBA8888, 16, 4));
     // A width of -1 makes the first upload fail.
     EXPECT_FALSE(make()->initWithMipmaps(levels, 1, PF::RGBA8888, -1, 4));
+}
+
+TEST_F(Texture2DTest, ALevelShorterThanItsSizeAndFormatNeedIsRefused) {
+    // 3 x 2 pixels: odd rows, so the upload runs with the alignment the row length allows.
+    // PVRTC takes at least 8x8 (4 bpp) or 16x8 (2 bpp) pixels: 32 bytes either way.
+    struct Case {
+        PF format;
+        int bytes;
+    };
+    const Case cases[] = {
+        {PF::RGBA8888, 24}, {PF::BGRA8888, 24}, {PF::RGB888, 18}, {PF::RGB565, 12}, {PF::RGBA4444, 12},
+        {PF::RGB5A1, 12},   {PF::AI88, 12},     {PF::A8, 6},      {PF::I8, 6},      {PF::PVRTC4, 32},
+        {PF::PVRTC4A, 32},  {PF::PVRTC2, 32},   {PF::PVRTC2A, 32},
+    };
+    ASSERT_EQ(std::size(cases), Texture2D::getPixelFormatInfoMap().size());
+    Configuration::getInstance()->setSupportsPVRTC(true);
+    for (const Case& c : cases) {
+        // Heap copies of exactly the given length, so the sanitizer sees any read past them.
+        std::vector<unsigned char> exact(static_cast<size_t>(c.bytes), 0x7F);
+        std::vector<unsigned char> shortBy1(static_cast<size_t>(c.bytes - 1), 0x7F);
+        const bool compressed = Texture2D::getPixelFormatInfoMap().at(c.format).compressed;
+        {
+            LogCapture capture;
+            Texture2D* texture = make();
+            EXPECT_FALSE(texture->initWithData(shortBy1.data(), c.bytes - 1, c.format, 3, 2, Size(3, 2)))
+                << int(c.format);
+            EXPECT_TRUE(capture.contains("its format needs " + std::to_string(c.bytes))) << int(c.format);
+            EXPECT_EQ(texture->getName(), 0u) << "GL saw the short level, format " << int(c.format);
+        }
+        LogCapture capture;
+        const bool ok = make()->initWithData(exact.data(), c.bytes, c.format, 3, 2, Size(3, 2));
+        EXPECT_FALSE(capture.contains("its format needs")) << int(c.format);
+        // The software GL has no PVRTC: those levels pass the length check and the driver
+        // refuses them.
+        if (!compressed) {
+            EXPECT_TRUE(ok) << int(c.format);
+        }
+    }
+}
+
+TEST_F(Texture2DTest, EveryLevelOfAMipChainIsCheckedAndNullLevelsReadNothing) {
+    std::vector<unsigned char> level0(4 * 4 * 4, 0), level1(2 * 2 * 4, 0), level2(1 * 1 * 4, 0);
+    MipmapInfo levels[3] = {{level0.data(), 64}, {level1.data(), 16}, {level2.data(), 3}};
+    LogCapture capture;
+    EXPECT_FALSE(make()->initWithMipmaps(levels, 3, PF::RGBA8888, 4, 4));
+    EXPECT_TRUE(capture.contains("level 2 (1 x 1) has 3 bytes"));
+    levels[2].len = 4;
+    EXPECT_TRUE(make()->initWithMipmaps(levels, 3, PF::RGBA8888, 4, 4));
+    // A texture to render into gives no pixels: GL allocates and reads nothing.
+    EXPECT_TRUE(make()->initWithData(nullptr, 0, PF::RGBA8888, 8, 8, Size(8, 8)));
+    EXPECT_FALSE(make()->initWithData(level0.data(), -1, PF::RGBA8888, 1, 1, Size(1, 1)));
+}
+
+TEST_F(Texture2DTest, AnImageWhoseUploadFailsMakesNoTexture) {
+    // A PVRTC image kept compressed (the device claims the format) that the software GL
+    // cannot take: the texture must say so rather than report success.
+    Configuration::getInstance()->setSupportsPVRTC(true);
+    std::vector<unsigned char> pvr(52 + 32, 0);
+    const uint32_t header[] = {52, 8, 8, 0, 0x19 /* PVRTC 4bpp with alpha */, 32};
+    std::memcpy(pvr.data(), header, sizeof(header));
+    std::memcpy(&pvr[44], "PVR!", 4);
+    Image* image = new Image();
+    image->autorelease();
+    ASSERT_TRUE(image->initWithImageData(pvr.data(), static_cast<ssize_t>(pvr.size())));
+    ASSERT_EQ(image->getRenderFormat(), PF::PVRTC4A);
+    Texture2D* texture = make();
+    EXPECT_FALSE(texture->initWithImage(image));
 }
 
 TEST_F(Texture2DTest, RgbImageWithRgbaDefaultBecomesOpaqueRgba) {

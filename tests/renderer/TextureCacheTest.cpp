@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,23 @@ TEST_F(TextureCacheTest, AddImageFromAnImageKeepsTheExactKey) {
     EXPECT_EQ(texture->getReferenceCount(), 2u);  // the cache's and the pool's
     drainPool();
     EXPECT_EQ(texture->getReferenceCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, AnImageWhoseUploadFailsIsNotCached) {
+    // A PVRTC image kept compressed (the device claims the format) that the software GL
+    // cannot take: no texture, and nothing kept under the key.
+    const bool supported = Configuration::getInstance()->supportsPVRTC();
+    Configuration::getInstance()->setSupportsPVRTC(true);
+    std::vector<unsigned char> pvr(52 + 32, 0);
+    const uint32_t header[] = {52, 8, 8, 0, 0x19 /* PVRTC 4bpp with alpha */, 32};
+    std::memcpy(pvr.data(), header, sizeof(header));
+    std::memcpy(&pvr[44], "PVR!", 4);
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageData(pvr.data(), static_cast<ssize_t>(pvr.size())));
+    EXPECT_EQ(_cache->addImage(image, "unloadable"), nullptr);
+    EXPECT_EQ(_cache->getTextureForKey("unloadable"), nullptr);
+    image->release();
+    Configuration::getInstance()->setSupportsPVRTC(supported);
 }
 
 TEST_F(TextureCacheTest, Removal) {
