@@ -805,11 +805,11 @@ void Director::showStats() {
         _isStatusLabelUpdated = false;
     }
     _accumDt += _deltaTime;
-    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
-        return;
-    }
+    if (!_displayStats) return;
+    // The rate is kept even when the labels could not be made (no texture for them).
     s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
     _frameRate = 1.0f / s_smoothedDeltaTime;
+    if (_FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) return;
 
     char text[32];
     if (_accumDt > 0.1f) {
