@@ -53,6 +53,16 @@ Rect NinePatchImageParser::parseCapInset() const {
             _image->getWidth(), _image->getHeight());
         return Rect::ZERO;
     }
+    // The frame comes from a sheet's text: any float, infinite or not a number included.
+    const float frame[] = {_imageFrame.origin.x, _imageFrame.origin.y, _imageFrame.size.width,
+                           _imageFrame.size.height};
+    for (const float value : frame) {
+        if (!(value > -2147483648.0f && value < 2147483648.0f)) {
+            log("NinePatchImageParser: frame %g,%g %gx%g is not a pixel rectangle", frame[0], frame[1], frame[2],
+                frame[3]);
+            return Rect::ZERO;
+        }
+    }
     const int x = static_cast<int>(_imageFrame.origin.x);
     const int y = static_cast<int>(_imageFrame.origin.y);
     const int width = static_cast<int>(_imageFrame.size.width);
@@ -60,8 +70,8 @@ Rect NinePatchImageParser::parseCapInset() const {
     // A rotated frame is stored height pixels wide and width pixels high.
     const int storedWidth = _isRotated ? height : width;
     const int storedHeight = _isRotated ? width : height;
-    if (x < 0 || y < 0 || storedWidth <= 0 || storedHeight <= 0 || x + storedWidth > _image->getWidth() ||
-        y + storedHeight > _image->getHeight()) {
+    if (x < 0 || y < 0 || storedWidth <= 0 || storedHeight <= 0 || storedWidth > _image->getWidth() - x ||
+        storedHeight > _image->getHeight() - y) {
         log("NinePatchImageParser: frame %d,%d %dx%d lies outside the %dx%d image", x, y, storedWidth, storedHeight,
             _image->getWidth(), _image->getHeight());
         return Rect::ZERO;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ImageTestSupport.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
@@ -130,4 +133,12 @@ TEST_F(NinePatchTest, FramesOutsideTheImageGiveNoInsets) {
     expectRect(parser.parseCapInset(), 0, 0, 0, 0);
     NinePatchImageParser empty;
     expectRect(empty.parseCapInset(), 0, 0, 0, 0);
+    // A sheet's frame may hold any number: infinite, not a number, past int, or a sum past int.
+    const float inf = std::numeric_limits<float>::infinity();
+    const Rect frames[] = {Rect(inf, 0, 4, 4),  Rect(0, 0, -inf, 4),           Rect(0, std::nanf(""), 4, 4),
+                           Rect(0, 0, 4, 3e9f), Rect(2147483520.f, 0, 2147483520.f, 4)};
+    for (const Rect& frame : frames) {
+        parser.setSpriteFrameInfo(png.image, frame, false);
+        expectRect(parser.parseCapInset(), 0, 0, 0, 0);
+    }
 }
