@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "UnloadableImage.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "tessera/platform/TSConfiguration.h"
@@ -400,13 +401,9 @@ TEST_F(Texture2DTest, AnImageWhoseUploadFailsMakesNoTexture) {
     // A PVRTC image kept compressed (the device claims the format) that the software GL
     // cannot take: the texture must say so rather than report success.
     Configuration::getInstance()->setSupportsPVRTC(true);
-    std::vector<unsigned char> pvr(52 + 32, 0);
-    const uint32_t header[] = {52, 8, 8, 0, 0x19 /* PVRTC 4bpp with alpha */, 32};
-    std::memcpy(pvr.data(), header, sizeof(header));
-    std::memcpy(&pvr[44], "PVR!", 4);
-    Image* image = new Image();
+    Image* image = tessera::testing::newUnloadablePvrtcImage();
+    ASSERT_NE(image, nullptr);
     image->autorelease();
-    ASSERT_TRUE(image->initWithImageData(pvr.data(), static_cast<ssize_t>(pvr.size())));
     ASSERT_EQ(image->getRenderFormat(), PF::PVRTC4A);
     Texture2D* texture = make();
     EXPECT_FALSE(texture->initWithImage(image));

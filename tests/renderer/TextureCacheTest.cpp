@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "UnloadableImage.h"
 #include "support/GLTestContext.h"
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/director/TSDirector.h"
@@ -112,12 +111,8 @@ TEST_F(TextureCacheTest, AnImageWhoseUploadFailsIsNotCached) {
     // cannot take: no texture, and nothing kept under the key.
     const bool supported = Configuration::getInstance()->supportsPVRTC();
     Configuration::getInstance()->setSupportsPVRTC(true);
-    std::vector<unsigned char> pvr(52 + 32, 0);
-    const uint32_t header[] = {52, 8, 8, 0, 0x19 /* PVRTC 4bpp with alpha */, 32};
-    std::memcpy(pvr.data(), header, sizeof(header));
-    std::memcpy(&pvr[44], "PVR!", 4);
-    Image* image = new Image();
-    ASSERT_TRUE(image->initWithImageData(pvr.data(), static_cast<ssize_t>(pvr.size())));
+    Image* image = tessera::testing::newUnloadablePvrtcImage();
+    ASSERT_NE(image, nullptr);
     EXPECT_EQ(_cache->addImage(image, "unloadable"), nullptr);
     EXPECT_EQ(_cache->getTextureForKey("unloadable"), nullptr);
     image->release();
