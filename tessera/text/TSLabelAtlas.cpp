@@ -50,8 +50,11 @@ namespace {
 
 // Why the character-map list at `plistFile` cannot make a label; empty when it can.
 std::string listFault(const std::string& plistFile, const CharMapList& list) {
-    if (!FileUtils::getInstance()->isFileExist(plistFile)) return "no such file";
-    if (list.dictionary.empty()) return "not a property list, or an empty one";
+    if (list.dictionary.empty()) {
+        // Only a failed read asks the file system again, to tell a missing file apart.
+        return FileUtils::getInstance()->isFileExist(plistFile) ? "not a property list, or an empty one"
+                                                                : "no such file";
+    }
     const auto version = list.dictionary.find("version");
     if (version != list.dictionary.end() && version->second.asInt() != 1) {
         return "version " + version->second.asString() + ", where 1 is read";
