@@ -17,6 +17,7 @@
 #include "tessera/core/TSZipUtils.h"
 #include "tessera/platform/TSImageCodecErrors.h"
 #include "tessera/platform/TSETC1.h"
+#include "tessera/platform/TSPVRTC.h"
 #include "tessera/platform/TSFileUtils.h"
 
 namespace tessera {
@@ -48,11 +49,12 @@ int64_t levelBytesNeeded(PixelFormat format, int width, int height) {
     switch (format) {
     case PixelFormat::PVRTC2:
     case PixelFormat::PVRTC2A:
-        return std::max<int64_t>((w + 7) / 8, 2) * std::max<int64_t>((h + 3) / 4, 2) * 8;
+        return pvrtcLevelBytes(width, height, PVRTCDecodeMode::PVRTC2BPP);
     case PixelFormat::PVRTC4:
     case PixelFormat::PVRTC4A:
-        return std::max<int64_t>((w + 3) / 4, 2) * std::max<int64_t>((h + 3) / 4, 2) * 8;
+        return pvrtcLevelBytes(width, height, PVRTCDecodeMode::PVRTC4BPP);
     case PixelFormat::ETC:
+        return static_cast<int64_t>(etc1EncodedSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     case PixelFormat::S3TC_DXT1:
     case PixelFormat::ATC_RGB:
         return ((w + 3) / 4) * ((h + 3) / 4) * 8;

@@ -1,5 +1,4 @@
 // PVR containers, versions 2 and 3.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -67,12 +66,8 @@ bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 // ETC1 levels are whole 4x4 blocks of 8 bytes; other formats are plain pixels.
 int64_t levelSize(PixelFormat fileFormat, int width, int height, int bitsPerPixel) {
     if (isPVRTC(fileFormat)) {
-        // Whole blocks, as the GL counts them: a side that is not a multiple of the block
-        // still takes the block it starts (never fewer than the decoder reads).
-        const int64_t blockWidth = isPVRTC2(fileFormat) ? 8 : 4;
-        const int64_t across = std::max<int64_t>((width + blockWidth - 1) / blockWidth, 2);
-        const int64_t down = std::max<int64_t>((static_cast<int64_t>(height) + 3) / 4, 2);
-        return across * down * 8;
+        return pvrtcLevelBytes(width, height,
+                               isPVRTC2(fileFormat) ? PVRTCDecodeMode::PVRTC2BPP : PVRTCDecodeMode::PVRTC4BPP);
     }
     if (fileFormat == PixelFormat::ETC) {
         return static_cast<int64_t>(etc1EncodedSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));

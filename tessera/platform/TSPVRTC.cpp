@@ -1,5 +1,6 @@
 #include "tessera/platform/TSPVRTC.h"
 
+#include <algorithm>
 
 namespace tessera {
 
@@ -182,6 +183,13 @@ private:
 size_t pvrtcBlockCount(int width, int height, PVRTCDecodeMode mode) {
     const int blockWidth = mode == PVRTCDecodeMode::PVRTC2BPP ? 8 : 4;
     return static_cast<size_t>(blocksAcross(width, blockWidth)) * blocksDown(height);
+}
+
+int64_t pvrtcLevelBytes(int width, int height, PVRTCDecodeMode mode) {
+    const int64_t blockWidth = mode == PVRTCDecodeMode::PVRTC2BPP ? 8 : 4;
+    const int64_t across = std::max<int64_t>((width + blockWidth - 1) / blockWidth, 2);
+    const int64_t down = std::max<int64_t>((static_cast<int64_t>(height) + 3) / 4, 2);
+    return across * down * 8;
 }
 
 int pvrtcDecode(const uint8_t* encoded, int width, int height, uint8_t* decoded, PVRTCDecodeMode mode) {
