@@ -14,7 +14,16 @@
 //
 // The benchmark's time is the frame's wall time. Counters, per frame:
 //   loop_ms         the script's loop of 10,000 setPosition calls, timed by the script
-//                   itself with a monotonic clock (love's twin times its loops the same way)
+//                   itself with the monotonic clock
+//   visit_batch_ms  the engine's per-sprite work after the script: from the start of the
+//                   scene's visit (each sprite's transform and quad command) through the
+//                   renderer's batching (each quad copied and transformed into the batch) to
+//                   the renderer's first GL call for the batch, the monotonic clock read at
+//                   both ends. The 10,000 sprites must go out in one draw, so no submission
+//                   falls inside.
+//   sprite_ms       loop_ms + visit_batch_ms: the work love's update loop and its loop of
+//                   draw calls hold (each draw call there transforms and batches its quad;
+//                   the batch goes to GL after the loop)
 //   script_ms       the whole call of the script's update, timed here (wall time)
 //   engine_cpu_ms   this thread's CPU time outside the script: events, visit, batching,
 //                   GL calls and the driver's work on this thread
@@ -27,6 +36,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 extern "C" {
@@ -39,6 +49,9 @@ extern "C" {
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostWindow.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
+#include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSScene.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 
@@ -67,10 +80,46 @@ struct ScriptTimes {
     double loop = 0;  // as the script measured its loop
     double wall = 0;
     double cpu = 0;
+    double visitBatch = 0;
 };
 
-// One frame; adds the script's times.
+// The two ends of a frame's engine-side sprite work, in wallSeconds; -1 until stamped.
+struct Stamps {
+    double visit = -1;
+    double submit = -1;
+};
+Stamps s_stamps;
+void (*s_bindVertexArray)(GLuint) = nullptr;
+
+// Visited before every sprite (the lowest z order among the scene's children), so its
+// visit stamps the start of the scene's visit.
+class VisitStamp : public Node {
+public:
+    static VisitStamp* create() {
+        auto* stamp = new VisitStamp();
+        stamp->init();
+        stamp->autorelease();
+        return stamp;
+    }
+    using Node::visit;
+    void visit(Renderer*, const Mat4&, uint32_t) override { s_stamps.visit = wallSeconds(); }
+};
+
+// The renderer binds the batch's vertex array first when it hands the batch to GL.
+void stampingBindVertexArray(GLuint vao) {
+    if (vao != 0 && s_stamps.visit >= 0 && s_stamps.submit < 0) s_stamps.submit = wallSeconds();
+    s_bindVertexArray(vao);
+}
+
+void setBindVertexArray(void (*bind)(GLuint)) {
+    GL::StateCacheHooks hooks = GL::getStateCacheHooks();
+    hooks.bindVertexArray = bind;
+    GL::setStateCacheHooks(hooks);
+}
+
+// One frame; adds the script's times and the engine's sprite work.
 bool frame(lua_State* L, GLViewImpl* view, ScriptTimes* times) {
+    s_stamps = Stamps();
     view->pollEvents();
     const double wall0 = wallSeconds();
     const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -86,8 +135,20 @@ bool frame(lua_State* L, GLViewImpl* view, ScriptTimes* times) {
     }
     times->loop += lua_tonumber(L, -1);
     lua_pop(L, 1);
-    Director::getInstance()->mainLoop();
+    Director* director = Director::getInstance();
+    director->mainLoop();
     glFinish();
+    // A second draw would put a submission, or batching after it, on the wrong side.
+    const ssize_t draws = director->getRenderer()->getDrawnBatches();
+    if (draws != 1) {
+        lua_pushfstring(L, "the sprites went out in %d draws, not one", int(draws));
+        return false;
+    }
+    if (s_stamps.visit < 0 || s_stamps.submit < 0) {
+        lua_pushstring(L, "the scene's visit or the batch's submission was not stamped");
+        return false;
+    }
+    times->visitBatch += s_stamps.submit - s_stamps.visit;
     return true;
 }
 
@@ -109,6 +170,15 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
     Director* director = Director::getInstance();
     director->setOpenGLView(view);
 
+    s_bindVertexArray = GL::getStateCacheHooks().bindVertexArray;
+    if (s_bindVertexArray == nullptr) {
+        director->end();
+        director->mainLoop();
+        state.SkipWithError("no vertex array objects: the batch's submission cannot be stamped");
+        return;
+    }
+    setBindVertexArray(&stampingBindVertexArray);
+
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
@@ -121,8 +191,14 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
     // The script's update is called here, once a frame, to time it alone.
     engine->executeString("benchDrivesUpdates = true; package.loaded['src_et/main'] = nil; require('src_et/main')");
     lua_getglobal(L, "benchUpdate");
-    const bool loaded = lua_isfunction(L, -1);
+    bool loaded = lua_isfunction(L, -1);
     lua_pop(L, 1);
+    if (loaded) {
+        director->mainLoop();  // the first frame makes the script's scene the running one
+        Scene* scene = director->getRunningScene();
+        loaded = scene != nullptr;
+        if (loaded) scene->addChild(VisitStamp::create(), std::numeric_limits<int>::min());
+    }
 
     ScriptTimes times;
     bool ok = loaded;
@@ -143,10 +219,13 @@ void runLuaFrame(benchmark::State& state, Mode mode) {
         const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu0;
         const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0;
         state.counters["loop_ms"] = times.loop * 1e3 / frames;
+        state.counters["visit_batch_ms"] = times.visitBatch * 1e3 / frames;
+        state.counters["sprite_ms"] = (times.loop + times.visitBatch) * 1e3 / frames;
         state.counters["script_ms"] = times.wall * 1e3 / frames;
         state.counters["engine_cpu_ms"] = (threadCpu - times.cpu) * 1e3 / frames;
         state.counters["process_cpu_ms"] = processCpu * 1e3 / frames;
     }
+    setBindVertexArray(s_bindVertexArray);
     director->end();
     director->mainLoop();  // the purge runs at the next pass and ends the view
 }

@@ -3,8 +3,9 @@
 -- is the same scene for the engine we compare with (same start, same steps).
 --
 -- bench_lua_frame calls benchUpdate itself, once a frame; benchUpdate returns the seconds
--- its loop of setPosition calls took, timed here with one monotonic clock as love's twin
--- times its loops with love.timer.getTime. Run by the player (--bundle this folder --size
+-- its loop of setPosition calls took, timed here with the monotonic clock, and the
+-- benchmark adds the engine's visit and batching of the moved sprites (what love's draw
+-- calls do inside its timed loop). Run by the player (--bundle this folder --size
 -- 800x600), the scheduler calls it.
 
 local WIDTH, HEIGHT, COUNT, SIZE = 800, 600, 10000, 32
