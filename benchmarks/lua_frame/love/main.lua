@@ -3,12 +3,18 @@
 -- position; the same start and steps as ../bundle/src_et/main.lua.
 --
 -- Runs LUA_FRAME_WARMUP frames (default 30), then LUA_FRAME_FRAMES (default 120) with a
--- fixed 1/60 s step, prints the mean times per frame and quits:
---   frame_ms  the whole frame: events, update, draw, present (the swap copies the
---             finished frame to the window, so its drawing is complete)
---   loop_ms   the per-sprite loops: love.update's loop and love.draw's loop of draw calls,
---             each timed inside its function with love.timer.getTime, as Tessera's
---             script times its loop of setPosition calls
+-- fixed 1/60 s step, prints the mean times per frame, then draws one more frame to count
+-- its draw calls, and quits:
+--   frame_ms   the whole frame: events, update, draw, present (the swap copies the
+--              finished frame to the window, so its drawing is complete)
+--   update_ms  love.update's per-sprite loop (the moves and bounces)
+--   draw_ms    love.draw's loop of draw calls: each call transforms its sprite's quad and
+--              adds it to the batch, which goes to GL after the loop
+--   loop_ms    update_ms + draw_ms, each loop timed inside its function with
+--              love.timer.getTime; Tessera's bench_lua_frame times the same work as its
+--              sprite_ms (its script's loop, then its visit and batching up to GL)
+--   draws      the draw calls of the sprites' frame: 1 when every sprite went out in the
+--              one batch after the loop, so no submission fell inside draw_ms
 
 local WIDTH, HEIGHT, COUNT, SIZE = 800, 600, 10000, 32
 local WARMUP = tonumber(os.getenv("LUA_FRAME_WARMUP") or "") or 30
@@ -23,7 +29,7 @@ end
 local image
 local xs, ys, vxs, vys = {}, {}, {}, {}
 local getTime = love.timer.getTime
-local loopTime = 0  -- both loops, this frame
+local updateTime, drawTime = 0, 0  -- this frame's loops
 
 function love.load()
     local source = love.filesystem.getSource()
@@ -48,7 +54,7 @@ function love.update(dt)
         if y < 0 then y, vys[i] = -y, -vys[i] elseif y > maxY then y, vys[i] = 2 * maxY - y, -vys[i] end
         xs[i], ys[i] = x, y
     end
-    loopTime = getTime() - start
+    updateTime = getTime() - start
 end
 
 function love.draw()
@@ -57,12 +63,12 @@ function love.draw()
     for i = 1, COUNT do
         draw(image, xs[i], ys[i])
     end
-    loopTime = loopTime + (getTime() - start)
+    drawTime = getTime() - start
 end
 
 function love.run()
     love.load()
-    local frame, frameTotal, loopTotal = 0, 0, 0
+    local frame, frameTotal, updateTotal, drawTotal = 0, 0, 0, 0
     local last = getTime()
     return function()
         love.event.pump()
@@ -73,18 +79,26 @@ function love.run()
         love.graphics.origin()
         love.graphics.clear(0, 0, 0)
         love.draw()
+        if frame == WARMUP + FRAMES then
+            -- Counted before present, which starts the next frame's count; this frame
+            -- is not timed.
+            print(string.format("draws %d", love.graphics.getStats().drawcalls))
+            return 0
+        end
         love.graphics.present()
         local now = getTime()
         frame = frame + 1
         if frame > WARMUP then
             frameTotal = frameTotal + (now - last)
-            loopTotal = loopTotal + loopTime
+            updateTotal = updateTotal + updateTime
+            drawTotal = drawTotal + drawTime
         end
         last = now
         if frame == WARMUP + FRAMES then
             print(string.format("frame_ms %.3f", frameTotal * 1000 / FRAMES))
-            print(string.format("loop_ms %.3f", loopTotal * 1000 / FRAMES))
-            return 0
+            print(string.format("update_ms %.3f", updateTotal * 1000 / FRAMES))
+            print(string.format("draw_ms %.3f", drawTotal * 1000 / FRAMES))
+            print(string.format("loop_ms %.3f", (updateTotal + drawTotal) * 1000 / FRAMES))
         end
     end
 end
