@@ -20,14 +20,18 @@
 //   --host FILE         host settings (battery, network, messaging answers...) from FILE
 //                       instead of the bundle's "host.json"
 //   --help, -h          print the usage and exit with 0
+// SIGINT or SIGTERM makes the next frame the last: the run then ends as after --frames,
+// with the same lines and exit status; a second signal ends the program at once.
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
 // sound recording could not be written; 2 for a bad command line (a bundle that is missing,
 // is not a directory or holds neither an entry script nor "config.json"); 3 when the
 // entry script did not load or a script error was reported during the run (checked after
 // the last frame: an error never stops the frames).
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -71,7 +75,7 @@ namespace {
 
 struct Options {
     std::string bundle;
-    long frames = 0;  // 0: until the window closes
+    long frames = 0;  // 0: until the window closes or a signal ends the run
     std::string screenshot;
     bool window = false;
     int width = 0;  // 0: from the orientation
@@ -225,6 +229,37 @@ bool parseOptions(int argc, char** argv, Options* o) {
     return true;
 }
 
+// SIGINT and SIGTERM end the run as its last frame does. The handler only notes the
+// signal for the frame loop and gives both signals back their default action, so that a
+// second one ends the program at once, even when a script never returns to the loop.
+std::atomic<int> g_endSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written by a signal handler");
+int g_caughtSignals[2];
+int g_caughtSignalCount = 0;
+
+extern "C" void noteEndSignal(int signal) {
+    int none = 0;
+    g_endSignal.compare_exchange_strong(none, signal);
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaction(g_caughtSignals[i], &fallback, nullptr);
+}
+
+// A signal that the player was started with ignored (a shell's background job) stays ignored.
+void catchEndSignals() {
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        g_caughtSignals[g_caughtSignalCount++] = signal;
+    }
+    struct sigaction action = {};
+    action.sa_handler = noteEndSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaddset(&action.sa_mask, g_caughtSignals[i]);
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaction(g_caughtSignals[i], &action, nullptr);
+}
+
 // The director's clock in the deterministic mode: the display's stepped time.
 bool displayClock(long* seconds, long* microseconds) {
     const double now = host::HostRunLoop::getMain()->now();
@@ -325,6 +360,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    catchEndSignals();
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         usage();
@@ -378,8 +414,9 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> lastFrame;
     const int frameWidth = options.width;
     const int frameHeight = options.height;
+    bool ending = false;  // a signal made the next frame the last
     auto* capture = new PlayerFrameCapture([&] {
-        const bool last = options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames;
+        const bool last = ending || (options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames);
         if (!options.screenshot.empty() && (last || options.frames == 0)) {
             lastFrame = readFrame(frameWidth, frameHeight);
         }
@@ -415,6 +452,12 @@ int main(int argc, char** argv) {
 
     TSEAGLView* eagl = view->getTSEAGLView();
     while (options.frames == 0 || long(director->getTotalFrames()) < options.frames) {
+        if (ending) break;
+        if (const int signal = g_endSignal.load()) {
+            std::fprintf(stderr, "tessera-player: %s: the next frame is the last\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+            ending = true;
+        }
         view->pollEvents();
         if (view->windowShouldClose()) break;
         const unsigned int framesBefore = director->getTotalFrames();
