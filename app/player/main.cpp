@@ -156,17 +156,40 @@ std::string unescapeTyping(const std::string& text) {
     return out;
 }
 
+// The options followed by an argument. The argument is never read as an option, so
+// "--screenshot -h" names a file.
+bool takesArgument(const std::string& option) {
+    static const char* const kWithArgument[] = {"--bundle", "--frames", "--screenshot", "--size", "--tap",
+                                                "--drag",   "--text",   "--audio-wave", "--host"};
+    for (const char* name : kWithArgument) {
+        if (option == name) return true;
+    }
+    return false;
+}
+
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return true;
+        if (takesArgument(arg)) ++i;
+    }
+    return false;
+}
+
 bool parseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        if (takesArgument(arg) && i + 1 >= argc) {
+            std::fprintf(stderr, "tessera-player: unknown or incomplete option %s\n", arg.c_str());
+            return false;
+        }
         if (arg == "--window") {
             o->window = true;
         } else if (arg == "--stats") {
             o->stats = true;
         } else if (arg == "--cpp-scene") {
             o->cppScene = true;
-        } else if (arg == "--tap" && hasValue) {
+        } else if (arg == "--tap") {
             Options::Tap tap;
             char extra = 0;
             if (std::sscanf(argv[++i], "%f,%f@%ld%c", &tap.x, &tap.y, &tap.frame, &extra) != 3 || tap.frame <= 0 ||
@@ -175,7 +198,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->taps.push_back(tap);
-        } else if (arg == "--drag" && hasValue) {
+        } else if (arg == "--drag") {
             Options::Drag drag;
             char extra = 0;
             if (std::sscanf(argv[++i], "%f,%f,%f,%f@%ld+%ld%c", &drag.x1, &drag.y1, &drag.x2, &drag.y2, &drag.frame,
@@ -186,7 +209,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->drags.push_back(drag);
-        } else if (arg == "--text" && hasValue) {
+        } else if (arg == "--text") {
             // The frame follows the last "@", so the text itself may hold one.
             const std::string value = argv[++i];
             const size_t at = value.rfind('@');
@@ -197,20 +220,20 @@ bool parseOptions(int argc, char** argv, Options* o) {
             }
             typing.text = unescapeTyping(value.substr(0, at));
             o->typing.push_back(typing);
-        } else if (arg == "--bundle" && hasValue) {
+        } else if (arg == "--bundle") {
             o->bundle = argv[++i];
-        } else if (arg == "--host" && hasValue) {
+        } else if (arg == "--host") {
             o->hostSettings = argv[++i];
-        } else if (arg == "--audio-wave" && hasValue) {
+        } else if (arg == "--audio-wave") {
             o->audioWave = argv[++i];
-        } else if (arg == "--frames" && hasValue) {
+        } else if (arg == "--frames") {
             if (!parsePositive(argv[++i], &o->frames)) {
                 std::fprintf(stderr, "tessera-player: --frames needs a positive number\n");
                 return false;
             }
-        } else if (arg == "--screenshot" && hasValue) {
+        } else if (arg == "--screenshot") {
             o->screenshot = argv[++i];
-        } else if (arg == "--size" && hasValue) {
+        } else if (arg == "--size") {
             const std::string size = argv[++i];
             const size_t x = size.find('x');
             long w = 0, h = 0;
@@ -354,11 +377,9 @@ void tap(float x, float y) {
 
 int main(int argc, char** argv) {
     // Asked for, the usage is the answer, not a fault.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage(stdout);
-            return 0;
-        }
+    if (wantsHelp(argc, argv)) {
+        usage(stdout);
+        return 0;
     }
     catchEndSignals();
     Options options;
