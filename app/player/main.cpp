@@ -29,6 +29,7 @@
 // the last frame: an error never stops the frames).
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -261,11 +262,13 @@ int g_caughtSignals[2];
 int g_caughtSignalCount = 0;
 
 extern "C" void noteEndSignal(int signal) {
+    const int interruptedErrno = errno;  // the interrupted code may be about to read it
     int none = 0;
     g_endSignal.compare_exchange_strong(none, signal);
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     for (int i = 0; i < g_caughtSignalCount; ++i) sigaction(g_caughtSignals[i], &fallback, nullptr);
+    errno = interruptedErrno;
 }
 
 // A signal that the player was started with ignored (a shell's background job) stays ignored.
