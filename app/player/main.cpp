@@ -4,7 +4,7 @@
 //                       samples/bundle above the program: the build's assembled bundle with
 //                       the enciphered scripts)
 //   --frames N          run N frames with a fixed 1/60 s step, as fast as possible, then exit
-//   --screenshot FILE   write the last frame as PNG
+//   --screenshot FILE   write the last frame as PNG (as JPEG when FILE's name holds no ".png")
 //   --window            draw in an X11 window (default: headless)
 //   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
 //                       for portrait)
