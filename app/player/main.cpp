@@ -4,7 +4,7 @@
 //                       samples/bundle above the program: the build's assembled bundle with
 //                       the enciphered scripts)
 //   --frames N          run N frames with a fixed 1/60 s step, as fast as possible, then exit
-//   --screenshot FILE   write the last frame as PNG
+//   --screenshot FILE   write the last frame as PNG (as JPEG when FILE's name holds no ".png")
 //   --window            draw in an X11 window (default: headless)
 //   --size WxH          frame size in pixels (default 480x320, 320x480 when "config.json" asks
 //                       for portrait)
@@ -20,14 +20,19 @@
 //   --host FILE         host settings (battery, network, messaging answers...) from FILE
 //                       instead of the bundle's "host.json"
 //   --help, -h          print the usage and exit with 0
+// SIGINT or SIGTERM makes the next frame the last: the run then ends as after --frames,
+// with the same lines and exit status; a second signal ends the program at once.
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
 // sound recording could not be written; 2 for a bad command line (a bundle that is missing,
 // is not a directory or holds neither an entry script nor "config.json"); 3 when the
 // entry script did not load or a script error was reported during the run (checked after
 // the last frame: an error never stops the frames).
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -71,7 +76,7 @@ namespace {
 
 struct Options {
     std::string bundle;
-    long frames = 0;  // 0: until the window closes
+    long frames = 0;  // 0: until the window closes or a signal ends the run
     std::string screenshot;
     bool window = false;
     int width = 0;  // 0: from the orientation
@@ -152,17 +157,40 @@ std::string unescapeTyping(const std::string& text) {
     return out;
 }
 
+// The options followed by an argument. The argument is never read as an option, so
+// "--screenshot -h" names a file.
+bool takesArgument(const std::string& option) {
+    static const char* const kWithArgument[] = {"--bundle", "--frames", "--screenshot", "--size", "--tap",
+                                                "--drag",   "--text",   "--audio-wave", "--host"};
+    for (const char* name : kWithArgument) {
+        if (option == name) return true;
+    }
+    return false;
+}
+
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return true;
+        if (takesArgument(arg)) ++i;
+    }
+    return false;
+}
+
 bool parseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        if (takesArgument(arg) && i + 1 >= argc) {
+            std::fprintf(stderr, "tessera-player: unknown or incomplete option %s\n", arg.c_str());
+            return false;
+        }
         if (arg == "--window") {
             o->window = true;
         } else if (arg == "--stats") {
             o->stats = true;
         } else if (arg == "--cpp-scene") {
             o->cppScene = true;
-        } else if (arg == "--tap" && hasValue) {
+        } else if (arg == "--tap") {
             Options::Tap tap;
             char extra = 0;
             if (std::sscanf(argv[++i], "%f,%f@%ld%c", &tap.x, &tap.y, &tap.frame, &extra) != 3 || tap.frame <= 0 ||
@@ -171,7 +199,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->taps.push_back(tap);
-        } else if (arg == "--drag" && hasValue) {
+        } else if (arg == "--drag") {
             Options::Drag drag;
             char extra = 0;
             if (std::sscanf(argv[++i], "%f,%f,%f,%f@%ld+%ld%c", &drag.x1, &drag.y1, &drag.x2, &drag.y2, &drag.frame,
@@ -182,7 +210,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             o->drags.push_back(drag);
-        } else if (arg == "--text" && hasValue) {
+        } else if (arg == "--text") {
             // The frame follows the last "@", so the text itself may hold one.
             const std::string value = argv[++i];
             const size_t at = value.rfind('@');
@@ -193,20 +221,20 @@ bool parseOptions(int argc, char** argv, Options* o) {
             }
             typing.text = unescapeTyping(value.substr(0, at));
             o->typing.push_back(typing);
-        } else if (arg == "--bundle" && hasValue) {
+        } else if (arg == "--bundle") {
             o->bundle = argv[++i];
-        } else if (arg == "--host" && hasValue) {
+        } else if (arg == "--host") {
             o->hostSettings = argv[++i];
-        } else if (arg == "--audio-wave" && hasValue) {
+        } else if (arg == "--audio-wave") {
             o->audioWave = argv[++i];
-        } else if (arg == "--frames" && hasValue) {
+        } else if (arg == "--frames") {
             if (!parsePositive(argv[++i], &o->frames)) {
                 std::fprintf(stderr, "tessera-player: --frames needs a positive number\n");
                 return false;
             }
-        } else if (arg == "--screenshot" && hasValue) {
+        } else if (arg == "--screenshot") {
             o->screenshot = argv[++i];
-        } else if (arg == "--size" && hasValue) {
+        } else if (arg == "--size") {
             const std::string size = argv[++i];
             const size_t x = size.find('x');
             long w = 0, h = 0;
@@ -223,6 +251,39 @@ bool parseOptions(int argc, char** argv, Options* o) {
         }
     }
     return true;
+}
+
+// SIGINT and SIGTERM end the run as its last frame does. The handler only notes the
+// signal for the frame loop and gives both signals back their default action, so that a
+// second one ends the program at once, even when a script never returns to the loop.
+std::atomic<int> g_endSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written by a signal handler");
+int g_caughtSignals[2];
+int g_caughtSignalCount = 0;
+
+extern "C" void noteEndSignal(int signal) {
+    const int interruptedErrno = errno;  // the interrupted code may be about to read it
+    int none = 0;
+    g_endSignal.compare_exchange_strong(none, signal);
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaction(g_caughtSignals[i], &fallback, nullptr);
+    errno = interruptedErrno;
+}
+
+// A signal that the player was started with ignored (a shell's background job) stays ignored.
+void catchEndSignals() {
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        g_caughtSignals[g_caughtSignalCount++] = signal;
+    }
+    struct sigaction action = {};
+    action.sa_handler = noteEndSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaddset(&action.sa_mask, g_caughtSignals[i]);
+    for (int i = 0; i < g_caughtSignalCount; ++i) sigaction(g_caughtSignals[i], &action, nullptr);
 }
 
 // The director's clock in the deterministic mode: the display's stepped time.
@@ -319,12 +380,11 @@ void tap(float x, float y) {
 
 int main(int argc, char** argv) {
     // Asked for, the usage is the answer, not a fault.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage(stdout);
-            return 0;
-        }
+    if (wantsHelp(argc, argv)) {
+        usage(stdout);
+        return 0;
     }
+    catchEndSignals();
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         usage();
@@ -378,8 +438,9 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> lastFrame;
     const int frameWidth = options.width;
     const int frameHeight = options.height;
+    bool ending = false;  // a signal made the next frame the last
     auto* capture = new PlayerFrameCapture([&] {
-        const bool last = options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames;
+        const bool last = ending || (options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames);
         if (!options.screenshot.empty() && (last || options.frames == 0)) {
             lastFrame = readFrame(frameWidth, frameHeight);
         }
@@ -415,6 +476,12 @@ int main(int argc, char** argv) {
 
     TSEAGLView* eagl = view->getTSEAGLView();
     while (options.frames == 0 || long(director->getTotalFrames()) < options.frames) {
+        if (ending) break;
+        if (const int signal = g_endSignal.load()) {
+            std::fprintf(stderr, "tessera-player: %s: the next frame is the last\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+            ending = true;
+        }
         view->pollEvents();
         if (view->windowShouldClose()) break;
         const unsigned int framesBefore = director->getTotalFrames();

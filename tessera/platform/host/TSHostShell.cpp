@@ -221,18 +221,22 @@ bool loadShellHostSettingsFromText(const std::string& json, std::string* why) {
 }
 
 bool loadShellHostSettingsFromFile(const std::string& path, std::string* why) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        const std::string reason = std::strerror(errno);
+    const auto cannotRead = [&](int error) {
+        const std::string reason = std::strerror(error);
         log("host: cannot read the host settings %s: %s", path.c_str(), reason.c_str());
         if (why != nullptr) *why = reason;
         return false;
-    }
+    };
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return cannotRead(errno);
     std::string text;
     char buffer[4096];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    // A directory opens but does not read; its text is not an empty document.
+    const int readError = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(file);
+    if (readError != 0) return cannotRead(readError);
     return loadShellHostSettingsFromText(text, why);
 }
 
