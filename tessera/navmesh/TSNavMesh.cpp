@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -79,9 +80,25 @@ bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string
     return readTileCacheFile(navFilePath);
 }
 
+namespace {
+
+// A whole set refused: one line with the reason, in the shape of a skipped tile's line.
+bool refuseSet(const std::string& path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool refuseSet(const std::string& path, const char* format, ...) {
+    char reason[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof(reason), format, args);
+    va_end(args);
+    log("NavMesh: %s: %s", path.c_str(), reason);
+    return false;
+}
+
+} // namespace
+
 bool NavMesh::readGeometryFile(const std::string& path) {
     const Data data = FileUtils::getInstance()->loadFileData(path);
-    if (data.isNull()) return false;
+    if (data.isNull()) return refuseSet(path, "cannot be read, or is empty");
     _geomData = new OffMeshLinkSet();
     _geomData->parse(data.getBytes(), static_cast<size_t>(data.getSize()));
     return true;
@@ -89,29 +106,44 @@ bool NavMesh::readGeometryFile(const std::string& path) {
 
 bool NavMesh::readTileCacheFile(const std::string& path) {
     const Data data = FileUtils::getInstance()->loadFileData(path);
-    if (data.isNull()) return false;
+    if (data.isNull()) return refuseSet(path, "cannot be read, or is empty");
     const unsigned char* bytes = data.getBytes();
     const size_t size = static_cast<size_t>(data.getSize());
     // Files also arrive by hot update: nothing is read past the end.
-    if (size < sizeof(TileSetHeader)) return false;
+    if (size < sizeof(TileSetHeader)) {
+        return refuseSet(path, "%zu bytes, shorter than a tile-cache set header", size);
+    }
     TileSetHeader header;
     std::memcpy(&header, bytes, sizeof(header));
-    if (header.magic != kTileSetMagic || header.version != kTileSetVersion) return false;
-    if (!tileSetParamsUsable(header)) return false;
+    if (header.magic != kTileSetMagic) return refuseSet(path, "not a tile-cache set");
+    if (header.version != kTileSetVersion) {
+        return refuseSet(path, "version %d, where %d is read", header.version, kTileSetVersion);
+    }
+    const std::string unusable = checkTileSetParams(header);
+    if (!unusable.empty()) return refuseSet(path, "%s", unusable.c_str());
+    if (header.numTiles < 0) return refuseSet(path, "a tile count of %d", header.numTiles);
 
     _navMesh = dtAllocNavMesh();
-    if (_navMesh == nullptr || dtStatusFailed(_navMesh->init(&header.meshParams))) return false;
+    if (_navMesh == nullptr) return refuseSet(path, "no memory for the mesh");
+    const dtStatus meshInit = _navMesh->init(&header.meshParams);
+    if (dtStatusFailed(meshInit)) return refuseSet(path, "mesh parameters refused (Detour status 0x%x)", meshInit);
     _tileCache = dtAllocTileCache();
-    if (_tileCache == nullptr) return false;
+    if (_tileCache == nullptr) return refuseSet(path, "no memory for the tile cache");
     _allocator = new LinearAllocator(kArenaBytes);
     _compressor = new FastLZCompressor();
     _meshProcess = new MeshProcess(_geomData);
-    if (dtStatusFailed(_tileCache->init(&header.cacheParams, _allocator, _compressor, _meshProcess))) return false;
+    const dtStatus cacheInit = _tileCache->init(&header.cacheParams, _allocator, _compressor, _meshProcess);
+    if (dtStatusFailed(cacheInit)) {
+        return refuseSet(path, "tile-cache parameters refused (Detour status 0x%x)", cacheInit);
+    }
 
+    // A set without tiles is a mesh without tiles; one whose every tile is damaged is refused.
+    int damaged = 0;
     size_t pos = sizeof(TileSetHeader);
     for (int i = 0; i < header.numTiles; ++i) {
         if (size - pos < sizeof(TileRecordHeader)) {
             log("NavMesh: %s: the file ends before tile record %d", path.c_str(), i);
+            ++damaged;
             break;
         }
         TileRecordHeader record;
@@ -121,51 +153,33 @@ bool NavMesh::readTileCacheFile(const std::string& path) {
         if (static_cast<size_t>(record.dataSize) > size - pos) {
             log("NavMesh: %s: tile record %d claims %d bytes, %zu remain", path.c_str(), i, record.dataSize,
                 size - pos);
+            ++damaged;
             break;
         }
-        if (!addTileRecord(path, i, bytes + pos, record.dataSize, header.cacheParams)) break;
+        bool outOfMemory = false;
+        if (!addTileRecord(path, i, bytes + pos, record.dataSize, &outOfMemory)) ++damaged;
+        if (outOfMemory) break;
         pos += static_cast<size_t>(record.dataSize);
     }
-    if (getTileCount() == 0) {
-        log("NavMesh: %s: no usable tile", path.c_str());
-        return false;
-    }
+    if (damaged > 0 && getTileCount() == 0) return refuseSet(path, "no usable tile");
 
     _crowd = dtAllocCrowd();
-    if (_crowd == nullptr || !_crowd->init(kMaxAgents, header.cacheParams.walkableRadius, _navMesh)) return false;
+    if (_crowd == nullptr || !_crowd->init(kMaxAgents, header.cacheParams.walkableRadius, _navMesh)) {
+        return refuseSet(path, "no crowd could be made");
+    }
     _navMeshQuery = dtAllocNavMeshQuery();
-    if (_navMeshQuery == nullptr || dtStatusFailed(_navMeshQuery->init(_navMesh, kMaxSearchNodes))) return false;
+    if (_navMeshQuery == nullptr || dtStatusFailed(_navMeshQuery->init(_navMesh, kMaxSearchNodes))) {
+        return refuseSet(path, "no path query could be made");
+    }
     _agentList.assign(kMaxAgents, nullptr);
     _obstacleList.assign(static_cast<size_t>(std::max(0, header.cacheParams.maxObstacles)), nullptr);
     return true;
 }
 
 bool NavMesh::addTileRecord(const std::string& path, int index, const unsigned char* bytes, int size,
-                            const dtTileCacheParams& params) {
+                            bool* outOfMemory) {
     TileLayerPlace place;
-    std::string problem = checkTileLayer(params, *_compressor, bytes, size, &place);
-    if (problem.empty()) {
-        auto* tileData = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
-        if (tileData == nullptr) return false;
-        std::memcpy(tileData, bytes, static_cast<size_t>(size));
-        dtCompressedTileRef tile = 0;
-        const dtStatus added = _tileCache->addTile(tileData, size, DT_COMPRESSEDTILE_FREE_DATA, &tile);
-        if (dtStatusFailed(added)) {
-            // Refused: the cache did not take the buffer.
-            dtFree(tileData);
-            problem =
-                dtStatusDetail(added, DT_OUT_OF_MEMORY) ? "the tile cache is full" : "a second layer at its place";
-        } else {
-            const dtStatus built = _tileCache->buildNavMeshTile(tile, _navMesh);
-            if (dtStatusFailed(built)) {
-                // Not kept: an obstacle would only have the cache build it again.
-                _tileCache->removeTile(tile, nullptr, nullptr);
-                char text[64];
-                std::snprintf(text, sizeof(text), "not built (Detour status 0x%x)", built);
-                problem = text;
-            }
-        }
-    }
+    const std::string problem = addCheckedTile(*_tileCache, *_navMesh, bytes, size, &place, outOfMemory);
     if (problem.empty()) return true;
     if (place.known) {
         log("NavMesh: %s: tile %d,%d layer %d (record %d) skipped: %s", path.c_str(), place.tx, place.ty,
@@ -173,7 +187,7 @@ bool NavMesh::addTileRecord(const std::string& path, int index, const unsigned c
     } else {
         log("NavMesh: %s: tile record %d skipped: %s", path.c_str(), index, problem.c_str());
     }
-    return true;
+    return false;
 }
 
 int NavMesh::getTileCount() const {

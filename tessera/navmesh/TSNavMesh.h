@@ -9,7 +9,6 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
 class dtTileCache;
-struct dtTileCacheParams;
 
 namespace tessera {
 
@@ -59,10 +58,9 @@ protected:
 
     bool readTileCacheFile(const std::string& path);
     bool readGeometryFile(const std::string& path);
-    // Checks one tile record and hands it to the tile cache and the mesh, or logs why not;
-    // false only when memory for it runs out.
-    bool addTileRecord(const std::string& path, int index, const unsigned char* bytes, int size,
-                       const dtTileCacheParams& params);
+    // Checks one tile record and hands it to the tile cache and the mesh, or logs why not
+    // and answers false.
+    bool addTileRecord(const std::string& path, int index, const unsigned char* bytes, int size, bool* outOfMemory);
     void recordDebugContent();
     void drawObstacles();
     void drawAgents();

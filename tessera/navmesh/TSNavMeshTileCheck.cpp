@@ -1,5 +1,6 @@
 #include "tessera/navmesh/TSNavMeshTileCheck.h"
 
+#include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 
 #include <cmath>
@@ -24,7 +25,10 @@ constexpr int kMaxTileLayer = 254;
 // The builder's per-region neighbour list (not in its headers); a 17th entry overwrites
 // the list's count.
 constexpr int kMaxRegionNeighbours = 16;
-// Region ids from 0xf8 up read as the builder's portal marks while it walks contours.
+// The builder's first region pass numbers its regions in a byte and stops at 255.
+constexpr int kMaxFirstPassRegions = 255;
+// Region ids from 0xf8 up read as the builder's portal marks while it walks contours; the
+// ids it walks are those left after its merge pass.
 constexpr int kMaxRegions = 0xf8;
 
 // Cell neighbours by direction, in Detour's order.
@@ -71,9 +75,9 @@ struct LayerGrids {
 };
 
 // Replays the builder's first region pass (the monotone sweep and the neighbour lists)
-// exactly as dtBuildTileCacheRegions runs it, to see whether the region count stays
-// below the portal marks and every neighbour list within its 16 entries.
-std::string checkLayerRegions(const LayerGrids& g) {
+// exactly as dtBuildTileCacheRegions runs it: its ids are 8 bits wide, and a neighbour list
+// that outgrows its 16 entries corrupts the builder's memory before anything can fail.
+std::string checkFirstRegionPass(const LayerGrids& g) {
     struct Sweep {
         unsigned short ns;
         unsigned char id;
@@ -114,7 +118,9 @@ std::string checkLayerRegions(const LayerGrids& g) {
             if (sweeps[i].nei != 0xff && prevCount[sweeps[i].nei] == sweeps[i].ns) {
                 sweeps[i].id = sweeps[i].nei;
             } else {
-                if (regId == kMaxRegions) return tileCheckText("more than %d regions", kMaxRegions);
+                if (regId == kMaxFirstPassRegions) {
+                    return tileCheckText("more than %d regions before merging", kMaxFirstPassRegions);
+                }
                 sweeps[i].id = static_cast<unsigned char>(regId++);
             }
         }
@@ -145,6 +151,27 @@ std::string checkLayerRegions(const LayerGrids& g) {
                 return tileCheckText("a region at cell %d,%d borders more than %d others", x, y, kMaxRegionNeighbours);
             }
         }
+    }
+    return std::string();
+}
+
+// Once the first pass is known to be safe, Detour's own region pass (merging included)
+// tells how many region ids the contour walk will meet.
+std::string checkMergedRegions(dtTileCacheLayerHeader& header, int climb, unsigned char* heights,
+                               unsigned char* areas, unsigned char* cons) {
+    std::vector<unsigned char> regs(static_cast<size_t>(header.width) * header.height);
+    dtTileCacheLayer layer;
+    layer.header = &header;
+    layer.regCount = 0;
+    layer.heights = heights;
+    layer.areas = areas;
+    layer.cons = cons;
+    layer.regs = regs.data();
+    dtTileCacheAlloc alloc;
+    const dtStatus status = dtBuildTileCacheRegions(&alloc, layer, climb);
+    if (dtStatusFailed(status)) return tileCheckText("regions not built (Detour status 0x%x)", status);
+    if (layer.regCount > kMaxRegions) {
+        return tileCheckText("%d regions once merged, more than %d", layer.regCount, kMaxRegions);
     }
     return std::string();
 }
@@ -209,30 +236,40 @@ std::string checkLayerHeader(const dtTileCacheParams& params, const dtTileCacheL
 
 } // namespace
 
-bool tileSetParamsUsable(const TileSetHeader& header) {
+std::string checkTileSetParams(const TileSetHeader& header) {
     const dtTileCacheParams& cache = header.cacheParams;
     const dtNavMeshParams& mesh = header.meshParams;
     // The crowd's grid is sized by the agent radius: Detour asserts on one that is not positive.
-    if (!positiveFinite(cache.walkableRadius)) return false;
+    if (!positiveFinite(cache.walkableRadius)) return tileCheckText("an agent radius of %g", cache.walkableRadius);
     // Detour allocates its tables from these counts: a damaged header must not ask for gigabytes.
     const int maxTileCount = 1 << 16;
-    if (mesh.maxTiles <= 0 || mesh.maxTiles > maxTileCount || cache.maxTiles <= 0 || cache.maxTiles > maxTileCount ||
-        cache.maxObstacles < 0 || cache.maxObstacles > maxTileCount) {
-        return false;
+    if (mesh.maxTiles <= 0 || mesh.maxTiles > maxTileCount || cache.maxTiles <= 0 || cache.maxTiles > maxTileCount) {
+        return tileCheckText("room for %d tiles in the mesh and %d in the cache, where 1 to %d are read", mesh.maxTiles,
+                             cache.maxTiles, maxTileCount);
+    }
+    if (cache.maxObstacles < 0 || cache.maxObstacles > maxTileCount) {
+        return tileCheckText("room for %d obstacles, where 0 to %d are read", cache.maxObstacles, maxTileCount);
     }
     // Cell and tile sizes are divided by; the climb becomes a whole number of cell heights.
-    if (!finiteAll(cache.orig, 3) || !positiveFinite(cache.cs) || !positiveFinite(cache.ch)) return false;
+    if (!finiteAll(cache.orig, 3) || !finiteAll(mesh.orig, 3)) return "an origin not finite";
+    if (!positiveFinite(cache.cs) || !positiveFinite(cache.ch)) {
+        return tileCheckText("cells of %g by %g", cache.cs, cache.ch);
+    }
     if (!nonNegativeFinite(cache.walkableHeight) || !nonNegativeFinite(cache.walkableClimb) ||
         !nonNegativeFinite(cache.maxSimplificationError) || !(cache.walkableClimb / cache.ch < 1e9f)) {
-        return false;
+        return tileCheckText("an agent height of %g, climb of %g or simplification error of %g", cache.walkableHeight,
+                             cache.walkableClimb, cache.maxSimplificationError);
     }
     // Layers store their size in bytes; a one-cell layer's contour closes on itself.
     if (cache.width < 1 || cache.width > 255 || cache.height < 1 || cache.height > 255 ||
         cache.width * cache.height < 2) {
-        return false;
+        return tileCheckText("tiles of %dx%d cells", cache.width, cache.height);
     }
-    return finiteAll(mesh.orig, 3) && positiveFinite(mesh.tileWidth) && positiveFinite(mesh.tileHeight) &&
-           mesh.maxPolys > 0;
+    if (!positiveFinite(mesh.tileWidth) || !positiveFinite(mesh.tileHeight)) {
+        return tileCheckText("mesh tiles of %g by %g", mesh.tileWidth, mesh.tileHeight);
+    }
+    if (mesh.maxPolys <= 0) return tileCheckText("room for %d polygons a tile", mesh.maxPolys);
+    return std::string();
 }
 
 std::string checkTileLayer(const dtTileCacheParams& params, dtTileCacheCompressor& compressor,
@@ -258,17 +295,48 @@ std::string checkTileLayer(const dtTileCacheParams& params, dtTileCacheCompresso
     if (dtStatusFailed(status)) return tileCheckText("grids do not decompress to %d bytes", cells * 3);
     if (unpacked != cells * 3) return tileCheckText("grids decompress to %d bytes, not %d", unpacked, cells * 3);
 
+    unsigned char* heights = grids.data();
+    unsigned char* areas = grids.data() + cells;
+    unsigned char* cons = grids.data() + cells * 2;
     LayerGrids g;
     g.w = header.width;
     g.h = header.height;
-    g.heights = grids.data();
-    g.areas = grids.data() + cells;
-    g.cons = grids.data() + cells * 2;
+    g.heights = heights;
+    g.areas = areas;
+    g.cons = cons;
     // As the tile cache computes it.
     g.climb = static_cast<int>(params.walkableClimb / params.ch);
     problem = checkLayerCells(g);
+    if (problem.empty()) problem = checkFirstRegionPass(g);
+    if (problem.empty()) problem = checkMergedRegions(header, g.climb, heights, areas, cons);
+    return problem;
+}
+
+std::string addCheckedTile(dtTileCache& cache, dtNavMesh& mesh, const unsigned char* data, int size,
+                           TileLayerPlace* place, bool* outOfMemory) {
+    *outOfMemory = false;
+    std::string problem = checkTileLayer(*cache.getParams(), *cache.getCompressor(), data, size, place);
     if (!problem.empty()) return problem;
-    return checkLayerRegions(g);
+    auto* tileData = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
+    if (tileData == nullptr) {
+        *outOfMemory = true;
+        return "out of memory";
+    }
+    std::memcpy(tileData, data, static_cast<size_t>(size));
+    dtCompressedTileRef tile = 0;
+    const dtStatus added = cache.addTile(tileData, size, DT_COMPRESSEDTILE_FREE_DATA, &tile);
+    if (dtStatusFailed(added)) {
+        // Refused: the cache did not take the buffer.
+        dtFree(tileData);
+        return dtStatusDetail(added, DT_OUT_OF_MEMORY) ? "the tile cache is full" : "a second layer at its place";
+    }
+    const dtStatus built = cache.buildNavMeshTile(tile, &mesh);
+    if (dtStatusFailed(built)) {
+        // Not kept: an obstacle would only have the cache build it again.
+        cache.removeTile(tile, nullptr, nullptr);
+        return tileCheckText("not built (Detour status 0x%x)", built);
+    }
+    return std::string();
 }
 
 } // namespace tessera

@@ -5,11 +5,13 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
+#include "support/TempDir.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
@@ -108,36 +110,62 @@ TEST_F(NavMeshFilesTest, LoadsEveryTileOfARealSet) {
     EXPECT_EQ(islands->getLinkSet()->offMeshConCount, 1);
 }
 
+// floor_block.bin with its header's tile count set to `count`, and its first record's
+// reference to `firstRef`.
+std::string floorBlockWith(const TempDir& dir, const std::string& name, int32_t count, uint32_t firstRef) {
+    std::string bytes = readAll(navFixture("floor_block.bin"));
+    std::memcpy(&bytes[8], &count, 4);
+    std::memcpy(&bytes[92], &firstRef, 4);
+    const std::string path = dir.path() + "/" + name;
+    writeAll(path, bytes);
+    return path;
+}
+
 TEST_F(NavMeshFilesTest, RefusedAndDamagedSets) {
+    TempDir dir("navmesh-sets");
     struct Case {
-        const char* tiles;
-        const char* geometry;
-        int tilesLoaded;  // -1: refused
+        std::string tiles;
+        std::string geometry;
+        int tilesLoaded;     // -1: refused
+        const char* reason;  // of a refusal, logged against the file refused
     };
+    const std::string gset = navFixture("floor_block.gset");
     const Case cases[] = {
-        {"bad_magic.bin", "floor_block.gset", -1},
-        {"bad_version.bin", "floor_block.gset", -1},
-        {"short_header.bin", "floor_block.gset", -1},
-        {"missing.bin", "floor_block.gset", -1},
-        {"floor_block.bin", "missing.gset", -1},
+        {navFixture("bad_magic.bin"), gset, -1, "not a tile-cache set"},
+        {navFixture("bad_version.bin"), gset, -1, "version 2, where 1 is read"},
+        {navFixture("short_header.bin"), gset, -1, "60 bytes, shorter than a tile-cache set header"},
+        {navFixture("missing.bin"), gset, -1, "cannot be read, or is empty"},
+        {navFixture("floor_block.bin"), navFixture("missing.gset"), -1, "cannot be read, or is empty"},
+        {floorBlockWith(dir, "negative_count.bin", -1, 1), gset, -1, "a tile count of -1"},
         // Its only record runs past the end of the file: no tile at all.
-        {"truncated_record.bin", "floor_block.gset", -1},
-        {"third_record_zero.bin", "floor_block.gset", 2},
+        {navFixture("truncated_record.bin"), gset, -1, "no usable tile"},
+        {navFixture("third_record_zero.bin"), gset, 2, ""},
         // Found by fuzzing: Detour's contour builder divided by zero on each of these.
-        {"damaged_tiles.bin", "floor_block.gset", 1},
-        {"floor_block_bad_tile.bin", "floor_block.gset", 8},
-        {"no_usable_tile.bin", "floor_block.gset", -1},
+        {navFixture("damaged_tiles.bin"), gset, 1, ""},
+        {navFixture("floor_block_bad_tile.bin"), gset, 8, ""},
+        {navFixture("no_usable_tile.bin"), gset, -1, "no usable tile"},
         // Made by the set builder with tiles of one cell, whose contours close on themselves.
-        {"one_cell_tiles.bin", "floor_block.gset", -1},
+        {navFixture("one_cell_tiles.bin"), gset, -1, "tiles of 1x1 cells"},
+        // No tiles, and nothing damaged: a mesh without tiles.
+        {navFixture("empty.bin"), gset, 0, ""},
+        {floorBlockWith(dir, "no_tiles.bin", 0, 1), gset, 0, ""},
+        {floorBlockWith(dir, "first_record_ends.bin", 9, 0), gset, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tiles);
-        NavMesh* mesh = NavMesh::create(navFixture(c.tiles), navFixture(c.geometry));
+        LogCapture log;
+        NavMesh* mesh = NavMesh::create(c.tiles, c.geometry);
         if (c.tilesLoaded < 0) {
             EXPECT_EQ(mesh, nullptr);
+            // One line, the last, against the file that was refused.
+            const std::string refused = c.geometry == gset ? c.tiles : c.geometry;
+            ASSERT_FALSE(log.all().empty());
+            EXPECT_EQ(log.all().back(), "NavMesh: " + refused + ": " + c.reason + "\n");
+            EXPECT_EQ(log.count(std::string(": ") + c.reason), 1);
         } else {
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(mesh->getTileCount(), c.tilesLoaded);
+            EXPECT_FALSE(log.contains("usable"));
         }
     }
 }

@@ -93,6 +93,10 @@ t.eq(tolua.type(mesh), "ts.NavMesh")
 t.eq(ts.NavMesh:create(navFixtures .. "bad_magic.bin", navFixtures .. "floor_block.gset"), nil)
 -- A damaged set whose one tile would crash the tile builder: refused, and the script goes on.
 t.eq(ts.NavMesh:create(navFixtures .. "no_usable_tile.bin", navFixtures .. "floor_block.gset"), nil)
+-- A set without tiles (nothing walkable in its geometry) is a mesh all the same.
+t.eq(tolua.type(ts.NavMesh:create(navFixtures .. "empty.bin", navFixtures .. "floor_block.gset")), "ts.NavMesh")
+-- Pillars in rows, built by the builder at its default size: every tile loads.
+t.eq(tolua.type(ts.NavMesh:create(navFixtures .. "colonnade.bin", navFixtures .. "floor_block.gset")), "ts.NavMesh")
 t.eq(scene:setNavMesh(mesh), scene)
 t.eq(scene:getNavMesh(), mesh)
 t.raises(function() scene:setNavMesh(5) end, "invalid arguments in function 'lua_tessera_Scene_setNavMesh'")
