@@ -698,6 +698,29 @@ TEST_F(ImageTest, BadDdsAndKtxFilesFail) {
     }
 }
 
+TEST_F(ImageTest, DdsWithoutADxtCodeIsRefusedNamingTheFileAndTheCode) {
+    // ImageMagick's plain-pixel DDS has no four-character code: it used to load as a
+    // picture of transparent black.
+    Image* plain = new Image();
+    LogCapture log;
+    EXPECT_FALSE(plain->initWithImageFile(fixturePath("uncompressed.dds")));
+    plain->release();
+    EXPECT_EQ(log.count("four-character code"), 1);
+    EXPECT_TRUE(log.contains("DDS " + fixturePath("uncompressed.dds") + " has the four-character code 0x00000000"));
+
+    // Codes of other block formats, from bytes held in memory.
+    for (const char* code : {"DXT2", "DXT4", "ATI2"}) {
+        LogCapture codes;
+        Decoded other(ddsFile(4, 4, 1, code, 16));
+        EXPECT_FALSE(other.ok) << code;
+        EXPECT_TRUE(codes.contains("DDS data has the four-character code \"" + std::string(code) + "\"")) << code;
+    }
+    // The three codes read stay readable.
+    for (const char* code : {"DXT1", "DXT3", "DXT5"}) {
+        EXPECT_TRUE(Decoded(ddsFile(4, 4, 1, code, 16)).ok) << code;
+    }
+}
+
 TEST_F(ImageTest, KtxAtcLevelsAndAlphaKinds) {
     const Bytes source = readFixture("atc_src.rgba");  // 16x8, left half opaque, right half alpha 128
     Decoded rgb("atc_rgb.ktx");
