@@ -800,7 +800,9 @@ TEST_F(ImageTest, DamagedContainersAreRefusedWithTheReason) {
         {"dds last byte cut", &dds, cutBy(dds, 1), "DDS level 4 (1x1) runs past the file"},
         {"dds no width", &dds, with32(dds, 16, 0), "DDS size 0x16 is not supported"},
         {"tga last byte cut", &tga, cutBy(tga, 1), "TGA status"},
-        {"tga no width", &tga, withBE16(tga, 12, 0), "TGA of 0x12 pixels holds no picture"},
+        // Refused by the check every reader's result passes, not by the TGA reader.
+        {"tga no width", &tga, withBE16(tga, 12, 0), "a picture of 0x12 pixels is refused"},
+        {"tga no height", &tga, withBE16(tga, 14, 0), "a picture of 16x0 pixels is refused"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Decoded(*c.whole).ok) << c.name;
