@@ -210,15 +210,6 @@ TEST_F(ImageTest, JpegClaimingMoreThanAnyTextureHoldsFails) {
     EXPECT_TRUE(log.contains("JPEG size 61440x61440 is too large"));
 }
 
-TEST_F(ImageTest, JpegFarTooShortForItsFrameIsRefusedUndecoded) {
-    // 220 bytes naming 64016x1276 pixels, whose coded data ends at once: decoding it
-    // made a quarter of a gigabyte of grey and took seconds.
-    LogCapture log;
-    Decoded tiny("seed_jpeg_tiny_huge_frame.jpg");
-    EXPECT_FALSE(tiny.ok);
-    EXPECT_TRUE(log.contains("JPEG size 64016x1276 is too large"));
-}
-
 TEST_F(ImageTest, JpegWhoseDataEndsEarlyIsRefused) {
     // libjpeg would only warn and fill the rest with grey, however large the frame.
     struct Case {
@@ -255,41 +246,41 @@ TEST_F(ImageTest, TiffBothByteOrders) {
     }
 }
 
-TEST_F(ImageTest, TiffWhoseStripIsNotInTheFileIsRefusedUnread) {
-    // The last of eight strips is said to start 10 bytes before the end of the file.
-    const Bytes tiff = readFixture("strip_outside.tiff");
+TEST_F(ImageTest, DamagedJpegAndTiffFilesAreRefusedWithTheReason) {
+    struct Case {
+        const char* fixture;
+        const char* reason;
+        const char* notLogged;
+    } cases[] = {
+        // 220 bytes naming 64016x1276 pixels, whose coded data ends at once: decoding it
+        // made a quarter of a gigabyte of grey and took seconds.
+        {"seed_jpeg_tiny_huge_frame.jpg", "JPEG size 64016x1276 is too large", nullptr},
+        // 321 bytes naming 6928x19713 pixels with no strips behind them: the raster of half
+        // a gigabyte was made and read row by row for seconds.
+        {"seed_tiff_strips_missing.tiff", "TIFF size 6928x19713 is too large", nullptr},
+        // Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before
+        // reading any.
+        {"oversized.tiff", "TIFF size 6928x65524 is too large", nullptr},
+        // The last of eight strips is said to start 10 bytes before the end of the file:
+        // refused before the raster is made.
+        {"strip_outside.tiff", "TIFF strip 7 of 8 (", "could not be read"},
+        // Strip 4 of 8 no longer inflates; the others do. The raster is not handed out
+        // with a hole in it.
+        {"damaged_strip.tiff", "TIFF pixels of 64x64 could not be read", nullptr},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.fixture);
+        EXPECT_FALSE(decoded.ok) << c.fixture;
+        EXPECT_TRUE(log.contains(c.reason)) << c.fixture << ": " << (log.all().empty() ? "" : log.all().back());
+        if (c.notLogged) {
+            EXPECT_FALSE(log.contains(c.notLogged)) << c.fixture;
+        }
+    }
+    const Bytes outside = readFixture("strip_outside.tiff");
     LogCapture log;
-    Decoded decoded(tiff);
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(log.contains("TIFF strip 7 of 8 (")) << (log.all().empty() ? "" : log.all().back());
-    EXPECT_TRUE(log.contains("lies outside the file of " + std::to_string(tiff.size()) + " bytes"));
-    EXPECT_FALSE(log.contains("could not be read"));
-}
-
-TEST_F(ImageTest, TiffWithADamagedStripIsRefused) {
-    // Strip 4 of 8 no longer inflates; the others do. The raster is not handed out with a
-    // hole in it.
-    LogCapture log;
-    Decoded decoded("damaged_strip.tiff");
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(log.contains("TIFF pixels of 64x64 could not be read"));
-}
-
-// Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before reading any.
-TEST_F(ImageTest, TiffFarTooShortForItsSizeIsRefusedUnread) {
-    // 321 bytes naming 6928x19713 pixels with no strips behind them: the raster of half
-    // a gigabyte was made and read row by row for seconds.
-    LogCapture log;
-    Decoded tiny("seed_tiff_strips_missing.tiff");
-    EXPECT_FALSE(tiny.ok);
-    EXPECT_TRUE(log.contains("TIFF size 6928x19713 is too large"));
-}
-
-TEST_F(ImageTest, TiffClaimingMorePixelsThanAnyTextureIsRefused) {
-    LogCapture log;
-    Decoded decoded("oversized.tiff");
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(log.contains("TIFF size 6928x65524 is too large"));
+    EXPECT_FALSE(Decoded(outside).ok);
+    EXPECT_TRUE(log.contains("lies outside the file of " + std::to_string(outside.size()) + " bytes"));
 }
 
 TEST_F(ImageTest, PicturesPackedFarBeyondAnyRatioLoad) {
