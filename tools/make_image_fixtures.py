@@ -7,13 +7,18 @@ them as raw pixels (".rgba", ".rgb", ".gray") for the tests to compare with. PVR
 (versions 2 and 3), KTX with ATC blocks, PVRTC blocks and the "TSZ!" container have
 no Debian writer and are written here from their published layouts.
 
-Run from anywhere: /usr/bin/python3 tools/make_image_fixtures.py
-Needs: imagemagick, webp, libtiff-tools, etc1tool, gzip.
+Run from anywhere: /usr/bin/python3 tools/make_image_fixtures.py [GROUP ...]
+(GROUP: one of the make_* steps below without "make_"; all of them by default).
+Needs: imagemagick, webp, libtiff-tools, etc1tool, gzip; for the "packed" group, cjpeg
+(libjpeg-turbo-progs) or else a C compiler with libjpeg's headers, to write
+arithmetic-coded JPEGs through libjpeg-turbo's own encoder.
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -344,17 +349,137 @@ def make_wrapped():
     run("sh", "-c", "gzip -9 -n -c src.png > src.png.gz")
 
 
+# ----------------------------------------------------------------------------- packed
+
+# The same switch cjpeg -arithmetic sets: libjpeg-turbo's encoder with arithmetic coding.
+ARITH_JPEG_C = r"""
+#include <stdio.h>
+#include <stdlib.h>
+#include <jpeglib.h>
+int main(int argc, char **argv) {
+    struct jpeg_compress_struct c;
+    struct jpeg_error_mgr e;
+    int w = atoi(argv[1]), h = atoi(argv[2]), comps = atoi(argv[3]);
+    unsigned char *row = malloc((size_t)w * comps);
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, stdout);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = comps;
+    c.in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.arith_code = TRUE;
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        if (fread(row, 1, (size_t)w * comps, stdin) != (size_t)w * comps) return 1;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return 0;
+}
+"""
+
+
+def arithmetic_jpeg(source_args, width, height, grey, out):
+    """Writes `out` from the ImageMagick source `source_args`, arithmetic-coded."""
+    raw = subprocess.run([CONVERT] + source_args + ["-depth", "8", ("gray:-" if grey else "rgb:-")],
+                         check=True, cwd=OUT, stdout=subprocess.PIPE).stdout
+    if shutil.which("cjpeg"):
+        header = b"P%d\n%d %d\n255\n" % (5 if grey else 6, width, height)
+        data = subprocess.run(["cjpeg", "-arithmetic", "-quality", "90"], input=header + raw, check=True,
+                              stdout=subprocess.PIPE).stdout
+    else:
+        with tempfile.TemporaryDirectory() as tmp:
+            source = os.path.join(tmp, "arith.c")
+            program = os.path.join(tmp, "arith")
+            with open(source, "w") as f:
+                f.write(ARITH_JPEG_C)
+            subprocess.run(["cc", "-O2", source, "-ljpeg", "-o", program], check=True)
+            data = subprocess.run([program, str(width), str(height), "1" if grey else "3"], input=raw,
+                                  check=True, stdout=subprocess.PIPE).stdout
+    # SOF9 is the marker of a baseline-size frame coded arithmetically.
+    assert b"\xff\xc9" in data, out
+    write(out, data)
+
+
+def tiff_strips(data):
+    """(offset, byte count) of each strip of a little-endian TIFF's first directory."""
+    assert data[:4] == b"II*\0"
+    ifd = struct.unpack_from("<I", data, 4)[0]
+    values = {}
+    for i in range(struct.unpack_from("<H", data, ifd)[0]):
+        tag, kind, count, field = struct.unpack_from("<HHII", data, ifd + 2 + 12 * i)
+        size = {3: 2, 4: 4}.get(kind)
+        if tag in (273, 279):
+            at = ifd + 2 + 12 * i + 8 if size * count <= 4 else field
+            values[tag] = list(struct.unpack_from("<%d%s" % (count, "H" if size == 2 else "I"), data, at))
+    return list(zip(values[273], values[279]))
+
+
+def make_packed():
+    """Pictures that compress far better than any ratio of pixels to bytes would allow, the
+    longest sides a decoded picture may have (and one more), and damaged or unsupported ones."""
+    flat = ["-size", "2048x2048", "xc:none", "-alpha", "on"]
+    marked = flat + ["-fill", "rgba(255,0,0,1)", "-draw", "rectangle 100,200 139,239"]
+    for name, source, depth, compression in (
+            ("flat_zip.tiff", flat, "8", "Zip"), ("flat_lzma.tiff", flat, "8", "LZMA"),
+            ("flat_zstd.tiff", flat, "8", "ZSTD"), ("flat16_zstd.tiff", ["-size", "2048x2048", "xc:#336699"], "16", "ZSTD"),
+            ("flat4096_zstd.tiff", ["-size", "4096x4096", "xc:none", "-alpha", "on"], "8", "ZSTD"),
+            ("marked_zip.tiff", marked, "8", "Zip"), ("marked_lzma.tiff", marked, "8", "LZMA"),
+            ("marked_zstd.tiff", marked, "8", "ZSTD")):
+        run(CONVERT, *source, "-depth", depth, "-compress", compression, name)
+    arithmetic_jpeg(["-size", "2048x2048", "xc:#336699"], 2048, 2048, False, "flat_arith.jpg")
+    arithmetic_jpeg(["-size", "2048x2048", "xc:#336699", "-fill", "#ff0000",
+                     "-draw", "rectangle 96,192 143,239"], 2048, 2048, False, "marked_arith.jpg")
+    arithmetic_jpeg(["-size", "2048x2048", "xc:#808080"], 2048, 2048, True, "flat_arith_grey.jpg")
+    # Debian's ImageMagick policy stops at 16000 pixels a side; a policy of our own lets it
+    # write the sides around the bound.
+    with tempfile.TemporaryDirectory() as policy:
+        with open(os.path.join(policy, "policy.xml"), "w") as f:
+            f.write('<policymap>\n  <policy domain="resource" name="width" value="64KP"/>\n'
+                    '  <policy domain="resource" name="height" value="64KP"/>\n</policymap>\n')
+        env = dict(os.environ, MAGICK_CONFIGURE_PATH=policy)
+        for width, height in ((16384, 1), (1, 16384), (16385, 1), (1, 16385)):
+            size = "%dx%d" % (width, height)
+            for name, options in (("side_%s.jpg" % size, []), ("side_%s.tiff" % size, ["-compress", "Zip"])):
+                subprocess.run([CONVERT, "-size", size, "xc:#336699"] + options + [name], check=True, cwd=OUT,
+                               env=env)
+    # Eight strips of eight rows; the fifth is overwritten, so its data no longer inflates.
+    run(CONVERT, "-size", "64x64", "gradient:#ff2000-#0030ff", "-compress", "Zip",
+        "-define", "tiff:rows-per-strip=8", "damaged_strip.tiff")
+    damaged = bytearray(read("damaged_strip.tiff"))
+    strips = tiff_strips(bytes(damaged))
+    assert len(strips) == 8, strips
+    offset, count = strips[4]
+    damaged[offset:offset + count] = b"\xff" * count
+    write("damaged_strip.tiff", bytes(damaged))
+    # The same picture whose last strip is said to lie past the end of the file.
+    outside = bytearray(read("damaged_strip.tiff"))
+    ifd = struct.unpack_from("<I", outside, 4)[0]
+    for i in range(struct.unpack_from("<H", outside, ifd)[0]):
+        entry = ifd + 2 + 12 * i
+        tag, kind, count, field = struct.unpack_from("<HHII", outside, entry)
+        if tag == 273:
+            struct.pack_into("<I", outside, field + 4 * 7, len(outside) - 10)
+    assert tiff_strips(bytes(outside))[7][0] == len(outside) - 10
+    write("strip_outside.tiff", bytes(outside))
+    # Plain RGB pixels: no four-character code at all.
+    run(CONVERT, "-size", "8x8", "xc:#336699", "-define", "dds:compression=none", "-define", "dds:mipmaps=0",
+        "uncompressed.dds")
+
+
+GROUPS = ["sources", "png", "jpeg_tiff_webp", "tga", "etc_dds", "ninepatch", "pvr", "ktx", "wrapped", "packed"]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    make_sources()
-    make_png()
-    make_jpeg_tiff_webp()
-    make_tga()
-    make_etc_dds()
-    make_ninepatch()
-    make_pvr()
-    make_ktx()
-    make_wrapped()
+    for group in sys.argv[1:] or GROUPS:
+        if group not in GROUPS:
+            sys.exit("unknown group %s; the groups are %s" % (group, ", ".join(GROUPS)))
+        globals()["make_" + group]()
     total = sum(os.path.getsize(path(n)) for n in os.listdir(OUT))
     print("%d fixtures, %d bytes" % (len(os.listdir(OUT)), total))
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -414,19 +415,50 @@ using imagecodec::JpegErrorManager;
 using imagecodec::jpegErrorExit;
 using imagecodec::jpegSilentMessage;
 
-// Four times what a Huffman-coded file can reach (one bit per 8x8 luma block).
-constexpr uint64_t kJpegPixelsPerByte = 2048;
+// Whether a picture of that size fits the largest texture; logs the refusal. Checked before
+// anything is allocated: how well the content compresses says nothing about damage.
+bool fitsLargestTexture(const char* kind, uint64_t width, uint64_t height) {
+    if (width > static_cast<uint64_t>(Image::MAX_DECODED_SIDE) ||
+        height > static_cast<uint64_t>(Image::MAX_DECODED_SIDE)) {
+        log("Image: %s size %llux%llu is too large", kind, static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return false;
+    }
+    return true;
+}
+
+struct JpegReader {
+    JpegErrorManager error;  // first, so that the library's error pointer leads here
+    bool dataEnded;
+};
+
+// libjpeg only warns when the coded data runs out and goes on to invent the rest of the
+// picture as grey, at full cost: the load stops there instead.
+void jpegStopWhereDataEnds(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+        auto* reader = reinterpret_cast<JpegReader*>(info->err);
+        reader->dataEnded = true;
+        longjmp(reader->error.jump, 1);
+    }
+}
 
 } // namespace
 
 bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_decompress_struct info;
-    JpegErrorManager error;
-    info.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = jpegErrorExit;
-    error.pub.output_message = jpegSilentMessage;
+    JpegReader reader;
+    reader.dataEnded = false;
+    info.err = jpeg_std_error(&reader.error.pub);
+    reader.error.pub.error_exit = jpegErrorExit;
+    reader.error.pub.output_message = jpegSilentMessage;
+    reader.error.pub.emit_message = jpegStopWhereDataEnds;
     unsigned char* volatile pixels = nullptr;
-    if (setjmp(error.jump)) {
+    if (setjmp(reader.error.jump)) {
+        if (reader.dataEnded) {
+            log("Image: JPEG data of %zd bytes ends before its %ux%u pixels", dataLen, info.image_width,
+                info.image_height);
+        }
         jpeg_destroy_decompress(&info);
         free(pixels);
         return false;
@@ -434,16 +466,7 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&info, TRUE);
-    if (uint64_t(info.image_width) * info.image_height > MAX_DECODED_PIXELS) {
-        log("Image: JPEG size %ux%u is too large", info.image_width, info.image_height);
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    // Every 8x8 block costs at least a bit or two of coded data, so no real file holds
-    // more than a few hundred pixels a byte; past that the decoder would invent the whole
-    // picture from nothing, at full cost.
-    if (uint64_t(info.image_width) * info.image_height > uint64_t(dataLen) * kJpegPixelsPerByte) {
-        log("Image: JPEG of %zd bytes cannot hold %ux%u pixels", dataLen, info.image_width, info.image_height);
+    if (!fitsLargestTexture("JPEG", info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -543,7 +566,23 @@ void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 void tiffSilentHandler(const char*, const char*, va_list) {}
 
-constexpr uint64_t kTiffPixelsPerByte = 4096;
+// Whether every strip or tile the directory names lies inside the file with some bytes,
+// so that no raster is made for data that is not there. Logs the first that does not.
+bool tiffStripsInFile(TIFF* tif, toff_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) {
+            log("Image: TIFF %s %u of %u (%llu bytes at %llu) lies outside the file of %llu bytes",
+                tiled ? "tile" : "strip", i, count, static_cast<unsigned long long>(bytes),
+                static_cast<unsigned long long>(offset), static_cast<unsigned long long>(fileSize));
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -560,17 +599,8 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (uint64_t(width) * height > MAX_DECODED_PIXELS) {
+    if (!fitsLargestTexture("TIFF", width, height) || !tiffStripsInFile(tif, source.size)) {
         TIFFClose(tif);
-        log("Image: TIFF size %ux%u is too large", width, height);
-        return false;
-    }
-    // LZW, the strongest coding in common use, restarts its table every few thousand codes,
-    // so no byte of a real file stands for more than a few thousand pixels; past that the
-    // raster would be made (and read row by row) for data that is not there.
-    if (uint64_t(width) * height > uint64_t(dataLen) * kTiffPixelsPerByte) {
-        TIFFClose(tif);
-        log("Image: TIFF of %zd bytes cannot hold %ux%u pixels", dataLen, width, height);
         return false;
     }
     _width = static_cast<int>(width);

@@ -72,9 +72,11 @@ public:
     // Largest side the PVR, DDS and KTX readers accept; it keeps every size
     // computed from their headers far from overflow.
     static constexpr int MAX_CONTAINER_SIDE = 1 << 16;
-    // The most pixels a decoded picture may have: the largest texture GL ES hardware takes
-    // (16384 on a side); a few bytes of header must not claim gigabytes.
-    static constexpr uint64_t MAX_DECODED_PIXELS = uint64_t(16384) * 16384;
+    // The longest side a decoded JPEG or TIFF may have: the largest texture GL ES hardware
+    // takes. It bounds the pixels a few bytes of header can claim whatever the coding.
+    static constexpr int MAX_DECODED_SIDE = 16384;
+    // The most pixels a decoded picture may have.
+    static constexpr uint64_t MAX_DECODED_PIXELS = uint64_t(MAX_DECODED_SIDE) * MAX_DECODED_SIDE;
 
     Image();
     ~Image() override;

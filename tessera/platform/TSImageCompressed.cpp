@@ -1,7 +1,9 @@
 // Containers of block-compressed data that the device cannot sample: PKM (ETC1),
 // DDS (S3TC) and KTX (ATITC).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSLog.h"
@@ -20,7 +22,23 @@ using blockdecode::readLE32;
 constexpr int kDDSHeaderSize = 128;
 constexpr int kKTXHeaderSize = 64;
 
-enum class BlockKind { NONE, DXT1, DXT3, DXT5, ATC_RGB, ATC_EXPLICIT, ATC_INTERPOLATED };
+enum class BlockKind { DXT1, DXT3, DXT5, ATC_RGB, ATC_EXPLICIT, ATC_INTERPOLATED };
+
+// A four-character code as its letters in quotes, or as a number when it has bytes
+// that are not printable (plain-pixel files leave it 0).
+std::string describeFourCC(const unsigned char* code) {
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) {
+        printable = printable && code[i] >= 0x20 && code[i] < 0x7F;
+    }
+    char text[16];
+    if (printable) {
+        snprintf(text, sizeof(text), "\"%c%c%c%c\"", code[0], code[1], code[2], code[3]);
+    } else {
+        snprintf(text, sizeof(text), "0x%08X", readLE32(code));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -30,7 +48,7 @@ struct Image::BlockChain {
     int width;
     int height;
     uint32_t mipmapCount;   // 0 and 1 both mean one level
-    int blockBytes;         // 0 when the format is unknown
+    int blockBytes;
     BlockKind kind;
     ssize_t firstLevel;     // offset of level 0's bytes in the file
     int levelGap;           // bytes skipped between levels (KTX's size fields)
@@ -102,7 +120,7 @@ bool Image::decodeBlockChain(const BlockChain& chain, const unsigned char* data,
         return true;
     }
 
-    // Zeroed, so that edges outside whole blocks and unknown formats read as transparent black.
+    // Zeroed, so that edges outside whole blocks read as transparent black.
     _data = static_cast<unsigned char*>(calloc(static_cast<size_t>(decodedTotal), 1));
     if (!_data) {
         return false;
@@ -133,8 +151,6 @@ bool Image::decodeBlockChain(const BlockChain& chain, const unsigned char* data,
         case BlockKind::ATC_INTERPOLATED:
             atitcDecode(in, out, level.width, level.height, ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA);
             break;
-        case BlockKind::NONE:
-            break;
         }
         _mipmaps[i].address = out;
         _mipmaps[i].len = static_cast<int>(level.decodedSize);
@@ -162,12 +178,20 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
         chain.blockBytes = 8;
         chain.kind = BlockKind::DXT1;
         chain.deviceFormat = PixelFormat::S3TC_DXT1;
-    } else {
+    } else if (memcmp(fourCC, "DXT3", 4) == 0) {
         chain.blockBytes = 16;
-        chain.kind = memcmp(fourCC, "DXT3", 4) == 0   ? BlockKind::DXT3
-                     : memcmp(fourCC, "DXT5", 4) == 0 ? BlockKind::DXT5
-                                                      : BlockKind::NONE;
-        chain.deviceFormat = chain.kind == BlockKind::DXT3 ? PixelFormat::S3TC_DXT3 : PixelFormat::S3TC_DXT5;
+        chain.kind = BlockKind::DXT3;
+        chain.deviceFormat = PixelFormat::S3TC_DXT3;
+    } else if (memcmp(fourCC, "DXT5", 4) == 0) {
+        chain.blockBytes = 16;
+        chain.kind = BlockKind::DXT5;
+        chain.deviceFormat = PixelFormat::S3TC_DXT5;
+    } else {
+        // Nothing here decodes other codes (or plain pixels, which have none): they would
+        // come out as transparent black.
+        log("Image: DDS %s has the four-character code %s; only DXT1, DXT3 and DXT5 are read",
+            _filePath.empty() ? "data" : _filePath.c_str(), describeFourCC(fourCC).c_str());
+        return false;
     }
     if (chain.width <= 0 || chain.height <= 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
         log("Image: DDS size %dx%d is not supported", chain.width, chain.height);

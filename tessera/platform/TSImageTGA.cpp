@@ -193,11 +193,6 @@ bool Image::initWithTGAData(const unsigned char* data, ssize_t dataLen) {
             ok = false;
         }
     }
-    if (ok && (record->width == 0 || record->height == 0)) {
-        log("Image: TGA of %dx%d pixels holds no picture", record->width, record->height);
-        tgaDestroy(record);
-        return false;
-    }
     if (ok) {
         _width = record->width;
         _height = record->height;

@@ -14,6 +14,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSDevice.h"
+#include "tessera/platform/TSPVRTC.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLStateCache.h"
@@ -150,14 +151,14 @@ void convertPixels(const unsigned char* src, ssize_t pixels, const SourceReader&
     }
 }
 
-// Bytes GL reads for one level: uncompressed rows padded to `alignment` (the last row
-// unpadded); PVRTC at least 8x8 (4 bpp) or 16x8 (2 bpp) pixels, as the GL counts them.
-int64_t levelBytesNeeded(const Texture2D::PixelFormatInfo& info, int width, int height, int alignment) {
+// Bytes one level must hold: uncompressed rows padded to `alignment` (the last row
+// unpadded); PVRTC counted as the image readers count it, in whole blocks.
+int64_t levelBytesNeeded(PF format, const Texture2D::PixelFormatInfo& info, int width, int height, int alignment) {
     const int64_t w = width;
     const int64_t h = height;
     if (info.compressed) {
-        const int64_t minWidth = info.bpp == 2 ? 16 : 8;
-        return (std::max(w, minWidth) * std::max<int64_t>(h, 8) * info.bpp + 7) / 8;
+        const bool twoBits = format == PF::PVRTC2 || format == PF::PVRTC2A;
+        return pvrtcLevelBytes(width, height, twoBits ? PVRTCDecodeMode::PVRTC2BPP : PVRTCDecodeMode::PVRTC4BPP);
     }
     const int64_t rowBytes = (w * info.bpp + 7) / 8;
     const int64_t paddedRow = (rowBytes + alignment - 1) / alignment * alignment;
@@ -206,7 +207,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     MipmapInfo mipmap;
     mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
     if (dataLen < 0) {
-        log("Texture2D: data length %ld is negative\n", static_cast<long>(dataLen));
+        log("Texture2D: data length %ld is negative", static_cast<long>(dataLen));
         return false;
     }
     mipmap.len = static_cast<int>(std::min<ssize_t>(dataLen, INT32_MAX));
@@ -216,12 +217,12 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
 bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh) {
     if (mipmapsNum <= 0 || pixelsWide <= 0 || pixelsHigh <= 0) {
-        log("Texture2D: %d levels of %d x %d pixels is not a texture\n", mipmapsNum, pixelsWide, pixelsHigh);
+        log("Texture2D: %d levels of %d x %d pixels is not a texture", mipmapsNum, pixelsWide, pixelsHigh);
         return false;
     }
     const PixelFormatInfo* info = findInfo(pixelFormat);
     if (info == nullptr) {
-        log("Texture2D: pixel format %d has no GL upload\n", static_cast<int>(pixelFormat));
+        log("Texture2D: pixel format %d has no GL upload", static_cast<int>(pixelFormat));
         return false;
     }
 
@@ -248,9 +249,9 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         int width = pixelsWide;
         int height = pixelsHigh;
         for (int i = 0; i < mipmapsNum; ++i) {
-            const int64_t needed = levelBytesNeeded(*info, width, height, alignment);
+            const int64_t needed = levelBytesNeeded(pixelFormat, *info, width, height, alignment);
             if (mipmaps[i].address != nullptr && mipmaps[i].len < needed) {
-                log("Texture2D: level %d (%d x %d) has %d bytes, its format needs %lld\n", i, width, height,
+                log("Texture2D: level %d (%d x %d) has %d bytes, its format needs %lld", i, width, height,
                     mipmaps[i].len, static_cast<long long>(needed));
                 return false;
             }
@@ -276,7 +277,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     GLenum err = glGetError();
-    if (err != GL_NO_ERROR) log("OpenGL error 0x%04X in %s %s %d\n", err, __FILE__, "initWithMipmaps", __LINE__);
+    if (err != GL_NO_ERROR) log("OpenGL error 0x%04X in %s %s %d", err, __FILE__, "initWithMipmaps", __LINE__);
 
     int width = pixelsWide;
     int height = pixelsHigh;
@@ -290,7 +291,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         }
         err = glGetError();
         if (err != GL_NO_ERROR) {
-            log("Texture2D: error uploading level %d: 0x%04X\n", i, err);
+            log("Texture2D: error uploading level %d: 0x%04X", i, err);
             return false;
         }
         width = std::max(width / 2, 1);
@@ -323,7 +324,7 @@ bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defa
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     if (image == nullptr) {
-        log("Texture2D: initWithImage without an image\n");
+        log("Texture2D: initWithImage without an image");
         return false;
     }
     _filePath = image->getFilePath();
@@ -332,7 +333,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     const int imageHeight = image->getHeight();
     const int maxSize = maxTextureSize();
     if (imageWidth > maxSize || imageHeight > maxSize) {
-        log("Texture2D: image (%d x %d) is bigger than the supported %d x %d\n", imageWidth, imageHeight, maxSize,
+        log("Texture2D: image (%d x %d) is bigger than the supported %d x %d", imageWidth, imageHeight, maxSize,
             maxSize);
         return false;
     }
@@ -381,7 +382,7 @@ PF Texture2D::convertDataToFormat(const unsigned char* data, ssize_t dataLen, Pi
     const ssize_t pixels = dataLen / reader.bytesPerPixel;
     unsigned char* out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(std::max<ssize_t>(pixels, 1)) * outBytes));
     if (out == nullptr) {
-        log("Texture2D: out of memory converting %ld pixels\n", static_cast<long>(pixels));
+        log("Texture2D: out of memory converting %ld pixels", static_cast<long>(pixels));
         return originFormat;
     }
     convertPixels(data, pixels, reader, format, out);

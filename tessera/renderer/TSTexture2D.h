@@ -55,7 +55,8 @@ public:
 
     // With the default alpha pixel format.
     bool initWithImage(Image* image);
-    // AUTO or NONE take the image's format. True even when the GL upload failed.
+    // AUTO or NONE take the image's format. False when the GL upload failed; the texture may
+    // then have lost its earlier picture.
     bool initWithImage(Image* image, PixelFormat format);
 
     bool initWithString(const char* text, const std::string& fontName, float fontSize,

@@ -58,7 +58,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
             _textures.emplace(fullpath, texture);
             parseNinePatchImage(image, texture, path);
         } else {
-            log("TextureCache: could not make a texture of %s\n", path.c_str());
+            log("TextureCache: could not make a texture of %s", path.c_str());
             TS_SAFE_RELEASE_NULL(texture);
         }
     }
@@ -74,7 +74,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     Texture2D* texture = new (std::nothrow) Texture2D();
     if (texture == nullptr) return nullptr;
     if (!texture->initWithImage(image)) {
-        log("TextureCache: could not make a texture of %s\n", key.c_str());
+        log("TextureCache: could not make a texture of %s", key.c_str());
         texture->release();
         return nullptr;
     }
@@ -124,7 +124,7 @@ void TextureCache::addImageAsync(const std::string& path, const Callback& callba
 
     AsyncStruct* data = new (std::nothrow) AsyncStruct(fullpath, callback);
     if (data == nullptr) {
-        log("TextureCache: out of memory for the request of %s\n", path.c_str());
+        log("TextureCache: out of memory for the request of %s", path.c_str());
         --_asyncRefCount;
         if (callback) callback(nullptr);
         return;
@@ -212,7 +212,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         } else if (request->loadSuccess) {
             texture = new (std::nothrow) Texture2D();
             if (texture != nullptr && !texture->initWithImage(&request->image, Texture2D::getDefaultAlphaPixelFormat())) {
-                log("TextureCache: could not make a texture of %s\n", request->filename.c_str());
+                log("TextureCache: could not make a texture of %s", request->filename.c_str());
                 TS_SAFE_RELEASE_NULL(texture);
             }
             if (texture != nullptr) {
@@ -259,7 +259,15 @@ bool TextureCache::reloadTexture(const std::string& fileName) {
     Image* image = new (std::nothrow) Image();
     if (image == nullptr) return false;
     bool ok = image->initWithImageFile(fullpath);
-    if (ok) ok = it->second->initWithImage(image);
+    // A file that no longer decodes leaves the texture as it was; a failed upload may have
+    // cost it its picture, so it is not handed out again.
+    if (ok && !it->second->initWithImage(image)) {
+        log("TextureCache: could not reload %s; its texture leaves the cache", fullpath.c_str());
+        Texture2D* texture = it->second;
+        _textures.erase(it);
+        texture->release();
+        ok = false;
+    }
     image->release();
     return ok;
 }
@@ -318,10 +326,18 @@ void TextureCache::renameTextureWithKey(const std::string& srcName, const std::s
     if (image->initWithImageFile(fullpath)) {
         Texture2D* texture = it->second;
         const std::string oldKey = it->first;
-        texture->initWithImage(image);
-        // The cache's reference moves with the texture. When another entry already holds
-        // the new key, the old entry stays: dropping it would leak the texture.
-        if (_textures.emplace(fullpath, texture).second) _textures.erase(oldKey);
+        if (!texture->initWithImage(image)) {
+            // The failed upload may have cost the texture its old picture: kept under
+            // neither key.
+            log("TextureCache: could not make a texture of %s; the one under %s leaves the cache",
+                fullpath.c_str(), oldKey.c_str());
+            _textures.erase(it);
+            texture->release();
+        } else if (_textures.emplace(fullpath, texture).second) {
+            // The cache's reference moves with the texture. When another entry already holds
+            // the new key, the old entry stays: dropping it would leak the texture.
+            _textures.erase(oldKey);
+        }
     }
     image->release();
 }

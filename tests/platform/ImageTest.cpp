@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -208,15 +210,28 @@ TEST_F(ImageTest, JpegClaimingMoreThanAnyTextureHoldsFails) {
     EXPECT_TRUE(log.contains("JPEG size 61440x61440 is too large"));
 }
 
-TEST_F(ImageTest, JpegFarTooShortForItsFrameIsRefusedUndecoded) {
-    // 220 bytes naming 64016x1276 pixels, whose coded data ends at once: decoding it
-    // made a quarter of a gigabyte of grey and took seconds.
-    LogCapture log;
-    Decoded tiny("seed_jpeg_tiny_huge_frame.jpg");
-    EXPECT_FALSE(tiny.ok);
-    EXPECT_TRUE(log.contains("JPEG of 220 bytes cannot hold 64016x1276 pixels"));
-    // The real file of the same kind stays well inside the bound.
-    EXPECT_TRUE(Decoded("rgb.jpg").ok);
+TEST_F(ImageTest, JpegWhoseDataEndsEarlyIsRefused) {
+    // libjpeg would only warn and fill the rest with grey, however large the frame.
+    struct Case {
+        const char* fixture;
+        const char* log;
+    } cases[] = {
+        {"rgb.jpg", "JPEG data of %zu bytes ends before its 16x12 pixels"},
+        {"marked_arith.jpg", "JPEG data of %zu bytes ends before its 2048x2048 pixels"},
+        {"side_16384x1.jpg", "JPEG data of %zu bytes ends before its 16384x1 pixels"},
+    };
+    for (const Case& c : cases) {
+        const Bytes whole = readFixture(c.fixture);
+        ASSERT_TRUE(Decoded(whole).ok) << c.fixture;
+        // Past every header, well before the end of the coded data.
+        const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(whole.size() / 4));
+        char expected[128];
+        std::snprintf(expected, sizeof(expected), c.log, cut.size());
+        LogCapture log;
+        Decoded decoded(cut);
+        EXPECT_FALSE(decoded.ok) << c.fixture;
+        EXPECT_TRUE(log.contains(expected)) << c.fixture << ": " << expected;
+    }
 }
 
 TEST_F(ImageTest, TiffBothByteOrders) {
@@ -231,28 +246,116 @@ TEST_F(ImageTest, TiffBothByteOrders) {
     }
 }
 
-TEST_F(ImageTest, TiffWhosePixelsCannotBeReadFails) {
-    Bytes tiff = readFixture("src_le.tiff");
-    tiff.resize(tiff.size() - 100);  // the directory survives, the strips do not
-    Decoded decoded(tiff);
-    EXPECT_FALSE(decoded.ok);
+TEST_F(ImageTest, DamagedJpegAndTiffFilesAreRefusedWithTheReason) {
+    struct Case {
+        const char* fixture;
+        const char* reason;
+        const char* notLogged;
+    } cases[] = {
+        // 220 bytes naming 64016x1276 pixels, whose coded data ends at once: decoding it
+        // made a quarter of a gigabyte of grey and took seconds.
+        {"seed_jpeg_tiny_huge_frame.jpg", "JPEG size 64016x1276 is too large", nullptr},
+        // 321 bytes naming 6928x19713 pixels with no strips behind them: the raster of half
+        // a gigabyte was made and read row by row for seconds.
+        {"seed_tiff_strips_missing.tiff", "TIFF size 6928x19713 is too large", nullptr},
+        // Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before
+        // reading any.
+        {"oversized.tiff", "TIFF size 6928x65524 is too large", nullptr},
+        // The last of eight strips is said to start 10 bytes before the end of the file:
+        // refused before the raster is made.
+        {"strip_outside.tiff", "TIFF strip 7 of 8 (", "could not be read"},
+        // Strip 4 of 8 no longer inflates; the others do. The raster is not handed out
+        // with a hole in it.
+        {"damaged_strip.tiff", "TIFF pixels of 64x64 could not be read", nullptr},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.fixture);
+        EXPECT_FALSE(decoded.ok) << c.fixture;
+        EXPECT_TRUE(log.contains(c.reason)) << c.fixture << ": " << (log.all().empty() ? "" : log.all().back());
+        if (c.notLogged) {
+            EXPECT_FALSE(log.contains(c.notLogged)) << c.fixture;
+        }
+    }
+    const Bytes outside = readFixture("strip_outside.tiff");
+    LogCapture log;
+    EXPECT_FALSE(Decoded(outside).ok);
+    EXPECT_TRUE(log.contains("lies outside the file of " + std::to_string(outside.size()) + " bytes"));
 }
 
-// Found by fuzzing: 392 bytes claiming 6928x65524 pixels asked for 1.8 GB before reading any.
-TEST_F(ImageTest, TiffFarTooShortForItsSizeIsRefusedUnread) {
-    // 321 bytes naming 6928x19713 pixels with no strips behind them: the raster of half
-    // a gigabyte was made and read row by row for seconds.
-    LogCapture log;
-    Decoded tiny("seed_tiff_strips_missing.tiff");
-    EXPECT_FALSE(tiny.ok);
-    EXPECT_TRUE(log.contains("TIFF of 321 bytes cannot hold 6928x19713 pixels"));
+TEST_F(ImageTest, PicturesPackedFarBeyondAnyRatioLoad) {
+    // Made by ImageMagick and libjpeg-turbo's arithmetic coder: a few hundred bytes may
+    // hold millions of pixels. Each is checked at a marked pixel and a plain one.
+    struct Pixel {
+        int x, y;
+        unsigned char value[4];
+    };
+    const unsigned char clear[4] = {0, 0, 0, 0};
+    const unsigned char red[4] = {255, 0, 0, 255};
+    const unsigned char blue[4] = {0x33, 0x66, 0x99, 0};
+    const unsigned char grey[4] = {0x80, 0, 0, 0};
+    const unsigned char opaqueBlue[4] = {0x33, 0x66, 0x99, 255};
+    struct Case {
+        const char* fixture;
+        int side;
+        PixelFormat format;
+        Pixel plain;
+        Pixel mark;
+    } cases[] = {
+        {"flat_zip.tiff", 2048, PixelFormat::RGBA8888, {2047, 2047, {}}, {0, 0, {}}},
+        {"flat_lzma.tiff", 2048, PixelFormat::RGBA8888, {2047, 2047, {}}, {0, 0, {}}},
+        {"flat_zstd.tiff", 2048, PixelFormat::RGBA8888, {2047, 2047, {}}, {0, 0, {}}},
+        {"flat16_zstd.tiff", 2048, PixelFormat::RGBA8888, {2047, 2047, {}}, {0, 0, {}}},  // opaque
+        {"flat4096_zstd.tiff", 4096, PixelFormat::RGBA8888, {4095, 4095, {}}, {0, 0, {}}},
+        {"marked_zip.tiff", 2048, PixelFormat::RGBA8888, {99, 200, {}}, {100, 200, {}}},
+        {"marked_lzma.tiff", 2048, PixelFormat::RGBA8888, {139, 240, {}}, {139, 239, {}}},
+        {"marked_zstd.tiff", 2048, PixelFormat::RGBA8888, {1000, 1000, {}}, {120, 220, {}}},
+        {"flat_arith.jpg", 2048, PixelFormat::RGB888, {2047, 2047, {}}, {0, 0, {}}},
+        {"marked_arith.jpg", 2048, PixelFormat::RGB888, {1000, 1000, {}}, {120, 220, {}}},
+        {"flat_arith_grey.jpg", 2048, PixelFormat::I8, {2047, 2047, {}}, {0, 0, {}}},
+    };
+    for (Case& c : cases) {
+        const bool tiff = c.format == PixelFormat::RGBA8888;
+        const bool marked = std::strncmp(c.fixture, "marked", 6) == 0;
+        const bool opaque = std::strcmp(c.fixture, "flat16_zstd.tiff") == 0;
+        const unsigned char* plain = opaque ? opaqueBlue : tiff ? clear : (c.format == PixelFormat::I8 ? grey : blue);
+        std::memcpy(c.plain.value, plain, 4);
+        std::memcpy(c.mark.value, marked ? red : plain, 4);
+    }
+    for (const Case& c : cases) {
+        Decoded decoded(c.fixture);
+        ASSERT_TRUE(decoded.ok) << c.fixture;
+        EXPECT_EQ(decoded->getWidth(), c.side) << c.fixture;
+        EXPECT_EQ(decoded->getHeight(), c.side) << c.fixture;
+        ASSERT_EQ(decoded->getRenderFormat(), c.format) << c.fixture;
+        const int channels = decoded->getBitPerPixel() / 8;
+        ASSERT_EQ(decoded->getDataLen(), static_cast<ssize_t>(c.side) * c.side * channels) << c.fixture;
+        for (const Pixel& p : {c.plain, c.mark}) {
+            const unsigned char* at = decoded->getData() + (static_cast<size_t>(p.y) * c.side + p.x) * channels;
+            EXPECT_TRUE(near(Bytes(at, at + channels), Bytes(p.value, p.value + channels), 3))
+                << c.fixture << " at " << p.x << "," << p.y;
+        }
+    }
 }
 
-TEST_F(ImageTest, TiffClaimingMorePixelsThanAnyTextureIsRefused) {
-    LogCapture log;
-    Decoded decoded("oversized.tiff");
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(log.contains("TIFF size 6928x65524 is too large"));
+TEST_F(ImageTest, JpegAndTiffSidesStopAtTheLargestTexture) {
+    struct Case {
+        const char* fixture;
+        bool loads;
+    } cases[] = {
+        {"side_16384x1.jpg", true},   {"side_1x16384.jpg", true},   {"side_16385x1.jpg", false},
+        {"side_1x16385.jpg", false},  {"side_16384x1.tiff", true},  {"side_1x16384.tiff", true},
+        {"side_16385x1.tiff", false}, {"side_1x16385.tiff", false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.fixture);
+        EXPECT_EQ(decoded.ok, c.loads) << c.fixture;
+        EXPECT_EQ(log.count("is too large"), c.loads ? 0 : 1) << c.fixture;
+        if (c.loads) {
+            EXPECT_EQ(std::max(decoded->getWidth(), decoded->getHeight()), Image::MAX_DECODED_SIDE) << c.fixture;
+        }
+    }
 }
 
 TEST_F(ImageTest, WebpWithAndWithoutAlpha) {
@@ -586,6 +689,29 @@ TEST_F(ImageTest, BadDdsAndKtxFilesFail) {
     }
 }
 
+TEST_F(ImageTest, DdsWithoutADxtCodeIsRefusedNamingTheFileAndTheCode) {
+    // ImageMagick's plain-pixel DDS has no four-character code: it used to load as a
+    // picture of transparent black.
+    Image* plain = new Image();
+    LogCapture log;
+    EXPECT_FALSE(plain->initWithImageFile(fixturePath("uncompressed.dds")));
+    plain->release();
+    EXPECT_EQ(log.count("four-character code"), 1);
+    EXPECT_TRUE(log.contains("DDS " + fixturePath("uncompressed.dds") + " has the four-character code 0x00000000"));
+
+    // Codes of other block formats, from bytes held in memory.
+    for (const char* code : {"DXT2", "DXT4", "ATI2"}) {
+        LogCapture codes;
+        Decoded other(ddsFile(4, 4, 1, code, 16));
+        EXPECT_FALSE(other.ok) << code;
+        EXPECT_TRUE(codes.contains("DDS data has the four-character code \"" + std::string(code) + "\"")) << code;
+    }
+    // The three codes read stay readable.
+    for (const char* code : {"DXT1", "DXT3", "DXT5"}) {
+        EXPECT_TRUE(Decoded(ddsFile(4, 4, 1, code, 16)).ok) << code;
+    }
+}
+
 TEST_F(ImageTest, KtxAtcLevelsAndAlphaKinds) {
     const Bytes source = readFixture("atc_src.rgba");  // 16x8, left half opaque, right half alpha 128
     Decoded rgb("atc_rgb.ktx");
@@ -665,7 +791,9 @@ TEST_F(ImageTest, DamagedContainersAreRefusedWithTheReason) {
         {"dds last byte cut", &dds, cutBy(dds, 1), "DDS level 4 (1x1) runs past the file"},
         {"dds no width", &dds, with32(dds, 16, 0), "DDS size 0x16 is not supported"},
         {"tga last byte cut", &tga, cutBy(tga, 1), "TGA status"},
-        {"tga no width", &tga, withBE16(tga, 12, 0), "TGA of 0x12 pixels holds no picture"},
+        // Refused by the check every reader's result passes, not by the TGA reader.
+        {"tga no width", &tga, withBE16(tga, 12, 0), "a picture of 0x12 pixels is refused"},
+        {"tga no height", &tga, withBE16(tga, 14, 0), "a picture of 16x0 pixels is refused"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Decoded(*c.whole).ok) << c.name;

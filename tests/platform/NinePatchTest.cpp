@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ImageTestSupport.h"
+#include "support/LogCapture.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/platform/TSNinePatchImageParser.h"
@@ -11,6 +12,7 @@
 using tessera::Image;
 using tessera::NinePatchImageParser;
 using tessera::Rect;
+using tessera::testing::LogCapture;
 using namespace imagetest;
 
 namespace {
@@ -133,12 +135,38 @@ TEST_F(NinePatchTest, FramesOutsideTheImageGiveNoInsets) {
     expectRect(parser.parseCapInset(), 0, 0, 0, 0);
     NinePatchImageParser empty;
     expectRect(empty.parseCapInset(), 0, 0, 0, 0);
-    // A sheet's frame may hold any number: infinite, not a number, past int, or a sum past int.
+}
+
+TEST_F(NinePatchTest, FramesThatAreNoPixelRectangleAreRefusedAsSuch) {
+    // A sheet's frame may hold any number: infinite, not a number, past int, or a sum past
+    // int. Numbers that int cannot hold are refused before any conversion, not left to
+    // whatever the conversion happens to give.
+    Decoded png("button.9.png");
+    ASSERT_TRUE(png.ok);
     const float inf = std::numeric_limits<float>::infinity();
-    const Rect frames[] = {Rect(inf, 0, 4, 4),  Rect(0, 0, -inf, 4),           Rect(0, std::nanf(""), 4, 4),
-                           Rect(0, 0, 4, 3e9f), Rect(2147483520.f, 0, 2147483520.f, 4)};
-    for (const Rect& frame : frames) {
-        parser.setSpriteFrameInfo(png.image, frame, false);
+    const char* notAPixelRectangle = "is not a pixel rectangle";
+    const char* outside = "lies outside the 12x10 image";
+    struct Case {
+        Rect frame;
+        const char* reason;
+    } cases[] = {
+        {Rect(inf, 0, 4, 4), notAPixelRectangle},
+        {Rect(0, 0, -inf, 4), notAPixelRectangle},
+        {Rect(0, std::nanf(""), 4, 4), notAPixelRectangle},
+        {Rect(0, 0, 4, 3e9f), notAPixelRectangle},
+        // 2^31 is the first value past int; the float just below it converts.
+        {Rect(0, 0, 2147483648.f, 4), notAPixelRectangle},
+        {Rect(-2147483648.f, 0, 4, 4), notAPixelRectangle},
+        {Rect(0, 0, 2147483520.f, 4), outside},
+        {Rect(-2147483520.f, 0, 4, 4), outside},
+        {Rect(2147483520.f, 0, 2147483520.f, 4), outside},
+    };
+    for (const Case& c : cases) {
+        NinePatchImageParser parser(png.image, c.frame, false);
+        LogCapture log;
         expectRect(parser.parseCapInset(), 0, 0, 0, 0);
+        EXPECT_EQ(log.all().size(), 1u) << c.frame.origin.x << " " << c.frame.size.width;
+        EXPECT_TRUE(log.contains(c.reason)) << c.frame.origin.x << "," << c.frame.origin.y << " "
+                                            << c.frame.size.width << "x" << c.frame.size.height;
     }
 }

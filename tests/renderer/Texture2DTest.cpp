@@ -384,6 +384,75 @@ TEST_F(Texture2DTest, ALevelShorterThanItsSizeAndFormatNeedIsRefused) {
     }
 }
 
+namespace {
+
+// A PVR (version 3) file of one PVRTC level: `pixelFormat` 0 is 2 bpp, 2 is 4 bpp.
+std::vector<unsigned char> pvrtcFile(uint32_t pixelFormat, uint32_t width, uint32_t height, size_t payload) {
+    std::vector<unsigned char> file(52 + payload, 0x55);
+    const uint32_t header[13] = {0x03525650, 0, pixelFormat, 0, 0, 0, height, width, 1, 1, 1, 1, 0};
+    std::memcpy(file.data(), header, sizeof(header));
+    return file;
+}
+
+} // namespace
+
+TEST_F(Texture2DTest, PvrtcLevelsAreCountedAlikeByTheImageAndTheTexture) {
+    // For each size, the shortest level the image reader takes is exactly what the texture
+    // asks for: a byte less is refused by the texture too.
+    Configuration::getInstance()->setSupportsPVRTC(true);
+    const struct {
+        int width, height;
+    } sizes[] = {{10, 10}, {12, 6}, {20, 9}, {5, 3}, {17, 33}, {100, 7}, {9, 16}, {33, 65}, {8, 8}, {64, 32}};
+    for (const uint32_t pvrFormat : {0u, 2u}) {
+        const PF format = pvrFormat == 0 ? PF::PVRTC2 : PF::PVRTC4;
+        for (const auto& size : sizes) {
+            const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " format " +
+                                     std::to_string(static_cast<int>(format));
+            size_t shortest = 0;
+            Image* image = nullptr;
+            for (size_t payload = 8; payload <= 8192 && image == nullptr; payload += 8) {
+                const auto file = pvrtcFile(pvrFormat, size.width, size.height, payload);
+                image = new Image();
+                if (image->initWithImageData(file.data(), static_cast<ssize_t>(file.size()))) {
+                    shortest = payload;
+                } else {
+                    image->release();
+                    image = nullptr;
+                }
+            }
+            ASSERT_NE(image, nullptr) << name;
+            ASSERT_EQ(image->getRenderFormat(), format) << name;
+            ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(shortest)) << name;
+            {
+                LogCapture capture;
+                make()->initWithImage(image);  // the software GL has no PVRTC: the driver refuses it
+                EXPECT_FALSE(capture.contains("its format needs")) << name;
+            }
+            const std::vector<unsigned char> level(image->getData(), image->getData() + shortest - 1);
+            LogCapture capture;
+            EXPECT_FALSE(make()->initWithData(level.data(), static_cast<ssize_t>(level.size()), format, size.width,
+                                              size.height, Size(0, 0)))
+                << name;
+            EXPECT_TRUE(capture.contains("its format needs " + std::to_string(shortest))) << name;
+            image->release();
+        }
+    }
+}
+
+TEST_F(Texture2DTest, EachLogLineEndsWithOneNewline) {
+    LogCapture capture;
+    unsigned char pixels[16] = {};
+    EXPECT_FALSE(make()->initWithData(pixels, 3, PF::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_FALSE(make()->initWithData(pixels, -1, PF::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_FALSE(make()->initWithData(pixels, 16, PF::ETC, 2, 2, Size(2, 2)));
+    EXPECT_FALSE(make()->initWithImage(nullptr));
+    ASSERT_EQ(capture.all().size(), 4u);
+    for (const std::string& line : capture.all()) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    }
+}
+
 TEST_F(Texture2DTest, EveryLevelOfAMipChainIsCheckedAndNullLevelsReadNothing) {
     std::vector<unsigned char> level0(4 * 4 * 4, 0), level1(2 * 2 * 4, 0), level2(1 * 1 * 4, 0);
     MipmapInfo levels[3] = {{level0.data(), 64}, {level1.data(), 16}, {level2.data(), 3}};

@@ -7,6 +7,8 @@
 
 #include "UnloadableImage.h"
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/core/TSScheduler.h"
@@ -14,6 +16,7 @@
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSTextureCache.h"
 
+using tessera::Configuration;
 using tessera::Director;
 using tessera::FileUtils;
 using tessera::GLProgramCache;
@@ -21,6 +24,8 @@ using tessera::Image;
 using tessera::Rect;
 using tessera::Texture2D;
 using tessera::TextureCache;
+using tessera::testing::LogCapture;
+using tessera::testing::TempDir;
 
 namespace {
 
@@ -117,6 +122,100 @@ TEST_F(TextureCacheTest, AnImageWhoseUploadFailsIsNotCached) {
     EXPECT_EQ(_cache->getTextureForKey("unloadable"), nullptr);
     image->release();
     Configuration::getInstance()->setSupportsPVRTC(supported);
+}
+
+// A file that decodes but whose texture the GL refuses: a PVRTC picture kept compressed
+// because the device claims the format, which the software GL cannot take.
+class UnloadableFileTest : public TextureCacheTest {
+protected:
+    void SetUp() override {
+        TextureCacheTest::SetUp();
+        _supported = Configuration::getInstance()->supportsPVRTC();
+        Configuration::getInstance()->setSupportsPVRTC(true);
+        _unloadable = _dir.path() + "/unloadable.pvr";
+        write(_unloadable, tessera::testing::unloadablePvrtcFile());
+    }
+    void TearDown() override {
+        Configuration::getInstance()->setSupportsPVRTC(_supported);
+        TextureCacheTest::TearDown();
+    }
+    static void write(const std::string& path, const std::vector<unsigned char>& bytes) {
+        tessera::testing::writeAll(path, std::string(bytes.begin(), bytes.end()));
+    }
+
+    TempDir _dir{"texture-cache"};
+    std::string _unloadable;
+    bool _supported = false;
+};
+
+TEST_F(UnloadableFileTest, AddImageKeepsNothing) {
+    LogCapture log;
+    EXPECT_EQ(_cache->addImage(_unloadable), nullptr);
+    EXPECT_EQ(_cache->getTextureForKey(_unloadable), nullptr);
+    EXPECT_TRUE(log.contains("could not make a texture of " + _unloadable));
+}
+
+TEST_F(UnloadableFileTest, AddImageAsyncKeepsNothingAndAnswersNull) {
+    bool called = false;
+    Texture2D* got = reinterpret_cast<Texture2D*>(1);
+    _cache->addImageAsync(_unloadable, [&](Texture2D* t) {
+        called = true;
+        got = t;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(_cache->getTextureForKey(_unloadable), nullptr);
+    EXPECT_EQ(_cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(UnloadableFileTest, RenameKeepsTheTextureUnderNeitherKey) {
+    Texture2D* texture = _cache->addImage("red4.png");
+    ASSERT_NE(texture, nullptr);
+    texture->retain();  // as a sprite would
+    LogCapture log;
+    _cache->renameTextureWithKey("red4.png", _unloadable);
+    EXPECT_EQ(_cache->getTextureForKey("red4.png"), nullptr);
+    EXPECT_EQ(_cache->getTextureForKey(_unloadable), nullptr);
+    EXPECT_EQ(texture->getReferenceCount(), 1u);  // the cache let its reference go
+    EXPECT_TRUE(log.contains("the one under " + kFixtures + "/red4.png leaves the cache"));
+    texture->release();
+}
+
+TEST_F(UnloadableFileTest, ReloadDropsTheTextureWhoseUploadFailed) {
+    const std::string path = _dir.path() + "/picture.png";
+    tessera::testing::writeAll(path, tessera::testing::readAll(kFixtures + "/red4.png"));
+    Texture2D* texture = _cache->addImage(path);
+    ASSERT_NE(texture, nullptr);
+    texture->retain();  // as a sprite would
+
+    // A file that no longer decodes leaves the texture as it was.
+    tessera::testing::writeAll(path, "not a picture");
+    const GLuint name = texture->getName();
+    EXPECT_FALSE(_cache->reloadTexture(path));
+    EXPECT_EQ(_cache->getTextureForKey(path), texture);
+    EXPECT_EQ(texture->getName(), name);
+
+    write(path, tessera::testing::unloadablePvrtcFile());
+    LogCapture log;
+    EXPECT_FALSE(_cache->reloadTexture(path));
+    EXPECT_EQ(_cache->getTextureForKey(path), nullptr);
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    EXPECT_TRUE(log.contains("could not reload " + path));
+    texture->release();
+}
+
+TEST_F(UnloadableFileTest, EachLogLineEndsWithOneNewline) {
+    Image* unloadable = tessera::testing::newUnloadablePvrtcImage();
+    ASSERT_NE(unloadable, nullptr);
+    LogCapture log;
+    EXPECT_EQ(_cache->addImage(unloadable, "unloadable"), nullptr);
+    unloadable->release();
+    // The texture's line about the driver's refusal, then the cache's.
+    ASSERT_EQ(log.all().size(), 2u);
+    for (const std::string& line : log.all()) {
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    }
+    EXPECT_TRUE(log.contains("TextureCache: could not make a texture of unloadable\n"));
 }
 
 TEST_F(TextureCacheTest, Removal) {

@@ -12,11 +12,17 @@
 namespace tessera {
 namespace testing {
 
-inline Image* newUnloadablePvrtcImage() {
+// The whole PVR file of that image.
+inline std::vector<unsigned char> unloadablePvrtcFile() {
     std::vector<unsigned char> pvr(52 + 32, 0);
     const uint32_t header[] = {52, 8, 8, 0, 0x19 /* PVRTC 4bpp with alpha */, 32};
     std::memcpy(pvr.data(), header, sizeof(header));
     std::memcpy(&pvr[44], "PVR!", 4);
+    return pvr;
+}
+
+inline Image* newUnloadablePvrtcImage() {
+    const std::vector<unsigned char> pvr = unloadablePvrtcFile();
     Image* image = new Image();
     if (!image->initWithImageData(pvr.data(), static_cast<ssize_t>(pvr.size()))) {
         image->release();
