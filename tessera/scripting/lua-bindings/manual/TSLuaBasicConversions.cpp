@@ -877,27 +877,17 @@ void luaconv_forget_plain_object(lua_State* L, void* object) {
     const char* luaType = it->second;
     plainObjectTypes().erase(it);
     if (!L) return;
-    // tolua++ keeps the userdata of a plain object in the "tolua_ubox" of its class tree
-    // (or the registry's), keyed by the object's address.
+    // tolua++ keeps the userdata of a plain object in a ubox, keyed by the object's address.
     const int top = lua_gettop(L);
-    luaL_getmetatable(L, luaType);
+    toluafix_push_ubox(L, luaType);
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
+        lua_pushlightuserdata(L, object);
         lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-        }
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, object);
-            lua_rawget(L, -2);
-            if (lua_type(L, -1) == LUA_TUSERDATA) *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
+        if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
     }
     lua_settop(L, top);
 }

@@ -1,0 +1,24 @@
+-- An object the engine freed keeps nothing of its script state: its fields are gone
+-- at once, whatever the script still holds.
+local t = require("testlib")
+
+-- Each object is only autoreleased: the frame's pool frees it.
+local dead = ts.Sprite:create()
+dead.id = 5
+dead:setTag(7)
+t.eq(dead.id, 5, "a field while the object lives")
+local kept = ts.Node:create()
+local peer = {id = 6}
+tolua.setpeer(kept, peer)
+t.eq(kept.id, 6, "a peer field while the object lives")
+testhost.runFrame()
+
+t.eq(dead.id, nil, "a freed object reads no field")
+t.eq(kept.id, nil, "nor does one whose peer table the script keeps")
+t.eq(peer.id, 6, "the script's own table is left alone")
+t.eq(tolua.getpeer(kept), nil, "the peer is no longer the object's")
+t.raises(function() return dead:getTag() end, "invalid 'self'", "a method on a freed object")
+collectgarbage("collect")
+t.eq(kept.id, nil, "still none after a collection")
+
+t.done()
