@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -853,11 +854,23 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
 }
 
 namespace {
-// Plain objects handed to scripts, with the Lua type of their last push. The type names are
-// the bindings' literals or the registered names, which live as long as the process.
-std::unordered_map<void*, const char*>& plainObjectTypes() {
-    static std::unordered_map<void*, const char*> types;
-    return types;
+// Plain objects handed to scripts, with the Lua type of their last push and, for a
+// member, its owner. The type names are the bindings' literals or the registered names,
+// which live as long as the process.
+struct PlainObject {
+    const char* luaType;
+    const void* owner;  // null unless the object dies with this one
+};
+std::unordered_map<void*, PlainObject>& plainObjects() {
+    static std::unordered_map<void*, PlainObject> objects;
+    return objects;
+}
+// Owner -> the members pushed while it lived. An entry may be stale (the member was
+// forgotten on its own, or its address now holds another owner's member): the member's
+// own record decides.
+std::unordered_map<const void*, std::vector<void*>>& membersByOwner() {
+    static std::unordered_map<const void*, std::vector<void*>> members;
+    return members;
 }
 } // namespace
 
@@ -868,31 +881,65 @@ void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) 
         return;
     }
     tolua_pushusertype(L, object, luaType);
-    plainObjectTypes()[object] = luaType;
+    PlainObject& record = plainObjects()[object];
+    record.luaType = luaType;
+}
+
+void luaconv_push_member_object(lua_State* L, const void* owner, void* member, const char* luaType) {
+    if (!L) return;
+    if (!member) {
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, member, luaType);
+    PlainObject& record = plainObjects()[member];
+    record.luaType = luaType;
+    if (record.owner == owner) return;
+    record.owner = owner;
+    membersByOwner()[owner].push_back(member);
+}
+
+void luaconv_forget_members(lua_State* L, const void* owner) {
+    auto& byOwner = membersByOwner();
+    if (byOwner.empty()) return;
+    auto it = byOwner.find(owner);
+    if (it == byOwner.end()) return;
+    const std::vector<void*> members = std::move(it->second);
+    byOwner.erase(it);
+    for (void* member : members) {
+        auto record = plainObjects().find(member);
+        if (record != plainObjects().end() && record->second.owner == owner) luaconv_forget_plain_object(L, member);
+    }
 }
 
 void luaconv_forget_plain_object(lua_State* L, void* object) {
-    auto it = plainObjectTypes().find(object);
-    if (it == plainObjectTypes().end()) return;
-    const char* luaType = it->second;
-    plainObjectTypes().erase(it);
-    if (!L) return;
-    // tolua++ keeps the userdata of a plain object in a ubox, keyed by the object's address.
-    const int top = lua_gettop(L);
-    toluafix_push_ubox(L, luaType);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, object);
-        lua_rawget(L, -2);
-        if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
-        lua_pop(L, 1);
-        lua_pushlightuserdata(L, object);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
+    auto it = plainObjects().find(object);
+    if (it == plainObjects().end()) return;
+    const char* luaType = it->second.luaType;
+    plainObjects().erase(it);
+    if (L) {
+        // tolua++ keeps the userdata of a plain object in a ubox, keyed by the object's address.
+        const int top = lua_gettop(L);
+        toluafix_push_ubox(L, luaType);
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, top);
     }
-    lua_settop(L, top);
+    // What lived inside it died with it.
+    luaconv_forget_members(L, object);
 }
 
-void luaconv_forget_all_plain_objects() { plainObjectTypes().clear(); }
+void luaconv_forget_all_plain_objects() {
+    plainObjects().clear();
+    membersByOwner().clear();
+}
 
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
     if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;

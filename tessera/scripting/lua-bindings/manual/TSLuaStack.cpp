@@ -253,6 +253,7 @@ int LuaStack::reloadModule(const char* name) {
 void LuaStack::removeScriptObject(Ref* object) {
     if (object == nullptr) return;
     toluafix_remove_ref_object(_state, object->_luaID);
+    luaconv_forget_members(_state, object);
 }
 
 void LuaStack::removeScriptHandler(int handler) { toluafix_remove_function(_state, handler); }
