@@ -320,8 +320,11 @@ def main():
     values = cfg["values"]["classes"].split() if cfg.has_section("values") else []
     # [fields] classes: reference-counted records whose public fields read and write from Lua.
     fields = cfg["fields"]["classes"].split() if cfg.has_section("fields") else []
+    # [members]: Lua class name = methods whose result, an object that is not reference
+    # counted, lives inside the object they are called on and dies with it.
+    members = {k: set(v.split()) for k, v in cfg["members"].items()} if cfg.has_section("members") else {}
     emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values,
-                      fields=fields)
+                      fields=fields, members=members)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

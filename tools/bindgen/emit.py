@@ -13,7 +13,7 @@ def type_text(t):
 
 class Emitter:
     def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
-                 fields=()):
+                 fields=(), members=None):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -25,6 +25,8 @@ class Emitter:
         self.values = set(values)
         # Reference-counted records whose public fields read and write from Lua too.
         self.fields = set(fields)
+        # Lua class name -> methods whose plain result lives inside the object and dies with it.
+        self.members = members or {}
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -65,6 +67,7 @@ class Emitter:
     def wrapper(self, info, name, methods, report):
         fname = self.fname(info, name)
         usable = []
+        members_pushed = False
         for m in methods:
             if m.cursor.type.is_function_variadic():
                 report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
@@ -76,7 +79,10 @@ class Emitter:
                 convs.pop()
             if len(convs) < len(m.args):
                 m.args = m.args[:len(convs)]
-            push = self.types.result(m.result)
+            member = name in self.members.get(info.lua_name, ()) and not m.is_static
+            push = self.types.result(m.result, owner="self" if member else None)
+            if push is not None and "luaconv_push_member_object" in push:
+                members_pushed = True
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
             if push is None:
                 bad.append("result " + type_text(m.result))
@@ -85,6 +91,8 @@ class Emitter:
                     info.full_lua, name, ", ".join(type_text(a.type) for a in m.args), "; ".join(bad)))
                 continue
             usable.append((m, convs, push))
+        if name in self.members.get(info.lua_name, ()) and not members_pushed:
+            report.append("%s:%s: listed as a member, but no result is a plain object" % (info.full_lua, name))
         if not usable:
             return None
         statics = {m.is_static for m, _, _ in usable}
@@ -153,10 +161,13 @@ class Emitter:
         return fname, text
 
     def collector(self, info):
-        """Deletes a Lua-owned object of a class that is not reference counted."""
+        """Deletes a Lua-owned object of a class that is not reference counted; what
+        scripts were given of its members goes with it."""
         fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
         text = """int %(f)s(lua_State* L) {
-    delete static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    auto* object = static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    luaconv_forget_plain_object(L, object);
+    delete object;
     return 0;
 }
 """ % {"f": fname, "native": info.native}

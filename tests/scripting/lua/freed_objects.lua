@@ -21,4 +21,18 @@ t.raises(function() return dead:getTag() end, "invalid 'self'", "a method on a f
 collectgarbage("collect")
 t.eq(kept.id, nil, "still none after a collection")
 
+
+
+-- A namespace lives inside the properties it was read from: once Lua collects those, the
+-- namespace the script kept reads no field and its methods raise.
+local props = ts.Properties:createNonRefCounted("files/settings.properties")
+local board = props:getNamespace("board", true)
+t.eq(board:getString("rows"), "8", "a namespace read while its file lives")
+board.seen = true
+local again = props:getNamespace("board", true)
+t.ok(rawequal(again, board) and again.seen, "one namespace, one userdata")
+props, again = nil, nil
+collectgarbage("collect")
+t.eq(board.seen, nil, "the namespace of collected properties reads no field")
+t.raises(function() return board:getString("rows") end, "invalid 'self'", "its methods")
 t.done()

@@ -858,8 +858,8 @@ namespace {
 // member, its owner. The type names are the bindings' literals or the registered names,
 // which live as long as the process.
 struct PlainObject {
-    const char* luaType;
-    const void* owner;  // null unless the object dies with this one
+    const char* luaType = nullptr;
+    const void* owner = nullptr;  // null unless the object dies with this one
 };
 std::unordered_map<void*, PlainObject>& plainObjects() {
     static std::unordered_map<void*, PlainObject> objects;
@@ -871,6 +871,23 @@ std::unordered_map<void*, PlainObject>& plainObjects() {
 std::unordered_map<const void*, std::vector<void*>>& membersByOwner() {
     static std::unordered_map<const void*, std::vector<void*>> members;
     return members;
+}
+
+// Cuts loose the userdata tolua++ keeps for the object, if any: tolua++ keeps the
+// userdata of a plain object in a ubox, keyed by the object's address.
+void forgetUserdata(lua_State* L, void* object, const char* luaType) {
+    const int top = lua_gettop(L);
+    toluafix_push_ubox(L, luaType);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
 }
 } // namespace
 
@@ -914,25 +931,12 @@ void luaconv_forget_members(lua_State* L, const void* owner) {
 
 void luaconv_forget_plain_object(lua_State* L, void* object) {
     auto it = plainObjects().find(object);
-    if (it == plainObjects().end()) return;
-    const char* luaType = it->second.luaType;
-    plainObjects().erase(it);
-    if (L) {
-        // tolua++ keeps the userdata of a plain object in a ubox, keyed by the object's address.
-        const int top = lua_gettop(L);
-        toluafix_push_ubox(L, luaType);
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, object);
-            lua_rawget(L, -2);
-            if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-        lua_settop(L, top);
+    if (it != plainObjects().end()) {
+        const char* luaType = it->second.luaType;
+        plainObjects().erase(it);
+        if (L) forgetUserdata(L, object, luaType);
     }
-    // What lived inside it died with it.
+    // What lived inside it died with it, whether or not scripts were given it.
     luaconv_forget_members(L, object);
 }
 
