@@ -35,4 +35,29 @@ props, again = nil, nil
 collectgarbage("collect")
 t.eq(board.seen, nil, "the namespace of collected properties reads no field")
 t.raises(function() return board:getString("rows") end, "invalid 'self'", "its methods")
+-- What a class deletes itself (a singleton's instance, a bundle, the default audio profile)
+-- reads no field once deleted, and what takes its place is a new userdata.
+local deleted = {
+    {"a singleton", function() return ts.Sprite3DCache:getInstance() end,
+        function() ts.Sprite3DCache:destroyInstance() end, "removeAllSprite3DData"},
+    {"a bundle", function() return ts.Bundle3D:createBundle() end,
+        function(bundle) ts.Bundle3D:destroyBundle(bundle) end, "getVersion"},
+    {"the default profile", function() return tsexp.AudioEngine:getDefaultProfile() end,
+        function() tsexp.AudioEngine["end"](tsexp.AudioEngine) end},
+}
+for _, case in ipairs(deleted) do
+    local what, make, delete, method = case[1], case[2], case[3], case[4]
+    local object = make()
+    object.mark = what
+    delete(object)
+    t.eq(object.mark, nil, what .. " reads no field once deleted")
+    if method then
+        t.raises(function() return object[method](object) end, "invalid 'self'", what .. "'s methods")
+    end
+    local later = make()
+    t.ok(not rawequal(later, object), what .. ": the next one is a new userdata")
+    t.eq(later.mark, nil, what .. ": with no field of the old")
+    if what == "a bundle" then ts.Bundle3D:destroyBundle(later) end
+end
+
 t.done()
