@@ -873,6 +873,20 @@ std::unordered_map<const void*, std::vector<void*>>& membersByOwner() {
     return members;
 }
 
+// Pushes the object (nil for null) and remembers its type; its record, null when nothing
+// was remembered.
+PlainObject* pushPlainObject(lua_State* L, void* object, const char* luaType) {
+    if (!L) return nullptr;
+    if (!object) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    tolua_pushusertype(L, object, luaType);
+    PlainObject& record = plainObjects()[object];
+    record.luaType = luaType;
+    return &record;
+}
+
 // Cuts loose the userdata tolua++ keeps for the object, if any: tolua++ keeps the
 // userdata of a plain object in a ubox, keyed by the object's address.
 void forgetUserdata(lua_State* L, void* object, const char* luaType) {
@@ -892,27 +906,13 @@ void forgetUserdata(lua_State* L, void* object, const char* luaType) {
 } // namespace
 
 void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) {
-    if (!L) return;
-    if (!object) {
-        lua_pushnil(L);
-        return;
-    }
-    tolua_pushusertype(L, object, luaType);
-    PlainObject& record = plainObjects()[object];
-    record.luaType = luaType;
+    pushPlainObject(L, object, luaType);
 }
 
 void luaconv_push_member_object(lua_State* L, const void* owner, void* member, const char* luaType) {
-    if (!L) return;
-    if (!member) {
-        lua_pushnil(L);
-        return;
-    }
-    tolua_pushusertype(L, member, luaType);
-    PlainObject& record = plainObjects()[member];
-    record.luaType = luaType;
-    if (record.owner == owner) return;
-    record.owner = owner;
+    PlainObject* record = pushPlainObject(L, member, luaType);
+    if (record == nullptr || record->owner == owner) return;
+    record->owner = owner;
     membersByOwner()[owner].push_back(member);
 }
 
