@@ -7,6 +7,7 @@
 
 #include "LuaTestHost.h"
 #include "tessera/particle3d/TSParticleSystem3D.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 
 namespace tessera {
 namespace testing {
@@ -46,6 +47,28 @@ TEST_F(MemberObjectTest, ASystemBornAtAFreedOnesAddressHasAPoolOfItsOwn) {
     EXPECT_EQ(globalString("mark"), "nil");
     EXPECT_EQ(globalNumber("count"), 0);
     second->~PlacedSystem();
+}
+
+TEST_F(MemberObjectTest, AnOwnerTakesAlongOnlyWhatIsStillItsOwn) {
+    // A member that died on its own, and a new one at its address that another owner
+    // holds: the first owner's death leaves the new member alone.
+    int firstOwner = 0, secondOwner = 0;
+    alignas(void*) unsigned char member[16] = {};
+    luaconv_push_member_object(L, &firstOwner, member, "ts.ParticlePool");
+    lua_setglobal(L, "old");
+    luaconv_forget_plain_object(L, member);
+    luaconv_push_member_object(L, &secondOwner, member, "ts.ParticlePool");
+    lua_setglobal(L, "new");
+    luaconv_forget_members(L, &firstOwner);
+    lua_getglobal(L, "old");
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
+    lua_getglobal(L, "new");
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), static_cast<void*>(member)) << "the second owner's member lives";
+    lua_settop(L, 0);
+    luaconv_forget_members(L, &secondOwner);
+    lua_getglobal(L, "new");
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr) << "until its own owner dies";
+    lua_settop(L, 0);
 }
 
 } // namespace

@@ -21,8 +21,6 @@ t.raises(function() return dead:getTag() end, "invalid 'self'", "a method on a f
 collectgarbage("collect")
 t.eq(kept.id, nil, "still none after a collection")
 
-
-
 -- A namespace lives inside the properties it was read from: once Lua collects those, the
 -- namespace the script kept reads no field and its methods raise.
 local props = ts.Properties:createNonRefCounted("files/settings.properties")
@@ -35,6 +33,7 @@ props, again = nil, nil
 collectgarbage("collect")
 t.eq(board.seen, nil, "the namespace of collected properties reads no field")
 t.raises(function() return board:getString("rows") end, "invalid 'self'", "its methods")
+
 -- What a class deletes itself (a singleton's instance, a bundle, the default audio profile)
 -- reads no field once deleted, and what takes its place is a new userdata.
 local deleted = {
