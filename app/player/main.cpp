@@ -128,7 +128,7 @@ std::string bundleProblem(const std::string& dir) {
 
 // Script errors the Lua host caught during the run; 0 when no Lua engine was installed.
 // Repeats not yet written are written first, so the log's counts come before the total.
-int scriptErrorCount() {
+long long scriptErrorCount() {
     auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
     if (engine == nullptr) return 0;
     engine->getLuaStack()->flushErrorRepeats();
@@ -516,9 +516,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    const int scriptErrors = scriptErrorCount();
+    const long long scriptErrors = scriptErrorCount();
     if (scriptErrors > 0) {
-        std::fprintf(stderr, "tessera-player: %d script error%s reported during the run (see the log)\n",
+        std::fprintf(stderr, "tessera-player: %lld script error%s reported during the run (see the log)\n",
                      scriptErrors, scriptErrors == 1 ? " was" : "s were");
         if (status == 0) status = 3;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +176,33 @@ TEST_F(ScriptErrorReportTest, ClosingTheStateTellsTheRepeatsNotYetTold) {
     ASSERT_EQ(log.all().size(), 2u);
     EXPECT_EQ(log.all()[1].rfind("[LUA-error] the same error again (3 times): until the end (at ", 0), 0u)
         << log.all()[1];
+}
+
+TEST_F(ScriptErrorReportTest, CountsGoPastTheRangeOfAnInt) {
+    // The total and the repeats of one error start just below 2^31, 2^32 and a power of
+    // ten through the test hook; the errors after them must not wrap either count.
+    const std::int64_t intMax = 2147483647;
+    run("function tick() error('for ever', 0) end");
+    LogCapture log;
+    engine->executeGlobalFunction("tick");
+    struct Case {
+        std::int64_t total, repeats;
+        int errors;
+        const char* told;  // the count line the last error or the flush writes
+    } cases[] = {
+        {intMax - 1, intMax - 1, 3, "(2147483649 times)"},
+        {2 * intMax + 1, 2 * intMax + 1, 1, "(4294967296 times)"},  // 2^32: 0 in 32 bits
+        {9999999999, 9999999999, 1, "(10000000000 times)"},  // told at once: a power of ten
+    };
+    for (const Case& c : cases) {
+        stack->presetErrorCountsForTesting(c.total, c.repeats);
+        for (int i = 0; i < c.errors; ++i) engine->executeGlobalFunction("tick");
+        EXPECT_EQ(stack->getScriptErrorCount(), c.total + c.errors) << c.told;
+        EXPECT_GT(stack->getScriptErrorCount(), 0) << "the player's exit status 3 depends on it";
+        stack->flushErrorRepeats();
+        EXPECT_EQ(log.count(std::string("[LUA-error] the same error again ") + c.told + ": for ever (at "), 1)
+            << c.told;
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@ def type_text(t):
 
 class Emitter:
     def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
-                 fields=()):
+                 fields=(), members=None, destroys=None):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -25,6 +25,10 @@ class Emitter:
         self.values = set(values)
         # Reference-counted records whose public fields read and write from Lua too.
         self.fields = set(fields)
+        # Lua class name -> methods whose plain result lives inside the object and dies with it.
+        self.members = members or {}
+        # Lua class name -> {static method: getter or None} that delete objects scripts may hold.
+        self.destroys = destroys or {}
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -45,6 +49,9 @@ class Emitter:
             out.append("        ok = ok && " + convs[i].read % {"L": "L", "i": str(i + 2), "v": v,
                                                                    "f": '"%s"' % fname} + ";")
         out.append("        if (ok) {")
+        forget = self.forget_before(info, m, count, names)
+        if forget:
+            out.append("            " + forget)
         if m.is_static:
             target = "%s::%s" % (info.native, m.name)
         elif m.owner:
@@ -62,9 +69,27 @@ class Emitter:
         out.append("    }")
         return out
 
+    def forget_before(self, info, m, count, names):
+        """What a static method listed in [destroys] cuts loose before it deletes: what
+        its getter returns, the argument of the class it is given, or else every object of
+        the class that scripts hold (a singleton's instance)."""
+        listed = self.destroys.get(info.lua_name, {})
+        if not m.is_static or m.name not in listed:
+            return None
+        getter = listed[m.name]
+        if getter:
+            return ("luaconv_forget_plain_object(L, const_cast<void*>(static_cast<const void*>(%s::%s())));"
+                    % (info.native, getter))
+        for i in range(count):
+            t = m.args[i].type.get_canonical()
+            if t.kind.name == "POINTER" and t.get_pointee().get_declaration().get_usr() == info.cursor.get_usr():
+                return "luaconv_forget_plain_object(L, %s);" % names[i]
+        return 'luaconv_forget_plain_objects_of_type(L, "%s");' % info.full_lua
+
     def wrapper(self, info, name, methods, report):
         fname = self.fname(info, name)
         usable = []
+        members_pushed = False
         for m in methods:
             if m.cursor.type.is_function_variadic():
                 report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
@@ -76,7 +101,10 @@ class Emitter:
                 convs.pop()
             if len(convs) < len(m.args):
                 m.args = m.args[:len(convs)]
-            push = self.types.result(m.result)
+            member = name in self.members.get(info.lua_name, ()) and not m.is_static
+            push = self.types.result(m.result, owner="self" if member else None)
+            if push is not None and "luaconv_push_member_object" in push:
+                members_pushed = True
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
             if push is None:
                 bad.append("result " + type_text(m.result))
@@ -85,6 +113,8 @@ class Emitter:
                     info.full_lua, name, ", ".join(type_text(a.type) for a in m.args), "; ".join(bad)))
                 continue
             usable.append((m, convs, push))
+        if name in self.members.get(info.lua_name, ()) and not members_pushed:
+            report.append("%s:%s: listed as a member, but no result is a plain object" % (info.full_lua, name))
         if not usable:
             return None
         statics = {m.is_static for m, _, _ in usable}
@@ -153,10 +183,13 @@ class Emitter:
         return fname, text
 
     def collector(self, info):
-        """Deletes a Lua-owned object of a class that is not reference counted."""
+        """Deletes a Lua-owned object of a class that is not reference counted; what
+        scripts were given of its members goes with it."""
         fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
         text = """int %(f)s(lua_State* L) {
-    delete static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    auto* object = static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    luaconv_forget_plain_object(L, object);
+    delete object;
     return 0;
 }
 """ % {"f": fname, "native": info.native}
@@ -227,6 +260,10 @@ class Emitter:
                 if made is not None:
                     out.append(made[3])
                     info.variables.append(made[:3])
+            for name in self.destroys.get(info.lua_name, {}):
+                if not any(m.is_static for m in info.methods.get(name, ())):
+                    report.append("%s:%s: listed in [destroys], but no static method has that name"
+                                  % (info.full_lua, name))
             for name in info.order:
                 if name in skipped or "*" in skipped:
                     continue

@@ -217,8 +217,9 @@ class TypeMap:
 
     # ---- results ----
 
-    def result(self, t):
-        """Push statement with "%s" for the value, or None."""
+    def result(self, t, owner=None):
+        """Push statement with "%s" for the value, or None. `owner`: the expression of the
+        object a plain result lives inside, when it dies with that object."""
         base, ref, _ = unqualify(t)
         canon = base.get_canonical()
         if canon.kind == TK.VOID:
@@ -239,7 +240,11 @@ class TypeMap:
                 lua = self.ref_lua_name(pointee)
                 info = self.bound_class(pointee)
                 if info is not None and not info.is_ref:
-                    # Not reference counted: a plain userdata, cut loose if its object says it died.
+                    # Not reference counted: a plain userdata, cut loose if its object says it died
+                    # or, for a member, when its owner dies.
+                    if owner is not None:
+                        return ("luaconv_push_member_object(L, %s, const_cast<void*>(static_cast<const void*>(%%s)), "
+                                "\"%s\");" % (owner, info.full_lua))
                     return ("luaconv_push_plain_object(L, const_cast<void*>(static_cast<const void*>(%%s)), \"%s\");"
                             % info.full_lua)
                 record = RECORDS.get(self.local_name(decl_name(pointee.get_canonical())) or "") or \
@@ -268,9 +273,10 @@ class TypeMap:
                     lua = self.ref_lua_name(elem.get_pointee())
                     info = self.bound_class(elem.get_pointee())
                     if info is not None and not info.is_ref:
+                        push = ("luaconv_push_member_object(L, %s, item_, " % owner if owner is not None
+                                else "luaconv_push_plain_object(L, item_, ")
                         return ("{ int n_ = 0; lua_newtable(L); for (auto* item_ : %%s) { "
-                                "luaconv_push_plain_object(L, item_, \"%s\"); lua_rawseti(L, -2, ++n_); } }"
-                                % info.full_lua)
+                                "%s\"%s\"); lua_rawseti(L, -2, ++n_); } }" % (push, info.full_lua))
                     if lua is not None:
                         self.use(elem.get_pointee())
                         return ("{ int n_ = 0; lua_newtable(L); for (auto* item_ : %%s) { "

@@ -44,6 +44,41 @@ for i = 1, 1000 do
 end
 t.eq(sum, 3000 + 500500, "fields and methods in a loop")
 
+-- How many lookups fall back to tolua++ while fn runs: the fast lookup's fallback
+-- (its upvalue "slowIndex") is swapped for a counting one, and compiled code is
+-- dropped so that no trace keeps the old fallback.
+local function slowLookups(fn)
+    local index = rawget(getmetatable(ts.Sprite:create()), "__index")
+    local slot, slow = 1, nil
+    while true do
+        local name, value = debug.getupvalue(index, slot)
+        assert(name ~= nil, "the fast lookup has no slowIndex")
+        if name == "slowIndex" then slow = value break end
+        slot = slot + 1
+    end
+    local count = 0
+    debug.setupvalue(index, slot, function(...) count = count + 1 return slow(...) end)
+    jit.flush()
+    local ok, err = pcall(fn)
+    debug.setupvalue(index, slot, slow)
+    jit.flush()
+    assert(ok, err)
+    return count
+end
+
+t.ok(slowLookups(function() return node[1] end) > 0, "the count sees tolua++'s lookups")
+local peered = ts.Sprite:create()
+tolua.setpeer(peered, {greeting = "hi"})
+local total = 0
+t.eq(slowLookups(function()
+    for i = 1, 1000 do
+        tagged:setPosition(i, 0)
+        peered:setPosition(i, 1)
+        total = total + tagged.tag2 + tagged:getPositionX() + peered:getPositionY() + #peered.greeting
+    end
+end), 0, "objects with fields or a peer keep the fast lookup")
+t.eq(total, 1000 * (3 + 1 + 2) + 500500, "what they read there")
+
 -- A method replaced on the class, or added to it with rawset, is seen at once.
 local original = ts.Node.getLocalZOrder
 ts.Node.getLocalZOrder = function() return 99 end

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -853,56 +854,105 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
 }
 
 namespace {
-// Plain objects handed to scripts, with the Lua type of their last push. The type names are
-// the bindings' literals or the registered names, which live as long as the process.
-std::unordered_map<void*, const char*>& plainObjectTypes() {
-    static std::unordered_map<void*, const char*> types;
-    return types;
+// Plain objects handed to scripts, with the Lua type of their last push and, for a
+// member, its owner. The type names are the bindings' literals or the registered names,
+// which live as long as the process.
+struct PlainObject {
+    const char* luaType = nullptr;
+    const void* owner = nullptr;  // null unless the object dies with this one
+};
+std::unordered_map<void*, PlainObject>& plainObjects() {
+    static std::unordered_map<void*, PlainObject> objects;
+    return objects;
+}
+// Owner -> the members pushed while it lived. An entry may be stale (the member was
+// forgotten on its own, or its address now holds another owner's member): the member's
+// own record decides.
+std::unordered_map<const void*, std::vector<void*>>& membersByOwner() {
+    static std::unordered_map<const void*, std::vector<void*>> members;
+    return members;
+}
+
+// Pushes the object (nil for null) and remembers its type; its record, null when nothing
+// was remembered.
+PlainObject* pushPlainObject(lua_State* L, void* object, const char* luaType) {
+    if (!L) return nullptr;
+    if (!object) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    tolua_pushusertype(L, object, luaType);
+    PlainObject& record = plainObjects()[object];
+    record.luaType = luaType;
+    return &record;
+}
+
+// Cuts loose the userdata tolua++ keeps for the object, if any: tolua++ keeps the
+// userdata of a plain object in a ubox, keyed by the object's address.
+void forgetUserdata(lua_State* L, void* object, const char* luaType) {
+    const int top = lua_gettop(L);
+    toluafix_push_ubox(L, luaType);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA) toluafix_detach_userdata(L, -1);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
 }
 } // namespace
 
 void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) {
-    if (!L) return;
-    if (!object) {
-        lua_pushnil(L);
-        return;
+    pushPlainObject(L, object, luaType);
+}
+
+void luaconv_push_member_object(lua_State* L, const void* owner, void* member, const char* luaType) {
+    PlainObject* record = pushPlainObject(L, member, luaType);
+    if (record == nullptr || record->owner == owner) return;
+    record->owner = owner;
+    membersByOwner()[owner].push_back(member);
+}
+
+void luaconv_forget_members(lua_State* L, const void* owner) {
+    auto& byOwner = membersByOwner();
+    if (byOwner.empty()) return;
+    auto it = byOwner.find(owner);
+    if (it == byOwner.end()) return;
+    const std::vector<void*> members = std::move(it->second);
+    byOwner.erase(it);
+    for (void* member : members) {
+        auto record = plainObjects().find(member);
+        if (record != plainObjects().end() && record->second.owner == owner) luaconv_forget_plain_object(L, member);
     }
-    tolua_pushusertype(L, object, luaType);
-    plainObjectTypes()[object] = luaType;
 }
 
 void luaconv_forget_plain_object(lua_State* L, void* object) {
-    auto it = plainObjectTypes().find(object);
-    if (it == plainObjectTypes().end()) return;
-    const char* luaType = it->second;
-    plainObjectTypes().erase(it);
-    if (!L) return;
-    // tolua++ keeps the userdata of a plain object in the "tolua_ubox" of its class tree
-    // (or the registry's), keyed by the object's address.
-    const int top = lua_gettop(L);
-    luaL_getmetatable(L, luaType);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-        }
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, object);
-            lua_rawget(L, -2);
-            if (lua_type(L, -1) == LUA_TUSERDATA) *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
+    auto it = plainObjects().find(object);
+    if (it != plainObjects().end()) {
+        const char* luaType = it->second.luaType;
+        plainObjects().erase(it);
+        if (L) forgetUserdata(L, object, luaType);
     }
-    lua_settop(L, top);
+    // What lived inside it died with it, whether or not scripts were given it.
+    luaconv_forget_members(L, object);
 }
 
-void luaconv_forget_all_plain_objects() { plainObjectTypes().clear(); }
+void luaconv_forget_plain_objects_of_type(lua_State* L, const char* luaType) {
+    if (!luaType) return;
+    std::vector<void*> objects;
+    for (const auto& entry : plainObjects()) {
+        if (std::strcmp(entry.second.luaType, luaType) == 0) objects.push_back(entry.first);
+    }
+    for (void* object : objects) luaconv_forget_plain_object(L, object);
+}
+
+void luaconv_forget_all_plain_objects() {
+    plainObjects().clear();
+    membersByOwner().clear();
+}
 
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out) {
     if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;

@@ -204,8 +204,19 @@ void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbac
 // null), remembered so that luaconv_forget_plain_object can cut it loose. luaType must live
 // as long as the process (a literal or a registered type name).
 void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType);
-// The object died: its userdata, if scripts were given one, holds null from now on.
+// Pushes `member`, an object that is not reference counted and dies with `owner` (a part
+// of it, or one it deletes), as a plain userdata of luaType (nil for null). It is cut
+// loose when the owner dies (luaconv_forget_members), so that an object born later at
+// its address never gets its userdata.
+void luaconv_push_member_object(lua_State* L, const void* owner, void* member, const char* luaType);
+// The owner died: the userdata of its members hold null from now on.
+void luaconv_forget_members(lua_State* L, const void* owner);
+// The object died: its userdata, if scripts were given one, holds null and reads no
+// field from now on; so do those of its members.
 void luaconv_forget_plain_object(lua_State* L, void* object);
+// Every object scripts were given as luaType (exactly that type) died: a singleton's
+// instance, deleted by its class.
+void luaconv_forget_plain_objects_of_type(lua_State* L, const char* luaType);
 // The Lua state closes: nothing pushed to it needs forgetting any more.
 void luaconv_forget_all_plain_objects();
 // The object held by a userdata slot (null for nil, or for an object that has died).

@@ -27,7 +27,7 @@ int lua_tessera_ParticleSystem3D_getParticlePool(lua_State* L) {
     auto* system = self<ParticleSystem3D>(L, "ts.ParticleSystem3D", "lua_tessera_ParticleSystem3D_getParticlePool");
     if (argc(L) != 0) return countError(L, "ts.ParticleSystem3D:getParticlePool", argc(L), 0, kCountErrorBlank);
     // A member of the system, not reference counted: valid while the system lives.
-    tolua_pushusertype(L, &system->getParticlePool(), "ts.ParticlePool");
+    luaconv_push_member_object(L, system, &system->getParticlePool(), "ts.ParticlePool");
     return 1;
 }
 

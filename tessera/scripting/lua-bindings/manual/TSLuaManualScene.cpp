@@ -198,8 +198,8 @@ const luaL_Reg kManualFileUtilsFunctions[] = {
 
 int lua_tessera_UserDefault_getInstance(lua_State* L) {
     if (argc(L) != 0) return countError(L, "ts.UserDefault:getInstance", argc(L), 0, kCountErrorBlank);
-    // Not reference counted: a plain userdata, not tracked.
-    tolua_pushusertype(L, UserDefault::getInstance(), "ts.UserDefault");
+    // Not reference counted: a plain userdata, cut loose by destroyInstance.
+    luaconv_push_plain_object(L, UserDefault::getInstance(), "ts.UserDefault");
     return 1;
 }
 

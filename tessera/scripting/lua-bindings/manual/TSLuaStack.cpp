@@ -127,7 +127,7 @@ std::string withoutScriptExtension(const std::string& path) {
     return path;
 }
 
-bool isPowerOfTen(int n) {
+bool isPowerOfTen(std::int64_t n) {
     if (n < 10) return false;
     while (n % 10 == 0) n /= 10;
     return n == 1;
@@ -253,6 +253,7 @@ int LuaStack::reloadModule(const char* name) {
 void LuaStack::removeScriptObject(Ref* object) {
     if (object == nullptr) return;
     toluafix_remove_ref_object(_state, object->_luaID);
+    luaconv_forget_members(_state, object);
 }
 
 void LuaStack::removeScriptHandler(int handler) { toluafix_remove_function(_state, handler); }
@@ -466,13 +467,20 @@ void LuaStack::writeRepeats(RecentError& error) {
     if (error.repeats == error.written) return;
     // The first line names the error among those written in full.
     const std::string firstLine = error.text.substr(0, error.text.find('\n'));
-    log("[LUA-error] the same error again (%d time%s): %s", error.repeats, error.repeats == 1 ? "" : "s",
-        firstLine.c_str());
+    log("[LUA-error] the same error again (%lld time%s): %s", static_cast<long long>(error.repeats),
+        error.repeats == 1 ? "" : "s", firstLine.c_str());
     error.written = error.repeats;
 }
 
 void LuaStack::flushErrorRepeats() {
     for (RecentError& error : _recentErrors) writeRepeats(error);
+}
+
+void LuaStack::presetErrorCountsForTesting(std::int64_t total, std::int64_t lastRepeats) {
+    _scriptErrorCount = total;
+    if (_recentErrors.empty()) return;
+    _recentErrors.back().repeats = lastRepeats;
+    _recentErrors.back().written = lastRepeats;
 }
 
 int LuaStack::executeFunction(int numArgs) {

@@ -8,6 +8,7 @@
 // the handler hears of them too. The log writes each distinct error once and then
 // counts its repeats.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,8 +101,8 @@ public:
 
     // Script errors since the state opened: those the protected calls caught, whoever
     // reported them, and those reportScriptError counted, repeats included. The player's
-    // exit status.
-    int getScriptErrorCount() const { return _scriptErrorCount; }
+    // exit status. 64 bits: a game failing every frame for years does not wrap it to 0.
+    std::int64_t getScriptErrorCount() const { return _scriptErrorCount; }
     // True when the script defines "__G__TRACKBACK__": runtime errors go to it, not the log.
     bool hasScriptTraceback();
     // Counts an error met while loading a script (one that cannot be found, read,
@@ -118,6 +119,9 @@ public:
     // many times it came again. The destructor does it too; a host that exits without
     // closing the state calls it before it goes.
     void flushErrorRepeats();
+    // Test hook: sets the total, and the repeats of the error reported last (as already
+    // told), so that tests reach large counts without raising that many errors.
+    void presetErrorCountsForTesting(std::int64_t total, std::int64_t lastRepeats);
 
 protected:
     LuaStack() = default;
@@ -144,8 +148,8 @@ private:
 
     struct RecentError {
         std::string text;
-        int repeats = 0;  // times it came again after it was written
-        int written = 0;  // the repeats a count line has told so far
+        std::int64_t repeats = 0;  // times it came again after it was written
+        std::int64_t written = 0;  // the repeats a count line has told so far
     };
     static constexpr size_t kRecentErrors = 16;
     void writeRepeats(RecentError& error);
@@ -153,7 +157,7 @@ private:
     lua_State* _state = nullptr;
     int _callDepth = 0;
     int _reporterRef = 0;  // registry reference of the engine's message handler
-    int _scriptErrorCount = 0;
+    std::int64_t _scriptErrorCount = 0;
     std::vector<RecentError> _recentErrors;  // least recently reported first
     bool _cipherEnabled = false;
     unsigned char* _cipherKey = nullptr;  // malloc'd

@@ -33,6 +33,11 @@ const char* luaTypeNameOf(Ref* object, const char* fallbackType) {
 namespace {
 int s_functionRefIdCounter = 0;
 
+// Registry key of the fast lookup's table: {tolua++'s __index, its __newindex, the fast
+// __index, the fast __newindex, the lookup's cache of peer tables}.
+const char kFastIndexKey[] = "toluafix_fast_index";
+constexpr int kFastIndexPeers = 5;
+
 void newRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_newtable(L);
@@ -139,19 +144,7 @@ int toluafix_remove_ref_object(lua_State* L, int luaId) {
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    // The ubox of the type, or tolua++'s shared one.
-    luaL_getmetatable(L, type.c_str());
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
+    toluafix_push_ubox(L, type.c_str());
     int ubox = lua_gettop(L);
 
     pushRegistryTable(L, TOLUA_VALUE_ROOT);
@@ -170,23 +163,56 @@ int toluafix_remove_ref_object(lua_State* L, int luaId) {
         lua_settop(L, top);
         return -3;
     }
-    // Drop the peer table: the userdata keeps no script state of a dead object.
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    lua_setfenv(L, -2);
-    void** slot = static_cast<void**>(lua_touserdata(L, -1));
-    if (slot == nullptr) {
+    if (!toluafix_detach_userdata(L, -1)) {
         lua_settop(L, top);
         std::printf("[LUA ERROR] remove TSObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", luaId, ptr,
                     type.c_str());
         return -1;
     }
-    *slot = nullptr;
     lua_pop(L, 1);
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, ubox);
     lua_settop(L, top);
     return 0;
+}
+
+void toluafix_push_ubox(lua_State* L, const char* typeName) {
+    luaL_getmetatable(L, typeName);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+}
+
+bool toluafix_detach_userdata(lua_State* L, int index) {
+    const int ud = index < 0 ? lua_gettop(L) + 1 + index : index;
+    // Drop the peer table: the userdata keeps no script state of a dead object. The
+    // fast lookup caches peers, so its entry goes too.
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, ud);
+    lua_pushstring(L, kFastIndexKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, kFastIndexPeers);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, ud);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    void** slot = static_cast<void**>(lua_touserdata(L, ud));
+    if (slot == nullptr) return false;
+    *slot = nullptr;
+    return true;
 }
 
 int toluafix_store_function(lua_State* L, int index) {
@@ -229,13 +255,11 @@ int toluafix_check_function(lua_State* L, int index, const char* typeName, int d
 }
 
 namespace {
-// Registry keys of the lookup functions and of tolua++'s originals they fall back to.
-const char kFastIndexKey[] = "toluafix_fast_index";
-
 // The chunk's arguments are tolua++'s __index and __newindex of class metatables; it
-// returns the two functions that replace them.
+// returns the two functions that replace them and its cache of peer tables.
 // The walk up the class metatables is unrolled (a loop inside a metamethod would keep
 // the JIT from compiling the caller's loop); deeper classes take tolua++'s lookup.
+// The upvalue "slowIndex" keeps its name: tests swap it to count the fallbacks.
 constexpr int kFastIndexLevels = 8;
 const char kFastIndexHead[] = R"lua(
 local slowIndex, slowNewIndex = ...
@@ -245,7 +269,8 @@ local getpeer = tolua and rawget(tolua, "getpeer")
 -- The peer tables of userdata that scripts gave fields or a peer, read here as tolua++
 -- reads them, so that such objects keep the fast lookup (tolua++'s C lookup in a loop
 -- costs as much again as the call it finds). Weak both ways: an entry goes with its
--- userdata even when the peer refers back to it. `unknown` without tolua.getpeer.
+-- userdata even when the peer refers back to it. `unknown` without tolua.getpeer. An
+-- object that dies leaves it through toluafix_detach_userdata.
 local peers = setmetatable({}, {__mode = "kv"})
 local unknown = {}
 local function notePeer(object)
@@ -288,11 +313,11 @@ if setpeer then
         if type(object) == "userdata" then notePeer(object) end
     end
 end
-return index, newindex
+return index, newindex, peers
 )lua";
 
-// registry[kFastIndexKey] = {tolua++'s __index, its __newindex, index, newindex}, made
-// once per state; false when there is no class to take tolua++'s functions from.
+// registry[kFastIndexKey], made once per state; false when there is no class to take
+// tolua++'s functions from.
 bool pushFastIndexFunctions(lua_State* L) {
     lua_pushstring(L, kFastIndexKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -304,7 +329,7 @@ bool pushFastIndexFunctions(lua_State* L) {
         return false;
     }
     const int ref = lua_gettop(L);
-    lua_createtable(L, 4, 0);
+    lua_createtable(L, kFastIndexPeers, 0);
     const int functions = lua_gettop(L);
     lua_pushstring(L, "__index");
     lua_rawget(L, ref);
@@ -321,10 +346,11 @@ bool pushFastIndexFunctions(lua_State* L) {
     }
     lua_rawgeti(L, functions, 1);
     lua_rawgeti(L, functions, 2);
-    if (lua_pcall(L, 2, 2, 0) != 0) {
+    if (lua_pcall(L, 2, 3, 0) != 0) {
         lua_pop(L, 3);
         return false;
     }
+    lua_rawseti(L, functions, kFastIndexPeers);
     lua_rawseti(L, functions, 4);
     lua_rawseti(L, functions, 3);
     lua_pushstring(L, kFastIndexKey);

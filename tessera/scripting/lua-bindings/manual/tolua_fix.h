@@ -47,6 +47,15 @@ int toluafix_push_ref_object(lua_State* L, int refid, int* luaId, void* object,
 // 0 done, -1 inconsistent or id 0, -2 never seen by Lua, -3 userdata already collected.
 int toluafix_remove_ref_object(lua_State* L, int luaId);
 
+// Pushes the "tolua_ubox" (address -> userdata) that holds the objects of `typeName`:
+// its class tree's, else tolua++'s shared one; nil when there is neither.
+void toluafix_push_ubox(lua_State* L, const char* typeName);
+
+// Cuts the userdata at `index` loose from an object that died: its peer table goes (so
+// it reads no field), and it holds a null pointer from now on. False when the value
+// holds no pointer slot.
+bool toluafix_detach_userdata(lua_State* L, int index);
+
 // Stores the function at `index` under a new handler id; 0 (and nothing stored) when
 // the value is not a function.
 int toluafix_store_function(lua_State* L, int index);

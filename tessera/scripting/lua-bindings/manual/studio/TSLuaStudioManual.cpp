@@ -159,7 +159,8 @@ int lua_tessera_studio_ActionTimelineCache_getInstance(lua_State* L)
         return countError(L, "tss.ActionTimelineCache:getInstance", argc(L), 0, "%s has wrong number of arguments: "
                                                                                  "%d, was expecting %d\n ");
     }
-    tolua_pushusertype(L, studio::timeline::ActionTimelineCache::getInstance(), "tss.ActionTimelineCache");
+    // Not reference counted: a plain userdata, cut loose by destroyInstance.
+    luaconv_push_plain_object(L, studio::timeline::ActionTimelineCache::getInstance(), "tss.ActionTimelineCache");
     return 1;
 }
 
