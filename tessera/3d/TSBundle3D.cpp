@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/3d/TSBundle3D.h"
 
 #include <cstdio>
@@ -40,7 +41,10 @@ void Bundle3D::destroyBundle(Bundle3D* bundle) { delete bundle; }
 
 Bundle3D::Bundle3D() : _referenceCount(0), _isBinary(false) {}
 
-Bundle3D::~Bundle3D() { clear(); }
+Bundle3D::~Bundle3D() {
+    clear();
+    ScriptEngineManager::removePlainObject(this);
+}
 
 void Bundle3D::clear() {
     // Both forms are freed whatever the last extension was, and the counts and the

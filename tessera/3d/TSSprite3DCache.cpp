@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/3d/TSSprite3DCache.h"
 
 #include <new>
@@ -15,7 +16,10 @@ Sprite3DCache::Sprite3DData::~Sprite3DData() {
 
 Sprite3DCache::Sprite3DCache() { _spriteDatas.max_load_factor(1.0f); }
 
-Sprite3DCache::~Sprite3DCache() { removeAllSprite3DData(); }
+Sprite3DCache::~Sprite3DCache() {
+    removeAllSprite3DData();
+    ScriptEngineManager::removePlainObject(this);
+}
 
 Sprite3DCache* Sprite3DCache::getInstance() {
     if (s_cacheInstance == nullptr) s_cacheInstance = new (std::nothrow) Sprite3DCache();

@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/audio/TSAudioEngine.h"
 
 #include <condition_variable>
@@ -103,6 +104,7 @@ void AudioEngine::end() {
     _threadPool = nullptr;
     delete _audioEngineImpl;
     _audioEngineImpl = nullptr;
+    if (_defaultProfileHelper != nullptr) ScriptEngineManager::removePlainObject(&_defaultProfileHelper->profile);
     delete _defaultProfileHelper;
     _defaultProfileHelper = nullptr;
     // The ids died with the implementation; the next one counts from 0 again, so

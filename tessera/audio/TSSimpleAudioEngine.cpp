@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/audio/TSSimpleAudioEngine.h"
 
 #include <new>
@@ -23,7 +24,7 @@ float simpleAudioClamp(float volume) { return volume < 0.0f ? 0.0f : (volume > 1
 } // namespace
 
 SimpleAudioEngine::SimpleAudioEngine() = default;
-SimpleAudioEngine::~SimpleAudioEngine() = default;
+SimpleAudioEngine::~SimpleAudioEngine() { tessera::ScriptEngineManager::removePlainObject(this); }
 
 SimpleAudioEngine* SimpleAudioEngine::getInstance() {
     if (s_engine == nullptr) s_engine = new (std::nothrow) SimpleAudioEngine();

@@ -39,6 +39,10 @@ ScriptEngineProtocol* ScriptEngineManager::currentEngine() {
     return s_manager ? s_manager->_scriptEngine : nullptr;
 }
 
+void ScriptEngineManager::removePlainObject(void* object) {
+    if (ScriptEngineProtocol* engine = currentEngine()) engine->removeScriptPlainObject(object);
+}
+
 ScriptEngineManager::~ScriptEngineManager() { removeScriptEngine(); }
 
 void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* engine) {

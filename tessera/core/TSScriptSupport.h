@@ -135,6 +135,9 @@ public:
     static void destroyInstance();
     // The installed engine, or null when there is no manager or no engine; never creates.
     static ScriptEngineProtocol* currentEngine();
+    // Called by an object that is not reference counted as it dies (see
+    // removeScriptPlainObject); nothing without an engine.
+    static void removePlainObject(void* object);
 
     ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
     // Takes ownership; deletes the engine it replaces.

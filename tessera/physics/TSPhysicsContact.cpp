@@ -30,7 +30,7 @@ PhysicsContact::PhysicsContact(PhysicsShape* a, PhysicsShape* b)
 PhysicsContact::~PhysicsContact() {
     delete _contactData;
     delete _preContactData;
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptPlainObject(this);
+    ScriptEngineManager::removePlainObject(this);
 }
 
 PhysicsContact* PhysicsContact::createForShapes(PhysicsShape* a, PhysicsShape* b) {

@@ -68,7 +68,7 @@ PhysicsJoint::~PhysicsJoint() {
     if (_world != nullptr) _world->forgetJoint(this);
     _collisionEnable = true;
     for (cpConstraint* constraint : _cpConstraints) chipmunk::constraintFree(constraint);
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptPlainObject(this);
+    ScriptEngineManager::removePlainObject(this);
 }
 
 void PhysicsJoint::setEnable(bool enable) {

@@ -87,7 +87,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (PhysicsJoint* joint : _delayAddJoints) joint->setWorld(nullptr);
     for (PhysicsJoint* joint : _delayRemoveJoints) joint->setWorld(nullptr);
     delete _debugDraw;
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) engine->removeScriptPlainObject(this);
+    ScriptEngineManager::removePlainObject(this);
 }
 
 // ---- settings ------------------------------------------------------------------------------------------

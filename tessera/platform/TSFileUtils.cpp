@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/TSFileUtils.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void FileUtils::destroyInstance()
 
 FileUtils::FileUtils() = default;
 
-FileUtils::~FileUtils() = default;
+FileUtils::~FileUtils() { ScriptEngineManager::removePlainObject(this); }
 
 bool FileUtils::init()
 {

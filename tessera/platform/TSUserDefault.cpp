@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/TSUserDefault.h"
 
 #include <cerrno>
@@ -52,7 +53,7 @@ const char* legacyText(tinyxml2::XMLElement* node) {
 
 } // namespace
 
-UserDefault::~UserDefault() {}
+UserDefault::~UserDefault() { ScriptEngineManager::removePlainObject(this); }
 
 UserDefault* UserDefault::getInstance() {
     if (s_userDefault == nullptr) {

@@ -323,15 +323,8 @@ def main():
     # [members]: Lua class name = methods whose result, an object that is not reference
     # counted, lives inside the object they are called on and dies with it.
     members = {k: set(v.split()) for k, v in cfg["members"].items()} if cfg.has_section("members") else {}
-    # [destroys]: Lua class name = static methods that delete what scripts may hold, each
-    # as method (a singleton's instance, or the argument of the class it takes) or
-    # method:getter (what the getter returns). Scripts' userdata of it is cut loose first.
-    destroys = {}
-    if cfg.has_section("destroys"):
-        for k, v in cfg["destroys"].items():
-            destroys[k] = dict((item.split(":", 1) + [None])[:2] for item in v.split())
     emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values,
-                      fields=fields, members=members, destroys=destroys)
+                      fields=fields, members=members)
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]

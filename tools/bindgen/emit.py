@@ -13,7 +13,7 @@ def type_text(t):
 
 class Emitter:
     def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
-                 fields=(), members=None, destroys=None):
+                 fields=(), members=None):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -27,8 +27,6 @@ class Emitter:
         self.fields = set(fields)
         # Lua class name -> methods whose plain result lives inside the object and dies with it.
         self.members = members or {}
-        # Lua class name -> {static method: getter or None} that delete objects scripts may hold.
-        self.destroys = destroys or {}
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -49,9 +47,6 @@ class Emitter:
             out.append("        ok = ok && " + convs[i].read % {"L": "L", "i": str(i + 2), "v": v,
                                                                    "f": '"%s"' % fname} + ";")
         out.append("        if (ok) {")
-        forget = self.forget_before(info, m, count, names)
-        if forget:
-            out.append("            " + forget)
         if m.is_static:
             target = "%s::%s" % (info.native, m.name)
         elif m.owner:
@@ -68,23 +63,6 @@ class Emitter:
         out.append("        }")
         out.append("    }")
         return out
-
-    def forget_before(self, info, m, count, names):
-        """What a static method listed in [destroys] cuts loose before it deletes: what
-        its getter returns, the argument of the class it is given, or else every object of
-        the class that scripts hold (a singleton's instance)."""
-        listed = self.destroys.get(info.lua_name, {})
-        if not m.is_static or m.name not in listed:
-            return None
-        getter = listed[m.name]
-        if getter:
-            return ("luaconv_forget_plain_object(L, const_cast<void*>(static_cast<const void*>(%s::%s())));"
-                    % (info.native, getter))
-        for i in range(count):
-            t = m.args[i].type.get_canonical()
-            if t.kind.name == "POINTER" and t.get_pointee().get_declaration().get_usr() == info.cursor.get_usr():
-                return "luaconv_forget_plain_object(L, %s);" % names[i]
-        return 'luaconv_forget_plain_objects_of_type(L, "%s");' % info.full_lua
 
     def wrapper(self, info, name, methods, report):
         fname = self.fname(info, name)
@@ -260,10 +238,6 @@ class Emitter:
                 if made is not None:
                     out.append(made[3])
                     info.variables.append(made[:3])
-            for name in self.destroys.get(info.lua_name, {}):
-                if not any(m.is_static for m in info.methods.get(name, ())):
-                    report.append("%s:%s: listed in [destroys], but no static method has that name"
-                                  % (info.full_lua, name))
             for name in info.order:
                 if name in skipped or "*" in skipped:
                     continue

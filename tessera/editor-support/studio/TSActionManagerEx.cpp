@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 
 #include <cstring>
@@ -20,7 +21,11 @@ std::string actionManagerExKey(const char* fileName)
 
 ActionManagerEx::ActionManagerEx() { _actionDic.max_load_factor(1.0f); }
 
-ActionManagerEx::~ActionManagerEx() { _actionDic.clear(); }
+ActionManagerEx::~ActionManagerEx()
+{
+    _actionDic.clear();
+    tessera::ScriptEngineManager::removePlainObject(this);
+}
 
 ActionManagerEx* ActionManagerEx::getInstance()
 {

@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ CsbLoader::CsbLoader()
     ObjectFactory::TypeEntry widgetReaderEntry("WidgetReader", &studio::WidgetReader::createInstance);
 }
 
-CsbLoader::~CsbLoader() = default;
+CsbLoader::~CsbLoader() { tessera::ScriptEngineManager::removePlainObject(this); }
 
 void CsbLoader::init()
 {

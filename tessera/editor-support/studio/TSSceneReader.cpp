@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/editor-support/studio/TSSceneReader.h"
 
 #include <cstdlib>
@@ -106,7 +107,11 @@ SceneReader::SceneReader()
     factory->registerType(tessera::ObjectFactory::TypeEntry("ComController", &ComController::createInstance));
 }
 
-SceneReader::~SceneReader() { setRoot(nullptr); }
+SceneReader::~SceneReader()
+{
+    setRoot(nullptr);
+    tessera::ScriptEngineManager::removePlainObject(this);
+}
 
 SceneReader* SceneReader::getInstance()
 {

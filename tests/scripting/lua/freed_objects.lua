@@ -34,8 +34,10 @@ collectgarbage("collect")
 t.eq(board.seen, nil, "the namespace of collected properties reads no field")
 t.raises(function() return board:getString("rows") end, "invalid 'self'", "its methods")
 
--- What a class deletes itself (a singleton's instance, a bundle, the default audio profile)
--- reads no field once deleted, and what takes its place is a new userdata.
+-- What a class deletes itself (a singleton's instance, a bundle, the default audio profile),
+-- or the engine deletes on its own (the sound engine with the scene reader, the timeline
+-- cache with the layout loader), reads no field once deleted, and what takes its place is a
+-- new userdata.
 local deleted = {
     {"a singleton", function() return ts.Sprite3DCache:getInstance() end,
         function() ts.Sprite3DCache:destroyInstance() end, "removeAllSprite3DData"},
@@ -43,6 +45,10 @@ local deleted = {
         function(bundle) ts.Bundle3D:destroyBundle(bundle) end, "getVersion"},
     {"the default profile", function() return tsexp.AudioEngine:getDefaultProfile() end,
         function() tsexp.AudioEngine["end"](tsexp.AudioEngine) end},
+    {"the sound engine the scene reader ends", function() return ts.SimpleAudioEngine:getInstance() end,
+        function() tss.SceneReader:destroyInstance() end, "getMusicVolume"},
+    {"the timeline cache the layout loader ends", function() return tss.ActionTimelineCache:getInstance() end,
+        function() ts.CsbLoader:destroyInstance() end, "createAction"},
 }
 for _, case in ipairs(deleted) do
     local what, make, delete, method = case[1], case[2], case[3], case[4]

@@ -1,3 +1,4 @@
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ ActionTimelineCache* ActionTimelineCache::getInstance()
     if (actionTimelineCacheInstance == nullptr) actionTimelineCacheInstance = new ActionTimelineCache();
     return actionTimelineCacheInstance;
 }
+
+ActionTimelineCache::~ActionTimelineCache() { tessera::ScriptEngineManager::removePlainObject(this); }
 
 void ActionTimelineCache::destroyInstance()
 {

@@ -52,6 +52,7 @@ public:
 
 private:
     ActionTimelineCache() = default;
+    ~ActionTimelineCache();
     Timeline* loadTimelineFromBuffer(const csb::TimelineTrack* track);
     Timeline* loadTimelineFromJson(const rapidjson::Value& json);
     Frame* loadFrame(const std::string& property, const csb::KeyFrame* keyFrame);

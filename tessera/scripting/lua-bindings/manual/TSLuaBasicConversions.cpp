@@ -940,15 +940,6 @@ void luaconv_forget_plain_object(lua_State* L, void* object) {
     luaconv_forget_members(L, object);
 }
 
-void luaconv_forget_plain_objects_of_type(lua_State* L, const char* luaType) {
-    if (!luaType) return;
-    std::vector<void*> objects;
-    for (const auto& entry : plainObjects()) {
-        if (std::strcmp(entry.second.luaType, luaType) == 0) objects.push_back(entry.first);
-    }
-    for (void* object : objects) luaconv_forget_plain_object(L, object);
-}
-
 void luaconv_forget_all_plain_objects() {
     plainObjects().clear();
     membersByOwner().clear();

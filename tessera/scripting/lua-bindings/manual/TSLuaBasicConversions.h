@@ -214,9 +214,6 @@ void luaconv_forget_members(lua_State* L, const void* owner);
 // The object died: its userdata, if scripts were given one, holds null and reads no
 // field from now on; so do those of its members.
 void luaconv_forget_plain_object(lua_State* L, void* object);
-// Every object scripts were given as luaType (exactly that type) died: a singleton's
-// instance, deleted by its class.
-void luaconv_forget_plain_objects_of_type(lua_State* L, const char* luaType);
 // The Lua state closes: nothing pushed to it needs forgetting any more.
 void luaconv_forget_all_plain_objects();
 // The object held by a userdata slot (null for nil, or for an object that has died).

@@ -198,7 +198,7 @@ const luaL_Reg kManualFileUtilsFunctions[] = {
 
 int lua_tessera_UserDefault_getInstance(lua_State* L) {
     if (argc(L) != 0) return countError(L, "ts.UserDefault:getInstance", argc(L), 0, kCountErrorBlank);
-    // Not reference counted: a plain userdata, cut loose by destroyInstance.
+    // Not reference counted: a plain userdata, cut loose when the instance dies.
     luaconv_push_plain_object(L, UserDefault::getInstance(), "ts.UserDefault");
     return 1;
 }

@@ -159,7 +159,7 @@ int lua_tessera_studio_ActionTimelineCache_getInstance(lua_State* L)
         return countError(L, "tss.ActionTimelineCache:getInstance", argc(L), 0, "%s has wrong number of arguments: "
                                                                                  "%d, was expecting %d\n ");
     }
-    // Not reference counted: a plain userdata, cut loose by destroyInstance.
+    // Not reference counted: a plain userdata, cut loose when the instance dies.
     luaconv_push_plain_object(L, studio::timeline::ActionTimelineCache::getInstance(), "tss.ActionTimelineCache");
     return 1;
 }
