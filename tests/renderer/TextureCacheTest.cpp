@@ -14,6 +14,7 @@
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSTextureCache.h"
 
+using tessera::Configuration;
 using tessera::Director;
 using tessera::FileUtils;
 using tessera::GLProgramCache;
