@@ -174,6 +174,11 @@ public:
     // The library's events, worker thread; always 0 except to drop a connection.
     int onSocketEvent(struct lws* wsi, int reason, void* in, size_t length);
 
+protected:
+    // Worker thread: the library context, null until the worker has made it and once it is gone;
+    // for a subclass that services it in a pass of its own.
+    struct lws_context* libraryContext() const { return _context; }
+
 private:
     friend class WsThreadHelper;
 

@@ -1,13 +1,16 @@
 #pragma once
-// A headless GL context (Mesa's software renderer) made once for the process, for the fuzz
-// targets whose readers compile shaders and upload textures. Rasterising stays on the
-// calling thread, as in the tests. Without it every image would be refused, so a target
-// that cannot have it stops the run.
+// A headless GL context (Mesa's software renderer) made once for the process, for every fuzz
+// target whose code reaches GL: shaders, textures, buffers. Rasterising stays on the calling
+// thread, as in the tests. Without it every texture would be refused as larger than the
+// context's 0 x 0 limit and no shader would be built, so a target that cannot have it, or
+// whose context answers no texture size, stops the run.
 #include <cstdlib>
+#include <string>
 
 #include <sanitizer/lsan_interface.h>
 
 #include "FuzzSetUp.h"
+#include "tessera/platform/TSGLMacros.h"
 #include "tessera/platform/host/TSHostScreen.h"
 #include "tessera/renderer/TSGLStateCache.h"
 
@@ -26,6 +29,11 @@ inline void fuzzGLContext() {
             screen = tessera::host::HostScreen::create(settings);
         }
         if (screen == nullptr) fuzzSetUpFailed("no headless GL context (HostScreen::create failed)");
+        GLint maxTextureSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+        if (maxTextureSize <= 0)
+            fuzzSetUpFailed("the headless GL context is not current (largest texture " +
+                            std::to_string(maxTextureSize) + ")");
         screen->retain();  // lives as long as the process
         tessera::GL::resetStateCache();
         return true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSData.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
@@ -10,6 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The built tree makes sprites, labels and their textures and shaders for real.
+    fuzzGLContext();
     tessera::AutoreleasePool pool("fuzz csb layout");
     tessera::Data buffer;
     buffer.copy(data, static_cast<ssize_t>(size));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/editor-support/studio/TSCsdFlatBuffersConverter.h"
@@ -13,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The built tree makes sprites, labels and their textures and shaders for real.
+    fuzzGLContext();
     tessera::AutoreleasePool pool("fuzz csd convert");
     auto* converter = studio::CsdFlatBuffersConverter::getInstance();
     converter->simulatorMode = size > 0 && (data[0] & 1) != 0;

@@ -10,6 +10,7 @@
 #include <DetourTileCache.h>
 
 #include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshUtils.h"
@@ -43,6 +44,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The mesh's debug drawer builds its shader program for real.
+    fuzzGLContext();
     const std::string path = fuzzInputFile("tiles.bin", data, size);
     // The mesh's debug drawer autoreleases its render state.
     tessera::AutoreleasePool pool("fuzz navmesh tileset");

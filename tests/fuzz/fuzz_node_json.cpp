@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
@@ -13,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The built tree makes sprites, labels and their textures and shaders for real.
+    fuzzGLContext();
     const std::string path = fuzzInputFile("input.json", data, size);
     {
         tessera::AutoreleasePool pool("fuzz node json");

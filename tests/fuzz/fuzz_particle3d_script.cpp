@@ -3,9 +3,12 @@
 // then lives a few frames. Pools are capped: capacity says nothing about the reader.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/particle3d/TSPUMaterial.h"
 #include "tessera/particle3d/TSPUParticleSystem3D.h"
@@ -13,10 +16,26 @@
 #include "tessera/particle3d/TSPUScriptLexer.h"
 #include "tessera/particle3d/TSPUScriptParser.h"
 #include "tessera/particle3d/TSPUTranslateManager.h"
+#include "tessera/platform/TSFileUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tessera;
+    static const bool ready = [] {
+        // Renderers upload their material's texture and build their shaders for real.
+        fuzzGLContext();
+        // A material's texture is looked up beside the script's folder ("fuzz/scripts/" gives
+        // "fuzz/textures/"): real pictures there, under the seeds' names as well.
+        std::error_code error;
+        std::filesystem::create_directories(fuzzScratchDir() + "/fuzz/textures", error);
+        if (error) fuzzSetUpFailed("folder " + fuzzScratchDir() + "/fuzz/textures: " + error.message());
+        for (const char* name : {"grid.png", "stripes.png"})
+            fuzzFixtureCopy(std::string("particle3d/fixtures/fx/textures/") + name, std::string("fuzz/textures/") + name);
+        fuzzFixtureCopy("particle3d/fixtures/fx/textures/grid.png", "fuzz/textures/flare.png");
+        FileUtils::getInstance()->addSearchPath(fuzzScratchDir());
+        return true;
+    }();
+    (void)ready;
     // The compiler caches by key; one key per kind of file replaces the last input.
     static const std::string kScriptKey = "fuzz/scripts/input.pu";
     PUParticleSystem3D::setPoolCeiling(40);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/particles2d/TSParticleSystem.h"
@@ -11,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The embedded image is uploaded as a texture for real.
+    fuzzGLContext();
     using namespace tessera;
     Value root;
     if (!host::readPropertyList(data, size, root) || root.getType() != Value::Type::MAP) return 0;

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSSceneReader.h"
 #include "tessera/editor-support/studio/TSTriggerMng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Render components make sprites, armatures and their shaders for real.
+    fuzzGLContext();
     const std::string path = fuzzInputFile("input.csb", data, size);
     {
         tessera::AutoreleasePool pool("fuzz scene");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzGL.h"
 #include "tessera/scene2d/TSActionManager.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSData.h"
@@ -12,6 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The node graph makes sprites and their textures and shaders for real.
+    fuzzGLContext();
     tessera::AutoreleasePool pool("fuzz scenebuilder");
     auto buffer = std::make_shared<tessera::Data>();
     buffer->copy(data, static_cast<ssize_t>(size));

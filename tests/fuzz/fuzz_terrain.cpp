@@ -1,22 +1,31 @@
 // libFuzzer entry: a height map and the terrain sized from it. The first two bytes give the
-// chunk's width and height in pixels (1 to 256), the third the crack fix, the rest is the
-// image file: its sides against the size rule, the chunk grid, the vertices and levels of
-// detail, then heights sampled across and past the map.
+// chunk's width and height in pixels (1 to 256), the third the crack fix (bit 0) and whether
+// the image is also the alpha map beside its detail maps (bit 1), the rest is the image file:
+// its sides against the size rule, the chunk grid, the vertices and levels of detail, the same
+// image uploaded as the terrain's textures, then heights sampled across and past the map.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/3d/TSTerrain.h"
 #include "tessera/core/TSAutoreleasePool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tessera;
+    // Textures, index buffers and the terrain's shader are made for real.
+    fuzzGLContext();
     if (size < 3) return 0;
     const std::string path = fuzzInputFile("height.png", data + 3, size - 3);
     AutoreleasePool pool("fuzz terrain");
-    Terrain::TerrainData parameters(path, "", Size(data[0] + 1.f, data[1] + 1.f));
+    const Size chunk(data[0] + 1.f, data[1] + 1.f);
+    Terrain::TerrainData parameters(path, path, chunk);
+    if ((data[2] & 2) != 0) {
+        const Terrain::DetailMap detail(path, 8.f);
+        parameters = Terrain::TerrainData(path, path, detail, detail, detail, detail, chunk);
+    }
     const auto crackFix = (data[2] & 1) != 0 ? Terrain::CrackFix::SKIRTS : Terrain::CrackFix::STITCH_TO_COARSER;
     Terrain* terrain = Terrain::create(parameters, crackFix);
     if (terrain == nullptr) return 0;

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "FuzzFiles.h"
+#include "FuzzGL.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/studio/TSActionManagerEx.h"
 #include "tessera/editor-support/studio/TSGUIReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Widgets make their textures and shaders for real.
+    fuzzGLContext();
     const std::string path = fuzzInputFile("input.csb", data, size);
     {
         tessera::AutoreleasePool pool("fuzz ui binary");

@@ -39,6 +39,21 @@ std::string answerUpgrade(const std::string& head, const std::string& frames)
            std::string(accept) + "\r\n\r\n" + frames;
 }
 
+// The engine's pass sleeps 50 ms after each service; here the worker waits in the library's
+// own poll instead, which returns on the connection's next event, so an input costs only its
+// exchange. The main thread's pump holds the deadline. Closing goes through the engine's pass.
+class EventDrivenSocket : public WebSocket {
+public:
+    bool onWorkerLoop() override
+    {
+        const State state = getReadyState();
+        lws_context* context = libraryContext();
+        if (state == State::CLOSING || state == State::CLOSED || context == nullptr) return WebSocket::onWorkerLoop();
+        lws_service(context, 0);
+        return false;
+    }
+};
+
 class Ending : public WebSocket::Delegate {
 public:
     bool ended = false;
@@ -61,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string frames(reinterpret_cast<const char*>(data), size);
     server->setAnswer([frames](const std::string& head) { return answerUpgrade(head, frames); });
     Ending delegate;
-    auto socket = std::make_unique<WebSocket>();
+    auto socket = std::make_unique<EventDrivenSocket>();
     socket->setMaxMessageSize(4096);
     socket->init(delegate, "ws://127.0.0.1:" + std::to_string(server->port()) + "/frames");
     fuzzPumpUntil("WebSocket close or error", [&delegate] { return delegate.ended; });

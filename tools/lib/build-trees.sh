@@ -1,8 +1,11 @@
 # Sourced by tools/test and tools/fuzz: the two build trees that CI uses, and stage timing.
 
-# build/: GCC, RelWithDebInfo, in unity batches, with tests and benchmarks.
+# build/: GCC, RelWithDebInfo, with tests and benchmarks, per file as the default configuration
+# builds: the one tree where a source missing an include or a using fails (a unity batch lends it
+# what the sources before it brought in). OFF is given, not left to the default, so that a tree
+# configured in batches before is switched.
 configure_normal_tree() {
-  cmake -S . -B "$1" -G Ninja -DTESSERA_UNITY_BUILD=ON
+  cmake -S . -B "$1" -G Ninja -DTESSERA_UNITY_BUILD=OFF
 }
 
 # build-sanitize/: clang with the address and undefined-behaviour sanitizers. The same
