@@ -55,11 +55,22 @@ double PUNoise3D::noise3D(double x, double y, double z) const {
     return sum;
 }
 
+namespace {
+// The lattice cell's index modulo 256, for any finite coordinate: the remainder is taken
+// while the value is a double, as casting one past long long's range is undefined.
+int forceFieldCell(double floored) {
+    return static_cast<int>(std::fmod(floored, 256.0)) & 255;
+}
+} // namespace
+
 double PUNoise3D::noise(double x, double y, double z) const {
+    // A coordinate that is not a number or infinite (a world size of zero on one axis, a
+    // frequency doubled past the double range) has no cell: no noise.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0.0;
     const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int X = static_cast<int>(static_cast<long long>(fx) & 255);
-    const int Y = static_cast<int>(static_cast<long long>(fy) & 255);
-    const int Z = static_cast<int>(static_cast<long long>(fz) & 255);
+    const int X = forceFieldCell(fx);
+    const int Y = forceFieldCell(fy);
+    const int Z = forceFieldCell(fz);
     x -= fx;
     y -= fy;
     z -= fz;
@@ -122,7 +133,8 @@ void PURealTimeForceFieldCalculationFactory::generate(unsigned int /*forceFieldS
 void PURealTimeForceFieldCalculationFactory::computeForce(const Vec3& position, Vec3& force, float delta) {
     const Vec3 m(position.x * _mapScale.x, position.y * _mapScale.y, position.z * _mapScale.z);
     _mappedPosition = m;
-    if (m.x < 0.f || m.x > 1.f || m.y < 0.f || m.y > 1.f || m.z < 0.f || m.z > 1.f) return;
+    // Written so that a coordinate that is not a number is outside too.
+    if (!(m.x >= 0.f && m.x <= 1.f && m.y >= 0.f && m.y <= 1.f && m.z >= 0.f && m.z <= 1.f)) return;
     auto n = [this](float x, float y, float z) { return _noise.noise3D(x, y, z); };
     force.x = static_cast<float>(n(m.x + delta, m.y, m.z) - n(m.x - delta, m.y, m.z));
     force.y = static_cast<float>(n(m.x, m.y + delta, m.z) - n(m.x, m.y - delta, m.z));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,45 @@ TEST(PUNoise3DTest, SingleOctavesMatchTheModelNeverNegativeAndZeroOnTheLattice) 
     PUNoise3D silent;
     silent.initialise(0);
     EXPECT_EQ(silent.noise3D(0.3, 0.4, 0.5), 0.0) << "no octaves";
+}
+
+// Coordinates past long long's range or not finite (an infinite map scale, a frequency
+// doubled many times) give a finite noise; the lattice repeats every 256 cells whatever the
+// coordinate's size.
+TEST(PUNoise3DTest, CoordinatesOfAnySizeGiveFiniteNoise) {
+    PUNoise3D noise;
+    noise.initialise(1);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double bad : {nan, inf, -inf}) {
+        EXPECT_EQ(noise.noise(bad, 0.5, 0.5), 0.0) << bad;
+        EXPECT_EQ(noise.noise(0.5, bad, 0.5), 0.0) << bad;
+        EXPECT_EQ(noise.noise(0.5, 0.5, bad), 0.0) << bad;
+    }
+    const double cells = 256.0 * 4294967296.0;  // 2^40 cells: 3.25 below it is still exact
+    EXPECT_EQ(noise.noise(3.25, 0.4, 0.5), noise.noise(3.25 - cells, 0.4, 0.5));
+    EXPECT_EQ(noise.noise(-2.75, 0.4, 0.5), noise.noise(-2.75 + 256.0, 0.4, 0.5));
+    EXPECT_TRUE(std::isfinite(noise.noise(1e300, -1e300, 0.5)));
+    PUNoise3D doubled;
+    doubled.initialise(2000, 1.0, 1.0, 0.5);  // the frequency doubles past the double range
+    EXPECT_TRUE(std::isfinite(doubled.noise3D(0.3, 0.4, 0.5)));
+}
+
+// A world size of zero on one axis maps every position off the field (or to not a number):
+// no force, and the particle's direction stays as it was.
+TEST(PUForceFieldAffectorTest, AWorldWithoutDepthGivesNoForce) {
+    AutoreleasePool pool("force field");
+    PUForceFieldAffector* affector = PUForceFieldAffector::create();
+    affector->setWorldSize(Vec3(200, 0, 200));
+    affector->setScaleForce(1.f);
+    affector->prepare();
+    for (const Vec3& position : {Vec3(10, 20, 30), Vec3(0, 0, 0), Vec3(-5, 250, 7)}) {
+        PUParticle3D particle;
+        particle.position = position;
+        particle.direction = Vec3(1, 2, 3);
+        affector->applyToParticle(&particle, 1.f);
+        EXPECT_EQ(particle.direction, Vec3(1, 2, 3)) << position.x << " " << position.y << " " << position.z;
+    }
 }
 
 struct ForceFieldCase {
