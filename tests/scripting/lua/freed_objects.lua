@@ -49,6 +49,14 @@ local deleted = {
         function() tss.SceneReader:destroyInstance() end, "getMusicVolume"},
     {"the timeline cache the layout loader ends", function() return tss.ActionTimelineCache:getInstance() end,
         function() ts.CsbLoader:destroyInstance() end, "createAction"},
+    {"the scene reader", function() return tss.SceneReader:getInstance() end,
+        function() tss.SceneReader:destroyInstance() end, "getAttachComponentType"},
+    {"the action manager", function() return tss.ActionManagerEx:getInstance() end,
+        function() tss.ActionManagerEx:destroyInstance() end, "releaseActions"},
+    {"the layout loader", function() return ts.CsbLoader:getInstance() end,
+        function() ts.CsbLoader:destroyInstance() end, "getJsonPath"},
+    {"the user settings", function() return ts.UserDefault:getInstance() end,
+        function() ts.UserDefault:destroyInstance() end, "flush"},
 }
 for _, case in ipairs(deleted) do
     local what, make, delete, method = case[1], case[2], case[3], case[4]
