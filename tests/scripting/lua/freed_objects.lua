@@ -57,6 +57,8 @@ local deleted = {
         function() ts.CsbLoader:destroyInstance() end, "getJsonPath"},
     {"the user settings", function() return ts.UserDefault:getInstance() end,
         function() ts.UserDefault:destroyInstance() end, "flush"},
+    {"the file utilities", function() return ts.FileUtils:getInstance() end,
+        function() ts.FileUtils:destroyInstance() end, "getSearchPaths"},
 }
 for _, case in ipairs(deleted) do
     local what, make, delete, method = case[1], case[2], case[3], case[4]
