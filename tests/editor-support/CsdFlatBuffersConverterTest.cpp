@@ -451,6 +451,42 @@ TEST_F(CsdFlatBuffersConverterTest, TheFirstNodeBuiltHandlesTheLaterWidgets)
     EXPECT_EQ(tessera::CsbLoader::getInstance()->getCallbackHandlerCount(), 0);
 }
 
+// A custom class that is one of the engine's is built by that class's reader, so its table is
+// written; a game's own custom class keeps the table of its editor type.
+TEST_F(CsdFlatBuffersConverterTest, ACustomClassOfTheEngineGetsItsOwnReadersTable)
+{
+    const std::string text = R"(<R><Content><ObjectData Name="root" ctype="GameNodeObjectData"><Children>
+        <S Name="box" ctype="SpriteObjectData" CustomClassName="CheckBox"><Position X="4" Y="5"/></S>
+        <P Name="plain" ctype="PanelObjectData" CustomClassName="Node"/>
+        <L Name="label" ctype="ButtonObjectData" CustomClassName="Label"/>
+        <G Name="game" ctype="ButtonObjectData" CustomClassName="GameOwnButton"/>
+        </Children></ObjectData></Content></R>)";
+    const csb::CsbDocument* doc = csdTestVerified(convertText(text));
+    ASSERT_NE(doc, nullptr);
+    const auto* children = doc->nodeTree()->children();
+    ASSERT_EQ(children->size(), 4u);
+    EXPECT_EQ(children->Get(0)->classname()->str(), "Sprite"); // both names are kept
+    EXPECT_EQ(children->Get(0)->customClassName()->str(), "CheckBox");
+    // A button's table where the game reads it: its node options sit behind the widget options.
+    const auto* game = reinterpret_cast<const csb::ButtonOptions*>(children->Get(3)->options()->data());
+    EXPECT_EQ(game->widgetOptions()->name()->str(), "game");
+    csdTestConverter()->deleteFlatBufferBuilder();
+
+    tessera::testing::TempDir dir("csd-custom-engine-class");
+    const std::string path = dir.path() + "/custom.csd";
+    tessera::testing::writeAll(path, text);
+    tessera::Node* root = tessera::CsbLoader::getInstance()->createNodeWithFlatBuffersForSimulator(path);
+    ASSERT_NE(root, nullptr);
+    auto* box = dynamic_cast<tessera::ui::CheckBox*>(root->getChildByName("box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getPosition(), tessera::Vec2(4, 5));
+    tessera::Node* plain = root->getChildByName("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<tessera::ui::Widget*>(plain), nullptr);
+    EXPECT_NE(dynamic_cast<tessera::ui::Text*>(root->getChildByName("label")), nullptr);
+    EXPECT_EQ(root->getChildByName("game"), nullptr); // no reader of that name: not built
+}
+
 // ---- the same layouts through the csb twins
 
 // One line per frame: its class, index, tween, easing and the values it carries.

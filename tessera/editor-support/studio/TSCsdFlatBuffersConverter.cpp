@@ -12,6 +12,7 @@
 #include "tessera/editor-support/studio/TSCsbLoader.h"
 #include "tessera/editor-support/studio/reader/TSButtonReader.h"
 #include "tessera/editor-support/studio/reader/TSCheckBoxReader.h"
+#include "tessera/editor-support/studio/reader/TSCsbVerify.h"
 #include "tessera/editor-support/studio/reader/TSComAudioReader.h"
 #include "tessera/editor-support/studio/reader/TSGameMapReader.h"
 #include "tessera/editor-support/studio/reader/TSImageViewReader.h"
@@ -247,13 +248,21 @@ flatbuffers::Offset<csb::NodeTree> csdConvertNodeTree(flatbuffers::FlatBufferBui
     const size_t suffix = classType.find("ObjectData");
     const std::string classname = suffix == std::string::npos ? classType : classType.substr(0, suffix);
 
+    // The loader builds a node whose custom class is one of the engine's with that class's reader
+    // (nested layouts and audio nodes aside), so the table written is the one that reader reads.
+    const std::string customName = csdText(objectData, "CustomClassName");
+    std::string readerClass = classname;
+    if (!customName.empty() && classname != "ProjectNode" && classname != "SimpleAudio" &&
+        isEngineNodeClass(customName))
+        readerClass = customName;
+
     CsdTableOffset data;
-    if (classname == "ProjectNode") {
+    if (readerClass == "ProjectNode") {
         data = csdConvertProjectNodeOptions(b, objectData);
-    } else if (classname == "SimpleAudio") {
+    } else if (readerClass == "SimpleAudio") {
         data = ComAudioReader::getInstance()->createOptionsWithFlatBuffers(objectData, &b);
     } else {
-        const std::string readerName = tessera::CsbLoader::mapOldClassName(classname) + "Reader";
+        const std::string readerName = tessera::CsbLoader::mapOldClassName(readerClass) + "Reader";
         tessera::Ref* object = tessera::ObjectFactory::getInstance()->createObject(readerName);
         if (auto* reader = dynamic_cast<NodeReaderProtocol*>(object))
             data = reader->createOptionsWithFlatBuffers(objectData, &b);
@@ -268,7 +277,7 @@ flatbuffers::Offset<csb::NodeTree> csdConvertNodeTree(flatbuffers::FlatBufferBui
     }
     auto classnameOffset = b.CreateString(classname);
     auto childrenOffset = b.CreateVector(children);
-    auto customOffset = b.CreateString(csdText(objectData, "CustomClassName"));
+    auto customOffset = b.CreateString(customName);
     return csb::CreateNodeTree(b, classnameOffset, childrenOffset, options, customOffset);
 }
 

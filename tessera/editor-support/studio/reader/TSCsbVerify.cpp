@@ -1,6 +1,7 @@
 #include "tessera/editor-support/studio/reader/TSCsbVerify.h"
 
 #include <string>
+#include <utility>
 
 #include "TSCsbSchema_generated.h"
 #include "tessera/editor-support/studio/TSCsbLoader.h"
@@ -17,48 +18,68 @@ const flatbuffers::Table* csbVerifyAsTable(const void* table)
     return reinterpret_cast<const flatbuffers::Table*>(table);
 }
 
+using CsbOptionsCheck = bool (*)(flatbuffers::Verifier&, const flatbuffers::Table*);
+
+template <typename Options>
+bool csbVerifyOptionsAs(flatbuffers::Verifier& verifier, const flatbuffers::Table* data)
+{
+    return verifier.VerifyTable(reinterpret_cast<const Options*>(data));
+}
+
+// The check of the table that the engine's reader of `className` reads; none when that reader
+// is not one of the engine's.
+CsbOptionsCheck csbOptionsCheckFor(const std::string& className)
+{
+    static const std::pair<const char*, CsbOptionsCheck> ownNames[] = {
+        {"SingleNode", csbVerifyOptionsAs<csb::SingleNodeOptions>},
+        {"Sprite", csbVerifyOptionsAs<csb::SpriteOptions>},
+        {"Particle", csbVerifyOptionsAs<csb::ParticleSystemOptions>},
+        {"GameMap", csbVerifyOptionsAs<csb::GameMapOptions>},
+        {"ProjectNode", csbVerifyOptionsAs<csb::ProjectNodeOptions>},
+        {"SimpleAudio", csbVerifyOptionsAs<csb::ComAudioOptions>},
+    };
+    static const std::pair<const char*, CsbOptionsCheck> mappedNames[] = {
+        {"Button", csbVerifyOptionsAs<csb::ButtonOptions>},
+        {"ImageView", csbVerifyOptionsAs<csb::ImageViewOptions>},
+        {"Text", csbVerifyOptionsAs<csb::TextOptions>},
+        {"Layout", csbVerifyOptionsAs<csb::PanelOptions>},
+        {"ScrollView", csbVerifyOptionsAs<csb::ScrollViewOptions>},
+        {"ListView", csbVerifyOptionsAs<csb::ListViewOptions>},
+        {"PageView", csbVerifyOptionsAs<csb::PageViewOptions>},
+        {"CheckBox", csbVerifyOptionsAs<csb::CheckBoxOptions>},
+        {"Slider", csbVerifyOptionsAs<csb::SliderOptions>},
+        {"LoadingBar", csbVerifyOptionsAs<csb::LoadingBarOptions>},
+        {"TextField", csbVerifyOptionsAs<csb::TextFieldOptions>},
+        {"TextAtlas", csbVerifyOptionsAs<csb::TextAtlasOptions>},
+        {"TextBMFont", csbVerifyOptionsAs<csb::TextBMFontOptions>},
+        {"ArmatureNode", csbVerifyOptionsAs<csb::ArmatureNodeOptions>},
+        {"BoneNode", csbVerifyOptionsAs<csb::BoneOptions>},
+        {"SkeletonNode", csbVerifyOptionsAs<csb::BoneOptions>},
+        {"Node3D", csbVerifyOptionsAs<csb::Node3DOptions>},
+        {"Sprite3D", csbVerifyOptionsAs<csb::Sprite3DOptions>},
+        {"Particle3D", csbVerifyOptionsAs<csb::Particle3DOptions>},
+        {"UserCamera", csbVerifyOptionsAs<csb::UserCameraOptions>},
+        {"Light3D", csbVerifyOptionsAs<csb::Light3DOptions>},
+        {"GameNode3D", csbVerifyOptionsAs<csb::GameNode3DOptions>},
+        {"Node", csbVerifyOptionsAs<csb::WidgetOptions>},
+        {"Widget", csbVerifyOptionsAs<csb::WidgetOptions>},
+    };
+    for (const auto& entry : ownNames)
+        if (className == entry.first) return entry.second;
+    const std::string type = tessera::CsbLoader::mapOldClassName(className);
+    for (const auto& entry : mappedNames)
+        if (type == entry.first) return entry.second;
+    return nullptr;
+}
+
 // The options of one node, checked as the table that the reader of `className` reads. *known
 // is false when that reader is none of the engine's: nothing is checked then.
 bool csbVerifyNodeOptions(flatbuffers::Verifier& verifier, const std::string& className,
                           const flatbuffers::Table* data, bool* known)
 {
-    *known = true;
-    if (className == "SingleNode") return verifier.VerifyTable(reinterpret_cast<const csb::SingleNodeOptions*>(data));
-    if (className == "Sprite") return verifier.VerifyTable(reinterpret_cast<const csb::SpriteOptions*>(data));
-    if (className == "Particle")
-        return verifier.VerifyTable(reinterpret_cast<const csb::ParticleSystemOptions*>(data));
-    if (className == "GameMap") return verifier.VerifyTable(reinterpret_cast<const csb::GameMapOptions*>(data));
-    if (className == "ProjectNode")
-        return verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data));
-    if (className == "SimpleAudio") return verifier.VerifyTable(reinterpret_cast<const csb::ComAudioOptions*>(data));
-    const std::string type = tessera::CsbLoader::mapOldClassName(className);
-    if (type == "Button") return verifier.VerifyTable(reinterpret_cast<const csb::ButtonOptions*>(data));
-    if (type == "ImageView") return verifier.VerifyTable(reinterpret_cast<const csb::ImageViewOptions*>(data));
-    if (type == "Text") return verifier.VerifyTable(reinterpret_cast<const csb::TextOptions*>(data));
-    if (type == "Layout") return verifier.VerifyTable(reinterpret_cast<const csb::PanelOptions*>(data));
-    if (type == "ScrollView") return verifier.VerifyTable(reinterpret_cast<const csb::ScrollViewOptions*>(data));
-    if (type == "ListView") return verifier.VerifyTable(reinterpret_cast<const csb::ListViewOptions*>(data));
-    if (type == "PageView") return verifier.VerifyTable(reinterpret_cast<const csb::PageViewOptions*>(data));
-    if (type == "CheckBox") return verifier.VerifyTable(reinterpret_cast<const csb::CheckBoxOptions*>(data));
-    if (type == "Slider") return verifier.VerifyTable(reinterpret_cast<const csb::SliderOptions*>(data));
-    if (type == "LoadingBar") return verifier.VerifyTable(reinterpret_cast<const csb::LoadingBarOptions*>(data));
-    if (type == "TextField") return verifier.VerifyTable(reinterpret_cast<const csb::TextFieldOptions*>(data));
-    if (type == "TextAtlas") return verifier.VerifyTable(reinterpret_cast<const csb::TextAtlasOptions*>(data));
-    if (type == "TextBMFont") return verifier.VerifyTable(reinterpret_cast<const csb::TextBMFontOptions*>(data));
-    if (type == "ArmatureNode")
-        return verifier.VerifyTable(reinterpret_cast<const csb::ArmatureNodeOptions*>(data));
-    if (type == "BoneNode" || type == "SkeletonNode")
-        return verifier.VerifyTable(reinterpret_cast<const csb::BoneOptions*>(data));
-    if (type == "Node3D") return verifier.VerifyTable(reinterpret_cast<const csb::Node3DOptions*>(data));
-    if (type == "Sprite3D") return verifier.VerifyTable(reinterpret_cast<const csb::Sprite3DOptions*>(data));
-    if (type == "Particle3D") return verifier.VerifyTable(reinterpret_cast<const csb::Particle3DOptions*>(data));
-    if (type == "UserCamera") return verifier.VerifyTable(reinterpret_cast<const csb::UserCameraOptions*>(data));
-    if (type == "Light3D") return verifier.VerifyTable(reinterpret_cast<const csb::Light3DOptions*>(data));
-    if (type == "GameNode3D") return verifier.VerifyTable(reinterpret_cast<const csb::GameNode3DOptions*>(data));
-    if (type == "Node" || type == "Widget")
-        return verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
-    *known = false;
-    return true;
+    const CsbOptionsCheck check = csbOptionsCheckFor(className);
+    *known = check != nullptr;
+    return check == nullptr || check(verifier, data);
 }
 
 bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tree)
@@ -125,6 +146,8 @@ struct CsbDocumentCheck {
 };
 
 } // namespace
+
+bool isEngineNodeClass(const std::string& className) { return csbOptionsCheckFor(className) != nullptr; }
 
 bool verifyCsbBuffer(const uint8_t* bytes, size_t size)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace studio {
 
@@ -9,5 +10,9 @@ namespace studio {
 // table of its own type, which the generic schema check cannot do. Layouts also arrive by
 // hot update, so nothing reads a buffer that fails here.
 bool verifyCsbBuffer(const uint8_t* bytes, size_t size);
+
+// Whether one of the engine's readers builds `className` (old names such as "Panel" count):
+// a node whose custom class is such a name is built by that reader, from that reader's table.
+bool isEngineNodeClass(const std::string& className);
 
 } // namespace studio
