@@ -248,13 +248,9 @@ flatbuffers::Offset<csb::NodeTree> csdConvertNodeTree(flatbuffers::FlatBufferBui
     const size_t suffix = classType.find("ObjectData");
     const std::string classname = suffix == std::string::npos ? classType : classType.substr(0, suffix);
 
-    // The loader builds a node whose custom class is one of the engine's with that class's reader
-    // (nested layouts and audio nodes aside), so the table written is the one that reader reads.
+    // The table written is the one the loader's reader for this node reads.
     const std::string customName = csdText(objectData, "CustomClassName");
-    std::string readerClass = classname;
-    if (!customName.empty() && classname != "ProjectNode" && classname != "SimpleAudio" &&
-        isEngineNodeClass(customName))
-        readerClass = customName;
+    const std::string readerClass = engineReaderClass(classname, customName);
 
     CsdTableOffset data;
     if (readerClass == "ProjectNode") {

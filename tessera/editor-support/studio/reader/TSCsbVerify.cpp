@@ -105,9 +105,8 @@ bool csbVerifyNodeTree(flatbuffers::Verifier& verifier, const csb::NodeTree* tre
         const flatbuffers::Table* data = csbVerifyAsTable(options->data());
         bool known = false;
         bool valid = true;
-        if (data != nullptr && !customName.empty() && className != "ProjectNode" && className != "SimpleAudio")
-            valid = csbVerifyNodeOptions(verifier, customName, data, &known);
-        if (data != nullptr && !known) valid = csbVerifyNodeOptions(verifier, className, data, &known);
+        if (data != nullptr)
+            valid = csbVerifyNodeOptions(verifier, engineReaderClass(className, customName), data, &known);
         // Every other class: the common table.
         if (data != nullptr && !known) valid = verifier.VerifyTable(reinterpret_cast<const csb::WidgetOptions*>(data));
         if (!valid || !verifier.EndTable()) return false;
@@ -147,7 +146,13 @@ struct CsbDocumentCheck {
 
 } // namespace
 
-bool isEngineNodeClass(const std::string& className) { return csbOptionsCheckFor(className) != nullptr; }
+std::string engineReaderClass(const std::string& className, const std::string& customClassName)
+{
+    if (!customClassName.empty() && className != "ProjectNode" && className != "SimpleAudio" &&
+        csbOptionsCheckFor(customClassName) != nullptr)
+        return customClassName;
+    return className;
+}
 
 bool verifyCsbBuffer(const uint8_t* bytes, size_t size)
 {

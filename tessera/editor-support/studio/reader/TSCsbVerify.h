@@ -11,8 +11,10 @@ namespace studio {
 // hot update, so nothing reads a buffer that fails here.
 bool verifyCsbBuffer(const uint8_t* bytes, size_t size);
 
-// Whether one of the engine's readers builds `className` (old names such as "Panel" count):
-// a node whose custom class is such a name is built by that reader, from that reader's table.
-bool isEngineNodeClass(const std::string& className);
+// The class whose table a node of `className` holds: its custom class when that is one of the
+// engine's (old names such as "Panel" count), as the loader then builds it with that class's
+// reader; nested layouts and audio nodes keep their own. A game's own custom class reads what
+// the editor wrote, the table of `className`.
+std::string engineReaderClass(const std::string& className, const std::string& customClassName);
 
 } // namespace studio
