@@ -191,6 +191,17 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     return true;
 }
 
+// Checked before anything is allocated: how well the content compresses says nothing about
+// damage.
+bool Image::fitsLargestSide(const char* kind, uint64_t width, uint64_t height) {
+    if (width > static_cast<uint64_t>(MAX_DECODED_SIDE) || height > static_cast<uint64_t>(MAX_DECODED_SIDE)) {
+        log("Image: %s size %llux%llu is too large", kind, static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return false;
+    }
+    return true;
+}
+
 Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
     static const unsigned char kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data || dataLen <= 0) {
@@ -333,6 +344,9 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngSkippedChunks,
                                     static_cast<int>(sizeof(kPngSkippedChunks) / 5));
         png_read_info(png, info);
+        if (!fitsLargestSide("PNG", png_get_image_width(png, info), png_get_image_height(png, info))) {
+            png_error(png, "too large");  // leaves through the long jump above
+        }
         const png_byte colorType = png_get_color_type(png, info);
         const png_byte bitDepth = png_get_bit_depth(png, info);
         if (colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -370,9 +384,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
         const size_t rowBytes = png_get_rowbytes(png, info);
         const size_t total = rowBytes * height;
         const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
-        if (uint64_t(width) * height > MAX_DECODED_PIXELS) {
-            log("Image: PNG size %ux%u is too large", width, height);
-        } else if (rowBytes != static_cast<size_t>(width) * (traits->bpp / 8)) {
+        if (rowBytes != static_cast<size_t>(width) * (traits->bpp / 8)) {
             // After the transforms above every row is 8-bit channels; anything else would
             // leave the level shorter or longer than its format says.
             log("Image: PNG rows of %zu bytes do not fit %u pixels of %d bits", rowBytes, width, traits->bpp);
@@ -415,18 +427,6 @@ using imagecodec::JpegErrorManager;
 using imagecodec::jpegErrorExit;
 using imagecodec::jpegSilentMessage;
 
-// Whether a picture of that size fits the largest texture; logs the refusal. Checked before
-// anything is allocated: how well the content compresses says nothing about damage.
-bool fitsLargestTexture(const char* kind, uint64_t width, uint64_t height) {
-    if (width > static_cast<uint64_t>(Image::MAX_DECODED_SIDE) ||
-        height > static_cast<uint64_t>(Image::MAX_DECODED_SIDE)) {
-        log("Image: %s size %llux%llu is too large", kind, static_cast<unsigned long long>(width),
-            static_cast<unsigned long long>(height));
-        return false;
-    }
-    return true;
-}
-
 struct JpegReader {
     JpegErrorManager error;  // first, so that the library's error pointer leads here
     bool dataEnded;
@@ -466,7 +466,7 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&info, TRUE);
-    if (!fitsLargestTexture("JPEG", info.image_width, info.image_height)) {
+    if (!fitsLargestSide("JPEG", info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -599,7 +599,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (!fitsLargestTexture("TIFF", width, height) || !tiffStripsInFile(tif, source.size)) {
+    if (!fitsLargestSide("TIFF", width, height) || !tiffStripsInFile(tif, source.size)) {
         TIFFClose(tif);
         return false;
     }
@@ -641,6 +641,14 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
     if (config.input.width == 0 || config.input.height == 0) {
+        return false;
+    }
+    if (!fitsLargestSide("WebP", static_cast<uint64_t>(config.input.width), static_cast<uint64_t>(config.input.height))) {
+        return false;
+    }
+    // The decoder reads still pictures only; an animation's canvas is not allocated for nothing.
+    if (config.input.has_animation) {
+        log("Image: WebP animations are not read");
         return false;
     }
     const bool alpha = config.input.has_alpha;

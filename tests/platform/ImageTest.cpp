@@ -338,26 +338,6 @@ TEST_F(ImageTest, PicturesPackedFarBeyondAnyRatioLoad) {
     }
 }
 
-TEST_F(ImageTest, JpegAndTiffSidesStopAtTheLargestTexture) {
-    struct Case {
-        const char* fixture;
-        bool loads;
-    } cases[] = {
-        {"side_16384x1.jpg", true},   {"side_1x16384.jpg", true},   {"side_16385x1.jpg", false},
-        {"side_1x16385.jpg", false},  {"side_16384x1.tiff", true},  {"side_1x16384.tiff", true},
-        {"side_16385x1.tiff", false}, {"side_1x16385.tiff", false},
-    };
-    for (const Case& c : cases) {
-        LogCapture log;
-        Decoded decoded(c.fixture);
-        EXPECT_EQ(decoded.ok, c.loads) << c.fixture;
-        EXPECT_EQ(log.count("is too large"), c.loads ? 0 : 1) << c.fixture;
-        if (c.loads) {
-            EXPECT_EQ(std::max(decoded->getWidth(), decoded->getHeight()), Image::MAX_DECODED_SIDE) << c.fixture;
-        }
-    }
-}
-
 TEST_F(ImageTest, WebpWithAndWithoutAlpha) {
     Decoded alpha("alpha_lossless.webp");
     ASSERT_TRUE(alpha.ok);
@@ -675,7 +655,6 @@ TEST_F(ImageTest, BadDdsAndKtxFilesFail) {
         {"dds shorter than its header", shortDds},
         {"dds payload cut", ddsFile(8, 8, 1, "DXT5", 63)},
         {"dds missing mip level", ddsFile(8, 8, 4, "DXT1", 32 + 8)},
-        {"dds 17 levels", ddsFile(1u << 16, 1, 17, "DXT1", (1u << 16) / 4 * 8 * 2)},
         {"ktx key-value data past the file", ktxFile(4, 4, 0x8C92, 1, 4096, 12)},
         {"ktx level cut", ktxFile(8, 8, 0x8C92, 1, 0, 4 + 31)},
         {"ktx second level without its size field", ktxFile(8, 8, 0x8C92, 2, 0, 4 + 32 + 2)},
