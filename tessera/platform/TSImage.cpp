@@ -429,18 +429,87 @@ using imagecodec::jpegSilentMessage;
 
 struct JpegReader {
     JpegErrorManager error;  // first, so that the library's error pointer leads here
-    bool dataEnded;
+    enum class Stop { None, DataEnded, Damaged };
+    Stop stop = Stop::None;           // why a warning ended the load
+    bool dataEnded = false;           // the coded data ran out, early or only before the end marker
+    char damage[JMSG_LENGTH_MAX] = {};  // libjpeg's text of the warning that ended the load
+    bool scanned[MAX_COMPONENTS] = {};  // components some scan has coded
+    jpeg_progress_mgr progress{};
 };
 
-// libjpeg only warns when the coded data runs out and goes on to invent the rest of the
-// picture as grey, at full cost: the load stops there instead.
-void jpegStopWhereDataEnds(j_common_ptr info, int level) {
-    const int code = info->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
-        auto* reader = reinterpret_cast<JpegReader*>(info->err);
-        reader->dataEnded = true;
-        longjmp(reader->error.jump, 1);
+JpegReader& jpegReaderOf(j_common_ptr info) { return *reinterpret_cast<JpegReader*>(info->err); }
+
+// libjpeg only warns when coded data is missing or damaged, then goes on inventing what it could
+// not decode, at full cost however large the frame: each warning either leaves every pixel
+// decoded or ends the load where it stands.
+void jpegJudgeWarning(j_common_ptr common, int level) {
+    if (level >= 0) {
+        return;  // a trace message
     }
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegReader& reader = jpegReaderOf(common);
+    const int code = common->err->msg_code;
+    switch (code) {
+    case JWRN_ADOBE_XFORM:      // an unknown colour transform, read as YCbCr
+    case JWRN_JFIF_MAJOR:       // a later JFIF version
+    case JWRN_EXTRANEOUS_DATA:  // bytes between segments, skipped
+    case JWRN_NOT_SEQUENTIAL:   // scan parameters a sequential decoder does not use
+        return;
+    case JWRN_JPEG_EOF:
+        reader.dataEnded = true;
+        // In a scan's last iMCU row the decoder reads ahead of the bits it needs (arithmetic
+        // coding leaves its final zero bytes out), and between scans nothing is cut: the end
+        // marker alone may be missing, which decides itself later. Before that row, rows are
+        // missing.
+        if (info->input_iMCU_row + 1 >= info->total_iMCU_rows) {
+            return;
+        }
+        reader.stop = JpegReader::Stop::DataEnded;
+        break;
+    default:
+        // A marker inside coded data (the data ended, or a segment was cut short), a bad
+        // Huffman or arithmetic code, a lost restart marker, a scan out of progression order:
+        // what follows in that scan is not decoded from the file.
+        reader.stop = code == JWRN_HIT_MARKER && reader.dataEnded ? JpegReader::Stop::DataEnded
+                                                                  : JpegReader::Stop::Damaged;
+        common->err->format_message(common, reader.damage);
+        break;
+    }
+    longjmp(reader.error.jump, 1);
+}
+
+// Called before each step of input: notes the components of the scan being read.
+void jpegNoteScan(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegReader& reader = jpegReaderOf(common);
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        reader.scanned[info->cur_comp_info[i]->component_index] = true;
+    }
+}
+
+// For a file of several scans, once all were read: whether they give every component its
+// coefficients. A progressive file may leave out bands and refinements, but a component needs
+// its DC scan, and a file whose data ended early must have finished its progression (else scans
+// are missing, not just the end marker). Logs what is missing.
+bool jpegScansComplete(j_decompress_ptr info, const JpegReader& reader, ssize_t dataLen) {
+    for (int c = 0; c < info->num_components; ++c) {
+        const bool coded = info->progressive_mode ? info->coef_bits[c][0] >= 0 : reader.scanned[c];
+        if (!coded) {
+            log("Image: JPEG of %ux%u pixels has no scan for its component %d", info->image_width,
+                info->image_height, c);
+            return false;
+        }
+        if (info->progressive_mode && reader.dataEnded) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (info->coef_bits[c][k] != 0) {
+                    log("Image: JPEG data of %zd bytes ends before its %ux%u pixels", dataLen, info->image_width,
+                        info->image_height);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -448,22 +517,28 @@ void jpegStopWhereDataEnds(j_common_ptr info, int level) {
 bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_decompress_struct info;
     JpegReader reader;
-    reader.dataEnded = false;
     info.err = jpeg_std_error(&reader.error.pub);
     reader.error.pub.error_exit = jpegErrorExit;
     reader.error.pub.output_message = jpegSilentMessage;
-    reader.error.pub.emit_message = jpegStopWhereDataEnds;
+    reader.error.pub.emit_message = jpegJudgeWarning;
+    reader.progress.progress_monitor = jpegNoteScan;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(reader.error.jump)) {
-        if (reader.dataEnded) {
+        // A libjpeg error after the data ran out comes of the missing bytes.
+        if (reader.stop == JpegReader::Stop::DataEnded ||
+            (reader.stop == JpegReader::Stop::None && reader.dataEnded)) {
             log("Image: JPEG data of %zd bytes ends before its %ux%u pixels", dataLen, info.image_width,
                 info.image_height);
+        } else if (reader.stop == JpegReader::Stop::Damaged) {
+            log("Image: JPEG data is damaged before its %ux%u pixels are decoded (%s)", info.image_width,
+                info.image_height, reader.damage);
         }
         jpeg_destroy_decompress(&info);
         free(pixels);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &reader.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&info, TRUE);
     if (!fitsLargestSide("JPEG", info.image_width, info.image_height)) {
@@ -477,7 +552,12 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         info.out_color_space = JCS_RGB;
         _renderFormat = PixelFormat::RGB888;
     }
+    // A file of several scans is read whole here, before any pixel is made.
     jpeg_start_decompress(&info);
+    if (jpeg_has_multiple_scans(&info) && !jpegScansComplete(&info, reader, dataLen)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     // The rows are sized by what the decoder gives, the level by the format named above.
     const int wantedComponents = _renderFormat == PixelFormat::I8 ? 1 : 3;
     if (info.output_components != wantedComponents) {

@@ -202,3 +202,169 @@ TEST_F(ImageDecodeTest, DdsChainEndsAtOnePixel) {
     ASSERT_EQ(decoded->getNumberOfMipmaps(), 15);
     EXPECT_EQ(decoded->getMipmaps()[14].len, 4);  // 1x1
 }
+
+// ---------------------------------------------------------------------------- JPEG
+
+// What cjpeg and ImageMagick write: every coding a smooth 64x32 gradient takes (jpeg_src.rgb).
+TEST_F(ImageDecodeTest, JpegInEveryCodingLoads) {
+    struct Case {
+        const char* fixture;
+        int tolerance;
+    } cases[] = {
+        {"jpeg_baseline.jpg", 8},
+        {"jpeg_progressive.jpg", 8},
+        {"jpeg_progressive_dc_apart.jpg", 8},
+        {"jpeg_arith.jpg", 8},
+        {"jpeg_arith_progressive.jpg", 8},
+        {"jpeg_multiscan.jpg", 8},
+        {"jpeg_restart.jpg", 8},
+        // Bands and refinement left out, as libjpeg allows once each component has its DC: a
+        // coarser picture, but every pixel decoded.
+        {"jpeg_partial_progression.jpg", 48},
+    };
+    const Bytes source = readFixture("jpeg_src.rgb");
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.fixture);
+        ASSERT_TRUE(decoded.ok) << c.fixture << ": " << lastLine(log);
+        EXPECT_EQ(decoded->getRenderFormat(), PixelFormat::RGB888) << c.fixture;
+        EXPECT_TRUE(near(decoded.pixels(), source, c.tolerance)) << c.fixture;
+    }
+}
+
+// libjpeg warns about these, and every pixel is still decoded: the same pixels as the file they
+// were made from.
+TEST_F(ImageDecodeTest, JpegWarningsThatLoseNoPixelLoad) {
+    Decoded baseline("jpeg_baseline.jpg");
+    ASSERT_TRUE(baseline.ok);
+    for (const char* fixture : {"jpeg_jfif2.jpg", "jpeg_extraneous.jpg", "jpeg_adobe_transform.jpg",
+                                "jpeg_not_sequential.jpg"}) {
+        LogCapture log;
+        Decoded decoded(fixture);
+        ASSERT_TRUE(decoded.ok) << fixture << ": " << lastLine(log);
+        EXPECT_EQ(decoded.pixels(), baseline.pixels()) << fixture;
+    }
+}
+
+// The data ends where the end marker should be: every pixel was decoded.
+TEST_F(ImageDecodeTest, JpegWithoutItsEndMarkerLoads) {
+    for (const char* fixture : {"jpeg_baseline.jpg", "jpeg_progressive.jpg", "jpeg_arith.jpg",
+                                "jpeg_arith_progressive.jpg", "jpeg_multiscan.jpg", "jpeg_restart.jpg"}) {
+        const Bytes whole = readFixture(fixture);
+        ASSERT_EQ(Bytes(whole.end() - 2, whole.end()), (Bytes{0xFF, 0xD9})) << fixture;
+        Decoded complete(whole);
+        ASSERT_TRUE(complete.ok) << fixture;
+        LogCapture log;
+        Decoded unended(Bytes(whole.begin(), whole.end() - 2));
+        ASSERT_TRUE(unended.ok) << fixture << ": " << lastLine(log);
+        EXPECT_EQ(unended.pixels(), complete.pixels()) << fixture;
+    }
+}
+
+namespace {
+
+// The offset of the last scan header (0xFF 0xDA never occurs inside coded data).
+size_t lastScan(const Bytes& jpeg) {
+    for (size_t i = jpeg.size() - 2; i > 0; --i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i;
+    }
+    return 0;
+}
+
+// Half-way through the coded data of a file of one scan.
+size_t halfOfTheData(const Bytes& jpeg) { return (lastScan(jpeg) + jpeg.size() - 2) / 2; }
+
+Bytes prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+Bytes withEndMarker(Bytes bytes) {
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    return bytes;
+}
+
+} // namespace
+
+// Data missing before the last pixel: refused where the decoding stops, whatever the coding.
+TEST_F(ImageDecodeTest, JpegWithDataMissingIsRefused) {
+    const Bytes baseline = readFixture("jpeg_baseline.jpg");
+    const Bytes arith = readFixture("jpeg_arith.jpg");  // two rows of 16x16 blocks
+    const Bytes progressive = readFixture("jpeg_progressive.jpg");
+    const Bytes arithProgressive = readFixture("jpeg_arith_progressive.jpg");
+    const Bytes multiscan = readFixture("jpeg_multiscan.jpg");
+    const Bytes wholeScans = readFixture("jpeg_progressive_dc_apart.jpg");  // no refinement
+    const size_t half = halfOfTheData(baseline);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string logged;
+    } cases[] = {
+        {"baseline cut half-way", prefix(baseline, half), "ends before its 64x32 pixels"},
+        // The end marker comes inside the coded data: no missing byte, but a marker where data was
+        // expected.
+        {"baseline cut half-way, then its end marker", withEndMarker(prefix(baseline, half)),
+         "damaged before its 64x32 pixels are decoded (Corrupt JPEG data: premature end of data segment)"},
+        // Arithmetic coding reads past its data without a warning of its own: the data ends in the
+        // first of two rows.
+        {"arithmetic cut half-way", prefix(arith, halfOfTheData(arith)), "ends before its 64x32 pixels"},
+        // Cut between two scans: the progression is not finished.
+        {"progressive without its last scan", prefix(progressive, lastScan(progressive)),
+         "ends before its 64x32 pixels"},
+        // Every scan read is whole and final; the last component's AC coefficients never came.
+        {"progressive of whole scans without its last", prefix(wholeScans, lastScan(wholeScans)),
+         "ends before its 64x32 pixels"},
+        {"arithmetic progressive without its last scan", prefix(arithProgressive, lastScan(arithProgressive)),
+         "ends before its 64x32 pixels"},
+        {"sequential without its last scan", prefix(multiscan, lastScan(multiscan)),
+         "has no scan for its component 2"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.bytes);
+        EXPECT_FALSE(decoded.ok) << c.name;
+        EXPECT_EQ(decoded->getData(), nullptr) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name << ": " << lastLine(log);
+    }
+}
+
+// Whole files damaged the ways libjpeg only warns about: scans dropped or out of order, a lost
+// restart marker, a code no table holds.
+TEST_F(ImageDecodeTest, DamagedJpegIsRefusedWithTheReason) {
+    // The case: a progressive frame of 16384x16384 without its DC scans read the whole
+    // frame as grey. Refused at its first scan.
+    Bytes hugeWithoutDc = readFixture("jpeg_progressive_no_dc.jpg");
+    size_t frame = 0;
+    for (size_t i = 2; i + 9 < hugeWithoutDc.size() && frame == 0; ++i) {
+        if (hugeWithoutDc[i] == 0xFF && hugeWithoutDc[i + 1] == 0xC2) frame = i;
+    }
+    ASSERT_NE(frame, 0u);
+    for (size_t side : {frame + 5, frame + 7}) {
+        hugeWithoutDc[side] = 0x40;
+        hugeWithoutDc[side + 1] = 0x00;
+    }
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* logged;
+    } cases[] = {
+        {"jpeg_progressive_no_dc.jpg", readFixture("jpeg_progressive_no_dc.jpg"),
+         "(Inconsistent progression sequence for component 0 coefficient 0)"},
+        {"no DC scans, 16384x16384", hugeWithoutDc,
+         "JPEG data is damaged before its 16384x16384 pixels are decoded (Inconsistent progression"},
+        // Every coefficient ends up fully refined, but refinement bits were added to nothing.
+        {"jpeg_progressive_refinement_first.jpg", readFixture("jpeg_progressive_refinement_first.jpg"),
+         "(Inconsistent progression sequence for component 2 coefficient 1)"},
+        {"jpeg_progressive_no_cr.jpg", readFixture("jpeg_progressive_no_cr.jpg"),
+         "JPEG of 64x32 pixels has no scan for its component 2"},
+        {"jpeg_multiscan_no_cr.jpg", readFixture("jpeg_multiscan_no_cr.jpg"),
+         "JPEG of 64x32 pixels has no scan for its component 2"},
+        {"jpeg_restart_lost.jpg", readFixture("jpeg_restart_lost.jpg"),
+         "(Corrupt JPEG data: found marker 0xd1 instead of RST0)"},
+        {"jpeg_bad_code.jpg", readFixture("jpeg_bad_code.jpg"), "(Corrupt JPEG data: bad Huffman code)"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.bytes);
+        EXPECT_FALSE(decoded.ok) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name << ": " << lastLine(log);
+    }
+}
