@@ -654,7 +654,11 @@ bool tiffStripsInFile(TIFF* tif, toff_t fileSize) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
-        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) {
+        if (bytes == 0) {
+            log("Image: TIFF %s %u of %u has no bytes", tiled ? "tile" : "strip", i, count);
+            return false;
+        }
+        if (offset > fileSize || bytes > fileSize - offset) {
             log("Image: TIFF %s %u of %u (%llu bytes at %llu) lies outside the file of %llu bytes",
                 tiled ? "tile" : "strip", i, count, static_cast<unsigned long long>(bytes),
                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(fileSize));
@@ -662,6 +666,87 @@ bool tiffStripsInFile(TIFF* tif, toff_t fileSize) {
         }
     }
     return true;
+}
+
+// One sample of a grey-and-alpha pixel as 8 bits; libtiff hands 16-bit samples in the
+// machine's byte order.
+inline uint32_t tiffSample8(const unsigned char* sample, int bits) {
+    if (bits == 8) {
+        return *sample;
+    }
+    uint16_t value;
+    memcpy(&value, sample, sizeof(value));
+    return (value * 255u + 32767u) / 65535u;
+}
+
+// One grey-and-alpha pixel as the packed R, G, B, A bytes of the raster, premultiplied.
+inline uint32_t tiffGreyAlphaPixel(const TIFFRGBAImage* img, const unsigned char* grey, const unsigned char* alpha) {
+    uint32_t g = tiffSample8(grey, img->bitspersample);
+    const uint32_t a = tiffSample8(alpha, img->bitspersample);
+    if (img->photometric == PHOTOMETRIC_MINISWHITE) {
+        g = 255 - g;
+    }
+    if (img->alpha == EXTRASAMPLE_UNASSALPHA) {
+        g = (g * a + 127) / 255;
+    }
+    return g | g << 8 | g << 16 | a << 24;
+}
+
+// libtiff's own routines drop the alpha of 16-bit grey pictures and leave that of 8-bit ones
+// unpremultiplied; these take their place. libtiff still reads the strips or tiles and orders
+// the rows: each call puts h rows of w pixels at `out`, skipping `toSkew` raster pixels and
+// `fromSkew` file pixels after each row.
+void tiffPutGreyAlphaContig(TIFFRGBAImage* img, uint32_t* out, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                            int32_t fromSkew, int32_t toSkew, unsigned char* in) {
+    const size_t sampleBytes = img->bitspersample / 8;
+    const size_t pixelBytes = sampleBytes * img->samplesperpixel;
+    for (uint32_t row = 0; row < h; ++row) {
+        for (uint32_t x = 0; x < w; ++x, in += pixelBytes) {
+            *out++ = tiffGreyAlphaPixel(img, in, in + sampleBytes);
+        }
+        out += toSkew;
+        in += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(pixelBytes);
+    }
+}
+
+void tiffPutGreyAlphaSeparate(TIFFRGBAImage* img, uint32_t* out, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                              int32_t fromSkew, int32_t toSkew, unsigned char* grey, unsigned char*,
+                              unsigned char*, unsigned char* alpha) {
+    const size_t sampleBytes = img->bitspersample / 8;
+    for (uint32_t row = 0; row < h; ++row) {
+        for (uint32_t x = 0; x < w; ++x, grey += sampleBytes, alpha += sampleBytes) {
+            *out++ = tiffGreyAlphaPixel(img, grey, alpha);
+        }
+        out += toSkew;
+        grey += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(sampleBytes);
+        alpha += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(sampleBytes);
+    }
+}
+
+// libtiff takes grey with alpha at 8 and 16 bits only; its alpha is the first extra sample.
+bool isTiffGreyWithAlpha(const TIFFRGBAImage& img) {
+    return (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE) && img.alpha != 0;
+}
+
+// Reads the whole picture into `raster` (width x height packed R, G, B, A words, top row first),
+// stopping at the first strip or tile that fails.
+bool readTiffRaster(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster) {
+    char message[1024];
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 1, message)) {
+        return false;
+    }
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    if (isTiffGreyWithAlpha(img)) {
+        if (img.isContig) {
+            img.put.contig = tiffPutGreyAlphaContig;
+        } else {
+            img.put.separate = tiffPutGreyAlphaSeparate;
+        }
+    }
+    const bool ok = TIFFRGBAImageGet(&img, raster, width, height) != 0;
+    TIFFRGBAImageEnd(&img);
+    return ok;
 }
 
 } // namespace
@@ -694,8 +779,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     // A raster that cannot be made or read fails the load rather than leaving the
     // pixels unfilled; it stops at the first strip or tile that fails, not after trying
     // every row of a picture whose data is missing.
-    if (pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
-                                            ORIENTATION_TOPLEFT, 1)) {
+    if (pixels && readTiffRaster(tif, width, height, reinterpret_cast<uint32_t*>(pixels))) {
         ok = true;
     }
     TIFFClose(tif);

@@ -368,3 +368,51 @@ TEST_F(ImageDecodeTest, DamagedJpegIsRefusedWithTheReason) {
         EXPECT_TRUE(log.contains(c.logged)) << c.name << ": " << lastLine(log);
     }
 }
+
+// ---------------------------------------------------------------------------- TIFF grey with alpha
+
+namespace {
+
+Bytes invertGrey(Bytes rgba) {
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<unsigned char>(255 - rgba[i + c]);
+    }
+    return rgba;
+}
+
+Bytes opaque(Bytes rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+}
+
+} // namespace
+
+// What ImageMagick writes for a transparent picture turned grey keeps its alpha, premultiplied
+// like every TIFF, in each layout libtiff reads (ImageMagick's own decoding is the reference).
+TEST_F(ImageDecodeTest, GreyAndAlphaTiffKeepsItsAlpha) {
+    const Bytes grey = readFixture("grey_alpha.rgba");  // 16x12, unpremultiplied
+    const Bytes tiled = readFixture("grey_alpha16_tiled_bottomleft.rgba");  // 40x24, file row order
+    struct Case {
+        const char* fixture;
+        Bytes expected;
+    } cases[] = {
+        {"grey_alpha16.tiff", premultiply(grey)},
+        {"grey_alpha16_be.tiff", premultiply(grey)},
+        {"grey_alpha16_assoc.tiff", premultiply(grey)},  // stored premultiplied
+        {"grey_alpha8.tiff", premultiply(grey)},
+        {"grey_alpha8_separate.tiff", premultiply(grey)},
+        {"grey_alpha16_miniswhite.tiff", premultiply(invertGrey(grey))},
+        // Tiles reaching past the picture, rows stored bottom first: the top row comes first.
+        {"grey_alpha16_tiled_bottomleft.tiff", premultiply(flipRows(tiled, 40, 24, 4))},
+        // The same samples, the second said to be no alpha: an opaque grey picture.
+        {"grey_alpha16_unspecified.tiff", opaque(grey)},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Decoded decoded(c.fixture);
+        ASSERT_TRUE(decoded.ok) << c.fixture << ": " << lastLine(log);
+        EXPECT_EQ(decoded->getRenderFormat(), PixelFormat::RGBA8888) << c.fixture;
+        EXPECT_TRUE(decoded->hasPremultipliedAlpha()) << c.fixture;
+        EXPECT_TRUE(near(decoded.pixels(), c.expected, 1)) << c.fixture;
+    }
+}

@@ -264,6 +264,8 @@ TEST_F(ImageTest, DamagedJpegAndTiffFilesAreRefusedWithTheReason) {
         // The last of eight strips is said to start 10 bytes before the end of the file:
         // refused before the raster is made.
         {"strip_outside.tiff", "TIFF strip 7 of 8 (", "could not be read"},
+        // The fourth of eight strips is said to hold no bytes: refused before the raster is made.
+        {"strip_empty.tiff", "TIFF strip 3 of 8 has no bytes", "could not be read"},
         // Strip 4 of 8 no longer inflates; the others do. The raster is not handed out
         // with a hole in it.
         {"damaged_strip.tiff", "TIFF pixels of 64x64 could not be read", nullptr},
