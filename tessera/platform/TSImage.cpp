@@ -723,9 +723,14 @@ void tiffPutGreyAlphaSeparate(TIFFRGBAImage* img, uint32_t* out, uint32_t, uint3
     }
 }
 
-// libtiff takes grey with alpha at 8 and 16 bits only; its alpha is the first extra sample.
-bool isTiffGreyWithAlpha(const TIFFRGBAImage& img) {
-    return (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE) && img.alpha != 0;
+// libtiff takes grey with alpha at 8 and 16 bits only; its alpha is the first extra sample,
+// which a directory may name without giving the pixel a sample for it.
+bool isTiffGreyWithAlpha(TIFF* tif, const TIFFRGBAImage& img) {
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    return (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE) &&
+           img.alpha != 0 && img.samplesperpixel == extraCount + 1;
 }
 
 // Reads the whole picture into `raster` (width x height packed R, G, B, A words, top row first),
@@ -737,7 +742,7 @@ bool readTiffRaster(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster
         return false;
     }
     img.req_orientation = ORIENTATION_TOPLEFT;
-    if (isTiffGreyWithAlpha(img)) {
+    if (isTiffGreyWithAlpha(tif, img)) {
         if (img.isContig) {
             img.put.contig = tiffPutGreyAlphaContig;
         } else {

@@ -415,4 +415,10 @@ TEST_F(ImageDecodeTest, GreyAndAlphaTiffKeepsItsAlpha) {
         EXPECT_TRUE(decoded->hasPremultipliedAlpha()) << c.fixture;
         EXPECT_TRUE(near(decoded.pixels(), c.expected, 1)) << c.fixture;
     }
+    // Found by fuzzing: a directory naming an alpha sample but one sample a pixel. Read as plain
+    // grey, opaque, nothing read past a pixel's one sample.
+    Decoded alone("seed_tiff_alpha_without_its_sample.tiff");
+    ASSERT_TRUE(alone.ok);
+    const Bytes pixels = alone.pixels();
+    EXPECT_EQ(opaque(pixels), pixels);
 }
