@@ -491,7 +491,7 @@ def make_sides():
 
         for width, height in SIDES:
             size = "%dx%d" % (width, height)
-            convert(size, [], "side_%s.png" % size)
+            convert(size, ["-define", "png:exclude-chunks=date,time"], "side_%s.png" % size)
             tga = "side_%s.tga" % size
             convert(size, ["-compress", "RLE"], tga)
             if height > 1:  # one run-length packet a row
