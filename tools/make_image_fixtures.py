@@ -542,6 +542,9 @@ def make_grey_alpha_tiff():
     # white (photometric 0), and with the second sample said to be no alpha (extra samples 0).
     whole = read("grey_alpha16.tiff")
     write("grey_alpha16_miniswhite.tiff", set_tiff_field(whole, 262, 0))
+    write("grey_alpha16_assoc_miniswhite.tiff", set_tiff_field(read("grey_alpha16_assoc.tiff"), 262, 0))
+    # Unassociated samples said to be associated: many are brighter than their alpha allows.
+    write("grey_alpha16_overbright.tiff", set_tiff_field(read("grey_alpha16_miniswhite.tiff"), 338, 1))
     write("grey_alpha16_unspecified.tiff", set_tiff_field(whole, 338, 0))
     # Eight strips of eight rows, the fourth said to hold no bytes.
     run(CONVERT, "-size", "64x64", "gradient:#ff2000-#0030ff", "-compress", "Zip",

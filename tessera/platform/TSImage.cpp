@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -458,9 +459,9 @@ void jpegJudgeWarning(j_common_ptr common, int level) {
     case JWRN_JPEG_EOF:
         reader.dataEnded = true;
         // In a scan's last iMCU row the decoder reads ahead of the bits it needs (arithmetic
-        // coding leaves its final zero bytes out), and between scans nothing is cut: the end
-        // marker alone may be missing, which decides itself later. Before that row, rows are
-        // missing.
+        // coding leaves its final zero bytes out), and between scans nothing is cut: perhaps
+        // only the end marker is missing, which the scans read tell once all are in. Before
+        // that row, rows are missing.
         if (info->input_iMCU_row + 1 >= info->total_iMCU_rows) {
             return;
         }
@@ -684,7 +685,9 @@ inline uint32_t tiffGreyAlphaPixel(const TIFFRGBAImage* img, const unsigned char
     uint32_t g = tiffSample8(grey, img->bitspersample);
     const uint32_t a = tiffSample8(alpha, img->bitspersample);
     if (img->photometric == PHOTOMETRIC_MINISWHITE) {
-        g = 255 - g;
+        // Associated samples are white times alpha already.
+        const uint32_t white = img->alpha == EXTRASAMPLE_ASSOCALPHA ? a : 255;
+        g = white > g ? white - g : 0;
     }
     if (img->alpha == EXTRASAMPLE_UNASSALPHA) {
         g = (g * a + 127) / 255;

@@ -2,6 +2,7 @@
 // files that libjpeg only warns about, TIFF grey with alpha.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -380,6 +381,16 @@ Bytes invertGrey(Bytes rgba) {
     return rgba;
 }
 
+// Samples read as associated with 0 as white: alpha minus the sample, none below black.
+Bytes whiteTimesAlphaMinus(Bytes rgba) {
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            rgba[i + c] = static_cast<unsigned char>(std::max(rgba[i + 3] - rgba[i + c], 0));
+        }
+    }
+    return rgba;
+}
+
 Bytes opaque(Bytes rgba) {
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return rgba;
@@ -402,6 +413,8 @@ TEST_F(ImageDecodeTest, GreyAndAlphaTiffKeepsItsAlpha) {
         {"grey_alpha8.tiff", premultiply(grey)},
         {"grey_alpha8_separate.tiff", premultiply(grey)},
         {"grey_alpha16_miniswhite.tiff", premultiply(invertGrey(grey))},
+        {"grey_alpha16_assoc_miniswhite.tiff", premultiply(invertGrey(grey))},
+        {"grey_alpha16_overbright.tiff", whiteTimesAlphaMinus(grey)},
         // Tiles reaching past the picture, rows stored bottom first: the top row comes first.
         {"grey_alpha16_tiled_bottomleft.tiff", premultiply(flipRows(tiled, 40, 24, 4))},
         // The same samples, the second said to be no alpha: an opaque grey picture.
