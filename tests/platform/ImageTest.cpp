@@ -887,7 +887,9 @@ TEST_F(ImageTest, EveryPrefixOfEveryFixtureIsSafe) {
                               "rgba8888_v3.pvr", "pvrtc4_v2.pvr", "pvrtc2_v3.pvr", "etc1_v3.pvr", "odd.pkm",
                               "grad_dxt5.dds", "grad_dxt1.dds", "atc_rgb.ktx", "atc_explicit.ktx",
                               "src_rle.tga", "src_topdown.tga", "src_bottomup.tga", "src.png.gz",
-                              "rgba8888_v3.pvr.tsz"};
+                              "rgba8888_v3.pvr.tsz", "jpeg_progressive.jpg", "jpeg_arith_progressive.jpg",
+                              "jpeg_multiscan.jpg", "grey_alpha16.tiff", "grey_alpha8_separate.tiff",
+                              "grey_alpha16_tiled_bottomleft.tiff"};
     for (const char* name : fixtures) {
         const Bytes whole = readFixture(name);
         for (size_t length = 0; length < whole.size(); ++length) {
