@@ -815,7 +815,8 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (config.input.width == 0 || config.input.height == 0) {
         return false;
     }
-    if (!fitsLargestSide("WebP", static_cast<uint64_t>(config.input.width), static_cast<uint64_t>(config.input.height))) {
+    if (!fitsLargestSide("WebP", static_cast<uint64_t>(config.input.width),
+                         static_cast<uint64_t>(config.input.height))) {
         return false;
     }
     // The decoder reads still pictures only; an animation's canvas is not allocated for nothing.

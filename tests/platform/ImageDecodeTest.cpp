@@ -171,7 +171,8 @@ TEST_F(ImageDecodeTest, ContainersBuiltFromTheirLayoutsStopAtTheLargestTexture) 
     const uint32_t sides[][2] = {{16384, 1}, {1, 16384}, {16385, 1}, {1, 16385}};
     for (const Format& format : formats) {
         for (const auto& side : sides) {
-            const std::string name = std::string(format.kind) + " " + std::to_string(side[0]) + "x" + std::to_string(side[1]);
+            const std::string name =
+                std::string(format.kind) + " " + std::to_string(side[0]) + "x" + std::to_string(side[1]);
             const bool fits = side[0] <= 16384 && side[1] <= 16384;
             LogCapture log;
             Decoded decoded(format.build(side[0], side[1]));
