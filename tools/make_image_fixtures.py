@@ -13,6 +13,7 @@ Needs: imagemagick, webp, libtiff-tools, etc1tool, gzip; for the "packed" group,
 (libjpeg-turbo-progs) or else a C compiler with libjpeg's headers, to write
 arithmetic-coded JPEGs through libjpeg-turbo's own encoder.
 """
+import contextlib
 import os
 import shutil
 import struct
@@ -419,6 +420,21 @@ def tiff_strips(data):
     return list(zip(values[273], values[279]))
 
 
+# The longest side a picture may have, and one more, both ways.
+SIDES = ((16384, 1), (1, 16384), (16385, 1), (1, 16385))
+
+
+@contextlib.contextmanager
+def wide_sides():
+    """The environment in which ImageMagick writes the sides around the bound: Debian's policy
+    stops at 16000 pixels a side, a policy of our own does not."""
+    with tempfile.TemporaryDirectory() as policy:
+        with open(os.path.join(policy, "policy.xml"), "w") as f:
+            f.write('<policymap>\n  <policy domain="resource" name="width" value="64KP"/>\n'
+                    '  <policy domain="resource" name="height" value="64KP"/>\n</policymap>\n')
+        yield dict(os.environ, MAGICK_CONFIGURE_PATH=policy)
+
+
 def make_packed():
     """Pictures that compress far better than any ratio of pixels to bytes would allow, the
     longest sides a decoded picture may have (and one more), and damaged or unsupported ones."""
@@ -435,14 +451,8 @@ def make_packed():
     arithmetic_jpeg(["-size", "2048x2048", "xc:#336699", "-fill", "#ff0000",
                      "-draw", "rectangle 96,192 143,239"], 2048, 2048, False, "marked_arith.jpg")
     arithmetic_jpeg(["-size", "2048x2048", "xc:#808080"], 2048, 2048, True, "flat_arith_grey.jpg")
-    # Debian's ImageMagick policy stops at 16000 pixels a side; a policy of our own lets it
-    # write the sides around the bound.
-    with tempfile.TemporaryDirectory() as policy:
-        with open(os.path.join(policy, "policy.xml"), "w") as f:
-            f.write('<policymap>\n  <policy domain="resource" name="width" value="64KP"/>\n'
-                    '  <policy domain="resource" name="height" value="64KP"/>\n</policymap>\n')
-        env = dict(os.environ, MAGICK_CONFIGURE_PATH=policy)
-        for width, height in ((16384, 1), (1, 16384), (16385, 1), (1, 16385)):
+    with wide_sides() as env:
+        for width, height in SIDES:
             size = "%dx%d" % (width, height)
             for name, options in (("side_%s.jpg" % size, []), ("side_%s.tiff" % size, ["-compress", "Zip"])):
                 subprocess.run([CONVERT, "-size", size, "xc:#336699"] + options + [name], check=True, cwd=OUT,
@@ -471,7 +481,195 @@ def make_packed():
         "uncompressed.dds")
 
 
-GROUPS = ["sources", "png", "jpeg_tiff_webp", "tga", "etc_dds", "ninepatch", "pvr", "ktx", "wrapped", "packed"]
+def make_sides():
+    """The other formats ImageMagick writes at the longest side and one more (JPEG and TIFF are
+    in "packed"). Files that would be tens of kilobytes of one repeated pixel are gzip-wrapped:
+    the image loader unwraps them before the format's reader sees them."""
+    with wide_sides() as env:
+        def convert(size, options, name):
+            subprocess.run([CONVERT, "-size", size, "xc:#336699"] + options + [name], check=True, cwd=OUT, env=env)
+
+        for width, height in SIDES:
+            size = "%dx%d" % (width, height)
+            convert(size, ["-define", "png:exclude-chunks=date,time"], "side_%s.png" % size)
+            tga = "side_%s.tga" % size
+            convert(size, ["-compress", "RLE"], tga)
+            if height > 1:  # one run-length packet a row
+                run("sh", "-c", "gzip -9 -n -c %s > %s.gz && rm %s" % (tga, tga, tga))
+            # Four pixels across the short side: only whole blocks are decoded.
+            block = "%dx%d" % (max(width, 4), max(height, 4))
+            dds = "side_%s.dds" % block
+            convert(block, ["-define", "dds:compression=dxt1", "-define", "dds:mipmaps=0"], dds)
+            run("sh", "-c", "gzip -9 -n -c %s > %s.gz && rm %s" % (dds, dds, dds))
+        # A still WebP is at most 16383 pixels a side; an animation's canvas can be larger. gif2webp
+        # keeps the GIF's screen as the canvas.
+        convert("16383x1", ["-define", "webp:lossless=true"], "side_16383x1.webp")
+        for width in (16384, 16385):
+            gif = "anim_%dx1.gif" % width
+            subprocess.run([CONVERT, "-size", "1x1", "xc:red", "-size", "1x1", "xc:blue", "-set", "page",
+                            "%dx1+0+0" % width, "-loop", "0", gif], check=True, cwd=OUT, env=env)
+            run("gif2webp", "-quiet", gif, "-o", "anim_%dx1.webp" % width)
+            os.remove(path(gif))
+
+
+def set_tiff_field(data, tag, value):
+    """`data` with the one-value SHORT field `tag` of a little-endian TIFF's first directory set."""
+    data = bytearray(data)
+    ifd = struct.unpack_from("<I", data, 4)[0]
+    for i in range(struct.unpack_from("<H", data, ifd)[0]):
+        entry = ifd + 2 + 12 * i
+        if struct.unpack_from("<H", data, entry)[0] == tag:
+            struct.pack_into("<H", data, entry + 8, value)
+            return bytes(data)
+    raise KeyError(tag)
+
+
+def make_grey_alpha_tiff():
+    """Grey pictures with alpha, as ImageMagick writes a transparent picture turned grey, in the
+    layouts libtiff reads them in; ImageMagick's own decoding beside them."""
+    grey = ["src.png", "-colorspace", "Gray"]
+    run(CONVERT, *grey, "-depth", "16", "grey_alpha16.tiff")
+    run(CONVERT, *grey, "-depth", "16", "-define", "tiff:alpha=associated", "grey_alpha16_assoc.tiff")
+    run(CONVERT, *grey, "-depth", "8", "grey_alpha8.tiff")
+    run("tiffcp", "-B", "grey_alpha16.tiff", "grey_alpha16_be.tiff")
+    run("tiffcp", "-p", "separate", "grey_alpha8.tiff", "grey_alpha8_separate.tiff")
+    run(CONVERT, "grey_alpha16.tiff", "-depth", "8", "rgba:grey_alpha.rgba")
+    # 40x24 in 16x16 tiles, the edge ones partly outside the picture, stored bottom row first.
+    run(CONVERT, "src.png", "-filter", "point", "-resize", "40x24!", "-colorspace", "Gray", "-depth", "16",
+        "-define", "tiff:tile-geometry=16x16", "-orient", "BottomLeft", "grey_alpha16_tiled_bottomleft.tiff")
+    run(CONVERT, "grey_alpha16_tiled_bottomleft.tiff", "-depth", "8", "rgba:grey_alpha16_tiled_bottomleft.rgba")
+    # ImageMagick writes grey with alpha as min-is-black only: the same samples read with 0 as
+    # white (photometric 0), and with the second sample said to be no alpha (extra samples 0).
+    whole = read("grey_alpha16.tiff")
+    write("grey_alpha16_miniswhite.tiff", set_tiff_field(whole, 262, 0))
+    write("grey_alpha16_assoc_miniswhite.tiff", set_tiff_field(read("grey_alpha16_assoc.tiff"), 262, 0))
+    # Unassociated samples said to be associated: many are brighter than their alpha allows.
+    write("grey_alpha16_overbright.tiff", set_tiff_field(read("grey_alpha16_miniswhite.tiff"), 338, 1))
+    write("grey_alpha16_unspecified.tiff", set_tiff_field(whole, 338, 0))
+    # Eight strips of eight rows, the fourth said to hold no bytes.
+    run(CONVERT, "-size", "64x64", "gradient:#ff2000-#0030ff", "-compress", "Zip",
+        "-define", "tiff:rows-per-strip=8", "strip_empty.tiff")
+    empty = bytearray(read("strip_empty.tiff"))
+    ifd = struct.unpack_from("<I", empty, 4)[0]
+    for i in range(struct.unpack_from("<H", empty, ifd)[0]):
+        entry = ifd + 2 + 12 * i
+        tag, kind, count, field = struct.unpack_from("<HHII", empty, entry)
+        if tag == 279:
+            size = {3: 2, 4: 4}[kind]
+            struct.pack_into("<" + "HI"[size // 4], empty, field + size * 3, 0)
+    assert tiff_strips(bytes(empty))[3][1] == 0
+    write("strip_empty.tiff", bytes(empty))
+
+
+def jpeg_segments(data):
+    """(marker, start, end) of each segment of a JPEG file; a scan's segment runs to the end of
+    its coded data (a 0xFF there is followed by a stuffed 0 or a restart marker)."""
+    out, i = [(0xD8, 0, 2)], 2
+    while i < len(data):
+        assert data[i] == 0xFF, i
+        marker = data[i + 1]
+        if marker == 0xD9:
+            out.append((marker, i, i + 2))
+            break
+        end = i + 2 + struct.unpack_from(">H", data, i + 2)[0]
+        if marker == 0xDA:
+            while not (data[end] == 0xFF and data[end + 1] != 0 and not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+        out.append((marker, i, end))
+        i = end
+    return out
+
+
+def scan_components(data, start):
+    """Component ids of the scan whose SOS segment starts at `start`."""
+    return [data[start + 5 + 2 * k] for k in range(data[start + 4])]
+
+
+def keep_segments(data, keep):
+    return b"".join(data[s:e] for m, s, e in jpeg_segments(data) if keep(m, s, e))
+
+
+def make_jpeg_scans():
+    """64x32 JPEGs in each coding libjpeg-turbo writes (progressive, arithmetic, several scans,
+    restart markers), and copies damaged the ways libjpeg only warns about. The gradient is
+    smooth, so every decoding stays close to jpeg_src.rgb."""
+    run(CONVERT, "-size", "64x32", "gradient:#ff2000-#0030ff", "-alpha", "off", "PNG24:jpeg_src.png")
+    run(CONVERT, "jpeg_src.png", "-depth", "8", "rgb:jpeg_src.rgb")
+    run(CONVERT, "jpeg_src.png", "ppm:jpeg_src.ppm")
+    run(CONVERT, "jpeg_src.png", "-quality", "90", "jpeg_baseline.jpg")
+
+    def cjpeg(name, *options):
+        run("sh", "-c", "cjpeg -quality 90 %s jpeg_src.ppm > %s" % (" ".join(options), name))
+
+    cjpeg("jpeg_progressive.jpg", "-progressive")
+    cjpeg("jpeg_arith.jpg", "-arithmetic")
+    cjpeg("jpeg_arith_progressive.jpg", "-arithmetic", "-progressive")
+    cjpeg("jpeg_restart.jpg", "-restart", "2B")
+    with tempfile.TemporaryDirectory() as tmp:
+        def script(name, text):
+            with open(os.path.join(tmp, name), "w") as f:
+                f.write(text)
+            return os.path.join(tmp, name)
+        # Sequential, one scan a component.
+        cjpeg("jpeg_multiscan.jpg", "-scans", script("seq", "0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n"))
+        # Progressive with a DC scan a component, whole refinement.
+        cjpeg("jpeg_progressive_dc_apart.jpg", "-scans",
+              script("dc", "0: 0 0 0 0;\n1: 0 0 0 0;\n2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n"))
+        # Progressive that leaves out bands and refinement, which libjpeg allows once every
+        # component has its DC.
+        run("sh", "-c", "jpegtran -scans %s jpeg_progressive.jpg > jpeg_partial_progression.jpg"
+            % script("partial", "0,1,2: 0 0 0 1;\n0: 1 5 0 0;\n"))
+    for name in ("jpeg_src.ppm", "jpeg_src.png"):
+        os.remove(path(name))
+
+    def is_sos(m):
+        return m == 0xDA
+
+    progressive = read("jpeg_progressive.jpg")
+    # Every DC scan dropped: the AC scans come first.
+    write("jpeg_progressive_no_dc.jpg", keep_segments(
+        progressive, lambda m, s, e: not (is_sos(m) and progressive[s + 5 + 2 * progressive[s + 4]] == 0)))
+    # The first AC scan of the third component dropped: its refinement comes first.
+    def first_cr_ac(m, s, e):
+        if not is_sos(m) or scan_components(progressive, s) != [3]:
+            return False
+        fields = s + 5 + 2 * progressive[s + 4]  # Ss, Se, Ah and Al
+        return progressive[fields] == 1 and progressive[fields + 2] >> 4 == 0
+    write("jpeg_progressive_refinement_first.jpg",
+          keep_segments(progressive, lambda m, s, e: not first_cr_ac(m, s, e)))
+    # Every scan of the third component dropped.
+    apart = read("jpeg_progressive_dc_apart.jpg")
+    write("jpeg_progressive_no_cr.jpg",
+          keep_segments(apart, lambda m, s, e: not (is_sos(m) and scan_components(apart, s) == [3])))
+    multiscan = read("jpeg_multiscan.jpg")
+    write("jpeg_multiscan_no_cr.jpg",
+          keep_segments(multiscan, lambda m, s, e: not (is_sos(m) and scan_components(multiscan, s) == [3])))
+    # One restart interval (two MCUs) dropped: the next restart marker comes too early.
+    restart = read("jpeg_restart.jpg")
+    coded = [s for m, s, e in jpeg_segments(restart) if is_sos(m)][0]
+    first = restart.index(b"\xff\xd0", coded)
+    write("jpeg_restart_lost.jpg", restart[:first] + restart[restart.index(b"\xff\xd1", coded):])
+    # Coded bytes overwritten with ones (0xFF and its stuffed 0): no Huffman code is that long.
+    baseline = read("jpeg_baseline.jpg")
+    sos = [(s, e) for m, s, e in jpeg_segments(baseline) if is_sos(m)][0]
+    middle = (sos[0] + sos[1]) // 2
+    write("jpeg_bad_code.jpg", baseline[:middle] + b"\xff\x00" * 8 + baseline[middle + 16:])
+    # Damage libjpeg reads past without losing a pixel: a later JFIF version, bytes between two
+    # segments, an Adobe segment naming an unknown colour transform in place of the JFIF one
+    # (which would decide the colours), odd parameters in a sequential scan's header.
+    assert baseline[2:4] == b"\xff\xe0" and baseline[6:11] == b"JFIF\0"
+    write("jpeg_jfif2.jpg", baseline[:11] + b"\x02" + baseline[12:])
+    app0_end = 4 + struct.unpack_from(">H", baseline, 4)[0]
+    write("jpeg_extraneous.jpg", baseline[:app0_end] + b"\x00\x11\x22\x33" + baseline[app0_end:])
+    adobe = b"Adobe" + struct.pack(">HHHB", 100, 0, 0, 7)
+    write("jpeg_adobe_transform.jpg",
+          baseline[:2] + b"\xff\xee" + struct.pack(">H", 2 + len(adobe)) + adobe + baseline[app0_end:])
+    se = sos[0] + 4 + 1 + 2 * baseline[sos[0] + 4] + 1  # Ss, then Se
+    write("jpeg_not_sequential.jpg", baseline[:se] + b"\x3e" + baseline[se + 1:])
+
+
+GROUPS = ["sources", "png", "jpeg_tiff_webp", "tga", "etc_dds", "ninepatch", "pvr", "ktx", "wrapped", "packed",
+          "sides", "grey_alpha_tiff", "jpeg_scans"]
 
 
 def main():

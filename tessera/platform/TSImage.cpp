@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +192,17 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     return true;
 }
 
+// Checked before anything is allocated: how well the content compresses says nothing about
+// damage.
+bool Image::fitsLargestSide(const char* kind, uint64_t width, uint64_t height) {
+    if (width > static_cast<uint64_t>(MAX_DECODED_SIDE) || height > static_cast<uint64_t>(MAX_DECODED_SIDE)) {
+        log("Image: %s size %llux%llu is too large", kind, static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return false;
+    }
+    return true;
+}
+
 Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
     static const unsigned char kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data || dataLen <= 0) {
@@ -333,6 +345,9 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngSkippedChunks,
                                     static_cast<int>(sizeof(kPngSkippedChunks) / 5));
         png_read_info(png, info);
+        if (!fitsLargestSide("PNG", png_get_image_width(png, info), png_get_image_height(png, info))) {
+            png_error(png, "too large");  // leaves through the long jump above
+        }
         const png_byte colorType = png_get_color_type(png, info);
         const png_byte bitDepth = png_get_bit_depth(png, info);
         if (colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -370,9 +385,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
         const size_t rowBytes = png_get_rowbytes(png, info);
         const size_t total = rowBytes * height;
         const PixelFormatTraits* traits = getPixelFormatTraits(_renderFormat);
-        if (uint64_t(width) * height > MAX_DECODED_PIXELS) {
-            log("Image: PNG size %ux%u is too large", width, height);
-        } else if (rowBytes != static_cast<size_t>(width) * (traits->bpp / 8)) {
+        if (rowBytes != static_cast<size_t>(width) * (traits->bpp / 8)) {
             // After the transforms above every row is 8-bit channels; anything else would
             // leave the level shorter or longer than its format says.
             log("Image: PNG rows of %zu bytes do not fit %u pixels of %d bits", rowBytes, width, traits->bpp);
@@ -415,32 +428,89 @@ using imagecodec::JpegErrorManager;
 using imagecodec::jpegErrorExit;
 using imagecodec::jpegSilentMessage;
 
-// Whether a picture of that size fits the largest texture; logs the refusal. Checked before
-// anything is allocated: how well the content compresses says nothing about damage.
-bool fitsLargestTexture(const char* kind, uint64_t width, uint64_t height) {
-    if (width > static_cast<uint64_t>(Image::MAX_DECODED_SIDE) ||
-        height > static_cast<uint64_t>(Image::MAX_DECODED_SIDE)) {
-        log("Image: %s size %llux%llu is too large", kind, static_cast<unsigned long long>(width),
-            static_cast<unsigned long long>(height));
-        return false;
-    }
-    return true;
-}
-
 struct JpegReader {
     JpegErrorManager error;  // first, so that the library's error pointer leads here
-    bool dataEnded;
+    enum class Stop { None, DataEnded, Damaged };
+    Stop stop = Stop::None;           // why a warning ended the load
+    bool dataEnded = false;           // the coded data ran out, early or only before the end marker
+    char damage[JMSG_LENGTH_MAX] = {};  // libjpeg's text of the warning that ended the load
+    bool scanned[MAX_COMPONENTS] = {};  // components some scan has coded
+    jpeg_progress_mgr progress{};
 };
 
-// libjpeg only warns when the coded data runs out and goes on to invent the rest of the
-// picture as grey, at full cost: the load stops there instead.
-void jpegStopWhereDataEnds(j_common_ptr info, int level) {
-    const int code = info->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
-        auto* reader = reinterpret_cast<JpegReader*>(info->err);
-        reader->dataEnded = true;
-        longjmp(reader->error.jump, 1);
+JpegReader& jpegReaderOf(j_common_ptr info) { return *reinterpret_cast<JpegReader*>(info->err); }
+
+// libjpeg only warns when coded data is missing or damaged, then goes on inventing what it could
+// not decode, at full cost however large the frame: each warning either leaves every pixel
+// decoded or ends the load where it stands.
+void jpegJudgeWarning(j_common_ptr common, int level) {
+    if (level >= 0) {
+        return;  // a trace message
     }
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegReader& reader = jpegReaderOf(common);
+    const int code = common->err->msg_code;
+    switch (code) {
+    case JWRN_ADOBE_XFORM:      // an unknown colour transform, read as YCbCr
+    case JWRN_JFIF_MAJOR:       // a later JFIF version
+    case JWRN_EXTRANEOUS_DATA:  // bytes between segments, skipped
+    case JWRN_NOT_SEQUENTIAL:   // scan parameters a sequential decoder does not use
+        return;
+    case JWRN_JPEG_EOF:
+        reader.dataEnded = true;
+        // In a scan's last iMCU row the decoder reads ahead of the bits it needs (arithmetic
+        // coding leaves its final zero bytes out), and between scans nothing is cut: perhaps
+        // only the end marker is missing, which the scans read tell once all are in. Before
+        // that row, rows are missing.
+        if (info->input_iMCU_row + 1 >= info->total_iMCU_rows) {
+            return;
+        }
+        reader.stop = JpegReader::Stop::DataEnded;
+        break;
+    default:
+        // A marker inside coded data (the data ended, or a segment was cut short), a bad
+        // Huffman or arithmetic code, a lost restart marker, a scan out of progression order:
+        // what follows in that scan is not decoded from the file.
+        reader.stop = code == JWRN_HIT_MARKER && reader.dataEnded ? JpegReader::Stop::DataEnded
+                                                                  : JpegReader::Stop::Damaged;
+        common->err->format_message(common, reader.damage);
+        break;
+    }
+    longjmp(reader.error.jump, 1);
+}
+
+// Called before each step of input: notes the components of the scan being read.
+void jpegNoteScan(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegReader& reader = jpegReaderOf(common);
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        reader.scanned[info->cur_comp_info[i]->component_index] = true;
+    }
+}
+
+// For a file of several scans, once all were read: whether they give every component its
+// coefficients. A progressive file may leave out bands and refinements, but a component needs
+// its DC scan, and a file whose data ended early must have finished its progression (else scans
+// are missing, not just the end marker). Logs what is missing.
+bool jpegScansComplete(j_decompress_ptr info, const JpegReader& reader, ssize_t dataLen) {
+    for (int c = 0; c < info->num_components; ++c) {
+        const bool coded = info->progressive_mode ? info->coef_bits[c][0] >= 0 : reader.scanned[c];
+        if (!coded) {
+            log("Image: JPEG of %ux%u pixels has no scan for its component %d", info->image_width,
+                info->image_height, c);
+            return false;
+        }
+        if (info->progressive_mode && reader.dataEnded) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (info->coef_bits[c][k] != 0) {
+                    log("Image: JPEG data of %zd bytes ends before its %ux%u pixels", dataLen, info->image_width,
+                        info->image_height);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -448,25 +518,31 @@ void jpegStopWhereDataEnds(j_common_ptr info, int level) {
 bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     jpeg_decompress_struct info;
     JpegReader reader;
-    reader.dataEnded = false;
     info.err = jpeg_std_error(&reader.error.pub);
     reader.error.pub.error_exit = jpegErrorExit;
     reader.error.pub.output_message = jpegSilentMessage;
-    reader.error.pub.emit_message = jpegStopWhereDataEnds;
+    reader.error.pub.emit_message = jpegJudgeWarning;
+    reader.progress.progress_monitor = jpegNoteScan;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(reader.error.jump)) {
-        if (reader.dataEnded) {
+        // A libjpeg error after the data ran out comes of the missing bytes.
+        if (reader.stop == JpegReader::Stop::DataEnded ||
+            (reader.stop == JpegReader::Stop::None && reader.dataEnded)) {
             log("Image: JPEG data of %zd bytes ends before its %ux%u pixels", dataLen, info.image_width,
                 info.image_height);
+        } else if (reader.stop == JpegReader::Stop::Damaged) {
+            log("Image: JPEG data is damaged before its %ux%u pixels are decoded (%s)", info.image_width,
+                info.image_height, reader.damage);
         }
         jpeg_destroy_decompress(&info);
         free(pixels);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &reader.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&info, TRUE);
-    if (!fitsLargestTexture("JPEG", info.image_width, info.image_height)) {
+    if (!fitsLargestSide("JPEG", info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -477,7 +553,12 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         info.out_color_space = JCS_RGB;
         _renderFormat = PixelFormat::RGB888;
     }
+    // A file of several scans is read whole here, before any pixel is made.
     jpeg_start_decompress(&info);
+    if (jpeg_has_multiple_scans(&info) && !jpegScansComplete(&info, reader, dataLen)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     // The rows are sized by what the decoder gives, the level by the format named above.
     const int wantedComponents = _renderFormat == PixelFormat::I8 ? 1 : 3;
     if (info.output_components != wantedComponents) {
@@ -574,7 +655,11 @@ bool tiffStripsInFile(TIFF* tif, toff_t fileSize) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
-        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) {
+        if (bytes == 0) {
+            log("Image: TIFF %s %u of %u has no bytes", tiled ? "tile" : "strip", i, count);
+            return false;
+        }
+        if (offset > fileSize || bytes > fileSize - offset) {
             log("Image: TIFF %s %u of %u (%llu bytes at %llu) lies outside the file of %llu bytes",
                 tiled ? "tile" : "strip", i, count, static_cast<unsigned long long>(bytes),
                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(fileSize));
@@ -582,6 +667,94 @@ bool tiffStripsInFile(TIFF* tif, toff_t fileSize) {
         }
     }
     return true;
+}
+
+// One sample of a grey-and-alpha pixel as 8 bits; libtiff hands 16-bit samples in the
+// machine's byte order.
+inline uint32_t tiffSample8(const unsigned char* sample, int bits) {
+    if (bits == 8) {
+        return *sample;
+    }
+    uint16_t value;
+    memcpy(&value, sample, sizeof(value));
+    return (value * 255u + 32767u) / 65535u;
+}
+
+// One grey-and-alpha pixel as the packed R, G, B, A bytes of the raster, premultiplied.
+inline uint32_t tiffGreyAlphaPixel(const TIFFRGBAImage* img, const unsigned char* grey, const unsigned char* alpha) {
+    uint32_t g = tiffSample8(grey, img->bitspersample);
+    const uint32_t a = tiffSample8(alpha, img->bitspersample);
+    if (img->photometric == PHOTOMETRIC_MINISWHITE) {
+        // Associated samples are white times alpha already.
+        const uint32_t white = img->alpha == EXTRASAMPLE_ASSOCALPHA ? a : 255;
+        g = white > g ? white - g : 0;
+    }
+    if (img->alpha == EXTRASAMPLE_UNASSALPHA) {
+        g = (g * a + 127) / 255;
+    }
+    return g | g << 8 | g << 16 | a << 24;
+}
+
+// libtiff's own routines drop the alpha of 16-bit grey pictures and leave that of 8-bit ones
+// unpremultiplied; these take their place. libtiff still reads the strips or tiles and orders
+// the rows: each call puts h rows of w pixels at `out`, skipping `toSkew` raster pixels and
+// `fromSkew` file pixels after each row.
+void tiffPutGreyAlphaContig(TIFFRGBAImage* img, uint32_t* out, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                            int32_t fromSkew, int32_t toSkew, unsigned char* in) {
+    const size_t sampleBytes = img->bitspersample / 8;
+    const size_t pixelBytes = sampleBytes * img->samplesperpixel;
+    for (uint32_t row = 0; row < h; ++row) {
+        for (uint32_t x = 0; x < w; ++x, in += pixelBytes) {
+            *out++ = tiffGreyAlphaPixel(img, in, in + sampleBytes);
+        }
+        out += toSkew;
+        in += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(pixelBytes);
+    }
+}
+
+void tiffPutGreyAlphaSeparate(TIFFRGBAImage* img, uint32_t* out, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                              int32_t fromSkew, int32_t toSkew, unsigned char* grey, unsigned char*,
+                              unsigned char*, unsigned char* alpha) {
+    const size_t sampleBytes = img->bitspersample / 8;
+    for (uint32_t row = 0; row < h; ++row) {
+        for (uint32_t x = 0; x < w; ++x, grey += sampleBytes, alpha += sampleBytes) {
+            *out++ = tiffGreyAlphaPixel(img, grey, alpha);
+        }
+        out += toSkew;
+        grey += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(sampleBytes);
+        alpha += static_cast<ptrdiff_t>(fromSkew) * static_cast<ptrdiff_t>(sampleBytes);
+    }
+}
+
+// libtiff takes grey with alpha at 8 and 16 bits only; its alpha is the first extra sample,
+// which a directory may name without giving the pixel a sample for it.
+bool isTiffGreyWithAlpha(TIFF* tif, const TIFFRGBAImage& img) {
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    return (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE) &&
+           img.alpha != 0 && img.samplesperpixel == extraCount + 1;
+}
+
+// Reads the whole picture into `raster` (width x height packed R, G, B, A words, top row first),
+// stopping at the first strip or tile that fails.
+bool readTiffRaster(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster) {
+    char message[1024];
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 1, message)) {
+        return false;
+    }
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    if (isTiffGreyWithAlpha(tif, img)) {
+        if (img.isContig) {
+            img.put.contig = tiffPutGreyAlphaContig;
+        } else {
+            img.put.separate = tiffPutGreyAlphaSeparate;
+        }
+    }
+    const bool ok = TIFFRGBAImageGet(&img, raster, width, height) != 0;
+    TIFFRGBAImageEnd(&img);
+    return ok;
 }
 
 } // namespace
@@ -599,7 +772,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (!fitsLargestTexture("TIFF", width, height) || !tiffStripsInFile(tif, source.size)) {
+    if (!fitsLargestSide("TIFF", width, height) || !tiffStripsInFile(tif, source.size)) {
         TIFFClose(tif);
         return false;
     }
@@ -614,8 +787,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     // A raster that cannot be made or read fails the load rather than leaving the
     // pixels unfilled; it stops at the first strip or tile that fails, not after trying
     // every row of a picture whose data is missing.
-    if (pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
-                                            ORIENTATION_TOPLEFT, 1)) {
+    if (pixels && readTiffRaster(tif, width, height, reinterpret_cast<uint32_t*>(pixels))) {
         ok = true;
     }
     TIFFClose(tif);
@@ -641,6 +813,15 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
     if (config.input.width == 0 || config.input.height == 0) {
+        return false;
+    }
+    if (!fitsLargestSide("WebP", static_cast<uint64_t>(config.input.width),
+                         static_cast<uint64_t>(config.input.height))) {
+        return false;
+    }
+    // The decoder reads still pictures only; an animation's canvas is not allocated for nothing.
+    if (config.input.has_animation) {
+        log("Image: WebP animations are not read");
         return false;
     }
     const bool alpha = config.input.has_alpha;

@@ -69,14 +69,12 @@ public:
     };
 
     static constexpr int MIPMAP_MAX = 16;
-    // Largest side the PVR, DDS and KTX readers accept; it keeps every size
-    // computed from their headers far from overflow.
-    static constexpr int MAX_CONTAINER_SIDE = 1 << 16;
-    // The longest side a decoded JPEG or TIFF may have: the largest texture GL ES hardware
-    // takes. It bounds the pixels a few bytes of header can claim whatever the coding.
+    // The longest side a picture of any format may have: the largest texture GL ES hardware
+    // takes. It bounds the pixels a few bytes of header can claim whatever the coding, and
+    // keeps every size computed from a header far from overflow.
     static constexpr int MAX_DECODED_SIDE = 16384;
-    // The most pixels a decoded picture may have.
-    static constexpr uint64_t MAX_DECODED_PIXELS = uint64_t(MAX_DECODED_SIDE) * MAX_DECODED_SIDE;
+    // A chain halving from the longest side down to 1x1 fits the mip table.
+    static_assert((int64_t(1) << MIPMAP_MAX) > MAX_DECODED_SIDE, "a full mip chain overruns the mip table");
 
     Image();
     ~Image() override;
@@ -115,6 +113,10 @@ public:
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
     static Format detectFormat(const unsigned char* data, ssize_t dataLen);
+
+    // Whether a picture of width x height fits MAX_DECODED_SIDE; logs the refusal, naming the
+    // format `kind`. Every reader asks before it allocates or decodes pixels.
+    static bool fitsLargestSide(const char* kind, uint64_t width, uint64_t height);
 
     // Multiplies the colour bytes of RGBA8888 data by alpha: c = (c * (a + 1)) >> 8.
     void premultipliedAlpha();

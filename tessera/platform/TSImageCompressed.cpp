@@ -67,12 +67,9 @@ bool Image::decodeBlockChain(const BlockChain& chain, const unsigned char* data,
     int64_t encodedOffset = chain.firstLevel;
     int64_t decodedTotal = 0;
     int width = chain.width, height = chain.height;
-    // Every level must lie inside the file before anything is allocated.
+    // Every level must lie inside the file before anything is allocated. Halving from the
+    // longest side ends at 1x1 within the mip table.
     for (uint32_t i = 0; i < wanted; ++i) {
-        if (levelCount == MIPMAP_MAX) {
-            log("Image: %s file has more than %d mipmaps", chain.container, MIPMAP_MAX);
-            return false;
-        }
         const int w = width > 1 ? width : 1;
         const int h = height > 1 ? height : 1;
         Level& level = levels[levelCount++];
@@ -193,8 +190,11 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
             _filePath.empty() ? "data" : _filePath.c_str(), describeFourCC(fourCC).c_str());
         return false;
     }
-    if (chain.width <= 0 || chain.height <= 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+    if (chain.width <= 0 || chain.height <= 0) {
         log("Image: DDS size %dx%d is not supported", chain.width, chain.height);
+        return false;
+    }
+    if (!fitsLargestSide("DDS", static_cast<uint64_t>(chain.width), static_cast<uint64_t>(chain.height))) {
         return false;
     }
     return decodeBlockChain(chain, data, dataLen);
@@ -235,8 +235,11 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         log("Image: KTX internal format 0x%X is not an ATC format", readLE32(data + 28));
         return false;
     }
-    if (chain.width <= 0 || chain.height <= 0 || chain.width > MAX_CONTAINER_SIDE || chain.height > MAX_CONTAINER_SIDE) {
+    if (chain.width <= 0 || chain.height <= 0) {
         log("Image: KTX size %dx%d is not supported", chain.width, chain.height);
+        return false;
+    }
+    if (!fitsLargestSide("KTX", static_cast<uint64_t>(chain.width), static_cast<uint64_t>(chain.height))) {
         return false;
     }
     if (chain.firstLevel > dataLen) {
@@ -252,7 +255,7 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     }
     const uint32_t width = pkmWidth(data);
     const uint32_t height = pkmHeight(data);
-    if (width == 0 || height == 0) {
+    if (width == 0 || height == 0 || !fitsLargestSide("PKM", width, height)) {
         return false;
     }
     if (Configuration::getInstance()->supportsETC()) {

@@ -77,11 +77,11 @@ int64_t levelSize(PixelFormat fileFormat, int width, int height, int bitsPerPixe
 
 // Sides a PVR file may declare; logs the refusal.
 bool isSupportedPVRSize(int width, int height) {
-    if (width <= 0 || height <= 0 || width > Image::MAX_CONTAINER_SIDE || height > Image::MAX_CONTAINER_SIDE) {
+    if (width <= 0 || height <= 0) {
         log("Image: PVR size %dx%d is not supported", width, height);
         return false;
     }
-    return true;
+    return Image::fitsLargestSide("PVR", static_cast<uint64_t>(width), static_cast<uint64_t>(height));
 }
 
 // The traits of what `fileFormat` is sampled as on this device (that format in

@@ -124,6 +124,11 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t length) {
         record->status = TGA_ERROR_READING_FILE;
         return record;
     }
+    // Run-length data of a few megabytes can still fill 65535 x 65535 pixels.
+    if (!Image::fitsLargestSide("TGA", static_cast<uint64_t>(record->width), static_cast<uint64_t>(record->height))) {
+        record->status = TGA_ERROR_MEMORY;
+        return record;
+    }
     // Zeroed: a run-length image whose packets end early keeps black for the rest.
     record->imageData = static_cast<unsigned char*>(calloc(bytes ? bytes : 1, 1));
     if (!record->imageData) {

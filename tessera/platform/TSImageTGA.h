@@ -27,7 +27,8 @@ struct tImageTGA {
 };
 
 // Parses a TGA file held in memory; null only for null bytes. The caller frees the
-// record with tgaDestroy whatever its status.
+// record with tgaDestroy whatever its status. A side above Image::MAX_DECODED_SIDE is
+// TGA_ERROR_MEMORY, refused before any pixel is allocated.
 tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t length);
 // Reads the file through the file utilities and parses it; null when it is missing.
 tImageTGA* tgaLoad(const std::string& filename);

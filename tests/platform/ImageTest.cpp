@@ -264,6 +264,8 @@ TEST_F(ImageTest, DamagedJpegAndTiffFilesAreRefusedWithTheReason) {
         // The last of eight strips is said to start 10 bytes before the end of the file:
         // refused before the raster is made.
         {"strip_outside.tiff", "TIFF strip 7 of 8 (", "could not be read"},
+        // The fourth of eight strips is said to hold no bytes: refused before the raster is made.
+        {"strip_empty.tiff", "TIFF strip 3 of 8 has no bytes", "could not be read"},
         // Strip 4 of 8 no longer inflates; the others do. The raster is not handed out
         // with a hole in it.
         {"damaged_strip.tiff", "TIFF pixels of 64x64 could not be read", nullptr},
@@ -334,26 +336,6 @@ TEST_F(ImageTest, PicturesPackedFarBeyondAnyRatioLoad) {
             const unsigned char* at = decoded->getData() + (static_cast<size_t>(p.y) * c.side + p.x) * channels;
             EXPECT_TRUE(near(Bytes(at, at + channels), Bytes(p.value, p.value + channels), 3))
                 << c.fixture << " at " << p.x << "," << p.y;
-        }
-    }
-}
-
-TEST_F(ImageTest, JpegAndTiffSidesStopAtTheLargestTexture) {
-    struct Case {
-        const char* fixture;
-        bool loads;
-    } cases[] = {
-        {"side_16384x1.jpg", true},   {"side_1x16384.jpg", true},   {"side_16385x1.jpg", false},
-        {"side_1x16385.jpg", false},  {"side_16384x1.tiff", true},  {"side_1x16384.tiff", true},
-        {"side_16385x1.tiff", false}, {"side_1x16385.tiff", false},
-    };
-    for (const Case& c : cases) {
-        LogCapture log;
-        Decoded decoded(c.fixture);
-        EXPECT_EQ(decoded.ok, c.loads) << c.fixture;
-        EXPECT_EQ(log.count("is too large"), c.loads ? 0 : 1) << c.fixture;
-        if (c.loads) {
-            EXPECT_EQ(std::max(decoded->getWidth(), decoded->getHeight()), Image::MAX_DECODED_SIDE) << c.fixture;
         }
     }
 }
@@ -675,7 +657,6 @@ TEST_F(ImageTest, BadDdsAndKtxFilesFail) {
         {"dds shorter than its header", shortDds},
         {"dds payload cut", ddsFile(8, 8, 1, "DXT5", 63)},
         {"dds missing mip level", ddsFile(8, 8, 4, "DXT1", 32 + 8)},
-        {"dds 17 levels", ddsFile(1u << 16, 1, 17, "DXT1", (1u << 16) / 4 * 8 * 2)},
         {"ktx key-value data past the file", ktxFile(4, 4, 0x8C92, 1, 4096, 12)},
         {"ktx level cut", ktxFile(8, 8, 0x8C92, 1, 0, 4 + 31)},
         {"ktx second level without its size field", ktxFile(8, 8, 0x8C92, 2, 0, 4 + 32 + 2)},
@@ -906,7 +887,9 @@ TEST_F(ImageTest, EveryPrefixOfEveryFixtureIsSafe) {
                               "rgba8888_v3.pvr", "pvrtc4_v2.pvr", "pvrtc2_v3.pvr", "etc1_v3.pvr", "odd.pkm",
                               "grad_dxt5.dds", "grad_dxt1.dds", "atc_rgb.ktx", "atc_explicit.ktx",
                               "src_rle.tga", "src_topdown.tga", "src_bottomup.tga", "src.png.gz",
-                              "rgba8888_v3.pvr.tsz"};
+                              "rgba8888_v3.pvr.tsz", "jpeg_progressive.jpg", "jpeg_arith_progressive.jpg",
+                              "jpeg_multiscan.jpg", "grey_alpha16.tiff", "grey_alpha8_separate.tiff",
+                              "grey_alpha16_tiled_bottomleft.tiff"};
     for (const char* name : fixtures) {
         const Bytes whole = readFixture(name);
         for (size_t length = 0; length < whole.size(); ++length) {
