@@ -288,6 +288,11 @@ void Director::setOpenGLView(GLView* openGLView) {
 
 void Director::setScheduler(Scheduler* scheduler) {
     if (_scheduler == scheduler) return;
+    // Every frame and every new node reach the scheduler through the director.
+    if (scheduler == nullptr) {
+        log("Director: setScheduler needs a scheduler; the current one stays");
+        return;
+    }
     TS_SAFE_RETAIN(scheduler);
     TS_SAFE_RELEASE(_scheduler);
     _scheduler = scheduler;
