@@ -1,4 +1,4 @@
--- The director from a script: its scheduler is never taken away, and what lives inside it
+-- The director from a script: its services are never taken away, and what lives inside it
 -- goes with it when its end purges it.
 local t = require("testlib")
 
@@ -12,17 +12,33 @@ local before = ticks
 testhost.runFrame()
 t.eq(ticks, before + 1, "a frame runs the scheduler")
 
--- nil raises an error naming the function, or is refused with a log line; either way the
--- director keeps its scheduler and the next frame runs it.
-local ok, err = pcall(director.setScheduler, director, nil)
-if ok then
-    t.ok(testhost.logged("Director: setScheduler needs a scheduler"), "a refused nil is logged")
-else
-    t.ok(string.find(tostring(err), "setScheduler", 1, true), "the error names setScheduler: " .. tostring(err))
+-- nil raises an error naming the setter, or is refused with a log line; either way the
+-- director keeps the service, and the next frame runs a new node's action and the
+-- scheduler.
+for _, case in ipairs({
+    {"setScheduler", "getScheduler", "Director: setScheduler needs a scheduler"},
+    {"setActionManager", "getActionManager", "Director: setActionManager needs an action manager"},
+    {"setEventDispatcher", "getEventDispatcher", "Director: setEventDispatcher needs an event dispatcher"},
+}) do
+    local setter, getter, logged = case[1], case[2], case[3]
+    local held = director[getter](director)
+    local ok, err = pcall(director[setter], director, nil)
+    if ok then
+        t.ok(testhost.logged(logged), setter .. ": a refused nil is logged")
+    else
+        t.ok(string.find(tostring(err), setter, 1, true), "the error names " .. setter .. ": " .. tostring(err))
+    end
+    t.ok(rawequal(director[getter](director), held), setter .. ": the director keeps its own")
+    local node = ts.Node:create()
+    director:getRunningScene():addChild(node)
+    node:runAction(ts.RotateBy:create(1, 90))
+    local ticked = ticks
+    testhost.runFrame()
+    testhost.runFrame()
+    t.ok(node:getRotation() > 0, setter .. ": a new node's action runs")
+    t.eq(ticks, ticked + 2, setter .. ": the scheduler runs")
+    node:removeFromParent()
 end
-t.ok(rawequal(director:getScheduler(), scheduler), "the director keeps its scheduler")
-testhost.runFrame()
-t.eq(ticks, before + 2, "the next frame runs it")
 scheduler:unscheduleScriptEntry(entry)
 
 -- The renderer lives inside the director: once the director's end has purged it, the
