@@ -1,8 +1,11 @@
 """Checks what the player's sample scene played, recorded by its wave writer.
 
 Usage: check_player_audio.py RECORDING.wav
+       check_player_audio.py --silent RECORDING.wav
 The recording is of a run with a tap that moves the disc: the looping music (330 Hz and
 392 Hz) must sound throughout, and the disc's effect (1320 Hz) must be heard after the tap.
+With --silent it is of a run that played nothing: 16-bit stereo 44.1 kHz silence, as long
+as the half second the player lets sounds play on after the last frame.
 """
 import math
 import struct
@@ -37,7 +40,28 @@ def read_wav(path):
     sys.exit("check_player_audio: no samples in %s" % path)
 
 
+def check_silent(path):
+    rate, channels, bits, raw = read_wav(path)
+    if (rate, channels, bits) != (44100, 2, 16):
+        sys.exit("check_player_audio: %s is %d Hz, %d channels, %d bits; expected 44100, 2, 16"
+                 % (path, rate, channels, bits))
+    seconds = len(raw) / (rate * channels * 2.0)
+    if seconds < 0.4:
+        sys.exit("check_player_audio: %s holds %.3f s, expected at least the 0.5 s after the last frame"
+                 % (path, seconds))
+    values = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
+    loudest = max((abs(v) for v in values), default=0)
+    if loudest > 1:  # the library dithers its 16-bit mix by one step
+        sys.exit("check_player_audio: %s is not silent (a sample of %d)" % (path, loudest))
+    print("check_player_audio: %.2f s of silence" % seconds)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--silent":
+        check_silent(sys.argv[2])
+        return
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     rate, channels, bits, raw = read_wav(sys.argv[1])
     if bits != 16:
         sys.exit("check_player_audio: expected 16-bit samples, got %d bits" % bits)

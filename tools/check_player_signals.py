@@ -4,9 +4,11 @@
 usage: check_player_signals.py PLAYER BUNDLES OUT [--window]
 
 BUNDLES holds the games that check-player writes: "ticking" (prints "tick N" each frame),
-"failing-tick" (prints "tick N", then raises, each frame) and "stuck" (prints "stuck" and
-never returns to the frame loop). With --window every player draws in a window (run this
-under xvfb-run). Exits non-zero on the first failure.
+"failing-tick" (prints "tick N", then raises, each frame), "resetting" (prints "tick N" and
+resets the director at tick 3), "stuck" (prints "stuck" and never returns to the frame
+loop) and "stuck-at-launch" (its entry script prints "stuck" and never returns). With
+--window every player draws in a window (run this under xvfb-run). Exits non-zero on the
+first failure.
 """
 import os
 import queue
@@ -147,6 +149,50 @@ def second_signal_ends_at_once(player, bundles, window):
                    f"expected the death by {second.name}")
 
 
+def stopped_director_ends_by_signal(player, bundles, window):
+    """A director reset by its script draws nothing more; a signal still ends the run."""
+    run = Run(player, ["--bundle", f"{bundles}/resetting"] + window)
+    run.wait_for(r"\[LUA-print\] tick 3$")
+    run.proc.send_signal(signal.SIGINT)
+    status = run.finish()
+    run.expect(status == 0, f"exited {status} after SIGINT, expected 0")
+    run.expect("tessera-player: SIGINT: the next frame is the last" in run.lines, "the signal was not noticed")
+    run.expect(not any("[LUA-print] tick 4" in l for l in run.lines), "the reset director ticked on")
+
+
+def first_signal_before_the_window(player, bundles, out, window):
+    """The first signal lands before the window opens and the launch then never ends: the
+    window library puts no handler of its own over the default action, so the second signal
+    ends the player at once. The player reads its host settings from a pipe before it opens
+    the window, and waits there until the first signal has been noted."""
+    for first, second in ((signal.SIGTERM, signal.SIGTERM), (signal.SIGINT, signal.SIGTERM)):
+        pipe = f"{out}/host-pipe.json"
+        if os.path.exists(pipe):
+            os.remove(pipe)
+        os.mkfifo(pipe)
+        run = Run(player, ["--bundle", f"{bundles}/stuck-at-launch", "--host", pipe] + window)
+        end = time.monotonic() + DEADLINE
+        while not run.caught(first):
+            if time.monotonic() > end or run.proc.poll() is not None:
+                run.fail(f"never caught {first.name}")
+            time.sleep(0.01)
+        run.proc.send_signal(first)
+        while run.caught(first):
+            if time.monotonic() > end:
+                run.fail(f"still catches {first.name} after it")
+            time.sleep(0.01)
+        with open(pipe, "w") as settings:
+            settings.write("{}")
+        os.remove(pipe)
+        run.wait_for(r"\[LUA-print\] stuck$")
+        run.expect(not run.caught(signal.SIGINT) and not run.caught(signal.SIGTERM),
+                   f"SIGINT or SIGTERM caught again after {first.name} came before the window")
+        run.proc.send_signal(second)
+        status = run.finish()
+        run.expect(status == -second, f"exited {status} after {first.name} then {second.name}, "
+                   f"expected the death by {second.name}")
+
+
 def ignored_signal_stays_ignored(player, bundles, window):
     """A player started with SIGINT ignored (a shell's background job) leaves it ignored."""
     run = Run(player, ["--bundle", f"{bundles}/ticking"] + window, ignore=(signal.SIGINT,))
@@ -166,6 +212,8 @@ def main():
     window = ["--window"] if len(sys.argv) == 5 else []
     ended_like_last_frame(player, bundles, out, window)
     second_signal_ends_at_once(player, bundles, window)
+    stopped_director_ends_by_signal(player, bundles, window)
+    first_signal_before_the_window(player, bundles, out, window)
     ignored_signal_stays_ignored(player, bundles, window)
     print("check_player_signals: all runs ended as expected" + (" (window)" if window else ""))
 

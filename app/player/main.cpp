@@ -14,19 +14,23 @@
 //   --text TEXT@N       TEXT typed on the keyboard before frame N ("\n" in TEXT types return)
 //   --cpp-scene         show the sample scene built in C++ instead of running the scripts
 //   --audio-wave FILE   write what the sound device plays to FILE (16-bit stereo 44.1 kHz WAV,
-//                       recorded in real time); after the last frame the player lets sounds
-//                       play on for half a second so that they reach the file
+//                       recorded in real time from the start, silence included); after the
+//                       last frame the player lets sounds play on for half a second so that
+//                       they reach the file
 //   --stats             show the director's statistics (frame rate, draw calls, vertices)
 //   --host FILE         host settings (battery, network, messaging answers...) from FILE
 //                       instead of the bundle's "host.json"
 //   --help, -h          print the usage and exit with 0
+// A frame is a tick of the display link: while the director's animation is stopped
+// (stopAnimation, reset, restart) its ticks draw nothing and still count for --frames.
 // SIGINT or SIGTERM makes the next frame the last: the run then ends as after --frames,
-// with the same lines and exit status; a second signal ends the program at once.
+// with the same lines and exit status; a second signal ends the program at once. The
+// director's end (a script's end(), or popping its last scene) ends the run likewise.
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
-// sound recording could not be written; 2 for a bad command line (a bundle that is missing,
-// is not a directory or holds neither an entry script nor "config.json"); 3 when the
-// entry script did not load or a script error was reported during the run (checked after
-// the last frame: an error never stops the frames).
+// sound recording could not be written (a recording's file is tried at the start); 2 for a
+// bad command line (a bundle that is missing, is not a directory or holds neither an entry
+// script nor "config.json"); 3 when the entry script did not load or a script error was
+// reported during the run (checked after the last frame: an error never stops the frames).
 
 #include <atomic>
 #include <cerrno>
@@ -46,6 +50,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "PlayerEnd.h"
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
 #include "tessera/audio/TSAudioEngine.h"
@@ -68,7 +73,6 @@
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSScene.h"
-#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
 using namespace tessera;
 
@@ -124,15 +128,6 @@ std::string bundleProblem(const std::string& dir) {
         if (std::filesystem::is_regular_file(path / name, ec)) return std::string();
     }
     return dir + " holds neither src_et/main.luac, src_et/main.lua nor config.json";
-}
-
-// Script errors the Lua host caught during the run; 0 when no Lua engine was installed.
-// Repeats not yet written are written first, so the log's counts come before the total.
-long long scriptErrorCount() {
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
-    if (engine == nullptr) return 0;
-    engine->getLuaStack()->flushErrorRepeats();
-    return engine->getLuaStack()->getScriptErrorCount();
 }
 
 bool parsePositive(const char* text, long* out) {
@@ -335,6 +330,69 @@ bool writeScreenshot(const std::string& path, const std::vector<unsigned char>& 
     return ok;
 }
 
+// The device held open on the wave writer for the whole run, with a context of the
+// player's own: the writer mixes from the start, so a run that plays nothing still
+// records its silence, and a file the writer cannot open fails the run before it starts.
+class SoundRecording {
+public:
+    SoundRecording() = default;
+    // A run that fails after the start still leaves a complete file.
+    ~SoundRecording() { finish(); }
+    SoundRecording(const SoundRecording&) = delete;
+    SoundRecording& operator=(const SoundRecording&) = delete;
+
+    bool start(const std::string& path, std::string* why) {
+        if (!host::al::useWaveWriter(path, why)) return false;
+        if (!host::al::openDevice()) {
+            *why = "the sound device did not open on it";
+            return false;
+        }
+        _context = host::al::createContext();
+        if (_context == nullptr) {
+            host::al::closeDevice();
+            *why = "no sound context on the device";
+            return false;
+        }
+        return true;
+    }
+
+    // After the engines let go: the device closes, which completes the file.
+    void finish() {
+        if (_context == nullptr) return;
+        host::al::destroyContext(_context);
+        _context = nullptr;
+        host::al::closeDevice();
+    }
+
+private:
+    host::al::Context* _context = nullptr;
+};
+
+// What the display link did in one refresh of the run loop. A link replaced during the
+// frame (a new animation interval) fired before it went: it is held until it is read.
+class FrameClockWatch {
+public:
+    FrameClockWatch() {
+        _link = TSDirectorCaller::sharedDirectorCaller()->getDisplayLink();
+        if (_link == nullptr) return;
+        _link->retain();
+        _fires = _link->getFireCount();
+    }
+    ~FrameClockWatch() { TS_SAFE_RELEASE(_link); }
+    FrameClockWatch(const FrameClockWatch&) = delete;
+    FrameClockWatch& operator=(const FrameClockWatch&) = delete;
+
+    bool ticked() const { return _link != nullptr && _link->getFireCount() != _fires; }
+
+    // The director's end ends the GL view, which destroys the frame clock, and the director
+    // goes with them: nothing of either may be touched any more.
+    static bool isGone() { return TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr; }
+
+private:
+    host::HostDisplayLink* _link = nullptr;  // retained
+    uint64_t _fires = 0;
+};
+
 // The C++ sample scene in place of the scripts.
 class CppSceneDelegate : public AppDelegate {
 public:
@@ -400,9 +458,14 @@ int main(int argc, char** argv) {
         host::setBundleDirectory(options.bundle);
     }
     host::setWindowMode(options.window);
-    if (!options.audioWave.empty() && !host::al::useWaveWriter(options.audioWave)) {
-        std::fprintf(stderr, "tessera-player: cannot record sound to %s\n", options.audioWave.c_str());
-        return 1;
+    SoundRecording recording;
+    if (!options.audioWave.empty()) {
+        std::string why;
+        if (!recording.start(options.audioWave, &why)) {
+            std::fprintf(stderr, "tessera-player: cannot record sound to %s: %s\n", options.audioWave.c_str(),
+                         why.c_str());
+            return 1;
+        }
     }
     host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
     if (options.frames > 0) {
@@ -433,22 +496,21 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<AppDelegate> app(options.cppScene ? new CppSceneDelegate() : new AppDelegate());
     Director* director = Director::getInstance();
-    // The last frame, read after the scene is drawn and before it is shown. The capture
-    // sits in the director before the launch runs the first frames.
+    // The last frame drawn, read after the scene is drawn and before it is shown. Every
+    // frame is read: a script may end the run in any of them. The capture sits in the
+    // director before the launch runs the first frames.
     std::vector<unsigned char> lastFrame;
     const int frameWidth = options.width;
     const int frameHeight = options.height;
     bool ending = false;  // a signal made the next frame the last
     auto* capture = new PlayerFrameCapture([&] {
-        const bool last = ending || (options.frames > 0 && long(director->getTotalFrames()) + 1 == options.frames);
-        if (!options.screenshot.empty() && (last || options.frames == 0)) {
-            lastFrame = readFrame(frameWidth, frameHeight);
-        }
+        if (!options.screenshot.empty()) lastFrame = readFrame(frameWidth, frameHeight);
     });
     // Last in the frame's queue, after the statistics the director draws behind it.
     capture->setGlobalZOrder(std::numeric_limits<float>::max());
+    // Held: the director's reset lets go of it, and the capture goes back in for the frames
+    // a scene run after the reset draws.
     director->setNotificationNode(capture);
-    capture->release();
 
     // The launch as the device makes it: the operating system calls the application
     // delegate, which builds the window and the GL view and runs the application.
@@ -474,8 +536,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Held: the loop polls and shows this view even if a script gives the director another.
+    view->retain();
     TSEAGLView* eagl = view->getTSEAGLView();
-    while (options.frames == 0 || long(director->getTotalFrames()) < options.frames) {
+    // Frames as the frame clock ticks; the launch may have drawn some already.
+    long frames = long(director->getTotalFrames());
+    bool directorEnded = false;
+    while (options.frames == 0 || frames < options.frames) {
         if (ending) break;
         if (const int signal = g_endSignal.load()) {
             std::fprintf(stderr, "tessera-player: %s: the next frame is the last\n",
@@ -484,27 +551,34 @@ int main(int argc, char** argv) {
         }
         view->pollEvents();
         if (view->windowShouldClose()) break;
-        const unsigned int framesBefore = director->getTotalFrames();
         for (const Options::Tap& t : options.taps) {
-            if (t.frame == long(framesBefore)) tap(t.x, t.y);
+            if (t.frame == frames) tap(t.x, t.y);
         }
-        for (const Options::Drag& d : options.drags) dragStep(d, long(framesBefore));
+        for (const Options::Drag& d : options.drags) dragStep(d, frames);
         for (const Options::Typing& t : options.typing) {
-            if (t.frame == long(framesBefore)) host::injectText(t.text);
+            if (t.frame == frames) host::injectText(t.text);
         }
+        const unsigned int drawnBefore = director->getTotalFrames();
         const uint64_t presentsBefore = eagl->getPresentCount();
+        const FrameClockWatch clock;
         runLoop->runOneRefresh();
-        // Show a frame the director drew but did not present.
-        if (director->getTotalFrames() != framesBefore && eagl->getPresentCount() == presentsBefore) {
-            view->swapBuffers();
+        if (FrameClockWatch::isGone()) {
+            directorEnded = true;
+            break;
         }
+        if (director->getNotificationNode() == nullptr) director->setNotificationNode(capture);
+        const bool drew = director->getTotalFrames() != drawnBefore;
+        if (drew || clock.ticked()) ++frames;
+        // Show a frame the director drew but did not present.
+        if (drew && eagl->getPresentCount() == presentsBefore) view->swapBuffers();
     }
 
     if (!options.audioWave.empty()) {
-        // Sounds started by the last frames play out into the file; the application's end
-        // then closes the device, which completes it.
+        // Sounds started by the last frames play out into the file; the engines' end and
+        // the recording's then close the device, which completes it.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         experimental::AudioEngine::end();
+        recording.finish();
     }
 
     int status = 0;
@@ -516,13 +590,10 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    const long long scriptErrors = scriptErrorCount();
-    if (scriptErrors > 0) {
-        std::fprintf(stderr, "tessera-player: %lld script error%s reported during the run (see the log)\n",
-                     scriptErrors, scriptErrors == 1 ? " was" : "s were");
-        if (status == 0) status = 3;
-    }
-    director->setNotificationNode(nullptr);
+    status = player::reportScriptErrors(stderr, status);
+    if (!directorEnded && director->getNotificationNode() == capture) director->setNotificationNode(nullptr);
+    capture->release();
+    view->release();
     TSDirectorCaller::destroy();
     host::application::setDelegate(nullptr);
     return status;

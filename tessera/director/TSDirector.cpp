@@ -286,8 +286,14 @@ void Director::setOpenGLView(GLView* openGLView) {
     TS_SAFE_RETAIN(_defaultFBO);
 }
 
+// Every frame and every new node reach the services through the director: a null one is
+// refused and the current one stays.
 void Director::setScheduler(Scheduler* scheduler) {
     if (_scheduler == scheduler) return;
+    if (scheduler == nullptr) {
+        log("Director: setScheduler needs a scheduler; the current one stays");
+        return;
+    }
     TS_SAFE_RETAIN(scheduler);
     TS_SAFE_RELEASE(_scheduler);
     _scheduler = scheduler;
@@ -295,6 +301,10 @@ void Director::setScheduler(Scheduler* scheduler) {
 
 void Director::setActionManager(ActionManager* actionManager) {
     if (_actionManager == actionManager) return;
+    if (actionManager == nullptr) {
+        log("Director: setActionManager needs an action manager; the current one stays");
+        return;
+    }
     TS_SAFE_RETAIN(actionManager);
     TS_SAFE_RELEASE(_actionManager);
     _actionManager = actionManager;
@@ -302,6 +312,10 @@ void Director::setActionManager(ActionManager* actionManager) {
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {
     if (_eventDispatcher == dispatcher) return;
+    if (dispatcher == nullptr) {
+        log("Director: setEventDispatcher needs an event dispatcher; the current one stays");
+        return;
+    }
     TS_SAFE_RETAIN(dispatcher);
     TS_SAFE_RELEASE(_eventDispatcher);
     _eventDispatcher = dispatcher;

@@ -63,6 +63,7 @@ public:
     GLView* getOpenGLView() const { return _openGLView; }
     void setOpenGLView(GLView* openGLView);
     Scheduler* getScheduler() const { return _scheduler; }
+    // The three setters refuse null (logged): the director always has its services.
     void setScheduler(Scheduler* scheduler);
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* actionManager);

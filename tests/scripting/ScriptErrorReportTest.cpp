@@ -189,19 +189,21 @@ TEST_F(ScriptErrorReportTest, CountsGoPastTheRangeOfAnInt) {
         std::int64_t total, repeats;
         int errors;
         const char* told;  // the count line the last error or the flush writes
+        bool atOnce;       // a power of ten: the error itself writes it, before any flush
     } cases[] = {
-        {intMax - 1, intMax - 1, 3, "(2147483649 times)"},
-        {2 * intMax + 1, 2 * intMax + 1, 1, "(4294967296 times)"},  // 2^32: 0 in 32 bits
-        {9999999999, 9999999999, 1, "(10000000000 times)"},  // told at once: a power of ten
+        {intMax - 1, intMax - 1, 3, "(2147483649 times)", false},
+        {2 * intMax + 1, 2 * intMax + 1, 1, "(4294967296 times)", false},  // 2^32: 0 in 32 bits
+        {9999999999, 9999999999, 1, "(10000000000 times)", true},  // 1410065408 in 32 bits
     };
     for (const Case& c : cases) {
         stack->presetErrorCountsForTesting(c.total, c.repeats);
         for (int i = 0; i < c.errors; ++i) engine->executeGlobalFunction("tick");
         EXPECT_EQ(stack->getScriptErrorCount(), c.total + c.errors) << c.told;
         EXPECT_GT(stack->getScriptErrorCount(), 0) << "the player's exit status 3 depends on it";
+        const std::string line = std::string("[LUA-error] the same error again ") + c.told + ": for ever (at ";
+        EXPECT_EQ(log.count(line), c.atOnce ? 1 : 0) << c.told << " before the flush";
         stack->flushErrorRepeats();
-        EXPECT_EQ(log.count(std::string("[LUA-error] the same error again ") + c.told + ": for ever (at "), 1)
-            << c.told;
+        EXPECT_EQ(log.count(line), 1) << c.told << " after the flush";
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -79,21 +82,35 @@ int deviceOpenCount() {
     return d.opens;
 }
 
-bool useWaveWriter(const std::string& wavePath) {
+bool useWaveWriter(const std::string& wavePath, std::string* why) {
+    const auto refuse = [why](const std::string& reason) {
+        if (why != nullptr) *why = reason;
+        return false;
+    };
     HostALDevice& d = hostALDevice();
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.opens > 0 || wavePath.empty() || wavePath.find('\n') != std::string::npos) return false;
+    if (d.opens > 0) return refuse("the sound device was opened before");
+    if (wavePath.empty()) return refuse("no file named");
+    if (wavePath.find('\n') != std::string::npos) return refuse("a line break in the file's name");
+    // The library finds out only when the device opens, and then mutes the sound: a file
+    // that cannot be written is refused now. Appending creates it and keeps what it holds.
+    if (FILE* probe = std::fopen(wavePath.c_str(), "ab")) {
+        std::fclose(probe);
+    } else {
+        return refuse(std::strerror(errno));
+    }
     // A file of this process's own: the temporary directory is shared by every run of the
     // user, and another run's settings would send this one's sound to that run's file.
     std::string conf = getTemporaryDirectory() + "/alsoft-wave-XXXXXX.conf";
     const int fd = mkstemps(&conf[0], 5);
-    if (fd < 0) return false;
+    if (fd < 0) return refuse("cannot make the sound settings in " + getTemporaryDirectory() + ": " +
+                              std::strerror(errno));
     close(fd);
     std::ofstream out(conf, std::ios::trunc);
     out << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\ndrivers = wave\n"
         << "[wave]\nfile = " << wavePath << "\n";
     out.close();
-    if (!out) return false;
+    if (!out) return refuse("cannot write the sound settings " + conf);
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     return true;

@@ -108,11 +108,12 @@ float getListenerf(Param param);
 int getError();
 
 // Sends the device's output to a 16-bit stereo 44.1 kHz WAV file instead of a sound card
-// (the library's wave writer, which runs in real time; the file is complete once the
-// device closes). Must come before the first device opens in the process: the library
-// reads its configuration once. False when it came too late or the settings could not
-// be written.
-bool useWaveWriter(const std::string& wavePath);
+// (the library's wave writer, which runs in real time from the first context on; the
+// file is complete once the device closes). Must come before the first device opens in
+// the process: the library reads its configuration once. False, with the reason in
+// `why` when given, when it came too late, the file cannot be written (it is created,
+// not emptied) or the settings could not be written.
+bool useWaveWriter(const std::string& wavePath, std::string* why = nullptr);
 
 // ---- test hooks ----
 

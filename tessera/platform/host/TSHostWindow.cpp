@@ -55,8 +55,9 @@ private:
 // SDL's functions, from the library opened with the first window: headless runs (the
 // tests, the player's default) never load SDL and the window-system libraries under it.
 #define TS_SDL_FUNCTIONS(X)                                                                          \
-    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_GetError) X(SDL_CreateWindow)     \
-    X(SDL_DestroyWindow) X(SDL_GL_SetAttribute) X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext)       \
+    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_GetError) \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GL_SetAttribute) X(SDL_GL_CreateContext)             \
+    X(SDL_GL_DeleteContext)                                                                              \
     X(SDL_GL_MakeCurrent) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GL_GetDrawableSize)    \
     X(SDL_PollEvent) X(SDL_StartTextInput)
 
@@ -105,6 +106,11 @@ private:
         _sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEGL);
         _sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         _sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        // SIGINT and SIGTERM are the program's: SDL would put its own handler in place of a
+        // default action (one the program gave back after a first signal, so that a second
+        // one ends it) and turn the signal into a quit event nobody may be polling for.
+        // Overriding, so that the environment cannot ask for SDL's handler either.
+        _sdl->SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
         if (_sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log("HostSurface: SDL video init failed: %s", _sdl->SDL_GetError());
             return false;

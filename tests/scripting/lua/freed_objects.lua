@@ -33,6 +33,17 @@ props, again = nil, nil
 collectgarbage("collect")
 t.eq(board.seen, nil, "the namespace of collected properties reads no field")
 t.raises(function() return board:getString("rows") end, "invalid 'self'", "its methods")
+-- So does one the script walked to.
+props = ts.Properties:createNonRefCounted("files/settings.properties")
+local walked = props:getNextNamespace()
+t.eq(walked:getString("title"), "Tessera", "a namespace walked to while its file lives")
+walked.seen = true
+props = nil
+collectgarbage("collect")
+t.eq(walked.seen, nil, "a walked namespace of collected properties reads no field")
+if walked.seen == nil then  -- else its methods would read freed memory
+    t.raises(function() return walked:getString("title") end, "invalid 'self'", "a walked namespace's methods")
+end
 
 -- What a class deletes itself (a singleton's instance, a bundle, the default audio profile),
 -- or the engine deletes on its own (the sound engine with the scene reader, the timeline
