@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LuaTestHost.h"
 #include "tessera/3d/TSBundle3D.h"
@@ -30,6 +31,24 @@ protected:
     void open3D() {
         open_3d_bindings(L);
         lua_settop(L, 0);
+    }
+
+    // A fresh Lua function stored under a handler id.
+    int storeFunction() {
+        EXPECT_EQ(luaL_dostring(L, "return function() end"), 0);
+        const int handler = toluafix_store_function(L, -1);
+        lua_settop(L, 0);
+        return handler;
+    }
+
+    // How many Lua functions are held under handler ids.
+    int heldFunctions() {
+        int count = 0;
+        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1)) ++count;
+        lua_settop(L, 0);
+        return count;
     }
 };
 using HandlerType = ScriptHandlerMgr::HandlerType;
@@ -80,21 +99,18 @@ TEST_F(OtherThreadDeathTest, WhatIsBornAtTheAddressOfOneThatDiedElsewhereIsNew) 
             kind.push(L, dead);
             lua_setglobal(L, "old");
             run("old.mark = 'old'");
-            run("oldHandler = function() end");
-            lua_getglobal(L, "oldHandler");
-            const int oldHandler = toluafix_store_function(L, -1);
-            lua_pop(L, 1);
+            const int oldHandler = storeFunction();
             handlers->registerScriptHandler(dead, oldHandler, HandlerType::NodeEvent);
 
+            // The worker only notes the death: the script side is this thread's alone.
             std::thread([&] { kind.kill(dead); }).join();
+            toluafix_push_function(L, oldHandler);
+            EXPECT_TRUE(lua_isfunction(L, -1)) << "the worker gave back the dead one's function";
+            lua_settop(L, 0);
             void* born = kind.make();
             ASSERT_EQ(born, dead);
 
-            lua_settop(L, 0);
-            run("newHandler = function() end");
-            lua_getglobal(L, "newHandler");
-            const int newHandler = toluafix_store_function(L, -1);
-            lua_pop(L, 1);
+            const int newHandler = storeFunction();
             switch (use) {
             case FirstUse::Push:
                 kind.push(L, born);
@@ -133,6 +149,82 @@ TEST_F(OtherThreadDeathTest, WhatIsBornAtTheAddressOfOneThatDiedElsewhereIsNew) 
             kind.kill(born);
         }
     }
+}
+
+// A handler entry (a script timer's, say), and a plain reference-counted object.
+struct HandlerEntry : ScriptHandlerEntry {
+    explicit HandlerEntry(int handler) : ScriptHandlerEntry(handler) {}
+};
+struct PlainRef : Ref {};
+
+TEST_F(OtherThreadDeathTest, AHandlerEntryFreedElsewhereGivesItsFunctionBackOnThisThread) {
+    const int handler = storeFunction();
+    auto* entry = new HandlerEntry(handler);
+    std::thread([entry] { entry->release(); }).join();
+    toluafix_push_function(L, handler);
+    EXPECT_TRUE(lua_isfunction(L, -1)) << "given back on the worker";
+    lua_settop(L, 0);
+    EXPECT_EQ(ScriptHandlerMgr::getInstance()->findScriptHandler(this, HandlerType::NodeEvent), 0);
+    toluafix_push_function(L, handler);
+    EXPECT_TRUE(lua_isnil(L, -1)) << "not given back at this thread's next use of the tracking";
+    lua_settop(L, 0);
+}
+
+TEST_F(OtherThreadDeathTest, ObjectsDieElsewhereWhileThisThreadTracksItsOwn) {
+    // Objects scripts were given, each with a handler, and handler entries, freed on a worker
+    // while this thread gives scripts objects of its own (some at the addresses just freed),
+    // files and looks up their handlers, and frees them.
+    ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+    const int heldBefore = heldFunctions();
+    constexpr int kEach = 100;
+    std::vector<Ref*> refs;
+    std::vector<Bundle3D*> bundles;
+    std::vector<ScriptHandlerEntry*> entries;
+    for (int i = 0; i < kEach; ++i) {
+        refs.push_back(new PlainRef());
+        luaconv_push_object(L, refs.back(), "ts.Ref");
+        lua_setglobal(L, "theirs");
+        run("theirs.mark = true theirs = nil");
+        handlers->registerScriptHandler(refs.back(), storeFunction(), HandlerType::NodeEvent);
+        bundles.push_back(Bundle3D::createBundle());
+        luaconv_push_plain_object(L, bundles.back(), "ts.Bundle3D");
+        lua_setglobal(L, "theirs");
+        run("theirs.mark = true theirs = nil");
+        handlers->registerScriptHandler(bundles.back(), storeFunction(), HandlerType::NodeEvent);
+        entries.push_back(new HandlerEntry(storeFunction()));
+    }
+    std::atomic<bool> freed{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kEach; ++i) {
+            refs[i]->release();
+            Bundle3D::destroyBundle(bundles[i]);
+            entries[i]->release();
+        }
+        freed.store(true);
+    });
+    int wrong = 0;
+    do {
+        auto* ref = new PlainRef();
+        luaconv_push_object(L, ref, "ts.Ref");
+        lua_setglobal(L, "mine");
+        run("wrong = tostring(mine.mark ~= nil) mine.mark = true");
+        if (globalString("wrong") == "true") ++wrong;
+        const int handler = storeFunction();
+        handlers->registerScriptHandler(ref, handler, HandlerType::NodeEvent);
+        if (handlers->findScriptHandler(ref, HandlerType::NodeEvent) != handler) ++wrong;
+        ref->release();
+        Bundle3D* bundle = Bundle3D::createBundle();
+        luaconv_push_plain_object(L, bundle, "ts.Bundle3D");
+        lua_setglobal(L, "mine");
+        run("wrong = tostring(mine.mark ~= nil) mine.mark = true");
+        if (globalString("wrong") == "true") ++wrong;
+        Bundle3D::destroyBundle(bundle);
+    } while (!freed.load());
+    worker.join();
+    EXPECT_EQ(wrong, 0) << "objects of this thread that read another's field or handler";
+    // The next use of the tracking takes up the last deaths: every function is given back.
+    EXPECT_EQ(handlers->findScriptHandler(this, HandlerType::NodeEvent), 0);
+    EXPECT_EQ(heldFunctions(), heldBefore);
 }
 
 TEST_F(OtherThreadDeathTest, AnEngineRemovedWhileAnotherThreadFreesObjects) {
