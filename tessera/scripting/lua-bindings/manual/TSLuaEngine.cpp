@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 #include "tessera/director/TSDirector.h"
 #include "tessera/events/TSEvent.h"
