@@ -23,15 +23,7 @@ Ref::Ref()
       _scriptSpare(0),
       _scriptSpareFlag(false) {}
 
-Ref::~Ref() {
-    // Only the script engine writes a non-zero id, so it is installed when we get here.
-    ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine();
-    if (_luaID != 0) {
-        if (engine) engine->removeScriptObject(this);
-    } else if (engine && engine->getScriptType() == kScriptTypeOwnsObjects) {
-        engine->removeScriptObject(this);
-    }
-}
+Ref::~Ref() { ScriptEngineManager::removeObject(this); }
 
 void Ref::release() {
     TSASSERT(_referenceCount > 0, "release of an object nobody owns");

@@ -106,6 +106,12 @@ struct ActionEventData {
 };
 
 // The one script engine the engine talks to; installed by the application at launch.
+// Everything runs on the thread that installed it (the script thread), except the three
+// calls by which objects die (removeScriptObject, removeScriptPlainObject and
+// removeScriptHandler): an object may die on any thread. Made on another thread, those
+// calls come through ScriptEngineManager under the lock its engine removal takes, and the
+// engine must only note there what to forget, for its own thread to do before its next use
+// of what it tracks.
 class ScriptEngineProtocol {
 public:
     virtual ~ScriptEngineProtocol() {}
@@ -134,13 +140,20 @@ public:
     static ScriptEngineManager* getInstance();
     static void destroyInstance();
     // The installed engine, or null when there is no manager or no engine; never creates.
+    // Script thread only.
     static ScriptEngineProtocol* currentEngine();
     // Called by an object that is not reference counted as it dies (see
-    // removeScriptPlainObject); nothing without an engine.
+    // removeScriptPlainObject); nothing without an engine. Any thread, as the two below.
     static void removePlainObject(void* object);
+    // Called by a reference-counted object as it dies: the engine forgets it when scripts
+    // were given it (or the engine owns the script side of every object).
+    static void removeObject(Ref* object);
+    // A script function id that an engine object held is given back.
+    static void removeHandler(int handler);
 
     ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
-    // Takes ownership; deletes the engine it replaces.
+    // Takes ownership; deletes the engine it replaces. The calling thread becomes the
+    // script thread.
     void setScriptEngine(ScriptEngineProtocol* engine);
     void removeScriptEngine();
 

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "tessera/core/TSRef.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
 using namespace tessera;
 
@@ -881,6 +882,8 @@ PlainObject* pushPlainObject(lua_State* L, void* object, const char* luaType) {
         lua_pushnil(L);
         return nullptr;
     }
+    // An object that died on another thread at this address is forgotten first.
+    LuaEngine::forgetDeathsElsewhere();
     tolua_pushusertype(L, object, luaType);
     PlainObject& record = plainObjects()[object];
     record.luaType = luaType;

@@ -1,6 +1,9 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
+#include <atomic>
+
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 #include "tessera/director/TSDirector.h"
 #include "tessera/events/TSEvent.h"
@@ -12,6 +15,8 @@ namespace tessera {
 
 namespace {
 LuaEngine* s_engine = nullptr;
+// Set when a death elsewhere is noted, cleared when the noted ones are taken up.
+std::atomic<bool> s_deathsNoted{false};
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
@@ -44,11 +49,18 @@ LuaEngine::~LuaEngine() {
     // Clear the singleton first: releasing the stack closes the state, whose userdata
     // finalisers may ask for the engine.
     if (s_engine == this) s_engine = nullptr;
+    // What died elsewhere goes with the state, unforgotten: nothing of it is left to meet.
+    {
+        std::lock_guard<std::mutex> lock(_deathsMutex);
+        _deaths.clear();
+        s_deathsNoted.store(false);
+    }
     if (_stack) _stack->release();
     _stack = nullptr;
 }
 
 bool LuaEngine::init() {
+    _thread = std::this_thread::get_id();
     _stack = LuaStack::create();
     if (_stack == nullptr) return false;
     _stack->retain();
@@ -56,16 +68,81 @@ bool LuaEngine::init() {
 }
 
 void LuaEngine::removeScriptObject(Ref* object) {
+    if (!onOwnThread()) {
+        noteDeathElsewhere({DeathElsewhere::Kind::Object, object, object->_luaID});
+        return;
+    }
+    forgetDeathsElsewhere();
     _stack->removeScriptObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 
 void LuaEngine::removeScriptPlainObject(void* object) {
+    if (!onOwnThread()) {
+        noteDeathElsewhere({DeathElsewhere::Kind::PlainObject, object, 0});
+        return;
+    }
+    forgetDeathsElsewhere();
     luaconv_forget_plain_object(_stack->getLuaState(), object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 
-void LuaEngine::removeScriptHandler(int handler) { _stack->removeScriptHandler(handler); }
+void LuaEngine::removeScriptHandler(int handler) {
+    if (!onOwnThread()) {
+        noteDeathElsewhere({DeathElsewhere::Kind::Handler, nullptr, handler});
+        return;
+    }
+    _stack->removeScriptHandler(handler);
+}
+
+void LuaEngine::noteDeathElsewhere(const DeathElsewhere& death) {
+    std::lock_guard<std::mutex> lock(_deathsMutex);
+    _deaths.push_back(death);
+    // Stored before the dying object's memory is freed: a thread handed that memory again
+    // sees the flag, and takes the death up before it tracks what is born there.
+    s_deathsNoted.store(true, std::memory_order_release);
+}
+
+void LuaEngine::forgetDeathsElsewhere() {
+    if (!s_deathsNoted.load(std::memory_order_acquire)) return;
+    if (s_engine != nullptr && s_engine->onOwnThread()) s_engine->forgetNotedDeaths();
+}
+
+void LuaEngine::forgetNotedDeaths() {
+    // Forgetting releases functions and handlers, which may come back here: the outer call
+    // takes up whatever is noted meanwhile.
+    if (_forgetting) return;
+    _forgetting = true;
+    for (;;) {
+        std::vector<DeathElsewhere> deaths;
+        {
+            std::lock_guard<std::mutex> lock(_deathsMutex);
+            deaths.swap(_deaths);
+            s_deathsNoted.store(false, std::memory_order_relaxed);
+        }
+        if (deaths.empty()) break;
+        for (const DeathElsewhere& death : deaths) forget(death);
+    }
+    _forgetting = false;
+}
+
+void LuaEngine::forget(const DeathElsewhere& death) {
+    lua_State* L = _stack->getLuaState();
+    switch (death.kind) {
+    case DeathElsewhere::Kind::Object:
+        toluafix_remove_ref_object(L, death.id);
+        luaconv_forget_members(L, death.address);
+        ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(death.address);
+        break;
+    case DeathElsewhere::Kind::PlainObject:
+        luaconv_forget_plain_object(L, death.address);
+        ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(death.address);
+        break;
+    case DeathElsewhere::Kind::Handler:
+        _stack->removeScriptHandler(death.id);
+        break;
+    }
+}
 
 int LuaEngine::duplicateScriptHandler(int handler) {
     int id = _stack->duplicateScriptHandler(handler);

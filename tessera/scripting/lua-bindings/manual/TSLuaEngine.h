@@ -3,7 +3,9 @@
 // calls of Lua functions through the one LuaStack.
 
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tessera/core/TSScriptSupport.h"
@@ -86,9 +88,18 @@ public:
     LuaStack* getLuaStack() const { return _stack; }
 
     int getScriptType() override { return kScriptTypeLua; }
+    // From another thread than the engine's own these only note what died; the engine's
+    // thread forgets it at its next forgetDeathsElsewhere.
     void removeScriptObject(Ref* object) override;
     void removeScriptPlainObject(void* object) override;
     void removeScriptHandler(int handler) override;
+    // On the engine's thread: forgets what died on other threads since the last call (the
+    // userdata, fields, handlers and functions of those objects). Every use of the tracking
+    // (an object pushed, a handler looked up or filed, an object forgotten) calls it first,
+    // so a userdata or handler of an object that died elsewhere never reaches one born
+    // later at its address. Costs one atomic load when nothing died elsewhere; nothing on
+    // another thread or without an engine.
+    static void forgetDeathsElsewhere();
     int duplicateScriptHandler(int handler) override;
     int executeString(const char* code) override;
     int executeScriptFile(const char* path) override;
@@ -110,8 +121,21 @@ public:
                                        const std::function<void(lua_State*, int)>& reader);
 
 private:
+    // What died on another thread: an object scripts were given (address and Lua id), a
+    // plain object, or a handler id.
+    struct DeathElsewhere {
+        enum class Kind { Object, PlainObject, Handler } kind;
+        void* address;
+        int id;
+    };
+
     LuaEngine() = default;
     bool init();
+
+    bool onOwnThread() const { return std::this_thread::get_id() == _thread; }
+    void noteDeathElsewhere(const DeathElsewhere& death);
+    void forgetNotedDeaths();
+    void forget(const DeathElsewhere& death);
 
     int handleNodeEvent(void* data);
     int handleMenuClickedEvent(void* data);
@@ -135,6 +159,10 @@ private:
     int handleEventCustom(void* data);
 
     LuaStack* _stack = nullptr;  // retained
+    std::thread::id _thread;     // the one that made the engine and its state
+    std::mutex _deathsMutex;     // guards _deaths
+    std::vector<DeathElsewhere> _deaths;
+    bool _forgetting = false;
 };
 
 } // namespace tessera

@@ -30,6 +30,8 @@ ScriptHandlerMgr::~ScriptHandlerMgr() = default;
 
 void ScriptHandlerMgr::registerScriptHandler(void* object, int handler, HandlerType type) {
     if (object == nullptr) return;
+    // Handlers of an object that died on another thread at this address go first.
+    LuaEngine::forgetDeathsElsewhere();
     unregisterScriptHandler(object, type);
     _mapObjectHandlers[object].emplace_back(type, handler);
 }
@@ -49,7 +51,9 @@ void ScriptHandlerMgr::unregisterScriptHandler(void* object, HandlerType type) {
 }
 
 int ScriptHandlerMgr::findScriptHandler(void* object, HandlerType type) {
-    if (object == nullptr || _mapObjectHandlers.empty()) return 0;
+    if (object == nullptr) return 0;
+    LuaEngine::forgetDeathsElsewhere();
+    if (_mapObjectHandlers.empty()) return 0;
     auto found = _mapObjectHandlers.find(object);
     if (found == _mapObjectHandlers.end()) return 0;
     for (const HandlerPair& pair : found->second) {
@@ -69,6 +73,7 @@ void ScriptHandlerMgr::removeObjectAllHandlers(void* object) {
 }
 
 ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomScriptHandler(void* object, int handler) {
+    LuaEngine::forgetDeathsElsewhere();
     VecHandlerPairs& pairs = _mapObjectHandlers[object];
     HandlerType type = HandlerType::CustomFirst;
     if (!pairs.empty()) type = static_cast<HandlerType>(static_cast<int>(pairs.back().first) + 1);

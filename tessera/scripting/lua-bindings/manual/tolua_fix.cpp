@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "tessera/core/TSRef.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
 namespace tessera {
 
@@ -77,6 +78,8 @@ int toluafix_push_ref_object(lua_State* L, int refid, int* luaId, void* object, 
         lua_pushnil(L);
         return -1;
     }
+    // An object that died on another thread at this address is forgotten first.
+    tessera::LuaEngine::forgetDeathsElsewhere();
     const char* typeName = tessera::luaTypeNameOf(static_cast<tessera::Ref*>(object), fallbackType);
     // tolua++ cannot push a type nobody declared; fall back, else give nil.
     if (!isDeclaredType(L, typeName)) typeName = fallbackType;
