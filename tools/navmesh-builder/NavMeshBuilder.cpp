@@ -93,11 +93,12 @@ bool parseInteger(const std::string& text, long long& value) {
     return true;
 }
 
-// The vertex index of i, i/t, i//n or i/t/n; the texture and normal indices are not used, but
-// must be integers where they are written.
-bool parseFaceVertex(const std::string& word, long long& index) {
+// The vertex index of i, i/t, i//n or i/t/n, and its text; the texture and normal indices are
+// not used, but must be integers where they are written.
+bool parseFaceVertex(const std::string& word, long long& index, std::string& text) {
     const size_t first = word.find('/');
-    if (!parseInteger(word.substr(0, first), index)) return false;
+    text = word.substr(0, first);
+    if (!parseInteger(text, index)) return false;
     if (first == std::string::npos) return true;
     const size_t second = word.find('/', first + 1);
     long long unused = 0;
@@ -110,6 +111,7 @@ bool parseFaceVertex(const std::string& word, long long& index) {
 struct ForwardIndex {
     long long index;
     int line;
+    std::string text;
 };
 
 bool readObjLine(const std::vector<std::string>& words, int line, Geometry& geometry, std::vector<int>& face,
@@ -136,7 +138,8 @@ bool readObjLine(const std::vector<std::string>& words, int line, Geometry& geom
     face.clear();
     for (size_t i = 1; i < words.size(); ++i) {
         long long index = 0;
-        if (!parseFaceVertex(words[i], index)) {
+        std::string text;
+        if (!parseFaceVertex(words[i], index, text)) {
             error = "face vertex \"" + words[i] + "\" is not one of i, i/t, i//n and i/t/n";
             return false;
         }
@@ -146,14 +149,14 @@ bool readObjLine(const std::vector<std::string>& words, int line, Geometry& geom
         }
         if (index < 0) {
             if (index < -read) {
-                error = "face index " + std::to_string(index) + " reaches before the first of the " +
+                error = "face index " + text + " reaches before the first of the " +
                         std::to_string(read) + " vertices read so far";
                 return false;
             }
             index += read;
         } else {
             // Vertices may follow the faces that name them.
-            if (index > read) forward.push_back({index, line});
+            if (index > read) forward.push_back({index, line, text});
             index = index > INT_MAX ? 0 : index - 1;
         }
         face.push_back(static_cast<int>(index));
@@ -368,7 +371,7 @@ bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string
     const long long count = static_cast<long long>(geometry.verts.size() / 3);
     for (const ForwardIndex& f : forward) {
         if (f.index > count) {
-            error = "line " + std::to_string(f.line) + ": face index " + std::to_string(f.index) + " is past the " +
+            error = "line " + std::to_string(f.line) + ": face index " + f.text + " is past the " +
                     std::to_string(count) + " vertices";
             return false;
         }
