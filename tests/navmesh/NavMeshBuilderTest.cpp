@@ -78,12 +78,13 @@ std::string upQuad(float x0, float z0, float x1, float z1, float y, int first) {
     return text;
 }
 
-// `levels` floors 2.5 m apart, each of `pieces` 3 m squares 0.6 m apart along x.
-std::string stackedFloors(int levels, int pieces) {
+// `levels` floors 2.5 m apart, each of `pieces` pieces `length` m by 3 m, 0.6 m apart along x.
+std::string stackedFloors(int levels, int pieces, float length = 3) {
     std::string text;
     for (int level = 0; level < levels; ++level) {
         for (int piece = 0; piece < pieces; ++piece) {
-            text += upQuad(piece * 3.6f, 0, piece * 3.6f + 3, 3, level * 2.5f, (level * pieces + piece) * 4 + 1);
+            const float x = piece * (length + 0.6f);
+            text += upQuad(x, 0, x + length, 3, level * 2.5f, (level * pieces + piece) * 4 + 1);
         }
     }
     return text;
@@ -295,30 +296,13 @@ TEST_F(NavMeshBuilderTest, FloorAtTheCoordinateBoundBuilds) {
 // tiles, being more, are not tried. The refusal gives the count and the smallest size whose
 // count the engine takes, which then builds.
 TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
-    // 1,000 km square, with five floors stacked over its corner: a tile built there would say
-    // it keeps four of them.
-    const std::string plane = _dir.path() + "/plane.obj";
-    writeAll(plane, "v 0 0 0\nv 1e6 0 0\nv 1e6 0 1e6\nv 0 0 1e6\nf 1 4 3 2\n" + stackedFloors(5, 1));
-    const std::string set = _dir.path() + "/plane.bin";
-    const BuilderRun huge = runBuilder({plane, set});
-    EXPECT_EQ(huge.exitCode, 1);
-    EXPECT_NE(huge.output.find("navmesh-builder: tiles of 48 cells: the set's parameters: room for 2147483647 tiles in "
-                               "the mesh and 2147483647 in the cache, where 1 to 65536 are read (69445 x 69445 tiles)"),
-              std::string::npos)
-        << huge.output;
-    EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
-              std::string::npos)
-        << huge.output;
-    EXPECT_EQ(huge.output.find("layers; the lowest 4 are kept"), std::string::npos) << huge.output;
-    EXPECT_EQ(huge.output.find("tiles of 40 cells"), std::string::npos) << huge.output;
-    EXPECT_FALSE(fileExists(set));
-
     // 16,385 tiles of 8 cells in a row, where the engine reads 16,384 (of four layers each),
-    // the same floors over its corner.
+    // with five floors stacked over its first: a tile built there says it keeps four of them.
     const std::string strip = _dir.path() + "/strip.obj";
     std::string text = upQuad(0, 0, 39324, 2.4f, 0, 1);
     for (int level = 1; level < 5; ++level) text += upQuad(0, 0, 2.4f, 2.4f, level * 2.5f, level * 4 + 1);
     writeAll(strip, text);
+    const std::string set = _dir.path() + "/tiles.bin";
     const BuilderRun over = runBuilder({strip, set, "8"});
     EXPECT_EQ(over.exitCode, 1);
     EXPECT_EQ(over.output.find("layers; the lowest 4 are kept"), std::string::npos) << over.output;
@@ -329,10 +313,30 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_NE(over.output.find("the smallest tiles whose set's parameters the engine takes are of 9 cells"),
               std::string::npos)
         << over.output;
+    EXPECT_FALSE(fileExists(set));
     const BuilderRun fits = runBuilder({strip, set, "9"});
     EXPECT_EQ(fits.exitCode, 0) << fits.output;
     EXPECT_NE(fits.output.find("tile 0,0 has 5 layers; the lowest 4 are kept"), std::string::npos) << fits.output;
     EXPECT_NE(fits.output.find(set + ": 14565 x 1 tiles of 9 cells, 14568 layers"), std::string::npos) << fits.output;
+    std::remove(set.c_str());
+
+    // A 1,000 km square, the same floors over its corner, in no tile size the engine reads.
+    // Built tile by tile it would take days: a minute of processor time ends that.
+    const std::string plane = _dir.path() + "/plane.obj";
+    writeAll(plane, stackedFloors(5, 1) + upQuad(0, 0, 1e6f, 1e6f, 0, 21));
+    const BuilderRun huge = runBuilder({plane, set}, "ulimit -t 60; ");
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_NE(huge.output.find("navmesh-builder: tiles of 48 cells: the set's parameters: room for 2147483647 tiles in "
+                               "the mesh and 2147483647 in the cache, where 1 to 65536 are read (69445 x 69445 tiles)"),
+              std::string::npos)
+        << huge.output;
+    EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
+              std::string::npos)
+        << huge.output;
+    EXPECT_EQ(huge.output.find("layers; the lowest 4 are kept"), std::string::npos) << huge.output;
+    // Smaller tiles are only more of them.
+    EXPECT_EQ(huge.output.find("tiles of 40 cells"), std::string::npos) << huge.output;
+    EXPECT_FALSE(fileExists(set));
 }
 
 // Where Recast's layer pass fails at the asked size (here a roof over 64 platforms: more
@@ -367,24 +371,27 @@ TEST_F(NavMeshBuilderTest, RowsCrossingMoreFloorsThanRecastHoldsStepDown) {
     struct Case {
         int levels;
         int pieces;
+        float length;
         const char* size;
         const char* said;
     };
     const Case cases[] = {
         // Tiles of 48 cells have rows of 58 with their border.
-        {58, 1, "48", ": 1 x 1 tiles of 48 cells, 4 layers"},
-        {59, 1, "48", "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 "
+        {58, 1, 3, "48", ": 1 x 1 tiles of 48 cells, 4 layers"},
+        // Across a tile seam: the pieces a row crosses in the next tile's border are not its own.
+        {30, 1, 28.8f, "48", ": 2 x 1 tiles of 48 cells, 8 layers"},
+        {59, 1, 3, "48", "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 "
                       "Recast's layer pass holds at this size"},
-        {59, 1, "64", ": 1 x 1 tiles of 64 cells, 4 layers"},
+        {59, 1, 3, "64", ": 1 x 1 tiles of 64 cells, 4 layers"},
         // Rows of 265 cells, but numbers up to 254.
-        {52, 5, "255", "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 "
+        {52, 5, 3, "255", "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 "
                        "Recast's layer pass holds at this size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
         const std::string geometry = _dir.path() + "/stacked.obj";
         const std::string set = _dir.path() + "/stacked.bin";
-        writeAll(geometry, stackedFloors(c.levels, c.pieces));
+        writeAll(geometry, stackedFloors(c.levels, c.pieces, c.length));
         const BuilderRun run = runBuilder({geometry, set, c.size});
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(run.exitCode, c.said[0] == ':' ? 0 : 1) << run.output;
