@@ -364,10 +364,11 @@ TEST_F(NavMeshBuilderTest, RecastFailureStepsDown) {
     EXPECT_EQ(log.all(), std::vector<std::string>());
 }
 
-// Recast's layer pass numbers the pieces of floor a row of cells crosses in a byte, in a
-// table as long as the row: past either it writes outside the table or reads what it never
-// wrote. Such a tile fails at that size; larger tiles have longer rows.
-TEST_F(NavMeshBuilderTest, RowsCrossingMoreFloorsThanRecastHoldsStepDown) {
+// Recast counts in bytes without checking. Its layer pass numbers the pieces of floor a row
+// of cells crosses, in a table as long as the row: past either it writes outside the table or
+// reads what it never wrote. Its compact height field counts a column's walkable spans: a
+// 256th wraps the count. Such a tile fails at that size; larger tiles have longer rows.
+TEST_F(NavMeshBuilderTest, TilesPastRecastsCountsStepDown) {
     struct Case {
         int levels;
         int pieces;
@@ -384,6 +385,10 @@ TEST_F(NavMeshBuilderTest, RowsCrossingMoreFloorsThanRecastHoldsStepDown) {
                       "Recast's layer pass holds at this size"},
         {59, 1, 3, "64", ": 1 x 1 tiles of 64 cells, 4 layers"},
         // Rows of 265 cells, but numbers up to 254.
+        // Above the 63rd floor spans are not joined, and erosion takes them.
+        {255, 1, 3, "80", ": 1 x 1 tiles of 80 cells, 4 layers"},
+        {256, 1, 3, "80", "tiles of 80 cells: tile 0,0: a column of its cells holds 256 walkable spans, more than the "
+                          "255 Recast's compact height field counts"},
         {52, 5, 3, "255", "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 "
                        "Recast's layer pass holds at this size"},
     };

@@ -214,6 +214,21 @@ int mostRunsInARow(const rcCompactHeightfield& chf, int borderSize) {
     return most;
 }
 
+// Recast's compact height field counts the walkable spans of a column in a byte: a 256th
+// (floors stacked that deep) wraps the count, and the column loses its lowest floors. Answers
+// the most walkable spans in a column.
+int mostWalkableSpans(const rcHeightfield& solid) {
+    int most = 0;
+    for (int i = 0; i < solid.width * solid.height; ++i) {
+        int count = 0;
+        for (const rcSpan* span = solid.spans[i]; span != nullptr; span = span->next) {
+            if (span->area != RC_NULL_AREA) ++count;
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
 // Rasterises tile tx,ty (with its border) and appends its layers to the set.
 bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, int tx, int ty, TileSet& set,
                const Notes& note, std::string& error) {
@@ -241,6 +256,12 @@ bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, in
     rcFilterLowHangingWalkableObstacles(&ctx, tcfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, tcfg.walkableHeight, tcfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, tcfg.walkableHeight, *solid);
+    const int spans = mostWalkableSpans(*solid);
+    if (spans > 255) {
+        error = "a column of its cells holds " + std::to_string(spans) +
+                " walkable spans, more than the 255 Recast's compact height field counts";
+        return false;
+    }
     CompactHeightfield chf(rcAllocCompactHeightfield());
     if (!chf || !rcBuildCompactHeightfield(&ctx, tcfg.walkableHeight, tcfg.walkableClimb, *solid, *chf)) {
         error = "no compact height field";
