@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
+#include "NavMeshBuilder.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
@@ -188,19 +189,19 @@ TEST_F(NavMeshBuilderTest, NothingWalkableMakesASetWithoutTiles) {
 // The floor with its block written the other ways OBJ allows: indices counted back from the
 // last vertex read, texture and normal indices beside them, statements the builder does not
 // use, comments, CRLF line ends and tabs, a w after x, y and z, faces before their vertices.
-// Each reads as the same geometry, so the sets are the same to the byte.
+// Each reads as the same geometry, and builds the same set to the byte.
 TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
     const std::string floorVerts = "v -6 0 -6\nv 6 0 -6\nv 6 0 6\nv -6 0 6\n";
     const std::string blockVerts = "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv -1 2 -1\nv 1 2 -1\nv 1 2 1\nv -1 2 1\n";
     const std::string blockFaces = "f 9 12 11 10\nf 5 6 10 9\nf 6 7 11 10\nf 7 8 12 11\nf 8 5 9 12\n";
+    const std::string relative = floorVerts + "f -4 -1 -2 -3\n" + blockVerts +
+                                 "f -4 -1 -2 -3\nf -8 -7 -3 -4\nf -7 -6 -2 -3\nf -6 -5 -1 -2\nf -5 -8 -4 -1\n";
     struct Case {
         const char* name;
         std::string text;
     };
     const Case cases[] = {
-        {"relative indices",
-         floorVerts + "f -4 -1 -2 -3\n" + blockVerts +
-             "f -4 -1 -2 -3\nf -8 -7 -3 -4\nf -7 -6 -2 -3\nf -6 -5 -1 -2\nf -5 -8 -4 -1\n"},
+        {"relative indices", relative},
         {"texture and normal indices, other statements, comments",
          "# floor and block\r\nmtllib floor.mtl\r\no floor\r\nv -6 0 -6 1\r\nv\t6 0 -6\r\nv 6 0 6\r\nv -6 0 6\r\n"
          "vt 0 0\r\nvn 0 1 0\r\ng floor\r\nusemtl stone\r\ns off\r\nf 1/1 4/1 3/1 2/1 # the floor\r\n\r\n" +
@@ -209,28 +210,38 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
              "f\t7//1\t8//1\t12//1\t11//1\nf 8 5 9 12   \n"},
         {"faces before their vertices", "f 1 4 3 2\n" + blockFaces + floorVerts + blockVerts},
     };
-    const std::string plainSet = _dir.path() + "/plain.bin";
-    const BuilderRun plain = runBuilder({navFixture("floor_block.obj"), plainSet, "16"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.output;
-    const std::string expected = readAll(plainSet);
-    ASSERT_GT(expected.size(), 92u);
+    const std::string plainText = readAll(navFixture("floor_block.obj"));
+    navbuild::Geometry plain;
+    std::string error;
+    ASSERT_TRUE(navbuild::readObj(plainText.data(), plainText.size(), plain, error)) << error;
+    ASSERT_EQ(plain.verts.size(), 36u);
+    ASSERT_EQ(plain.tris.size(), 36u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string geometry = _dir.path() + "/forms.obj";
-        const std::string set = _dir.path() + "/forms.bin";
-        writeAll(geometry, c.text);
-        const BuilderRun run = runBuilder({geometry, set, "16"});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_TRUE(readAll(set) == expected);
+        navbuild::Geometry geometry;
+        ASSERT_TRUE(navbuild::readObj(c.text.data(), c.text.size(), geometry, error)) << error;
+        EXPECT_EQ(geometry.verts, plain.verts);
+        EXPECT_EQ(geometry.tris, plain.tris);
     }
+
+    const std::string plainSet = _dir.path() + "/plain.bin";
+    const BuilderRun plainRun = runBuilder({navFixture("floor_block.obj"), plainSet, "16"});
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
+    const std::string geometry = _dir.path() + "/relative.obj";
+    const std::string set = _dir.path() + "/relative.bin";
+    writeAll(geometry, relative);
+    const BuilderRun run = runBuilder({geometry, set, "16"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GT(readAll(set).size(), 92u);
+    EXPECT_TRUE(readAll(set) == readAll(plainSet));
 }
 
 // A malformed file is refused with its line and the reason, before anything is built: the
-// older set stays as it was.
+// builder exits 1 and the older set stays as it was.
 TEST_F(NavMeshBuilderTest, MalformedObjRefusedWithItsLine) {
     struct Case {
         std::string text;
-        const char* said;  // after "cannot read <path>: "
+        const char* said;
     };
     const std::string tri = "v 0 0 0\nv 3 0 0\nv 3 0 3\n";
     const Case cases[] = {
@@ -246,26 +257,44 @@ TEST_F(NavMeshBuilderTest, MalformedObjRefusedWithItsLine) {
          "line 3: face index -3 reaches before the first of the 2 vertices read so far"},
         {"v nan 0 0\n" + tri + "f 1 2 3\n", "line 1: coordinate nan is not finite"},
         {tri + "v 0 -inf 0\nf 1 2 3\n", "line 4: coordinate -inf is not finite"},
-        {tri + "v 0 0 1e39\nf 1 2 3\n", "line 4: coordinate 1e39 is past 1048576 m from the origin"},
+        {tri + "v 0 0 1e39\nf 1 2 3\n",
+         "line 4: coordinate 1e39 is past 1048576 m from the origin, where floats are too coarse for 0.3 m cells"},
         // Float steps are 1/8 m from 1048576 m on; Recast's cells are 0.3 m.
-        {tri + "v 1048576.125 0 0\nf 1 2 3\n", "line 4: coordinate 1048576.125 is past 1048576 m from the origin"},
-        {"v 1e7 0 1e7\nv 10000003 0 1e7\nv 10000003 0 10000003\nf 1 3 2\n",
-         "line 1: coordinate 1e7 is past 1048576 m from the origin"},
+        {tri + "v 1048576.125 0 0\nf 1 2 3\n",
+         "line 4: coordinate 1048576.125 is past 1048576 m from the origin, where floats are too coarse for 0.3 m cells"},
+        {tri + "v 0 -1048576.125 0\nf 1 2 3\n",
+         "line 4: coordinate -1048576.125 is past 1048576 m from the origin, where floats are too coarse for 0.3 m "
+         "cells"},
         {tri + "v 1 2\nf 1 2 3\n", "line 4: a vertex of 2 coordinates, where x, y and z are needed"},
         {tri + "v 1 2,5 3\nf 1 2 3\n", "line 4: coordinate \"2,5\" is not a number"},
         {tri + "f 1 2\n", "line 4: a face of 2 vertices, where at least 3 are needed"},
         {tri + "f 1/1/1/1 2 3\n", "line 4: face vertex \"1/1/1/1\" is not one of i, i/t, i//n and i/t/n"},
-        {tri + "f 1// 2 3\n", "line 4: face vertex \"1//\" is not one of"},
-        {tri + "f 1/ 2 3\n", "line 4: face vertex \"1/\" is not one of"},
-        {tri + "f 1/x 2 3\n", "line 4: face vertex \"1/x\" is not one of"},
-        {tri + "f /1 2 3\n", "line 4: face vertex \"/1\" is not one of"},
-        {tri + "f 1.5 2 3\n", "line 4: face vertex \"1.5\" is not one of"},
+        {tri + "f 1// 2 3\n", "line 4: face vertex \"1//\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1/ 2 3\n", "line 4: face vertex \"1/\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1/x 2 3\n", "line 4: face vertex \"1/x\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f /1 2 3\n", "line 4: face vertex \"/1\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1.5 2 3\n", "line 4: face vertex \"1.5\" is not one of i, i/t, i//n and i/t/n"},
         {tri, "no faces"},
     };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        navbuild::Geometry geometry;
+        std::string error;
+        EXPECT_FALSE(navbuild::readObj(c.text.data(), c.text.size(), geometry, error));
+        EXPECT_EQ(error, c.said);
+    }
+
+    // The command, for a floor placed 10,000 km out (which aborted it) and a face past the
+    // vertices (which read outside them).
     const std::string set = _dir.path() + "/kept.bin";
     writeAll(set, "an older set");
     const std::string geometry = _dir.path() + "/malformed.obj";
-    for (const Case& c : cases) {
+    const Case commands[] = {
+        {"v 1e7 0 1e7\nv 10000003 0 1e7\nv 10000003 0 10000003\nv 1e7 0 10000003\nf 1 4 3 2\n",
+         "line 1: coordinate 1e7 is past 1048576 m from the origin"},
+        {tri + "f 1 2 9\n", "line 4: face index 9 is past the 3 vertices"},
+    };
+    for (const Case& c : commands) {
         SCOPED_TRACE(c.said);
         writeAll(geometry, c.text);
         const BuilderRun run = runBuilder({geometry, set});
@@ -373,34 +402,47 @@ TEST_F(NavMeshBuilderTest, TilesPastRecastsCountsStepDown) {
         int levels;
         int pieces;
         float length;
-        const char* size;
+        int asked;
+        int built;  // 0: no size serves
+        size_t layers;
         const char* said;
     };
     const Case cases[] = {
         // Tiles of 48 cells have rows of 58 with their border.
-        {58, 1, 3, "48", ": 1 x 1 tiles of 48 cells, 4 layers"},
+        {58, 1, 3, 48, 48, 4, "tile 0,0 has 58 layers; the lowest 4 are kept"},
+        {59, 1, 3, 48, 0, 0,
+         "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 Recast's layer "
+         "pass holds at this size"},
+        {59, 1, 3, 64, 64, 4, "tile 0,0 has 59 layers; the lowest 4 are kept"},
         // Across a tile seam: the pieces a row crosses in the next tile's border are not its own.
-        {30, 1, 28.8f, "48", ": 2 x 1 tiles of 48 cells, 8 layers"},
-        {59, 1, 3, "48", "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 "
-                      "Recast's layer pass holds at this size"},
-        {59, 1, 3, "64", ": 1 x 1 tiles of 64 cells, 4 layers"},
+        {30, 1, 28.8f, 48, 48, 8, "tile 1,0 has 30 layers; the lowest 4 are kept"},
         // Rows of 265 cells, but numbers up to 254.
+        {52, 5, 3, 255, 0, 0,
+         "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 Recast's "
+         "layer pass holds at this size"},
         // Above the 63rd floor spans are not joined, and erosion takes them.
-        {255, 1, 3, "80", ": 1 x 1 tiles of 80 cells, 4 layers"},
-        {256, 1, 3, "80", "tiles of 80 cells: tile 0,0: a column of its cells holds 256 walkable spans, more than the "
-                          "255 Recast's compact height field counts"},
-        {52, 5, 3, "255", "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 "
-                       "Recast's layer pass holds at this size"},
+        {255, 1, 3, 80, 80, 4, "tile 0,0 has 63 layers; the lowest 4 are kept"},
+        {256, 1, 3, 80, 0, 0,
+         "tiles of 80 cells: tile 0,0: a column of its cells holds 256 walkable spans, more than the 255 Recast's "
+         "compact height field counts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
-        const std::string geometry = _dir.path() + "/stacked.obj";
-        const std::string set = _dir.path() + "/stacked.bin";
-        writeAll(geometry, stackedFloors(c.levels, c.pieces, c.length));
-        const BuilderRun run = runBuilder({geometry, set, c.size});
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-        EXPECT_EQ(run.exitCode, c.said[0] == ':' ? 0 : 1) << run.output;
-        std::remove(set.c_str());
+        const std::string text = stackedFloors(c.levels, c.pieces, c.length);
+        navbuild::Geometry geometry;
+        std::string error;
+        ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+        navbuild::TileSet set;
+        int size = 0;
+        std::string notes;
+        const bool built = navbuild::buildLoadableSet(geometry, c.asked, set, size,
+                                                      [&notes](const std::string& note) { notes += note + "\n"; });
+        EXPECT_NE(notes.find(c.said), std::string::npos) << notes;
+        EXPECT_EQ(built, c.built != 0) << notes;
+        if (built) {
+            EXPECT_EQ(size, c.built);
+            EXPECT_EQ(set.layers.size(), c.layers);
+        }
     }
 }
 
