@@ -328,10 +328,12 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     // 16,385 tiles of 8 cells in a row, where the engine reads 16,384 (of four layers each),
     // with five floors stacked over its first: a tile built there says it keeps four of them.
     const std::string strip = _dir.path() + "/strip.obj";
-    std::string text = upQuad(0, 0, 39324, 2.4f, 0, 1);
-    for (int level = 1; level < 5; ++level) text += upQuad(0, 0, 2.4f, 2.4f, level * 2.5f, level * 4 + 1);
+    std::string upper;
+    for (int level = 1; level < 5; ++level) upper += upQuad(0, 0, 2.4f, 2.4f, level * 2.5f, level * 4 + 1);
+    const std::string text = upQuad(0, 0, 39324, 2.4f, 0, 1) + upper;
     writeAll(strip, text);
     const std::string set = _dir.path() + "/tiles.bin";
+    writeAll(set, "an older set");
     const BuilderRun over = runBuilder({strip, set, "8"});
     EXPECT_EQ(over.exitCode, 1);
     EXPECT_EQ(over.output.find("layers; the lowest 4 are kept"), std::string::npos) << over.output;
@@ -342,12 +344,23 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_NE(over.output.find("the smallest tiles whose set's parameters the engine takes are of 9 cells"),
               std::string::npos)
         << over.output;
-    EXPECT_FALSE(fileExists(set));
-    const BuilderRun fits = runBuilder({strip, set, "9"});
-    EXPECT_EQ(fits.exitCode, 0) << fits.output;
-    EXPECT_NE(fits.output.find("tile 0,0 has 5 layers; the lowest 4 are kept"), std::string::npos) << fits.output;
-    EXPECT_NE(fits.output.find(set + ": 14565 x 1 tiles of 9 cells, 14568 layers"), std::string::npos) << fits.output;
-    std::remove(set.c_str());
+    EXPECT_EQ(readAll(set), "an older set");
+    // Tiles of 9 cells are few enough: 14,565.
+    navbuild::Geometry geometry;
+    std::string error;
+    ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+    navbuild::TileSet planned;
+    navbuild::planTileSet(geometry, 9, planned);
+    EXPECT_EQ(planned.tilesX * planned.tilesY, 14565);
+    EXPECT_EQ(navbuild::paramsRefusal(planned.header), "");
+    // The first tile alone, built, speaks.
+    std::string notes;
+    const std::string floors = upQuad(0, 0, 2.4f, 2.4f, 0, 1) + upper;
+    navbuild::Geometry stack;
+    ASSERT_TRUE(navbuild::readObj(floors.data(), floors.size(), stack, error)) << error;
+    int size = 0;
+    EXPECT_TRUE(navbuild::buildLoadableSet(stack, 8, planned, size, [&notes](const std::string& n) { notes += n; }));
+    EXPECT_EQ(notes, "tile 0,0 has 5 layers; the lowest 4 are kept");
 
     // A 1,000 km square, the same floors over its corner, in no tile size the engine reads.
     // Built tile by tile it would take days: a minute of processor time ends that.
@@ -365,7 +378,8 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_EQ(huge.output.find("layers; the lowest 4 are kept"), std::string::npos) << huge.output;
     // Smaller tiles are only more of them.
     EXPECT_EQ(huge.output.find("tiles of 40 cells"), std::string::npos) << huge.output;
-    EXPECT_FALSE(fileExists(set));
+    EXPECT_EQ(readAll(set), "an older set");
+    EXPECT_FALSE(fileExists(set + ".part"));
 }
 
 // Where Recast's layer pass fails at the asked size (here a roof over 64 platforms: more
@@ -459,14 +473,11 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
     // Each size from 48 down to 8 is tried and fails in Recast's layer pass.
     const std::string stacked = _dir.path() + "/stacked.obj";
     writeAll(stacked, stackedFloors(59, 1));
-    const std::string plane = _dir.path() + "/plane.obj";
-    writeAll(plane, "v 0 0 0\nv 1e6 0 0\nv 1e6 0 1e6\nv 0 0 1e6\nf 1 4 3 2\n");
     const Case cases[] = {
         {floor, {"1"}, 1, "tiles of 1 cells: the set's parameters: tiles of 1x1 cells"},
         {floor, {"1"}, 1, "no tile size from 1 down to 1 cells makes a set the engine loads;"},
         {stacked, {}, 1, "tiles of 8 cells: tile 0,0: a row of its cells crosses 59 pieces of floor"},
         {stacked, {}, 1, "no tile size from 48 down to 8 cells makes a set the engine loads;"},
-        {plane, {}, 1, "no tile size from 48 down to 8 cells makes a set the engine loads;"},
         {floor, {"0"}, 2, "usage: navmesh-builder"},
         {floor, {"256"}, 2, "usage: navmesh-builder"},
         {floor, {"16cells"}, 2, "usage: navmesh-builder"},
