@@ -81,7 +81,7 @@ bool parseCoordinate(const std::string& word, float& value, std::string& error) 
     return true;
 }
 
-// A whole decimal integer, with its sign; one past the long long range reads as its end.
+// A whole decimal integer, with its sign; past the long long range it reads as the range's end.
 bool parseInteger(const std::string& text, long long& value) {
     if (text.empty()) return false;
     size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
