@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "support/TempDir.h"
+#include "NavMeshBuilder.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
@@ -30,9 +32,10 @@ struct BuilderRun {
     std::string output;  // stdout and stderr together
 };
 
-// The repository's set builder, run as a user runs it.
-BuilderRun runBuilder(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + TESSERA_NAVMESH_BUILDER + "'";
+// The repository's set builder, run as a user runs it (after `shell`, commands for the shell
+// that starts it).
+BuilderRun runBuilder(const std::vector<std::string>& args, const std::string& shell = "") {
+    std::string command = shell + "'" + TESSERA_NAVMESH_BUILDER + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " 2>&1";
     BuilderRun run;
@@ -65,6 +68,27 @@ bool pathReaches(NavMesh* mesh, const Vec3& from, const Vec3& to, int* polys = n
     if (polys != nullptr) *polys = count;
     return dtStatusSucceed(status) && !dtStatusDetail(status, DT_PARTIAL_RESULT) && count > 0 &&
            path[count - 1] == endRef;
+}
+
+// A quad facing up over x0..x1, z0..z1 at height y, as OBJ rows; its vertices are numbered
+// from `first`.
+std::string upQuad(float x0, float z0, float x1, float z1, float y, int first) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "v %.9g %.9g %.9g\nv %.9g %.9g %.9g\nv %.9g %.9g %.9g\nv %.9g %.9g %.9g\nf %d %d %d %d\n", x0, y, z0, x1,
+                  y, z0, x1, y, z1, x0, y, z1, first, first + 3, first + 2, first + 1);
+    return text;
+}
+
+// `levels` floors 2.5 m apart, each of `pieces` pieces `length` m by 3 m, 0.6 m apart along x.
+std::string stackedFloors(int levels, int pieces, float length = 3) {
+    std::string text;
+    for (int level = 0; level < levels; ++level) {
+        for (int piece = 0; piece < pieces; ++piece) {
+            const float x = piece * (length + 0.6f);
+            text += upQuad(x, 0, x + length, 3, level * 2.5f, (level * pieces + piece) * 4 + 1);
+        }
+    }
+    return text;
 }
 
 class NavMeshBuilderTest : public SceneFrame {
@@ -162,28 +186,308 @@ TEST_F(NavMeshBuilderTest, NothingWalkableMakesASetWithoutTiles) {
     EXPECT_EQ(walker->getPosition3D(), Vec3(1, 0, 1));
 }
 
+// The floor with its block written the other ways OBJ allows: indices counted back from the
+// last vertex read, texture and normal indices beside them, statements the builder does not
+// use, comments, CRLF line ends and tabs, a w after x, y and z, faces before their vertices.
+// Each reads as the same geometry, and builds the same set to the byte.
+TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
+    const std::string floorVerts = "v -6 0 -6\nv 6 0 -6\nv 6 0 6\nv -6 0 6\n";
+    const std::string blockVerts = "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv -1 2 -1\nv 1 2 -1\nv 1 2 1\nv -1 2 1\n";
+    const std::string blockFaces = "f 9 12 11 10\nf 5 6 10 9\nf 6 7 11 10\nf 7 8 12 11\nf 8 5 9 12\n";
+    const std::string relative = floorVerts + "f -4 -1 -2 -3\n" + blockVerts +
+                                 "f -4 -1 -2 -3\nf -8 -7 -3 -4\nf -7 -6 -2 -3\nf -6 -5 -1 -2\nf -5 -8 -4 -1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"relative indices", relative},
+        {"texture and normal indices, other statements, comments",
+         "# floor and block\r\nmtllib floor.mtl\r\no floor\r\nv -6 0 -6 1\r\nv\t6 0 -6\r\nv 6 0 6\r\nv -6 0 6\r\n"
+         "vt 0 0\r\nvn 0 1 0\r\ng floor\r\nusemtl stone\r\ns off\r\nf 1/1 4/1 3/1 2/1 # the floor\r\n\r\n" +
+             blockVerts +
+             "l 1 2\nf 9//1 12//1 11//1 10//1\nf 5/1/1 6/1/1 10/1/1 9/1/1\nf 6/1 7/1 11/1 10/1\n"
+             "f\t7//1\t8//1\t12//1\t11//1\nf 8 5 9 12   \n"},
+        {"faces before their vertices", "f 1 4 3 2\n" + blockFaces + floorVerts + blockVerts},
+    };
+    const std::string plainText = readAll(navFixture("floor_block.obj"));
+    navbuild::Geometry plain;
+    std::string error;
+    ASSERT_TRUE(navbuild::readObj(plainText.data(), plainText.size(), plain, error)) << error;
+    ASSERT_EQ(plain.verts.size(), 36u);
+    ASSERT_EQ(plain.tris.size(), 36u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navbuild::Geometry geometry;
+        ASSERT_TRUE(navbuild::readObj(c.text.data(), c.text.size(), geometry, error)) << error;
+        EXPECT_EQ(geometry.verts, plain.verts);
+        EXPECT_EQ(geometry.tris, plain.tris);
+    }
+
+    const std::string plainSet = _dir.path() + "/plain.bin";
+    const BuilderRun plainRun = runBuilder({navFixture("floor_block.obj"), plainSet, "16"});
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
+    const std::string geometry = _dir.path() + "/relative.obj";
+    const std::string set = _dir.path() + "/relative.bin";
+    writeAll(geometry, relative);
+    const BuilderRun run = runBuilder({geometry, set, "16"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GT(readAll(set).size(), 92u);
+    EXPECT_TRUE(readAll(set) == readAll(plainSet));
+}
+
+// A malformed file is refused with its line and the reason, before anything is built: the
+// builder exits 1 and the older set stays as it was.
+TEST_F(NavMeshBuilderTest, MalformedObjRefusedWithItsLine) {
+    struct Case {
+        std::string text;
+        const char* said;
+    };
+    const std::string tri = "v 0 0 0\nv 3 0 0\nv 3 0 3\n";
+    const Case cases[] = {
+        {"# three vertices\n\n" + tri + "f 1 3 4\n", "line 6: face index 4 is past the 3 vertices"},
+        // Vertices may come after the faces that name them, but must come.
+        {"f 1 3 5\n" + tri + "v 0 0 3\n", "line 1: face index 5 is past the 4 vertices"},
+        {tri + "f 1 3 99999999999999999999\n", "line 4: face index 99999999999999999999 is past the 3 vertices"},
+        {tri + "f 0 2 3\n", "line 4: face index 0, where indices count from 1 (or back from -1)"},
+        {tri + "f -3 -2 -1\nf -1 -2 -4\n",
+         "line 5: face index -4 reaches before the first of the 3 vertices read so far"},
+        // Relative indices count from the vertices read so far, not from all of them.
+        {"v 0 0 0\nv 3 0 0\nf -1 -2 -3\nv 3 0 3\n",
+         "line 3: face index -3 reaches before the first of the 2 vertices read so far"},
+        {"v nan 0 0\n" + tri + "f 1 2 3\n", "line 1: coordinate nan is not finite"},
+        {tri + "v 0 -inf 0\nf 1 2 3\n", "line 4: coordinate -inf is not finite"},
+        {tri + "v 0 0 1e39\nf 1 2 3\n",
+         "line 4: coordinate 1e39 is past 1048576 m from the origin, where floats are too coarse for 0.3 m cells"},
+        // Float steps are 1/8 m from 1048576 m on; Recast's cells are 0.3 m.
+        {tri + "v 1048576.125 0 0\nf 1 2 3\n",
+         "line 4: coordinate 1048576.125 is past 1048576 m from the origin, where floats are too coarse for 0.3 m cells"},
+        {tri + "v 0 -1048576.125 0\nf 1 2 3\n",
+         "line 4: coordinate -1048576.125 is past 1048576 m from the origin, where floats are too coarse for 0.3 m "
+         "cells"},
+        {tri + "v 1 2\nf 1 2 3\n", "line 4: a vertex of 2 coordinates, where x, y and z are needed"},
+        {tri + "v 1 2,5 3\nf 1 2 3\n", "line 4: coordinate \"2,5\" is not a number"},
+        {tri + "f 1 2\n", "line 4: a face of 2 vertices, where at least 3 are needed"},
+        {tri + "f 1/1/1/1 2 3\n", "line 4: face vertex \"1/1/1/1\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1// 2 3\n", "line 4: face vertex \"1//\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1/ 2 3\n", "line 4: face vertex \"1/\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1/x 2 3\n", "line 4: face vertex \"1/x\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f /1 2 3\n", "line 4: face vertex \"/1\" is not one of i, i/t, i//n and i/t/n"},
+        {tri + "f 1.5 2 3\n", "line 4: face vertex \"1.5\" is not one of i, i/t, i//n and i/t/n"},
+        {tri, "no faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        navbuild::Geometry geometry;
+        std::string error;
+        EXPECT_FALSE(navbuild::readObj(c.text.data(), c.text.size(), geometry, error));
+        EXPECT_EQ(error, c.said);
+    }
+
+    // The command, for a floor placed 10,000 km out (which aborted it) and a face past the
+    // vertices (which read outside them).
+    const std::string set = _dir.path() + "/kept.bin";
+    writeAll(set, "an older set");
+    const std::string geometry = _dir.path() + "/malformed.obj";
+    const Case commands[] = {
+        {"v 1e7 0 1e7\nv 10000003 0 1e7\nv 10000003 0 10000003\nv 1e7 0 10000003\nf 1 4 3 2\n",
+         "line 1: coordinate 1e7 is past 1048576 m from the origin"},
+        {tri + "f 1 2 9\n", "line 4: face index 9 is past the 3 vertices"},
+    };
+    for (const Case& c : commands) {
+        SCOPED_TRACE(c.said);
+        writeAll(geometry, c.text);
+        const BuilderRun run = runBuilder({geometry, set});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("navmesh-builder: cannot read " + geometry + ": " + c.said), std::string::npos)
+            << run.output;
+        EXPECT_EQ(readAll(set), "an older set");
+        EXPECT_FALSE(fileExists(set + ".part"));
+    }
+}
+
+// Coordinates up to 1048576 m from the origin make a set on which agents find their way.
+TEST_F(NavMeshBuilderTest, FloorAtTheCoordinateBoundBuilds) {
+    const std::string geometry = _dir.path() + "/far.obj";
+    const std::string set = _dir.path() + "/far.bin";
+    writeAll(geometry, upQuad(1048570, -1048576, 1048576, -1048570, -1048576, 1));
+    const BuilderRun run = runBuilder({geometry, set});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("1 x 1 tiles of 48 cells, 1 layers"), std::string::npos) << run.output;
+    LogCapture log;
+    NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+    EXPECT_TRUE(pathReaches(mesh, Vec3(1048571, -1048576, -1048575), Vec3(1048575, -1048576, -1048571)));
+}
+
+// The tile count is the set header's: it is checked before any tile is built, and smaller
+// tiles, being more, are not tried. The refusal gives the count and the smallest size whose
+// count the engine takes, which then builds.
+TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
+    // 16,385 tiles of 8 cells in a row, where the engine reads 16,384 (of four layers each),
+    // with five floors stacked over its first: a tile built there says it keeps four of them.
+    const std::string strip = _dir.path() + "/strip.obj";
+    std::string upper;
+    for (int level = 1; level < 5; ++level) upper += upQuad(0, 0, 2.4f, 2.4f, level * 2.5f, level * 4 + 1);
+    const std::string text = upQuad(0, 0, 39324, 2.4f, 0, 1) + upper;
+    writeAll(strip, text);
+    const std::string set = _dir.path() + "/tiles.bin";
+    writeAll(set, "an older set");
+    const BuilderRun over = runBuilder({strip, set, "8"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_EQ(over.output.find("layers; the lowest 4 are kept"), std::string::npos) << over.output;
+    EXPECT_NE(over.output.find("tiles of 8 cells: the set's parameters: room for 65540 tiles in the mesh and 65540 "
+                               "in the cache, where 1 to 65536 are read (16385 x 1 tiles)"),
+              std::string::npos)
+        << over.output;
+    EXPECT_NE(over.output.find("the smallest tiles whose set's parameters the engine takes are of 9 cells"),
+              std::string::npos)
+        << over.output;
+    EXPECT_EQ(readAll(set), "an older set");
+    // Tiles of 9 cells are few enough: 14,565.
+    navbuild::Geometry geometry;
+    std::string error;
+    ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+    navbuild::TileSet planned;
+    navbuild::planTileSet(geometry, 9, planned);
+    EXPECT_EQ(planned.tilesX * planned.tilesY, 14565);
+    EXPECT_EQ(navbuild::paramsRefusal(planned.header), "");
+    // The first tile alone, built, speaks.
+    std::string notes;
+    const std::string floors = upQuad(0, 0, 2.4f, 2.4f, 0, 1) + upper;
+    navbuild::Geometry stack;
+    ASSERT_TRUE(navbuild::readObj(floors.data(), floors.size(), stack, error)) << error;
+    int size = 0;
+    EXPECT_TRUE(navbuild::buildLoadableSet(stack, 8, planned, size, [&notes](const std::string& n) { notes += n; }));
+    EXPECT_EQ(notes, "tile 0,0 has 5 layers; the lowest 4 are kept");
+
+    // A 1,000 km square, the same floors over its corner, in no tile size the engine reads.
+    // Built tile by tile it would take days: a minute of processor time ends that.
+    const std::string plane = _dir.path() + "/plane.obj";
+    writeAll(plane, stackedFloors(5, 1) + upQuad(0, 0, 1e6f, 1e6f, 0, 21));
+    const BuilderRun huge = runBuilder({plane, set}, "ulimit -t 60; ");
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_NE(huge.output.find("navmesh-builder: tiles of 48 cells: the set's parameters: room for 2147483647 tiles in "
+                               "the mesh and 2147483647 in the cache, where 1 to 65536 are read (69445 x 69445 tiles)"),
+              std::string::npos)
+        << huge.output;
+    EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
+              std::string::npos)
+        << huge.output;
+    EXPECT_EQ(huge.output.find("layers; the lowest 4 are kept"), std::string::npos) << huge.output;
+    // Smaller tiles are only more of them.
+    EXPECT_EQ(huge.output.find("tiles of 40 cells"), std::string::npos) << huge.output;
+    EXPECT_EQ(readAll(set), "an older set");
+    EXPECT_FALSE(fileExists(set + ".part"));
+}
+
+// Where Recast's layer pass fails at the asked size (here a roof over 64 platforms: more
+// regions under one than it takes), smaller tiles are tried as for a refused layer.
+TEST_F(NavMeshBuilderTest, RecastFailureStepsDown) {
+    std::string text;
+    int first = 1;
+    for (int i = 0; i < 64; ++i, first += 4) {
+        text += upQuad(i % 8 * 3.0f, i / 8 * 3.0f, i % 8 * 3.0f + 2.4f, i / 8 * 3.0f + 2.4f, 0, first);
+    }
+    text += upQuad(0, 0, 24, 24, 3, first);
+    const std::string geometry = _dir.path() + "/roofed.obj";
+    const std::string set = _dir.path() + "/roofed.bin";
+    writeAll(geometry, text);
+    const BuilderRun run = runBuilder({geometry, set, "255"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("navmesh-builder: tiles of 255 cells: tile 0,0: its height-field layers could not be built"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(set + ": 2 x 2 tiles of 64 cells (255 asked), 8 layers"), std::string::npos) << run.output;
+    LogCapture log;
+    NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTileCount(), 8);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+}
+
+// Recast counts in bytes without checking. Its layer pass numbers the pieces of floor a row
+// of cells crosses, in a table as long as the row: past either it writes outside the table or
+// reads what it never wrote. Its compact height field counts a column's walkable spans: a
+// 256th wraps the count. Such a tile fails at that size; larger tiles have longer rows.
+TEST_F(NavMeshBuilderTest, TilesPastRecastsCountsStepDown) {
+    struct Case {
+        int levels;
+        int pieces;
+        float length;
+        int asked;
+        int built;  // 0: no size serves
+        size_t layers;
+        const char* said;
+    };
+    const Case cases[] = {
+        // Tiles of 48 cells have rows of 58 with their border.
+        {58, 1, 3, 48, 48, 4, "tile 0,0 has 58 layers; the lowest 4 are kept"},
+        {59, 1, 3, 48, 0, 0,
+         "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 Recast's layer "
+         "pass holds at this size"},
+        {59, 1, 3, 64, 64, 4, "tile 0,0 has 59 layers; the lowest 4 are kept"},
+        // Across a tile seam: the pieces a row crosses in the next tile's border are not its own.
+        {30, 1, 28.8f, 48, 48, 8, "tile 1,0 has 30 layers; the lowest 4 are kept"},
+        // Rows of 265 cells, but numbers up to 254.
+        {52, 5, 3, 255, 0, 0,
+         "tiles of 255 cells: tile 0,0: a row of its cells crosses 260 pieces of floor, more than the 255 Recast's "
+         "layer pass holds at this size"},
+        // Above the 63rd floor spans are not joined, and erosion takes them.
+        {255, 1, 3, 80, 80, 4, "tile 0,0 has 63 layers; the lowest 4 are kept"},
+        {256, 1, 3, 80, 0, 0,
+         "tiles of 80 cells: tile 0,0: a column of its cells holds 256 walkable spans, more than the 255 Recast's "
+         "compact height field counts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string text = stackedFloors(c.levels, c.pieces, c.length);
+        navbuild::Geometry geometry;
+        std::string error;
+        ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+        navbuild::TileSet set;
+        int size = 0;
+        std::string notes;
+        const bool built = navbuild::buildLoadableSet(geometry, c.asked, set, size,
+                                                      [&notes](const std::string& note) { notes += note + "\n"; });
+        EXPECT_NE(notes.find(c.said), std::string::npos) << notes;
+        EXPECT_EQ(built, c.built != 0) << notes;
+        if (built) {
+            EXPECT_EQ(size, c.built);
+            EXPECT_EQ(set.layers.size(), c.layers);
+        }
+    }
+}
+
 // Where no tile size serves, or the command is wrong, nothing is written and an older set
 // stays as it was.
 TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
     struct Case {
+        std::string geometry;
         std::vector<std::string> args;  // after the geometry and the set
         int exitCode;
         const char* said;
     };
-    const std::string geometry = navFixture("floor_block.obj");
+    const std::string floor = navFixture("floor_block.obj");
+    // Each size from 48 down to 8 is tried and fails in Recast's layer pass.
+    const std::string stacked = _dir.path() + "/stacked.obj";
+    writeAll(stacked, stackedFloors(59, 1));
     const Case cases[] = {
-        {{"1"}, 1, "tiles of 1 cells: the set's parameters: tiles of 1x1 cells"},
-        {{"1"}, 1, "no tile size from 1 down to 1 cells makes a set the engine loads;"},
-        {{"0"}, 2, "usage: navmesh-builder"},
-        {{"256"}, 2, "usage: navmesh-builder"},
-        {{"16cells"}, 2, "usage: navmesh-builder"},
-        {{"16", "extra"}, 2, "usage: navmesh-builder"},
+        {floor, {"1"}, 1, "tiles of 1 cells: the set's parameters: tiles of 1x1 cells"},
+        {floor, {"1"}, 1, "no tile size from 1 down to 1 cells makes a set the engine loads;"},
+        {stacked, {}, 1, "tiles of 8 cells: tile 0,0: a row of its cells crosses 59 pieces of floor"},
+        {stacked, {}, 1, "no tile size from 48 down to 8 cells makes a set the engine loads;"},
+        {floor, {"0"}, 2, "usage: navmesh-builder"},
+        {floor, {"256"}, 2, "usage: navmesh-builder"},
+        {floor, {"16cells"}, 2, "usage: navmesh-builder"},
+        {floor, {"16", "extra"}, 2, "usage: navmesh-builder"},
     };
     const std::string set = _dir.path() + "/kept.bin";
     writeAll(set, "an older set");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
-        std::vector<std::string> args = {geometry, set};
+        std::vector<std::string> args = {c.geometry, set};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const BuilderRun run = runBuilder(args);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -195,6 +499,45 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("cannot read " + _dir.path() + "/missing.obj"), std::string::npos);
     EXPECT_EQ(readAll(set), "an older set");
+}
+
+// The set is written beside the target and renamed over it: where the write or the rename
+// fails, the older set stays whole and no part of the new one is left.
+TEST_F(NavMeshBuilderTest, AFailedWriteLeavesTheOlderSetWhole) {
+    struct Case {
+        const char* name;
+        bool partIsDirectory;
+        bool targetIsDirectory;
+        const char* shell;  // run before the builder
+        const char* said;   // after the set's path
+    };
+    const Case cases[] = {
+        // A builder writing straight to the target would replace it here.
+        {"the part cannot be made", true, false, "", ".part: Is a directory"},
+        // 512-byte blocks: the 1.5 KB set stops short, as on a full disk.
+        {"the part cannot be written whole", false, false, "trap '' XFSZ; ulimit -f 1; ", ".part: File too large"},
+        {"the target cannot be replaced", false, true, "", ": Is a directory"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = _dir.path() + "/" + std::to_string(++n) + "/kept.bin";
+        if (c.targetIsDirectory) {
+            std::filesystem::create_directories(set);
+        } else {
+            writeAll(set, "an older set");
+        }
+        if (c.partIsDirectory) std::filesystem::create_directories(set + ".part");
+        const BuilderRun run = runBuilder({navFixture("floor_block.obj"), set, "16"}, c.shell);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("navmesh-builder: " + set + c.said), std::string::npos) << run.output;
+        if (c.targetIsDirectory) {
+            EXPECT_TRUE(std::filesystem::is_empty(set));
+        } else {
+            EXPECT_EQ(readAll(set), "an older set");
+        }
+        EXPECT_EQ(fileExists(set + ".part"), c.partIsDirectory);
+    }
 }
 
 } // namespace

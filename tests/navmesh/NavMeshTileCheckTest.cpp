@@ -46,7 +46,7 @@ protected:
         TileSetHeader set;
         std::memcpy(&set, file.data(), sizeof(set));
         _params = set.cacheParams;
-        // Record 4: tile 1,1, the floor with the block cut out of its middle.
+        // Record 4: tile 1,1, the floor with the block cut out of its middle and the block's top.
         size_t pos = sizeof(TileSetHeader);
         TileRecordHeader record;
         for (int i = 0; i <= 4; ++i) {
@@ -153,7 +153,7 @@ TEST_F(NavMeshTileCheckTest, DamagedHeadersAndSizes) {
          "usable area outside the layer"},
         {"usable area reversed", [&] { return withHeader([](dtTileCacheLayerHeader& h) { h.miny = 9, h.maxy = 8; }); },
          "usable area outside the layer"},
-        {"height range reversed", [&] { return withHeader([](dtTileCacheLayerHeader& h) { h.hmin = 2; }); },
+        {"height range reversed", [&] { return withHeader([](dtTileCacheLayerHeader& h) { h.hmin = h.hmax + 1; }); },
          "height range reversed"},
         {"bounds not a number", [&] { return withHeader([](dtTileCacheLayerHeader& h) { h.bmin[2] = NAN; }); },
          "bounds not finite"},

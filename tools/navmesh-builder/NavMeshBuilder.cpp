@@ -1,0 +1,526 @@
+#include "NavMeshBuilder.h"
+
+#include <Recast.h>
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "tessera/navmesh/TSNavMesh.h"
+#include "tessera/navmesh/TSNavMeshTileCheck.h"
+
+namespace tessera {
+namespace navbuild {
+namespace {
+
+constexpr float kCellSize = 0.3f;
+constexpr float kCellHeight = 0.2f;
+constexpr float kAgentHeight = 2.0f;
+constexpr float kAgentRadius = 0.6f;
+constexpr float kAgentClimb = 0.9f;
+constexpr float kMaxError = 1.3f;
+constexpr int kLayersPerTile = 4;
+constexpr int kMaxObstacles = 128;
+// After the asked size, the multiples of this below it are tried, down to this itself.
+constexpr int kTileSizeStep = 8;
+
+template <typename T, void (*Release)(T*)>
+struct Releaser {
+    void operator()(T* p) const { Release(p); }
+};
+using Heightfield = std::unique_ptr<rcHeightfield, Releaser<rcHeightfield, rcFreeHeightField>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, Releaser<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using LayerSet = std::unique_ptr<rcHeightfieldLayerSet, Releaser<rcHeightfieldLayerSet, rcFreeHeightfieldLayerSet>>;
+using NavMeshPtr = std::unique_ptr<dtNavMesh, Releaser<dtNavMesh, dtFreeNavMesh>>;
+using TileCachePtr = std::unique_ptr<dtTileCache, Releaser<dtTileCache, dtFreeTileCache>>;
+
+// ---- OBJ text
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The words of one line, its "#" comment cut off.
+void splitWords(const char* begin, const char* end, std::vector<std::string>& words) {
+    words.clear();
+    const char* comment = static_cast<const char*>(std::memchr(begin, '#', static_cast<size_t>(end - begin)));
+    if (comment != nullptr) end = comment;
+    while (begin < end) {
+        while (begin < end && isBlank(*begin)) ++begin;
+        const char* word = begin;
+        while (begin < end && !isBlank(*begin)) ++begin;
+        if (begin > word) words.emplace_back(word, begin);
+    }
+}
+
+bool parseCoordinate(const std::string& word, float& value, std::string& error) {
+    char* end = nullptr;
+    const double number = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size()) {
+        error = "coordinate \"" + word + "\" is not a number";
+        return false;
+    }
+    if (!std::isfinite(number)) {
+        error = "coordinate " + word + " is not finite";
+        return false;
+    }
+    if (std::fabs(number) > kMaxCoordinate) {
+        error = "coordinate " + word + " is past 1048576 m from the origin, where floats are too coarse for 0.3 m cells";
+        return false;
+    }
+    value = static_cast<float>(number);
+    return true;
+}
+
+// A whole decimal integer, with its sign; past the long long range it reads as the range's end.
+bool parseInteger(const std::string& text, long long& value) {
+    if (text.empty()) return false;
+    size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (digits == text.size()) return false;
+    for (size_t i = digits; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// The vertex index of i, i/t, i//n or i/t/n, and its text; the texture and normal indices are
+// not used, but must be integers where they are written.
+bool parseFaceVertex(const std::string& word, long long& index, std::string& text) {
+    const size_t first = word.find('/');
+    text = word.substr(0, first);
+    if (!parseInteger(text, index)) return false;
+    if (first == std::string::npos) return true;
+    const size_t second = word.find('/', first + 1);
+    long long unused = 0;
+    const std::string texture = word.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second == std::string::npos) return parseInteger(texture, unused);
+    return (texture.empty() || parseInteger(texture, unused)) && parseInteger(word.substr(second + 1), unused);
+}
+
+// A face vertex written before the vertex it names, checked once every vertex is read.
+struct ForwardIndex {
+    long long index;
+    int line;
+    std::string text;
+};
+
+bool readObjLine(const std::vector<std::string>& words, int line, Geometry& geometry, std::vector<int>& face,
+                 std::vector<ForwardIndex>& forward, std::string& error) {
+    if (words[0] == "v") {
+        if (words.size() < 4) {
+            error = "a vertex of " + std::to_string(words.size() - 1) + " coordinates, where x, y and z are needed";
+            return false;
+        }
+        // A w, or the colour some tools write after x, y and z, is not used.
+        float xyz[3];
+        for (int i = 0; i < 3; ++i) {
+            if (!parseCoordinate(words[static_cast<size_t>(i) + 1], xyz[i], error)) return false;
+        }
+        geometry.verts.insert(geometry.verts.end(), xyz, xyz + 3);
+        return true;
+    }
+    if (words[0] != "f") return true;
+    if (words.size() < 4) {
+        error = "a face of " + std::to_string(words.size() - 1) + " vertices, where at least 3 are needed";
+        return false;
+    }
+    const long long read = static_cast<long long>(geometry.verts.size() / 3);
+    face.clear();
+    for (size_t i = 1; i < words.size(); ++i) {
+        long long index = 0;
+        std::string text;
+        if (!parseFaceVertex(words[i], index, text)) {
+            error = "face vertex \"" + words[i] + "\" is not one of i, i/t, i//n and i/t/n";
+            return false;
+        }
+        if (index == 0) {
+            error = "face index 0, where indices count from 1 (or back from -1)";
+            return false;
+        }
+        if (index < 0) {
+            if (index < -read) {
+                error = "face index " + text + " reaches before the first of the " +
+                        std::to_string(read) + " vertices read so far";
+                return false;
+            }
+            index += read;
+        } else {
+            // Vertices may follow the faces that name them.
+            if (index > read) forward.push_back({index, line, text});
+            index = index > INT_MAX ? 0 : index - 1;
+        }
+        face.push_back(static_cast<int>(index));
+    }
+    for (size_t i = 2; i < face.size(); ++i) geometry.tris.insert(geometry.tris.end(), {face[0], face[i - 1], face[i]});
+    return true;
+}
+
+// ---- Tiles
+
+rcConfig tileConfig(const Geometry& geometry, int tileSize) {
+    rcConfig cfg;
+    std::memset(&cfg, 0, sizeof(cfg));
+    cfg.cs = kCellSize;
+    cfg.ch = kCellHeight;
+    cfg.walkableSlopeAngle = 45.0f;
+    cfg.walkableHeight = static_cast<int>(std::ceil(kAgentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(kAgentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(kAgentRadius / cfg.cs));
+    cfg.maxSimplificationError = kMaxError;
+    cfg.tileSize = tileSize;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    rcCalcBounds(geometry.verts.data(), static_cast<int>(geometry.verts.size() / 3), cfg.bmin, cfg.bmax);
+    return cfg;
+}
+
+// Recast's layer pass numbers the runs of walkable spans along each row of a tile's inner
+// cells, one byte each, in a table as long as a row with its border: a row that crosses more
+// runs (floors stacked higher than the tile is wide) writes past it. A run starts at a
+// walkable span without a walkable span joined to it on its -x side within the inner cells.
+// Answers the most runs in a row.
+int mostRunsInARow(const rcCompactHeightfield& chf, int borderSize) {
+    int most = 0;
+    for (int y = borderSize; y < chf.height - borderSize; ++y) {
+        int runs = 0;
+        for (int x = borderSize; x < chf.width - borderSize; ++x) {
+            const rcCompactCell& cell = chf.cells[x + y * chf.width];
+            for (unsigned i = cell.index, end = cell.index + cell.count; i < end; ++i) {
+                if (chf.areas[i] == RC_NULL_AREA) continue;
+                const rcCompactSpan& span = chf.spans[i];
+                bool joined = false;
+                if (x > borderSize && rcGetCon(span, 0) != RC_NOT_CONNECTED) {
+                    const int ax = x + rcGetDirOffsetX(0);
+                    const int ay = y + rcGetDirOffsetY(0);
+                    const unsigned ai = chf.cells[ax + ay * chf.width].index + rcGetCon(span, 0);
+                    joined = chf.areas[ai] != RC_NULL_AREA;
+                }
+                if (!joined) ++runs;
+            }
+        }
+        most = std::max(most, runs);
+    }
+    return most;
+}
+
+// Recast's compact height field counts the walkable spans of a column in a byte: a 256th
+// (floors stacked that deep) wraps the count, and the column loses its lowest floors. Answers
+// the most walkable spans in a column.
+int mostWalkableSpans(const rcHeightfield& solid) {
+    int most = 0;
+    for (int i = 0; i < solid.width * solid.height; ++i) {
+        int count = 0;
+        for (const rcSpan* span = solid.spans[i]; span != nullptr; span = span->next) {
+            if (span->area != RC_NULL_AREA) ++count;
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
+// Rasterises tile tx,ty (with its border) and appends its layers to the set.
+bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, int tx, int ty, TileSet& set,
+               const Notes& note, std::string& error) {
+    const int nverts = static_cast<int>(geometry.verts.size() / 3);
+    const int ntris = static_cast<int>(geometry.tris.size() / 3);
+    rcConfig tcfg = cfg;
+    const float tcs = cfg.tileSize * cfg.cs;
+    tcfg.bmin[0] = cfg.bmin[0] + tx * tcs - cfg.borderSize * cfg.cs;
+    tcfg.bmin[2] = cfg.bmin[2] + ty * tcs - cfg.borderSize * cfg.cs;
+    tcfg.bmax[0] = cfg.bmin[0] + (tx + 1) * tcs + cfg.borderSize * cfg.cs;
+    tcfg.bmax[2] = cfg.bmin[2] + (ty + 1) * tcs + cfg.borderSize * cfg.cs;
+    Heightfield solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, tcfg.width, tcfg.height, tcfg.bmin, tcfg.bmax, tcfg.cs, tcfg.ch)) {
+        error = "no memory for the height field";
+        return false;
+    }
+    std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
+    rcMarkWalkableTriangles(&ctx, tcfg.walkableSlopeAngle, geometry.verts.data(), nverts, geometry.tris.data(), ntris,
+                            areas.data());
+    if (!rcRasterizeTriangles(&ctx, geometry.verts.data(), nverts, geometry.tris.data(), areas.data(), ntris, *solid,
+                              tcfg.walkableClimb)) {
+        error = "the triangles could not be rasterised";
+        return false;
+    }
+    rcFilterLowHangingWalkableObstacles(&ctx, tcfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, tcfg.walkableHeight, tcfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, tcfg.walkableHeight, *solid);
+    const int spans = mostWalkableSpans(*solid);
+    if (spans > 255) {
+        error = "a column of its cells holds " + std::to_string(spans) +
+                " walkable spans, more than the 255 Recast's compact height field counts";
+        return false;
+    }
+    CompactHeightfield chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, tcfg.walkableHeight, tcfg.walkableClimb, *solid, *chf)) {
+        error = "no compact height field";
+        return false;
+    }
+    solid.reset();
+    rcErodeWalkableArea(&ctx, tcfg.walkableRadius, *chf);
+    // The run numbers are bytes, 0xff meaning none.
+    const int runsHeld = std::min(chf->width, 255);
+    const int runs = mostRunsInARow(*chf, tcfg.borderSize);
+    if (runs > runsHeld) {
+        error = "a row of its cells crosses " + std::to_string(runs) + " pieces of floor, more than the " +
+                std::to_string(runsHeld) + " Recast's layer pass holds at this size";
+        return false;
+    }
+    LayerSet lset(rcAllocHeightfieldLayerSet());
+    if (!lset || !rcBuildHeightfieldLayers(&ctx, *chf, tcfg.borderSize, tcfg.walkableHeight, *lset)) {
+        error = "its height-field layers could not be built";
+        return false;
+    }
+    if (lset->nlayers > kLayersPerTile) {
+        note("tile " + std::to_string(tx) + "," + std::to_string(ty) + " has " + std::to_string(lset->nlayers) +
+             " layers; the lowest " + std::to_string(kLayersPerTile) + " are kept");
+    }
+    FastLZCompressor compressor;
+    for (int i = 0; i < lset->nlayers && i < kLayersPerTile; ++i) {
+        const rcHeightfieldLayer& layer = lset->layers[i];
+        dtTileCacheLayerHeader header;
+        std::memset(&header, 0, sizeof(header));
+        header.magic = DT_TILECACHE_MAGIC;
+        header.version = DT_TILECACHE_VERSION;
+        header.tx = tx;
+        header.ty = ty;
+        header.tlayer = i;
+        std::memcpy(header.bmin, layer.bmin, sizeof(header.bmin));
+        std::memcpy(header.bmax, layer.bmax, sizeof(header.bmax));
+        header.width = static_cast<unsigned char>(layer.width);
+        header.height = static_cast<unsigned char>(layer.height);
+        header.minx = static_cast<unsigned char>(layer.minx);
+        header.maxx = static_cast<unsigned char>(layer.maxx);
+        header.miny = static_cast<unsigned char>(layer.miny);
+        header.maxy = static_cast<unsigned char>(layer.maxy);
+        header.hmin = static_cast<unsigned short>(layer.hmin);
+        header.hmax = static_cast<unsigned short>(layer.hmax);
+        unsigned char* data = nullptr;
+        int size = 0;
+        if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons, &data,
+                                                 &size))) {
+            error = "layer " + std::to_string(i) + " could not be packed";
+            return false;
+        }
+        set.layers.emplace_back(data, data + size);
+        dtFree(data);
+    }
+    return true;
+}
+
+bool buildTiles(const Geometry& geometry, int tileSize, TileSet& set, const Notes& note, std::string& error) {
+    const rcConfig cfg = tileConfig(geometry, tileSize);
+    set.layers.clear();
+    rcContext ctx(false);
+    for (int ty = 0; ty < set.tilesY; ++ty) {
+        for (int tx = 0; tx < set.tilesX; ++tx) {
+            if (!buildTile(ctx, geometry, cfg, tx, ty, set, note, error)) {
+                error = "tile " + std::to_string(tx) + "," + std::to_string(ty) + ": " + error;
+                return false;
+            }
+        }
+    }
+    set.header.numTiles = static_cast<int32_t>(set.layers.size());
+    return true;
+}
+
+// Reads the set as the engine does: its parameters, then every layer checked, taken by a
+// tile cache like the engine's and built into a mesh. Answers why the engine would refuse
+// the set or skip one of its layers, or an empty text.
+std::string engineRefusal(const TileSet& set) {
+    std::string problem = checkTileSetParams(set.header);
+    if (!problem.empty()) return "the set's parameters: " + problem;
+    NavMeshPtr mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(&set.header.meshParams))) return "Detour refuses the mesh parameters";
+    // Declared before the cache, which is released first.
+    LinearAllocator allocator(NavMesh::kArenaBytes);
+    FastLZCompressor compressor;
+    auto links = std::make_unique<OffMeshLinkSet>();
+    MeshProcess process(links.get());
+    TileCachePtr cache(dtAllocTileCache());
+    if (!cache || dtStatusFailed(cache->init(&set.header.cacheParams, &allocator, &compressor, &process))) {
+        return "Detour refuses the tile-cache parameters";
+    }
+    for (const std::vector<unsigned char>& layer : set.layers) {
+        TileLayerPlace place;
+        bool outOfMemory = false;
+        problem = addCheckedTile(*cache, *mesh, layer.data(), static_cast<int>(layer.size()), &place, &outOfMemory);
+        if (!problem.empty()) {
+            return "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
+                   std::to_string(place.tlayer) + ": " + problem;
+        }
+    }
+    return std::string();
+}
+
+std::string sizeNote(int size, const std::string& text) {
+    return "tiles of " + std::to_string(size) + " cells: " + text;
+}
+
+} // namespace
+
+bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string& error) {
+    geometry.verts.clear();
+    geometry.tris.clear();
+    std::vector<std::string> words;
+    std::vector<int> face;
+    std::vector<ForwardIndex> forward;
+    const char* end = text + size;
+    int line = 0;
+    for (const char* begin = text; begin < end;) {
+        ++line;
+        const char* newline = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+        const char* stop = newline != nullptr ? newline : end;
+        splitWords(begin, stop, words);
+        if (!words.empty() && !readObjLine(words, line, geometry, face, forward, error)) {
+            error = "line " + std::to_string(line) + ": " + error;
+            return false;
+        }
+        begin = stop + 1;
+    }
+    const long long count = static_cast<long long>(geometry.verts.size() / 3);
+    for (const ForwardIndex& f : forward) {
+        if (f.index > count) {
+            error = "line " + std::to_string(f.line) + ": face index " + f.text + " is past the " +
+                    std::to_string(count) + " vertices";
+            return false;
+        }
+    }
+    if (geometry.tris.empty()) {
+        error = "no faces";
+        return false;
+    }
+    return true;
+}
+
+void planTileSet(const Geometry& geometry, int tileSize, TileSet& set) {
+    const rcConfig cfg = tileConfig(geometry, tileSize);
+    int gw = 0;
+    int gh = 0;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gw, &gh);
+    // Geometry flat in x or z still makes one tile: a set without tiles has no parameters.
+    set.tilesX = std::max(1, (gw + tileSize - 1) / tileSize);
+    set.tilesY = std::max(1, (gh + tileSize - 1) / tileSize);
+    set.layers.clear();
+
+    TileSetHeader& header = set.header;
+    std::memset(&header, 0, sizeof(header));
+    header.magic = kTileSetMagic;
+    header.version = kTileSetVersion;
+    dtTileCacheParams& tcparams = header.cacheParams;
+    std::memcpy(tcparams.orig, cfg.bmin, sizeof(tcparams.orig));
+    tcparams.cs = cfg.cs;
+    tcparams.ch = cfg.ch;
+    tcparams.width = tileSize;
+    tcparams.height = tileSize;
+    tcparams.walkableHeight = kAgentHeight;
+    tcparams.walkableRadius = kAgentRadius;
+    tcparams.walkableClimb = kAgentClimb;
+    tcparams.maxSimplificationError = kMaxError;
+    // Past the int range the most an int holds, which the engine's own check refuses.
+    const long long maxTiles = static_cast<long long>(set.tilesX) * set.tilesY * kLayersPerTile;
+    tcparams.maxTiles = static_cast<int>(std::min<long long>(maxTiles, INT_MAX));
+    tcparams.maxObstacles = kMaxObstacles;
+    dtNavMeshParams& params = header.meshParams;
+    std::memcpy(params.orig, cfg.bmin, sizeof(params.orig));
+    params.tileWidth = tileSize * cfg.cs;
+    params.tileHeight = tileSize * cfg.cs;
+    int tileBits = 1;
+    while (tileBits < 22 && (1 << tileBits) < tcparams.maxTiles) ++tileBits;
+    params.maxTiles = tcparams.maxTiles;
+    params.maxPolys = 1 << (22 - tileBits);
+}
+
+std::string paramsRefusal(const TileSetHeader& header) {
+    TileSet set;
+    set.header = header;
+    return engineRefusal(set);
+}
+
+std::vector<int> tileSizesFrom(int asked) {
+    std::vector<int> sizes = {asked};
+    for (int size = (asked - 1) / kTileSizeStep * kTileSizeStep; size >= kTileSizeStep; size -= kTileSizeStep) {
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note) {
+    for (const int tried : tileSizesFrom(asked)) {
+        planTileSet(geometry, tried, set);
+        std::string refusal = paramsRefusal(set.header);
+        if (!refusal.empty()) {
+            note(sizeNote(tried, refusal + " (" + std::to_string(set.tilesX) + " x " + std::to_string(set.tilesY) +
+                                     " tiles)"));
+            // Smaller tiles are more of them, and the rest of the header does not depend on
+            // their size: no smaller size passes. The smallest larger one that does is named.
+            TileSet larger;
+            for (int bigger = tried + 1; bigger <= kMaxTileSize; ++bigger) {
+                planTileSet(geometry, bigger, larger);
+                if (paramsRefusal(larger.header).empty()) {
+                    note("the smallest tiles whose set's parameters the engine takes are of " + std::to_string(bigger) +
+                         " cells");
+                    return false;
+                }
+            }
+            note("no tiles up to " + std::to_string(kMaxTileSize) +
+                 " cells make a set whose parameters the engine takes");
+            return false;
+        }
+        std::string error;
+        if (!buildTiles(geometry, tried, set, note, error)) {
+            note(sizeNote(tried, error));
+            continue;
+        }
+        refusal = engineRefusal(set);
+        if (!refusal.empty()) {
+            note(sizeNote(tried, refusal));
+            continue;
+        }
+        size = tried;
+        return true;
+    }
+    return false;
+}
+
+bool writeTileSet(const std::string& path, const TileSet& set, std::string& error) {
+    const std::string part = path + ".part";
+    FILE* out = std::fopen(part.c_str(), "wb");
+    if (out == nullptr) {
+        error = part + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(&set.header, sizeof(set.header), 1, out) == 1;
+    uint32_t ref = 0;
+    for (const std::vector<unsigned char>& layer : set.layers) {
+        if (!written) break;
+        const TileRecordHeader record{++ref, static_cast<int32_t>(layer.size())};
+        written = std::fwrite(&record, sizeof(record), 1, out) == 1 &&
+                  std::fwrite(layer.data(), layer.size(), 1, out) == 1;
+    }
+    if (!written) error = part + ": " + std::strerror(errno);
+    if (std::fclose(out) != 0 && written) {
+        error = part + ": " + std::strerror(errno);
+        written = false;
+    }
+    if (written && std::rename(part.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        written = false;
+    }
+    if (!written) std::remove(part.c_str());
+    return written;
+}
+
+} // namespace navbuild
+} // namespace tessera

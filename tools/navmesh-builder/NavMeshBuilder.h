@@ -1,0 +1,62 @@
+#pragma once
+// The navigation builder's steps, shared by the command (main.cpp) and its fuzz target: the
+// OBJ reader, the tile-size search that reads each set the engine's way, and the write.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessera/navmesh/TSNavMeshUtils.h"
+
+namespace tessera {
+namespace navbuild {
+
+constexpr int kDefaultTileSize = 48;
+constexpr int kMaxTileSize = 255;
+// Coordinates are refused past this many metres from the origin: beyond it a float's step is
+// 1/8 m and more, and Recast's clipping of triangles to 0.3 m cells, which keeps each piece in
+// a fixed buffer, overflows it once the step nears a cell (from 4,194,304 m on, 1/2 m).
+constexpr double kMaxCoordinate = 1048576.0;
+
+struct Geometry {
+    std::vector<float> verts;  // x, y, z of each vertex
+    std::vector<int> tris;     // three vertex numbers from 0 each
+};
+
+// Reads OBJ text: "v x y z [w]" and "f" with the vertex forms i, i/t, i//n and i/t/n (from 1,
+// or from -1 for the last vertex read so far), its polygons split as fans; other statements
+// and "#" comments are skipped. Refuses, with "line N: reason", an index of 0 or past the
+// vertices, a coordinate that is not a number, not finite or past kMaxCoordinate, a face of
+// fewer than 3 vertices; and a text without faces.
+bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string& error);
+
+// A set as it will be written: the header, then one compressed layer per record.
+struct TileSet {
+    TileSetHeader header;
+    std::vector<std::vector<unsigned char>> layers;
+    int tilesX = 0;
+    int tilesY = 0;
+};
+
+// Fills the set's header and tile counts for tiles of `size` cells, building no tile.
+void planTileSet(const Geometry& geometry, int size, TileSet& set);
+
+// Why the engine would refuse the set's header (its checks, then Detour's), or an empty text.
+std::string paramsRefusal(const TileSetHeader& header);
+
+// The sizes tried for an asked size: it, then the multiples of 8 below it, down to 8.
+std::vector<int> tileSizesFrom(int asked);
+
+using Notes = std::function<void(const std::string&)>;
+
+// Builds the set of the first size from tileSizesFrom(asked) that the engine loads whole, the
+// tile count checked before any tile is built; tells each refused size (and, where the header
+// is refused, the smallest size whose header passes) to `note`. False when none serves.
+bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note);
+
+// Written beside the target and renamed over it: a failed write leaves the old file whole.
+bool writeTileSet(const std::string& path, const TileSet& set, std::string& error);
+
+} // namespace navbuild
+} // namespace tessera
