@@ -169,7 +169,7 @@ class Emitter:
         scripts were given of its members goes with it."""
         fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
         text = """int %(f)s(lua_State* L) {
-    auto* object = static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    auto* object = static_cast<%(native)s*>(luaconv_collected_object(L, "%(f)s"));
     luaconv_forget_plain_object(L, object);
     delete object;
     return 0;
