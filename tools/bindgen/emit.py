@@ -186,12 +186,17 @@ class Emitter:
             return None
         get = "lua_%s_%s_get_%s" % (self.module, info.lua_name, field.spelling)
         put = "lua_%s_%s_set_%s" % (self.module, info.lua_name, field.spelling)
-        value = "static_cast<%s*>(tolua_tousertype(L, 1, nullptr))->%s" % (info.native, field.spelling)
+        # Scripts reach the accessors themselves in the class table (C[".get"].x): the object
+        # is checked as a method's is.
+        self_ = "static_cast<%s*>(luaconv_self_checked(L, \"%s\", \"%%s\"))" % (info.native, info.full_lua)
+        value = "self->%s" % field.spelling
         lines = ["int %s(lua_State* L) {" % get,
+                 "    auto* self = " + self_ % get + ";",
                  "    " + (push % value),
                  "    return 1;",
                  "}",
                  "int %s(lua_State* L) {" % put,
+                 "    auto* self = " + self_ % put + ";",
                  "    " + (conv.decl % "v") + ";",
                  "    if (!(" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ")) {",
                  '        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % put,
