@@ -1,0 +1,980 @@
+// tessera_binding_sweep: calls every function a script can reach with missing, wrong and
+// out-of-range arguments, on objects of every class, and fails when a call ends the program
+// (a crash, an abort, a sanitizer report, a hang or an exit) instead of raising a Lua error.
+//
+//   tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]
+//                         [--survey FILE] [--list]
+//
+//   --shard K/N      only every N-th unit (a class, or a table of functions) from the K-th (0-based)
+//   --unit NAME      only this unit (its Lua type name or table path); may be repeated
+//   --with-known     make the calls of the known failures too (tests/sweep/skips.lua)
+//   --timeout S      a step that makes no progress for S seconds is a hang (default 20)
+//   --survey FILE    go on past every failure; check each one alone in a fresh process and
+//                    write them all to FILE, one per line, tab-separated:
+//                    unit, header, call index, kind, call, top of the stack, alone
+//   --list           print the units with their function counts and exit
+//   --verbose        print the end of a failed child's output with each failure
+//   --recipes        make the object of every recipe (tests/sweep/makers.lua) once, name those
+//                    that make none and exit
+//
+// The program launches the engine as the player does (headless, with a bundle of its own in a
+// scratch directory that is also the application's Documents, Caches and temporary folder),
+// loads tests/sweep/sweep.lua and then forks one child per unit: every step the child takes is
+// written to shared memory before it runs, so that when the child dies the parent names the
+// step, reads the child's output for the kind of failure and the top of the stack, and goes on
+// in a new child after it. Children are forked from the launched engine, which runs no thread
+// of its own at that point, so each unit starts from the same state.
+// Exit status: 0 when no call failed, 1 when one did, 2 for a bad command line or a launch
+// that failed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TS_SWEEP_SANITIZED 1
+#endif
+#endif
+#ifndef TS_SWEEP_SANITIZED
+#define TS_SWEEP_SANITIZED 0
+#endif
+#if TS_SWEEP_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#else
+#include <dlfcn.h>
+#include <execinfo.h>
+#endif
+
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "tessera/director/TSDirector.h"
+#include "tessera/platform/host/TSHostDevice.h"
+#include "tessera/platform/host/TSHostDisplayLink.h"
+#include "tessera/platform/host/TSHostPaths.h"
+#include "tessera/platform/host/TSHostShell.h"
+#include "tessera/platform/host/TSHostWindow.h"
+#include "tessera/scene2d/TSEventDispatcher.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+using namespace tessera;
+
+namespace {
+
+// Status of a child that the watchdog found making no progress, and of one whose script side
+// raised (the sweep's own fault, not a call's).
+constexpr int kHangStatus = 97;
+constexpr int kHarnessStatus = 98;
+
+// What a child shares with the parent: the step it is taking, and its counts.
+struct Shared {
+    std::atomic<uint64_t> marks;  // steps announced so far: the watchdog's sign of progress
+    int32_t index;                // the call's index in the unit; 0 for a preparation
+    int32_t next;                 // the next call's index: where a failed preparation goes on
+    int32_t first;                // the first call of the function being swept
+    int32_t objectMade;           // an object of the unit's class was made
+    int64_t calls;                // calls made, collect-and-frame steps included
+    int64_t skipped;              // calls left out by design
+    int64_t known;                // calls left out as known failures
+    int64_t noObject;             // calls not made for want of an object
+    char key[512];                // the preparation's key
+    char text[4096];              // the step as Lua text
+};
+Shared* g_shared = nullptr;
+
+struct Options {
+    int shard = 0;
+    int shards = 1;
+    std::vector<std::string> units;
+    bool withKnown = false;
+    int timeout = 20;
+    std::string survey;
+    bool list = false;
+    bool verbose = false;
+    bool recipes = false;
+};
+
+struct Unit {
+    int index = 0;  // 1-based, in sweep.lua's list
+    std::string name, kind, header;
+    int functions = 0;
+    int makers = 0;
+    std::string names;  // its functions, space-separated
+};
+
+// One child's work: a unit from a call on, or a single call (with its function's last step).
+struct Task {
+    int unit = 0;
+    int from = 1;
+    int single = 0;
+    std::set<std::string> deadKeys;
+    bool withKnown = false;
+};
+
+struct Failure {
+    std::string unit, header, kind, text, stack, key, alone;
+    int index = 0;
+    int first = 0;
+};
+
+struct Outcome {
+    bool ok = false;
+    Failure failure;
+    int next = 0;  // where the unit goes on
+};
+
+#if TS_SWEEP_SANITIZED
+// Children die by the thousand in a survey: their reports stay unsymbolized (the parent
+// symbolizes the frames it shows), and an undefined-behaviour report carries its stack.
+extern "C" const char* __asan_default_options() { return "symbolize=0"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+#endif
+
+lua_State* g_L = nullptr;
+int g_sweepRef = LUA_NOREF;
+int g_logFd = -1;
+
+// ---- the child's side ----
+
+void writeAll(int fd, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= size_t(n);
+    }
+}
+
+// The stack as the sanitizer prints it unsymbolized ("#3 0x...  (module+0xoffset)"), which the
+// parent symbolizes.
+void printStack() {
+#if TS_SWEEP_SANITIZED
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    for (int i = 0; i < n; ++i) {
+        Dl_info info = {};
+        char line[1200];
+        const uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]) - (i > 0 ? 1 : 0);
+        if (dladdr(frames[i], &info) != 0 && info.dli_fname != nullptr) {
+            std::snprintf(line, sizeof line, "    #%d 0x%zx  (%s+0x%zx)\n", i, size_t(pc), info.dli_fname,
+                          size_t(pc - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+        } else {
+            std::snprintf(line, sizeof line, "    #%d 0x%zx\n", i, size_t(pc));
+        }
+        writeAll(2, line);
+    }
+#endif
+}
+
+extern "C" void onHangSignal(int) {
+    writeAll(2, "\nsweep: no progress: the step hangs\n");
+    printStack();
+    _exit(kHangStatus);
+}
+
+// Signals the sanitizer runtime leaves to the default action: the stack first.
+extern "C" void onFatalSignal(int signal) {
+    char line[96];
+    std::snprintf(line, sizeof line, "\nsweep: fatal signal %d (%s)\n", signal, strsignal(signal));
+    writeAll(2, line);
+    printStack();
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(signal, &dfl, nullptr);
+    raise(signal);
+}
+
+void catchInChild() {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onHangSignal;
+    sigaction(SIGUSR2, &action, nullptr);
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_NODEFER | SA_RESETHAND;
+    sigaction(SIGABRT, &action, nullptr);
+#if !TS_SWEEP_SANITIZED
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
+#endif
+}
+
+int host_mark(lua_State* L) {
+    const int index = int(luaL_checkinteger(L, 1));
+    size_t keyLength = 0, textLength = 0;
+    const char* key = luaL_checklstring(L, 2, &keyLength);
+    const char* text = luaL_checklstring(L, 3, &textLength);
+    g_shared->index = index;
+    g_shared->next = int(luaL_checkinteger(L, 4));
+    g_shared->first = int(luaL_optinteger(L, 5, 0));
+    std::memcpy(g_shared->key, key, std::min(keyLength, sizeof g_shared->key - 1));
+    g_shared->key[std::min(keyLength, sizeof g_shared->key - 1)] = '\0';
+    std::memcpy(g_shared->text, text, std::min(textLength, sizeof g_shared->text - 1));
+    g_shared->text[std::min(textLength, sizeof g_shared->text - 1)] = '\0';
+    if (index > 0) ++g_shared->calls;
+    g_shared->marks.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+int host_leftOut(lua_State* L) {
+    const std::string why = luaL_checkstring(L, 1);
+    if (why == "skip") {
+        ++g_shared->skipped;
+    } else if (why == "known") {
+        ++g_shared->known;
+    } else {
+        ++g_shared->noObject;
+    }
+    return 0;
+}
+
+int host_madeObject(lua_State*) {
+    g_shared->objectMade = 1;
+    return 0;
+}
+
+void runOneFrame() {
+    host::HostRunLoop::getMain()->runOneRefresh();
+}
+
+int host_frame(lua_State*) {
+    runOneFrame();
+    return 0;
+}
+
+[[noreturn]] void childMain(const Task& task) {
+    dup2(g_logFd, 1);
+    dup2(g_logFd, 2);
+    catchInChild();
+    lua_State* L = g_L;
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
+    lua_getfield(L, -1, "run");
+    lua_pushinteger(L, task.unit);
+    lua_pushinteger(L, task.from);
+    lua_newtable(L);
+    for (const std::string& key : task.deadKeys) {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, key.c_str());
+    }
+    if (task.single > 0) {
+        lua_pushinteger(L, task.single);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_pushboolean(L, task.withKnown ? 1 : 0);
+    if (lua_pcall(L, 5, 1, 0) != 0) {
+        std::fprintf(stderr, "\nsweep: the sweep script failed: %s\n", lua_tostring(L, -1));
+        std::fflush(stderr);
+        _exit(kHarnessStatus);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);  // no leak check, no destructors: the parent's engine is the one that ends
+}
+
+// ---- the parent's side ----
+
+std::string readLog() {
+    std::string text;
+    const off_t size = lseek(g_logFd, 0, SEEK_END);
+    if (size <= 0) return text;
+    // The end holds the report; a child that logged a lot keeps only its last megabyte.
+    const off_t start = size > (1 << 20) ? size - (1 << 20) : 0;
+    text.resize(size_t(size - start));
+    ssize_t got = pread(g_logFd, &text[0], text.size(), start);
+    text.resize(got > 0 ? size_t(got) : 0);
+    return text;
+}
+
+std::string firstMatch(const std::string& text, const std::regex& pattern, int group = 1) {
+    std::smatch m;
+    if (std::regex_search(text, m, pattern)) return m[group].str();
+    return std::string();
+}
+
+// Children print their stacks unsymbolized (a symbolizer started by every dying child would
+// cost more than the child); the parent keeps one symbolizer for all of them.
+class Symbolizer {
+public:
+    ~Symbolizer() {
+        if (_in != nullptr) std::fclose(_in);
+        if (_out != nullptr) std::fclose(_out);
+        if (_pid > 0) waitpid(_pid, nullptr, 0);
+    }
+
+    // "function file:line" of an offset in a module, or empty.
+    std::string frame(const std::string& module, const std::string& offset) {
+        const std::string key = module + " " + offset;
+        auto known = _cache.find(key);
+        if (known != _cache.end()) return known->second;
+        std::string result;
+        if (start()) {
+            std::fprintf(_in, "\"%s\" %s\n", module.c_str(), offset.c_str());
+            std::fflush(_in);
+            char function[4096], place[4096], blank[16];
+            if (std::fgets(function, sizeof function, _out) && std::fgets(place, sizeof place, _out) &&
+                std::fgets(blank, sizeof blank, _out)) {
+                std::string f = trimmed(function), p = trimmed(place);
+                if (f != "??") result = f + (p.rfind("??", 0) == 0 ? "" : " " + p);
+            } else {
+                _failed = true;
+            }
+        }
+        _cache[key] = result;
+        return result;
+    }
+
+private:
+    static std::string trimmed(const char* text) {
+        std::string s = text;
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
+    }
+
+    bool start() {
+        if (_pid > 0 || _failed) return !_failed;
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return !(_failed = true);
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[1]);
+            close(fromChild[0]);
+            execlp("llvm-symbolizer", "llvm-symbolizer", "--no-inlines", "--demangle", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        _in = fdopen(toChild[1], "w");
+        _out = fdopen(fromChild[0], "r");
+        _failed = _pid < 0 || _in == nullptr || _out == nullptr;
+        return !_failed;
+    }
+
+    pid_t _pid = 0;
+    std::FILE* _in = nullptr;
+    std::FILE* _out = nullptr;
+    bool _failed = false;
+    std::map<std::string, std::string> _cache;
+};
+
+Symbolizer g_symbolizer;
+
+// "tessera::Repeat::update(float) /work/.../tessera/actions/TSActionInterval.cpp:120:5" ->
+// "tessera::Repeat::update tessera/actions/TSActionInterval.cpp:120".
+std::string shortFrame(std::string frame) {
+    static const std::string root = TESSERA_SOURCE_DIR "/";
+    static const std::string anonymous = "(anonymous namespace)::";
+    size_t at;
+    while ((at = frame.find(root)) != std::string::npos) frame.erase(at, root.size());
+    while ((at = frame.find(anonymous)) != std::string::npos) frame.erase(at, anonymous.size());
+    static const std::regex up(R"([^ /]+/\.\./)");
+    frame = std::regex_replace(frame, up, "");
+    // Drop argument lists and template arguments: the file and line say enough.
+    std::string out;
+    int depth = 0;
+    for (char c : frame) {
+        if (c == '(' || c == '<') {
+            ++depth;
+            continue;
+        }
+        if ((c == ')' || c == '>') && depth > 0) {
+            --depth;
+            continue;
+        }
+        if (depth == 0) out += c;
+    }
+    static const std::regex column(R"((:\d+):\d+$)");
+    return std::regex_replace(out, column, "$1");
+}
+
+// The first frames of the first stack in the report that are not the sanitizer's, the C
+// library's or the sweep's own.
+std::string stackTop(const std::string& log, size_t from) {
+    static const std::regex unsymbolized(R"(^\s*#\d+ 0x[0-9a-f]+\s+\((.+)\+(0x[0-9a-f]+)\).*$)");
+    static const std::regex symbolized(R"(^\s*#\d+ 0x[0-9a-f]+ in (.+)$)");
+    std::istringstream in(log.substr(from));
+    std::string line;
+    std::vector<std::string> frames;
+    bool inStack = false;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        std::string f;
+        if (std::regex_match(line, m, unsymbolized)) {
+            f = g_symbolizer.frame(m[1].str(), m[2].str());
+            if (f.empty()) f = m[1].str().substr(m[1].str().rfind('/') + 1) + "+" + m[2].str();
+        } else if (std::regex_match(line, m, symbolized)) {
+            f = m[1].str();
+        } else {
+            if (inStack) break;
+            continue;
+        }
+        inStack = true;
+        // The sweep's own frames below the call.
+        if (f.find("lua_pcall") != std::string::npos) break;
+        static const char* const kNoise[] = {"__sanitizer", "__asan", "__ubsan", "__interceptor", "printStack",
+                                             "onHangSignal", "onFatalSignal", "libc.so", "raise", "abort",
+                                             "__assert", "__GI_", "gsignal", "___interceptor", "__libc_",
+                                             "sanitizer_common", "ubsan_", "asan_"};
+        bool noise = false;
+        for (const char* n : kNoise) noise = noise || f.find(n) != std::string::npos;
+        if (!noise) frames.push_back(shortFrame(f));
+        if (frames.size() == 6) break;
+    }
+    std::string joined;
+    for (const std::string& f : frames) joined += (joined.empty() ? "" : " < ") + f;
+    return joined;
+}
+
+// The kind of failure and where the report starts in the log.
+std::string failureKind(int status, const std::string& log, size_t* reportAt) {
+    *reportAt = 0;
+    size_t at;
+    if ((at = log.find("ERROR: AddressSanitizer: ")) != std::string::npos) {
+        *reportAt = at;
+        std::string what = firstMatch(log.substr(at), std::regex(R"(ERROR: AddressSanitizer: ([a-zA-Z-]+( on)?))"));
+        if (what == "SEGV on" || what.rfind("SEGV", 0) == 0) {
+            const std::string access = firstMatch(log.substr(at), std::regex(R"(caused by a (READ|WRITE) memory)"));
+            const bool zeroPage = log.find("address points to the zero page", at) != std::string::npos;
+            return std::string("SEGV") + (zeroPage ? " (null pointer" : " (wild pointer") +
+                   (access.empty() ? "" : ", " + access) + ")";
+        }
+        if (what.size() > 3 && what.compare(what.size() - 3, 3, " on") == 0) what.resize(what.size() - 3);
+        if (what == "attempting") {
+            what = firstMatch(log.substr(at), std::regex(R"(ERROR: AddressSanitizer: attempting ([a-z-]+))"));
+        }
+        return "AddressSanitizer: " + what;
+    }
+    if ((at = log.find("runtime error: ")) != std::string::npos) {
+        *reportAt = at;
+        std::string message = log.substr(at + 15, log.find('\n', at) - at - 15);
+        // Numbers and addresses vary between runs: keep the words.
+        message = std::regex_replace(message, std::regex(R"(0x[0-9a-f]+)"), "ADDR");
+        return "UndefinedBehaviorSanitizer: " + message;
+    }
+    if ((at = log.find("sweep: no progress")) != std::string::npos) {
+        *reportAt = at;
+        return "hang";
+    }
+    if ((at = log.find("sweep: the sweep script failed")) != std::string::npos) {
+        *reportAt = at;
+        return "sweep script error: " + log.substr(at + 31, log.find('\n', at) - at - 31);
+    }
+    if ((at = log.find("sweep: fatal signal")) != std::string::npos) {
+        *reportAt = at;
+        // What aborted names itself on the line before (an assertion, the allocator's check).
+        std::string before = log.substr(0, at);
+        while (!before.empty() && before.back() == '\n') before.pop_back();
+        std::string last = before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
+        if (last.size() > 160) last.resize(160);
+        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT;
+        if (signal != SIGABRT) return strsignal(signal);
+        return "abort" + (last.empty() ? std::string() : ": " + last);
+    }
+    if (WIFSIGNALED(status)) return std::string("signal: ") + strsignal(WTERMSIG(status));
+    if (WIFEXITED(status)) return "the process exited with status " + std::to_string(WEXITSTATUS(status));
+    return "unknown";
+}
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Options g_options;
+
+// Forks a child for the task and watches it: no new step for the timeout makes it a hang.
+Outcome runChild(const Task& task, const Unit& unit) {
+    // The child's output starts at the beginning again (the offset is shared with the child).
+    if (ftruncate(g_logFd, 0) != 0 || lseek(g_logFd, 0, SEEK_SET) != 0) std::perror("sweep: child log");
+    std::memset(static_cast<void*>(g_shared), 0, sizeof(Shared));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("sweep: fork");
+        std::exit(2);
+    }
+    if (pid == 0) childMain(task);
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    uint64_t lastMarks = 0;
+    long long lastChange = nowMs();
+    long long signalled = 0;
+    for (;;) {
+        struct pollfd p = {pidfd, POLLIN, 0};
+        if (pidfd >= 0 ? poll(&p, 1, 250) > 0 : waitpid(pid, nullptr, WNOHANG | WNOWAIT) != 0) break;
+        if (pidfd < 0) poll(nullptr, 0, 50);
+        const uint64_t marks = g_shared->marks.load(std::memory_order_acquire);
+        const long long now = nowMs();
+        if (marks != lastMarks) {
+            lastMarks = marks;
+            lastChange = now;
+        } else if (signalled == 0 && now - lastChange > g_options.timeout * 1000LL) {
+            kill(pid, SIGUSR2);
+            signalled = now;
+        } else if (signalled != 0 && now - signalled > 10000) {
+            kill(pid, SIGKILL);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    if (pidfd >= 0) close(pidfd);
+
+    Outcome outcome;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        outcome.ok = true;
+        return outcome;
+    }
+    const std::string log = readLog();
+    size_t reportAt = 0;
+    Failure& f = outcome.failure;
+    f.unit = unit.name;
+    f.header = unit.header;
+    f.kind = failureKind(status, log, &reportAt);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kHangStatus) f.kind = "hang";
+    f.stack = stackTop(log, reportAt);
+    f.index = g_shared->index;
+    f.first = g_shared->first;
+    f.key = g_shared->key;
+    f.text = g_shared->text;
+    outcome.next = f.index > 0 ? f.index + 1 : g_shared->next;
+    return outcome;
+}
+
+struct Figures {
+    int64_t calls = 0, skipped = 0, known = 0, noObject = 0;
+    void add(const Shared& s) {
+        calls += s.calls;
+        skipped += s.skipped;
+        known += s.known;
+        noObject += s.noObject;
+    }
+};
+
+std::string tsvField(std::string text) {
+    for (char& c : text) {
+        if (c == '\t' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+// Survey mode: the failing call alone, in a fresh child, with its function's last step.
+std::string checkAlone(const Failure& f, const Unit& unit, const std::set<std::string>& deadKeys, Figures* scratch) {
+    if (f.index == 0) return "a preparation";
+    const bool lastStep = f.text.rfind("-- after ", 0) == 0;
+    if (!lastStep) {
+        Task task;
+        task.unit = unit.index;
+        task.single = f.index;
+        task.deadKeys = deadKeys;
+        task.withKnown = true;
+        Outcome again = runChild(task, unit);
+        scratch->add(*g_shared);
+        if (again.ok) return "no";
+        return again.failure.kind == f.kind ? "yes" : "yes, as " + again.failure.kind;
+    }
+    // A failure in the collection or the frame after a function: which of its calls leaves it.
+    std::string culprits;
+    int found = 0;
+    for (int i = f.first; i < f.index && found < 3; ++i) {
+        Task task;
+        task.unit = unit.index;
+        task.single = i;
+        task.deadKeys = deadKeys;
+        task.withKnown = true;
+        Outcome again = runChild(task, unit);
+        scratch->add(*g_shared);
+        if (!again.ok && again.failure.index == f.index) {
+            culprits += (culprits.empty() ? "" : " | ") + std::to_string(i) + ": " + again.failure.text;
+            ++found;
+        }
+    }
+    return culprits.empty() ? "no" : "after " + culprits;
+}
+
+bool parseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--shard" && hasValue) {
+            if (std::sscanf(argv[++i], "%d/%d", &o->shard, &o->shards) != 2 || o->shards < 1 || o->shard < 0 ||
+                o->shard >= o->shards)
+                return false;
+        } else if (arg == "--unit" && hasValue) {
+            o->units.push_back(argv[++i]);
+        } else if (arg == "--with-known") {
+            o->withKnown = true;
+        } else if (arg == "--timeout" && hasValue) {
+            o->timeout = std::atoi(argv[++i]);
+            if (o->timeout < 1) return false;
+        } else if (arg == "--survey" && hasValue) {
+            o->survey = argv[++i];
+        } else if (arg == "--list") {
+            o->list = true;
+        } else if (arg == "--recipes") {
+            o->recipes = true;
+        } else if (arg == "--verbose") {
+            o->verbose = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The globals of a bare LuaJIT state: what the bindings did not add.
+void pushStandardGlobals(lua_State* L) {
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    lua_newtable(L);
+    lua_pushnil(bare);
+    while (lua_next(bare, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(bare, -2) == LUA_TSTRING) {
+            lua_pushboolean(L, 1);
+            lua_setfield(L, -2, lua_tostring(bare, -2));
+        }
+        lua_pop(bare, 1);
+    }
+    lua_close(bare);
+}
+
+// The sweep's scratch directory: the bundle (an entry script that shows an empty scene) and the
+// application's writable folders, so that a call that writes or removes files touches only it.
+std::string makeScratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tessera-sweep-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) return std::string();
+    namespace fs = std::filesystem;
+    fs::create_directories(pattern + "/bundle/src_et");
+    std::ofstream(pattern + "/bundle/src_et/main.lua")
+        << "ts.Director:getInstance():runWithScene(ts.Scene:create())\n";
+    host::setBundleDirectory(pattern + "/bundle");
+    host::setDocumentsDirectory(pattern + "/Documents");
+    host::setCachesDirectory(pattern + "/Caches");
+    host::setTemporaryDirectory(pattern + "/tmp");
+    return pattern;
+}
+
+bool displayClock(long* seconds, long* microseconds) {
+    const double now = host::HostRunLoop::getMain()->now();
+    const double whole = std::floor(now);
+    *seconds = long(whole);
+    *microseconds = long(std::lround((now - whole) * 1e6));
+    return true;
+}
+
+int threadCount() {
+    std::error_code ec;
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!parseOptions(argc, argv, &g_options)) {
+        std::fprintf(stderr,
+                     "usage: tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]\n"
+                     "                             [--survey FILE] [--list] [--verbose] [--recipes]\n");
+        return 2;
+    }
+    const long long started = nowMs();
+    // Sound goes to no device; the software renderer draws on the calling thread.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
+    const std::string scratch = makeScratch();
+    if (scratch.empty() || chdir(scratch.c_str()) != 0) {
+        std::fprintf(stderr, "sweep: cannot make a scratch directory\n");
+        return 2;
+    }
+    host::setWindowMode(false);
+    host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
+    runLoop->setDeterministic(true);
+    Director::setWallClock(&displayClock);
+    host::deviceSettings().screenScale = 1.0f;
+    host::deviceSettings().screenWidth = 96.0f;
+    host::deviceSettings().screenHeight = 64.0f;
+
+    // The launch as the device makes it: the application object first, then the operating
+    // system's call to the application delegate, which runs the entry script.
+    AppDelegate* app = new AppDelegate();  // lives as long as the process: children use it
+    (void)app;
+    AppController controller;
+    host::application::setDelegate(&controller);
+    host::application::deliverLaunch();
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView() == nullptr) {
+        std::fprintf(stderr, "sweep: the launch made no GL view\n");
+        return 2;
+    }
+    director->getEventDispatcher()->setEnabled(true);
+    runOneFrame();
+
+    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
+    if (engine == nullptr) {
+        std::fprintf(stderr, "sweep: the launch installed no Lua engine\n");
+        return 2;
+    }
+    g_L = engine->getLuaStack()->getLuaState();
+    lua_State* L = g_L;
+
+    // The script side gets its host functions, the signature lists and the folders.
+    lua_settop(L, 0);
+    const std::string sweepDir = TESSERA_SOURCE_DIR "/tests/sweep";
+    if (luaL_loadfile(L, (sweepDir + "/sweep.lua").c_str()) != 0) {
+        std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
+        return 2;
+    }
+    lua_newtable(L);
+    static const luaL_Reg kHost[] = {{"mark", host_mark},
+                                     {"leftOut", host_leftOut},
+                                     {"madeObject", host_madeObject},
+                                     {"frame", host_frame},
+                                     {nullptr, nullptr}};
+    for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
+        lua_pushcfunction(L, r->func);
+        lua_setfield(L, -2, r->name);
+    }
+    pushStandardGlobals(L);
+    lua_setfield(L, -2, "standard");
+    lua_pushstring(L, sweepDir.c_str());
+    lua_setfield(L, -2, "sweepDir");
+    lua_pushstring(L, TESSERA_SOURCE_DIR "/tests");
+    lua_setfield(L, -2, "fixtures");
+    lua_newtable(L);
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(TESSERA_SIGNATURES_DIR, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 15 && name.compare(name.size() - 15, 15, "_signatures.lua") == 0)
+                files.push_back(entry.path().string());
+        }
+        std::sort(files.begin(), files.end());
+        if (files.empty()) {
+            std::fprintf(stderr, "sweep: no signature lists in %s\n", TESSERA_SIGNATURES_DIR);
+            return 2;
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            lua_pushstring(L, files[i].c_str());
+            lua_rawseti(L, -2, int(i + 1));
+        }
+    }
+    lua_setfield(L, -2, "signatureFiles");
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
+        return 2;
+    }
+    g_sweepRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    if (g_options.recipes) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
+        lua_getfield(L, -1, "checkRecipes");
+        if (lua_pcall(L, 0, 1, 0) != 0) {
+            std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
+            return 2;
+        }
+        const std::string failed = lua_tostring(L, -1);
+        std::printf("%s%s", failed.c_str(), failed.empty() ? "every recipe makes its object\n" : "\n");
+        std::fflush(stdout);
+        _exit(failed.empty() ? 0 : 1);
+    }
+
+    // The plan: every unit, then this run's share.
+    std::vector<Unit> all;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
+    lua_getfield(L, -1, "plan");
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+        std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
+        return 2;
+    }
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -1, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        Unit u;
+        u.index = i;
+        lua_getfield(L, -1, "name");
+        u.name = lua_tostring(L, -1);
+        lua_getfield(L, -2, "kind");
+        u.kind = lua_tostring(L, -1);
+        lua_getfield(L, -3, "header");
+        u.header = lua_tostring(L, -1);
+        lua_getfield(L, -4, "functions");
+        u.functions = int(lua_tointeger(L, -1));
+        lua_getfield(L, -5, "makers");
+        u.makers = int(lua_tointeger(L, -1));
+        lua_getfield(L, -6, "names");
+        u.names = lua_tostring(L, -1);
+        lua_pop(L, 7);
+        all.push_back(u);
+    }
+    lua_settop(L, 0);
+    std::vector<Unit> mine;
+    for (const Unit& u : all) {
+        if (!g_options.units.empty()) {
+            if (std::find(g_options.units.begin(), g_options.units.end(), u.name) != g_options.units.end())
+                mine.push_back(u);
+        } else if ((u.index - 1) % g_options.shards == g_options.shard) {
+            mine.push_back(u);
+        }
+    }
+    if (g_options.list) {
+        for (const Unit& u : mine)
+            std::printf("%s\t%s\t%d functions\t%d makers\t%s\t%s\n", u.name.c_str(), u.kind.c_str(), u.functions,
+                        u.makers, u.header.c_str(), u.names.c_str());
+        return 0;
+    }
+    if (!g_options.units.empty() && mine.size() != g_options.units.size()) {
+        std::fprintf(stderr, "sweep: no unit of that name\n");
+        return 2;
+    }
+
+    // Children are copies of this process: a thread running now would be missing in them.
+    if (threadCount() != 1) {
+        std::fprintf(stderr, "sweep: the launched engine runs %d threads; children would miss them\n",
+                     threadCount());
+        return 2;
+    }
+#if !TS_SWEEP_SANITIZED
+    {
+        // backtrace() loads its unwinder on first use: once here, not in every child.
+        void* frame[2];
+        backtrace(frame, 2);
+    }
+#endif
+    g_shared = static_cast<Shared*>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    g_logFd = int(syscall(SYS_memfd_create, "sweep-child-log", 0));
+    if (g_shared == MAP_FAILED || g_logFd < 0) {
+        std::fprintf(stderr, "sweep: no shared memory\n");
+        return 2;
+    }
+
+    std::FILE* survey = nullptr;
+    if (!g_options.survey.empty()) {
+        survey = std::fopen(g_options.survey.c_str(), "w");
+        if (survey == nullptr) {
+            std::fprintf(stderr, "sweep: cannot write %s\n", g_options.survey.c_str());
+            return 2;
+        }
+    }
+
+    Figures figures, scratchFigures;
+    int failures = 0, functions = 0, classes = 0, tables = 0;
+    std::vector<std::string> noObject;
+    const int kMaxFailures = survey != nullptr ? 1 << 30 : 30;
+    for (const Unit& unit : mine) {
+        functions += unit.functions;
+        (unit.kind == "class" ? classes : tables) += 1;
+        Task task;
+        task.unit = unit.index;
+        task.withKnown = g_options.withKnown;
+        bool objectMade = false;
+        std::map<std::string, std::string> checkedWays;
+        std::map<std::string, int> checkedIndex;
+        for (;;) {
+            Outcome outcome = runChild(task, unit);
+            figures.add(*g_shared);
+            objectMade = objectMade || g_shared->objectMade != 0;
+            if (outcome.ok) break;
+            Failure& f = outcome.failure;
+            ++failures;
+            if (f.index == 0) task.deadKeys.insert(f.key);
+            if (survey != nullptr) {
+                // One check for each way a function fails: its other calls that fail the same
+                // way are taken to behave alike.
+                const std::string way = std::to_string(f.first) + "\t" + f.kind + "\t" + f.stack;
+                auto checked = checkedWays.find(way);
+                if (checked != checkedWays.end() && f.text.rfind("-- after ", 0) != 0) {
+                    f.alone = checked->second + " (as call " + std::to_string(checkedIndex[way]) + ")";
+                } else {
+                    f.alone = checkAlone(f, unit, task.deadKeys, &scratchFigures);
+                    checkedWays[way] = f.alone;
+                    checkedIndex[way] = f.index;
+                }
+                std::fprintf(survey, "%s\t%s\t%d\t%s\t%s\t%s\t%s\n", tsvField(f.unit).c_str(), f.header.c_str(), f.index,
+                             tsvField(f.kind).c_str(), tsvField(f.text).c_str(), tsvField(f.stack).c_str(),
+                             tsvField(f.alone).c_str());
+                std::fflush(survey);
+                std::printf("%s: %s: %s\n", f.unit.c_str(), f.kind.c_str(), f.text.c_str());
+            } else {
+                std::printf("FAILED: %s (call %d of %s): %s\n    %s\n    at %s\n", f.kind.c_str(), f.index,
+                            f.unit.c_str(), f.header.c_str(), f.text.c_str(), f.stack.c_str());
+                if (g_options.verbose || f.kind.rfind("sweep script error", 0) == 0) {
+                    const std::string log = readLog();
+                    std::printf("%s\n", log.substr(log.size() > 8000 ? log.size() - 8000 : 0).c_str());
+                }
+            }
+            std::fflush(stdout);
+            if (failures >= kMaxFailures) break;
+            task.from = outcome.next;
+        }
+        if (unit.kind == "class" && !objectMade) noObject.push_back(unit.name);
+        if (failures >= kMaxFailures) {
+            std::printf("sweep: stopped after %d failures\n", failures);
+            break;
+        }
+    }
+    if (survey != nullptr) std::fclose(survey);
+
+    std::printf("binding sweep%s: %zu units (%d classes, %d tables), %d functions, %lld calls in %.0f s\n",
+                g_options.shards > 1 ? (" shard " + std::to_string(g_options.shard) + "/" +
+                                        std::to_string(g_options.shards))
+                                           .c_str()
+                                     : "",
+                mine.size(), classes, tables, functions, static_cast<long long>(figures.calls),
+                double(nowMs() - started) / 1000.0);
+    std::printf("  left out: %lld calls by design, %lld calls of known failures, %lld calls for want of an object\n",
+                static_cast<long long>(figures.skipped), static_cast<long long>(figures.known),
+                static_cast<long long>(figures.noObject));
+    if (!noObject.empty()) {
+        std::printf("  classes with no object (their methods were called with no argument and with the class only):");
+        for (const std::string& name : noObject) std::printf(" %s", name.c_str());
+        std::printf("\n");
+    }
+    std::printf("  %d call%s failed\n", failures, failures == 1 ? "" : "s");
+
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    std::fflush(stdout);
+    _exit(failures == 0 ? 0 : 1);  // the engine's own teardown is not what this program tests
+}
