@@ -115,6 +115,30 @@ bool luaconv_read_int32(lua_State* L, int index, int32_t* out, const char*) {
     return true;
 }
 
+// The other integer readers wrap as int32 does: a number past what int64 holds (an infinity,
+// 1e308) and NaN read as 0, any other is cut to an integer and its low bits are kept (-1 reads
+// as the largest unsigned value), never the undefined cast of a number out of the type's range.
+namespace {
+uint64_t integerBits(double value) {
+    const int64_t wide = (value > -9.2e18 && value < 9.2e18) ? static_cast<int64_t>(value) : 0;
+    return static_cast<uint64_t>(wide);
+}
+} // namespace
+
+#define TS_READ_INTEGER(NAME, TYPE)                                       \
+    bool luaconv_read_##NAME(lua_State* L, int index, TYPE* out, const char*) { \
+        double value = 0;                                                 \
+        if (!readNumber(L, index, &value)) return false;                  \
+        *out = static_cast<TYPE>(integerBits(value));                     \
+        return true;                                                      \
+    }
+TS_READ_INTEGER(uint32, uint32_t)
+TS_READ_INTEGER(uint16, uint16_t)
+TS_READ_INTEGER(int16, int16_t)
+TS_READ_INTEGER(long, long)
+TS_READ_INTEGER(ulong, unsigned long)
+#undef TS_READ_INTEGER
+
 #define TS_READ_SCALAR(NAME, TYPE)                                        \
     bool luaconv_read_##NAME(lua_State* L, int index, TYPE* out, const char*) { \
         double value = 0;                                                 \
@@ -122,11 +146,6 @@ bool luaconv_read_int32(lua_State* L, int index, int32_t* out, const char*) {
         *out = static_cast<TYPE>(value);                                  \
         return true;                                                      \
     }
-TS_READ_SCALAR(uint32, uint32_t)
-TS_READ_SCALAR(uint16, uint16_t)
-TS_READ_SCALAR(int16, int16_t)
-TS_READ_SCALAR(long, long)
-TS_READ_SCALAR(ulong, unsigned long)
 TS_READ_SCALAR(double_checked, double)
 TS_READ_SCALAR(float_checked, float)
 #undef TS_READ_SCALAR
