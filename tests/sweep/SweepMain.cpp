@@ -70,6 +70,9 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "tessera/director/TSDirector.h"
+#include "tessera/events/TSEventAcceleration.h"
+#include "tessera/events/TSEventKeyboard.h"
+#include "tessera/events/TSEventMouse.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostPaths.h"
@@ -263,6 +266,26 @@ int host_madeObject(lua_State*) {
 
 void runOneFrame() {
     host::HostRunLoop::getMain()->runOneRefresh();
+}
+
+// dispatch(kind): an event of the kind ("keyboard", "mouse", "acceleration") through the
+// director's dispatcher, as the platform sends it.
+int host_dispatch(lua_State* L) {
+    const std::string kind = luaL_checkstring(L, 1);
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (kind == "keyboard") {
+        EventKeyboard event(EventKeyboard::KeyCode::KEY_A, true);
+        dispatcher->dispatchEvent(&event);
+    } else if (kind == "mouse") {
+        EventMouse event(EventMouse::MouseEventType::MOUSE_DOWN);
+        dispatcher->dispatchEvent(&event);
+    } else if (kind == "acceleration") {
+        EventAcceleration event{Acceleration()};
+        dispatcher->dispatchEvent(&event);
+    } else {
+        return luaL_error(L, "no event of kind '%s'", kind.c_str());
+    }
+    return 0;
 }
 
 int host_frame(lua_State*) {
@@ -766,6 +789,7 @@ int main(int argc, char** argv) {
                                      {"leftOut", host_leftOut},
                                      {"madeObject", host_madeObject},
                                      {"frame", host_frame},
+                                     {"dispatch", host_dispatch},
                                      {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);

@@ -6,7 +6,11 @@
 -- Each recipe is Lua text that evaluates to the object; TESTS stands for the tests' folder,
 -- whose fixtures the recipes read. `keep(x)` keeps x alive while the sweep's child runs (a
 -- world lives in its scene, a manifest in its manager).
-return function(tests)
+--
+-- An object a script only ever gets inside a handler (an event, a contact) has a recipe with
+-- `within(fn)`, which runs fn(object) inside that handler; `dispatch` sends the driver's event
+-- of a kind through the director's dispatcher.
+return function(tests, dispatch)
     local recipes = {}
     local kept = {}
     local env = setmetatable({keep = function(x, y)
@@ -119,6 +123,65 @@ return function(tests)
     recipe("tss.ColliderDetector", "tss.ColliderDetector:create(tss.Bone:create())")
     recipe("tss.DisplayManager", "tss.DisplayManager:create(tss.Bone:create())")
     recipe("tss.ActionTimelineNode", "tss.ActionTimelineNode:create(ts.Node:create(), tss.ActionTimeline:create())")
+
+    -- Objects that live only inside a handler.
+    local function during(typeName, text, within)
+        recipes[typeName] = {text = "nil --[[ " .. text .. " ]]", within = within}
+    end
+    local function withListener(listener, fn)
+        local dispatcher = ts.Director:getInstance():getEventDispatcher()
+        dispatcher:addEventListenerWithFixedPriority(listener, 1)
+        fn()
+        dispatcher:removeEventListener(listener)
+    end
+    during("ts.EventKeyboard", "the event of a keyboard listener's handler 38 (key pressed)", function(fn)
+        local listener = ts.EventListenerKeyboard:create()
+        listener:registerScriptHandler(function(code, event) fn(event) end, 38)
+        withListener(listener, function() dispatch("keyboard") end)
+    end)
+    during("ts.EventMouse", "the event of a mouse listener's handler 48 (button down)", function(fn)
+        local listener = ts.EventListenerMouse:create()
+        listener:registerScriptHandler(function(event) fn(event) end, 48)
+        withListener(listener, function() dispatch("mouse") end)
+    end)
+    during("ts.EventAcceleration", "the event of an acceleration listener's handler", function(fn)
+        withListener(ts.EventListenerAcceleration:create(function(event) fn(event) end),
+                     function() dispatch("acceleration") end)
+    end)
+    -- Two discs that meet in a world stepped by hand: begin (53), pre-solve (54), post-solve (55).
+    local function contact(code, which)
+        return function(fn)
+            local scene = ts.Scene:createWithPhysics()
+            local world = scene:getPhysicsWorld()
+            world:setAutoStep(false)
+            world:setGravity({x = 0, y = 0})
+            for _, x in ipairs({100, 110}) do
+                local body = ts.PhysicsBody:createCircle(10)
+                body:setContactTestBitmask(-1)
+                local node = ts.Node:create()
+                node:setPosition(x, 100)
+                scene:addChild(node)
+                node:setPhysicsBody(body)
+            end
+            local listener = ts.EventListenerPhysicsContact:create()
+            listener:registerScriptHandler(function() return true end, 53)
+            local called = false
+            listener:registerScriptHandler(function(a, b)
+                if called then return true end
+                called = true
+                fn(which == 2 and b or a)
+                return true
+            end, code)
+            scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+            for _ = 1, 3 do world:step(1 / 60) end
+            scene:getEventDispatcher():removeEventListener(listener)
+        end
+    end
+    during("ts.PhysicsContact", "the contact of a physics contact listener's handler 53 (begin)", contact(53, 1))
+    during("ts.PhysicsContactPreSolve", "the solve record of a contact listener's handler 54 (pre-solve)",
+           contact(54, 2))
+    during("ts.PhysicsContactPostSolve", "the solve record of a contact listener's handler 55 (post-solve)",
+           contact(55, 2))
 
     return recipes
 end

@@ -88,7 +88,7 @@ end
 for _, list in pairs(SUBCLASSES) do table.sort(list) end
 
 local LISTS = dofile(host.sweepDir .. "/skips.lua")
-local RECIPES = dofile(host.sweepDir .. "/makers.lua")(host.fixtures)
+local RECIPES = dofile(host.sweepDir .. "/makers.lua")(host.fixtures, host.dispatch)
 
 -- Class tables are the metatables tolua++ keeps in the registry under the type's name.
 local TYPE_OF_TABLE = {}
@@ -206,7 +206,7 @@ local function waysFor(typeName)
     if WAYS[typeName] then return WAYS[typeName] end
     local ways = {}
     local function add(name, depth, makers)
-        if RECIPES[name] and makers ~= "new" then
+        if RECIPES[name] and RECIPES[name].make and makers ~= "new" then
             local recipe = RECIPES[name]
             ways[#ways + 1] = {key = "make:" .. name .. ":recipe", text = recipe.text, fn = recipe.make}
         end
@@ -374,7 +374,7 @@ local function makersOf(unit)
     end
     if RECIPES[unit.name] then
         local recipe = RECIPES[unit.name]
-        makers[#makers + 1] = {name = "recipe", text = recipe.text, make = recipe.make}
+        makers[#makers + 1] = {name = "recipe", text = recipe.text, make = recipe.make, within = recipe.within}
     end
     if #makers == 0 and SUBCLASSES[unit.name] then
         -- The text is the way that worked, known once the object is made.
@@ -397,16 +397,33 @@ local function onObject(unit, name, maker, textOf, fn, template)
         host.leftOut(out)
         return
     end
-    local object = prepare("make:" .. unit.name .. ":" .. maker.name, "making the object: " .. maker.text, maker.make)
+    local function callOn(object)
+        host.madeObject()
+        local args, argsText, n = {}, "", 0
+        if template then args, argsText, n = argumentsOf(template) end
+        markCall(textOf("o", argsText))
+        invoke(fn, object, unpack(args, 1, n))
+    end
+    local key = "make:" .. unit.name .. ":" .. maker.name
+    if maker.within then
+        -- The object lives only inside a handler: the call is made there.
+        local made = false
+        prepare(key, "making the object: " .. maker.text, function()
+            maker.within(function(object)
+                made = true
+                callOn(object)
+            end)
+            return true
+        end)
+        if not made then host.leftOut("noobject") end
+        return
+    end
+    local object = prepare(key, "making the object: " .. maker.text, maker.make)
     if object == nil then
         host.leftOut("noobject")
         return
     end
-    host.madeObject()
-    local args, argsText, n = {}, "", 0
-    if template then args, argsText, n = argumentsOf(template) end
-    markCall(textOf("o", argsText))
-    invoke(fn, object, unpack(args, 1, n))
+    callOn(object)
 end
 
 local function sweepFunction(unit, name, makers)
@@ -506,7 +523,12 @@ end
 function sweep.checkRecipes()
     local failed = {}
     for _, name in ipairs(sortedKeys(RECIPES)) do
-        local ok, object = pcall(RECIPES[name].make)
+        local recipe = RECIPES[name]
+        local ok, object = pcall(recipe.make or function()
+            local got
+            recipe.within(function(o) got = got or o end)
+            return got
+        end)
         if not ok or type(object) ~= "userdata" then
             failed[#failed + 1] = name .. ": " .. (ok and tostring(object) or tostring(object))
         end
