@@ -14,6 +14,7 @@
 //                    unit, header, call index, kind, call, top of the stack, alone
 //   --list           print the units with their function counts and exit
 //   --verbose        print the end of a failed child's output with each failure
+//   --times          print the twenty units that took longest
 //   --recipes        make the object of every recipe (tests/sweep/makers.lua) once, name those
 //                    that make none and exit
 //
@@ -122,6 +123,7 @@ struct Options {
     bool list = false;
     bool verbose = false;
     bool recipes = false;
+    bool times = false;
 };
 
 struct Unit {
@@ -665,6 +667,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->survey = argv[++i];
         } else if (arg == "--list") {
             o->list = true;
+        } else if (arg == "--times") {
+            o->times = true;
         } else if (arg == "--recipes") {
             o->recipes = true;
         } else if (arg == "--verbose") {
@@ -732,7 +736,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &g_options)) {
         std::fprintf(stderr,
                      "usage: tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]\n"
-                     "                             [--survey FILE] [--list] [--verbose] [--recipes]\n");
+                     "                             [--survey FILE] [--list] [--verbose] [--recipes] [--times]\n");
         return 2;
     }
     const long long started = nowMs();
@@ -926,7 +930,9 @@ int main(int argc, char** argv) {
     int failures = 0, functions = 0, classes = 0, tables = 0;
     std::vector<std::string> noObject;
     const int kMaxFailures = survey != nullptr ? 1 << 30 : 30;
+    std::vector<std::pair<long long, std::string>> unitTimes;
     for (const Unit& unit : mine) {
+        const long long unitStart = nowMs();
         functions += unit.functions;
         (unit.kind == "class" ? classes : tables) += 1;
         Task task;
@@ -973,6 +979,7 @@ int main(int argc, char** argv) {
             task.from = outcome.next;
         }
         if (unit.kind == "class" && !objectMade) noObject.push_back(unit.name);
+        unitTimes.emplace_back(nowMs() - unitStart, unit.name);
         if (failures >= kMaxFailures) {
             std::printf("sweep: stopped after %d failures\n", failures);
             break;
@@ -996,6 +1003,11 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     std::printf("  %d call%s failed\n", failures, failures == 1 ? "" : "s");
+    if (g_options.times) {
+        std::sort(unitTimes.rbegin(), unitTimes.rend());
+        if (unitTimes.size() > 20) unitTimes.resize(20);
+        for (const auto& t : unitTimes) std::printf("  %6lld ms  %s\n", t.first, t.second.c_str());
+    }
 
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);

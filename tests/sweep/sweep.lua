@@ -13,6 +13,13 @@ local host = ...
 
 local sweep = {}
 
+-- The calls are calls into C: compiling traces of the sweep's own loops buys nothing, and each
+-- child would compile them again (and change the protection of its machine code each time).
+if jit then
+    jit.off()
+    jit.flush()
+end
+
 local unpack = unpack or table.unpack
 
 -- The values each argument position gets in turn; each is made afresh for every call.
@@ -74,10 +81,32 @@ end
 ---------------------------------------------------------------------------------------------
 -- What the bindings registered
 
-local SIGNATURES = {}   -- Lua type name -> {header, base, methods}
+-- Lua type name -> {header, base, methods}; each method's overloads are kept as one string
+-- ("s|1:object:ts.Node,int32|0:" for a static function) and read when its class is swept:
+-- every child's collections mark the whole state, so the lists are kept small to mark.
+local SIGNATURES = {}
 local SUBCLASSES = {}   -- Lua type name -> sorted names of the classes whose base it is
+local function packed(signature)
+    local parts = {signature.static and "s" or "m"}
+    for _, overload in ipairs(signature) do
+        parts[#parts + 1] = overload.required .. ":" .. table.concat(overload, ",")
+    end
+    return table.concat(parts, "|")
+end
+local function unpacked(text)
+    if text == nil then return nil end
+    local signature = {static = text:sub(1, 1) == "s"}
+    for overload in text:gmatch("|([^|]*)") do
+        local required, kinds = overload:match("^(%d+):(.*)$")
+        local entry = {required = tonumber(required)}
+        for kind in kinds:gmatch("[^,]+") do entry[#entry + 1] = kind end
+        signature[#signature + 1] = entry
+    end
+    return signature
+end
 for _, file in ipairs(host.signatureFiles) do
     for name, class in pairs(dofile(file)) do
+        for method, signature in pairs(class.methods) do class.methods[method] = packed(signature) end
         SIGNATURES[name] = class
         if class.base ~= "" then
             SUBCLASSES[class.base] = SUBCLASSES[class.base] or {}
@@ -87,6 +116,7 @@ for _, file in ipairs(host.signatureFiles) do
 end
 for _, list in pairs(SUBCLASSES) do table.sort(list) end
 
+collectgarbage()
 local LISTS = dofile(host.sweepDir .. "/skips.lua")
 local RECIPES = dofile(host.sweepDir .. "/makers.lua")(host.fixtures, host.dispatch)
 
@@ -372,6 +402,30 @@ local function makersOf(unit)
                                    make = function() return class[maker](class) end}
         end
     end
+    -- A create() that wants arguments: called with a value of each kind it declares, as a game
+    -- calls it.
+    local class = unit.table
+    local signature = SIGNATURES[unit.name] and unpacked(SIGNATURES[unit.name].methods.create)
+    if signature and signature.static and type(rawget(class, "create")) == "function" then
+        local needsArguments = true
+        for _, overload in ipairs(signature) do needsArguments = needsArguments and overload.required > 0 end
+        if needsArguments then
+            local maker = {name = "create(...)", text = unit.path .. ":create(...)"}
+            maker.make = function()
+                for _, overload in ipairs(signature) do
+                    local args, texts = {}, {}
+                    for i = 1, overload.required do args[i], texts[i] = goodValue(overload[i]) end
+                    local ok, object = pcall(class.create, class, unpack(args, 1, overload.required))
+                    if ok and type(object) == "userdata" then
+                        maker.text = unit.path .. ":create(" .. table.concat(texts, ", ") .. ")"
+                        return object
+                    end
+                end
+                return nil
+            end
+            makers[#makers + 1] = maker
+        end
+    end
     if RECIPES[unit.name] then
         local recipe = RECIPES[unit.name]
         makers[#makers + 1] = {name = "recipe", text = recipe.text, make = recipe.make, within = recipe.within}
@@ -429,7 +483,7 @@ end
 local function sweepFunction(unit, name, makers)
     local fn = resolve(unit.table, name)
     local class = SIGNATURES[unit.name]
-    local signature = class and class.methods[name]
+    local signature = class and unpacked(class.methods[name])
     local isStatic = signature and signature.static
     local path = textAccess(unit, name)
     local lists = variants(signature)
