@@ -14,7 +14,14 @@
 //                    unit, header, call index, kind, call, top of the stack, alone
 //   --list           print the units with their function counts and exit
 //   --verbose        print the end of a failed child's output with each failure
+//   --self-test      sweep only a table of the driver's own whose functions fail in each way
+//                    the sweep tells apart when given true (a segfault, an abort, a hang, an
+//                    exit), and check that each is found, named and told apart
+//   --keep-going     go on past every failure (without the survey's checks); by default the run
+//                    stops after 30
 //   --times          print the twenty units that took longest
+//   --nil-notes FILE for every call that passes nil for an object, how the function took it
+//                    (returned, or raised what), one line each: unit, call, argument, answer
 //   --recipes        make the object of every recipe (tests/sweep/makers.lua) once, name those
 //                    that make none and exit
 //
@@ -124,7 +131,12 @@ struct Options {
     bool verbose = false;
     bool recipes = false;
     bool times = false;
+    std::string nilNotes;
+    bool keepGoing = false;
+    bool selfTest = false;
 };
+
+Options g_options;
 
 struct Unit {
     int index = 0;  // 1-based, in sweep.lua's list
@@ -219,7 +231,14 @@ extern "C" void onFatalSignal(int signal) {
     raise(signal);
 }
 
+// A call that ends the process through exit() (the child itself ends with _exit): its stack.
+extern "C" void onChildExit() {
+    writeAll(2, "\nsweep: the process exits\n");
+    printStack();
+}
+
 void catchInChild() {
+    std::atexit(onChildExit);
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = onHangSignal;
@@ -261,6 +280,39 @@ int host_leftOut(lua_State* L) {
     return 0;
 }
 
+// The self-test's functions: each fails its way when its first argument is true.
+bool faultWanted(lua_State* L) { return lua_isboolean(L, 1) && lua_toboolean(L, 1); }
+int fault_segv(lua_State* L) {
+    if (faultWanted(L)) *static_cast<volatile int*>(nullptr) = 1;
+    return 0;
+}
+int fault_abort(lua_State* L) {
+    if (faultWanted(L)) std::abort();
+    return 0;
+}
+int fault_hang(lua_State* L) {
+    if (faultWanted(L)) {
+        for (volatile int spin = 0;; spin = spin + 1) {
+        }
+    }
+    return 0;
+}
+int fault_exit(lua_State* L) {
+    if (faultWanted(L)) std::exit(7);
+    return 0;
+}
+int fault_raise(lua_State* L) { return luaL_error(L, "a Lua error is no failure"); }
+
+std::FILE* g_nilNotes = nullptr;
+
+// noteNil(position, answer): the call just made passed nil for an object there.
+int host_noteNil(lua_State* L) {
+    if (g_nilNotes == nullptr) return 0;
+    std::fprintf(g_nilNotes, "%s\t%d\t%s\n", g_shared->text, int(luaL_checkinteger(L, 1)), luaL_checkstring(L, 2));
+    std::fflush(g_nilNotes);
+    return 0;
+}
+
 int host_madeObject(lua_State*) {
     g_shared->objectMade = 1;
     return 0;
@@ -299,6 +351,7 @@ int host_frame(lua_State*) {
     dup2(g_logFd, 1);
     dup2(g_logFd, 2);
     catchInChild();
+    if (!g_options.nilNotes.empty()) g_nilNotes = std::fopen(g_options.nilNotes.c_str(), "a");
     lua_State* L = g_L;
     lua_settop(L, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
@@ -467,13 +520,20 @@ std::string stackTop(const std::string& log, size_t from) {
         inStack = true;
         // The sweep's own frames below the call.
         if (f.find("lua_pcall") != std::string::npos) break;
-        static const char* const kNoise[] = {"__sanitizer", "__asan", "__ubsan", "__interceptor", "printStack",
-                                             "onHangSignal", "onFatalSignal", "libc.so", "raise", "abort",
-                                             "__assert", "__GI_", "gsignal", "___interceptor", "__libc_",
-                                             "sanitizer_common", "ubsan_", "asan_"};
+        // The sanitizer's, the C library's and the sweep's own frames, by the function's name.
+        static const char* const kNoisePrefixes[] = {"__sanitizer", "__asan", "__ubsan", "__interceptor",
+                                                     "___interceptor", "printStack", "onHangSignal",
+                                                     "onFatalSignal", "onChildExit", "__assert", "__GI_",
+                                                     "__libc_", "__pthread_kill", "pthread_kill",
+                                                     "__run_exit_handlers", "libc.so", "ubsan_", "asan_",
+                                                     "::printStack", "::onChildExit"};
+        static const char* const kNoiseNames[] = {"raise", "abort", "exit", "gsignal"};
+        const std::string shortened = shortFrame(f);
+        const std::string name = shortened.substr(0, shortened.find(' '));
         bool noise = false;
-        for (const char* n : kNoise) noise = noise || f.find(n) != std::string::npos;
-        if (!noise) frames.push_back(shortFrame(f));
+        for (const char* n : kNoisePrefixes) noise = noise || name.rfind(n, 0) == 0;
+        for (const char* n : kNoiseNames) noise = noise || name == n;
+        if (!noise) frames.push_back(shortened);
         if (frames.size() == 6) break;
     }
     std::string joined;
@@ -535,8 +595,6 @@ long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-Options g_options;
 
 // Forks a child for the task and watches it: no new step for the timeout makes it a hang.
 Outcome runChild(const Task& task, const Unit& unit) {
@@ -667,6 +725,12 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->survey = argv[++i];
         } else if (arg == "--list") {
             o->list = true;
+        } else if (arg == "--nil-notes" && hasValue) {
+            o->nilNotes = argv[++i];
+        } else if (arg == "--self-test") {
+            o->selfTest = true;
+        } else if (arg == "--keep-going") {
+            o->keepGoing = true;
         } else if (arg == "--times") {
             o->times = true;
         } else if (arg == "--recipes") {
@@ -736,7 +800,8 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &g_options)) {
         std::fprintf(stderr,
                      "usage: tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]\n"
-                     "                             [--survey FILE] [--list] [--verbose] [--recipes] [--times]\n");
+                     "                             [--survey FILE] [--list] [--verbose] [--recipes] [--times]\n"
+                     "                             [--keep-going] [--nil-notes FILE] [--self-test]\n");
         return 2;
     }
     const long long started = nowMs();
@@ -781,6 +846,15 @@ int main(int argc, char** argv) {
     g_L = engine->getLuaStack()->getLuaState();
     lua_State* L = g_L;
 
+    if (g_options.selfTest) {
+        static const luaL_Reg kFaults[] = {{"segv", fault_segv}, {"abort", fault_abort}, {"hang", fault_hang},
+                                           {"exit", fault_exit}, {"raise", fault_raise}, {nullptr, nullptr}};
+        luaL_register(L, "sweepfaults", kFaults);
+        lua_pop(L, 1);
+        g_options.units = {"sweepfaults"};
+        g_options.timeout = 2;
+    }
+
     // The script side gets its host functions, the signature lists and the folders.
     lua_settop(L, 0);
     const std::string sweepDir = TESSERA_SOURCE_DIR "/tests/sweep";
@@ -794,6 +868,7 @@ int main(int argc, char** argv) {
                                      {"madeObject", host_madeObject},
                                      {"frame", host_frame},
                                      {"dispatch", host_dispatch},
+                                     {"noteNil", host_noteNil},
                                      {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);
@@ -929,8 +1004,9 @@ int main(int argc, char** argv) {
     Figures figures, scratchFigures;
     int failures = 0, functions = 0, classes = 0, tables = 0;
     std::vector<std::string> noObject;
-    const int kMaxFailures = survey != nullptr ? 1 << 30 : 30;
+    const int kMaxFailures = survey != nullptr || g_options.keepGoing ? 1 << 30 : 30;
     std::vector<std::pair<long long, std::string>> unitTimes;
+    std::vector<Failure> found;
     for (const Unit& unit : mine) {
         const long long unitStart = nowMs();
         functions += unit.functions;
@@ -948,6 +1024,7 @@ int main(int argc, char** argv) {
             if (outcome.ok) break;
             Failure& f = outcome.failure;
             ++failures;
+            found.push_back(f);
             if (f.index == 0) task.deadKeys.insert(f.key);
             if (survey != nullptr) {
                 // One check for each way a function fails: its other calls that fail the same
@@ -1011,6 +1088,22 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
+    if (g_options.selfTest) {
+        // Each fault once, by its call, told apart by its kind; nothing else fails.
+        const char* const kExpected[][2] = {{"sweepfaults.abort(true)", "abort"},
+                                            {"sweepfaults.exit(true)", "the process exited with status 7"},
+                                            {"sweepfaults.hang(true)", "hang"},
+                                            {"sweepfaults.segv(true)", TS_SWEEP_SANITIZED ? "SEGV (null pointer, WRITE)"
+                                                                                           : "Segmentation fault"}};
+        bool ok = found.size() == 4;
+        for (size_t i = 0; ok && i < 4; ++i) {
+            ok = found[i].text == kExpected[i][0] && found[i].kind.rfind(kExpected[i][1], 0) == 0 &&
+                 !found[i].stack.empty();
+        }
+        std::printf("self-test: %s\n", ok ? "every fault found, named and told apart" : "FAILED");
+        std::fflush(stdout);
+        _exit(ok ? 0 : 1);
+    }
     std::fflush(stdout);
     _exit(failures == 0 ? 0 : 1);  // the engine's own teardown is not what this program tests
 }

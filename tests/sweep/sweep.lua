@@ -302,7 +302,9 @@ local function variants(signature)
             for position = 1, #kinds do
                 for _, bad in ipairs(BAD) do
                     local template = {}
-                    for i = 1, #kinds do template[i] = i == position and {bad = bad} or {kind = kinds[i]} end
+                    for i = 1, #kinds do
+                        template[i] = i == position and {bad = bad, of = kinds[i]} or {kind = kinds[i]}
+                    end
                     add(template)
                 end
             end
@@ -342,8 +344,17 @@ local function argumentsOf(template)
     return args, table.concat(texts, ", "), #template
 end
 
-local function invoke(fn, ...)
-    pcall(fn, ...)
+-- The call; with --nil-notes, a call that passes nil for an object tells how the function took
+-- it (returned, or raised what), so that the survey can name the functions that accept null.
+local function invoke(template, fn, ...)
+    local ok, err = pcall(fn, ...)
+    if host.noteNil and template then
+        for position, slot in ipairs(template) do
+            if slot.bad == "nil" and slot.of and slot.of:match("^objects?:") then
+                host.noteNil(position, ok and "returned" or ("raised: " .. tostring(err):gsub("\n.*", "")))
+            end
+        end
+    end
 end
 
 local function knownKey(unit, name, maker)
@@ -371,9 +382,9 @@ local function call(unit, name, maker, textOf, fn, template, self, selfText)
     if template then args, argsText, n = argumentsOf(template) end
     markCall(textOf(selfText, argsText))
     if self ~= nil or selfText ~= nil then
-        invoke(fn, self, unpack(args, 1, n))
+        invoke(template, fn, self, unpack(args, 1, n))
     else
-        invoke(fn, unpack(args, 1, n))
+        invoke(template, fn, unpack(args, 1, n))
     end
 end
 
@@ -456,7 +467,7 @@ local function onObject(unit, name, maker, textOf, fn, template)
         local args, argsText, n = {}, "", 0
         if template then args, argsText, n = argumentsOf(template) end
         markCall(textOf("o", argsText))
-        invoke(fn, object, unpack(args, 1, n))
+        invoke(template, fn, object, unpack(args, 1, n))
     end
     local key = "make:" .. unit.name .. ":" .. maker.name
     if maker.within then
