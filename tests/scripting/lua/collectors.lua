@@ -28,10 +28,14 @@ t.eq(r .. "," .. g .. "," .. b, "255,0,0", "the renderer draws on")
 
 -- The collection event refuses what is not a userdata, and leaves alone an object Lua does
 -- not own.
-for _, value in ipairs({5, "", {}, true}) do
-    t.raises(function() ts.AABB.__gc(value) end, "userdata expected", "the collection event on a " .. type(value))
+-- The utility extension's class is registered after the others, by the shell.
+for _, class in ipairs({"AABB", "UtilityExtension"}) do
+    for _, value in ipairs({5, "", {}, true}) do
+        t.raises(function() ts[class].__gc(value) end, "userdata expected",
+            class .. "'s collection event on a " .. type(value))
+    end
+    t.raises(function() ts[class].__gc() end, "userdata expected", class .. "'s collection event on nothing")
 end
-t.raises(function() ts.AABB.__gc() end, "userdata expected", "the collection event on nothing")
 local node = ts.Node:create()
 node:setTag(3)
 ts.Node.__gc(node)
