@@ -11,7 +11,8 @@
 //   --timeout S      a step that makes no progress for S seconds is a hang (default 20)
 //   --survey FILE    go on past every failure; check each one alone in a fresh process and
 //                    write them all to FILE, one per line, tab-separated:
-//                    unit, header, call index, kind, call, top of the stack, alone
+//                    unit, header, call index, kind, call, top of the stack, alone, and the
+//                    call's function as the lists of tests/sweep/skips.lua name it
 //   --list           print the units with their function counts and exit
 //   --verbose        print the end of a failed child's output with each failure
 //   --self-test      sweep only a table of the driver's own whose functions fail in each way
@@ -116,6 +117,7 @@ struct Shared {
     int64_t known;                // calls left out as known failures
     int64_t noObject;             // calls not made for want of an object
     char key[512];                // the preparation's key
+    char entry[512];              // the call's function as the lists name it
     char text[4096];              // the step as Lua text
 };
 Shared* g_shared = nullptr;
@@ -143,7 +145,8 @@ struct Unit {
     std::string name, kind, header;
     int functions = 0;
     int makers = 0;
-    std::string names;  // its functions, space-separated
+    std::string names;     // its functions, space-separated
+    std::string noObject;  // why no script holds an object of the class, when none does
 };
 
 // One child's work: a unit from a call on, or a single call (with its function's last step).
@@ -156,7 +159,7 @@ struct Task {
 };
 
 struct Failure {
-    std::string unit, header, kind, text, stack, key, alone;
+    std::string unit, header, kind, text, stack, key, alone, entry;
     int index = 0;
     int first = 0;
 };
@@ -259,6 +262,11 @@ int host_mark(lua_State* L) {
     g_shared->index = index;
     g_shared->next = int(luaL_checkinteger(L, 4));
     g_shared->first = int(luaL_optinteger(L, 5, 0));
+    size_t entryLength = 0;
+    const char* entry = luaL_optlstring(L, 6, "", &entryLength);
+    entryLength = std::min(entryLength, sizeof g_shared->entry - 1);
+    std::memcpy(g_shared->entry, entry, entryLength);
+    g_shared->entry[entryLength] = '\0';
     std::memcpy(g_shared->key, key, std::min(keyLength, sizeof g_shared->key - 1));
     g_shared->key[std::min(keyLength, sizeof g_shared->key - 1)] = '\0';
     std::memcpy(g_shared->text, text, std::min(textLength, sizeof g_shared->text - 1));
@@ -292,7 +300,7 @@ int fault_abort(lua_State* L) {
 }
 int fault_hang(lua_State* L) {
     if (faultWanted(L)) {
-        for (volatile int spin = 0;; spin = spin + 1) {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
         }
     }
     return 0;
@@ -651,6 +659,7 @@ Outcome runChild(const Task& task, const Unit& unit) {
     f.first = g_shared->first;
     f.key = g_shared->key;
     f.text = g_shared->text;
+    f.entry = g_shared->entry;
     outcome.next = f.index > 0 ? f.index + 1 : g_shared->next;
     return outcome;
 }
@@ -947,7 +956,9 @@ int main(int argc, char** argv) {
         u.makers = int(lua_tointeger(L, -1));
         lua_getfield(L, -6, "names");
         u.names = lua_tostring(L, -1);
-        lua_pop(L, 7);
+        lua_getfield(L, -7, "noObject");
+        u.noObject = lua_tostring(L, -1);
+        lua_pop(L, 8);
         all.push_back(u);
     }
     lua_settop(L, 0);
@@ -1038,14 +1049,14 @@ int main(int argc, char** argv) {
                     checkedWays[way] = f.alone;
                     checkedIndex[way] = f.index;
                 }
-                std::fprintf(survey, "%s\t%s\t%d\t%s\t%s\t%s\t%s\n", tsvField(f.unit).c_str(), f.header.c_str(), f.index,
-                             tsvField(f.kind).c_str(), tsvField(f.text).c_str(), tsvField(f.stack).c_str(),
-                             tsvField(f.alone).c_str());
+                std::fprintf(survey, "%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\n", tsvField(f.unit).c_str(), f.header.c_str(),
+                             f.index, tsvField(f.kind).c_str(), tsvField(f.text).c_str(), tsvField(f.stack).c_str(),
+                             tsvField(f.alone).c_str(), tsvField(f.entry).c_str());
                 std::fflush(survey);
                 std::printf("%s: %s: %s\n", f.unit.c_str(), f.kind.c_str(), f.text.c_str());
             } else {
-                std::printf("FAILED: %s (call %d of %s): %s\n    %s\n    at %s\n", f.kind.c_str(), f.index,
-                            f.unit.c_str(), f.header.c_str(), f.text.c_str(), f.stack.c_str());
+                std::printf("FAILED: %s (call %d of %s): %s\n    %s\n    at %s\n    listed as \"%s\"\n", f.kind.c_str(),
+                            f.index, f.unit.c_str(), f.header.c_str(), f.text.c_str(), f.stack.c_str(), f.entry.c_str());
                 if (g_options.verbose || f.kind.rfind("sweep script error", 0) == 0) {
                     const std::string log = readLog();
                     std::printf("%s\n", log.substr(log.size() > 8000 ? log.size() - 8000 : 0).c_str());
@@ -1056,6 +1067,16 @@ int main(int argc, char** argv) {
             task.from = outcome.next;
         }
         if (unit.kind == "class" && !objectMade) noObject.push_back(unit.name);
+        // A class without an object is listed with the reason, and a listed one has none.
+        if (unit.kind == "class" && !objectMade && unit.noObject.empty()) {
+            std::printf("FAILED: no object of %s was made: give it a recipe (tests/sweep/makers.lua) or list "
+                        "why no script holds one (tests/sweep/skips.lua)\n", unit.name.c_str());
+            ++failures;
+        } else if (objectMade && !unit.noObject.empty()) {
+            std::printf("FAILED: %s has objects now: take it off the list of classes without one\n",
+                        unit.name.c_str());
+            ++failures;
+        }
         unitTimes.emplace_back(nowMs() - unitStart, unit.name);
         if (failures >= kMaxFailures) {
             std::printf("sweep: stopped after %d failures\n", failures);
@@ -1075,7 +1096,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(figures.skipped), static_cast<long long>(figures.known),
                 static_cast<long long>(figures.noObject));
     if (!noObject.empty()) {
-        std::printf("  classes with no object (their methods were called with no argument and with the class only):");
+        std::printf("  classes with no object (their functions were called with no argument and with the class only):");
         for (const std::string& name : noObject) std::printf(" %s", name.c_str());
         std::printf("\n");
     }

@@ -88,6 +88,12 @@ return function(tests, dispatch)
     recipe("ts.EventListenerPhysicsContactWithShapes",
            "ts.EventListenerPhysicsContactWithShapes:create(ts.PhysicsShapeCircle:create(1), ts.PhysicsShapeCircle:create(1))")
     recipe("ts.EventListenerPhysicsContactWithGroup", "ts.EventListenerPhysicsContactWithGroup:create(1)")
+    recipe("ts.AssetsManager", 'ts.AssetsManager:new("sweep.zip", "sweep.txt", "single")')
+    recipe("ts.EventListenerAssetsManagerEx",
+           'ts.EventListenerAssetsManagerEx:create(ts.AssetsManagerEx:create("no.manifest", "storage"), function() end)')
+    recipe("ts.WebSocket", 'ts.WebSocket:create("ws://127.0.0.1:9")')
+    recipe("TSString", 'TSString:create("12")')
+    recipe("tss.CustomGUIReader", 'tss.CustomGUIReader:create("SweepWidget", function() end, function() end)')
 
     -- Classes whose maker without arguments gives an object nobody initialised: a ready one too.
     recipe("ts.Repeat", "ts.Repeat:create(" .. action .. ", 2)")
@@ -143,6 +149,21 @@ return function(tests, dispatch)
         local listener = ts.EventListenerMouse:create()
         listener:registerScriptHandler(function(event) fn(event) end, 48)
         withListener(listener, function() dispatch("mouse") end)
+    end)
+    during("ts.EventCustom", "the event of a custom listener's handler", function(fn)
+        withListener(ts.EventListenerCustom:create("sweep_event", function(event) fn(event) end), function()
+            ts.Director:getInstance():getEventDispatcher():dispatchCustomEvent("sweep_event")
+        end)
+    end)
+    during("ts.EventAssetsManagerEx", "the event of an updater listener's handler (no local manifest)", function(fn)
+        local manager = ts.AssetsManagerEx:create("no.manifest", "storage")
+        local called = false
+        withListener(ts.EventListenerAssetsManagerEx:create(manager, function(event)
+            if not called then
+                called = true
+                fn(event)
+            end
+        end), function() manager:update() end)
     end)
     during("ts.EventAcceleration", "the event of an acceleration listener's handler", function(fn)
         withListener(ts.EventListenerAcceleration:create(function(event) fn(event) end),

@@ -224,8 +224,9 @@ local function nextCall()
     return i >= run.from
 end
 
-local function markCall(text)
-    host.mark(run.index, "", text, run.index + 1, run.first)
+-- `entry`: how the lists name the call's function ("ts.Node:addChild", or "... on new()").
+local function markCall(text, entry)
+    host.mark(run.index, "", text, run.index + 1, run.first, entry)
 end
 
 -- The ways to make an object of `typeName` that is ready for use as an argument: the class's
@@ -380,7 +381,7 @@ local function call(unit, name, maker, textOf, fn, template, self, selfText)
     end
     local args, argsText, n = {}, "", 0
     if template then args, argsText, n = argumentsOf(template) end
-    markCall(textOf(selfText, argsText))
+    markCall(textOf(selfText, argsText), unit.name .. ":" .. name)
     if self ~= nil or selfText ~= nil then
         invoke(template, fn, self, unpack(args, 1, n))
     else
@@ -466,7 +467,7 @@ local function onObject(unit, name, maker, textOf, fn, template)
         host.madeObject()
         local args, argsText, n = {}, "", 0
         if template then args, argsText, n = argumentsOf(template) end
-        markCall(textOf("o", argsText))
+        markCall(textOf("o", argsText), unit.name .. ":" .. name .. " on " .. maker.name)
         invoke(template, fn, object, unpack(args, 1, n))
     end
     local key = "make:" .. unit.name .. ":" .. maker.name
@@ -547,7 +548,8 @@ local function sweepFunction(unit, name, makers)
         wanted = run.index >= run.from
     end
     if wanted then
-        host.mark(run.index, "", "-- after " .. path .. ": collectgarbage() and one frame", run.index + 1, first)
+        host.mark(run.index, "", "-- after " .. path .. ": collectgarbage() and one frame", run.index + 1, first,
+                  unit.name .. ":" .. name)
         collectgarbage("collect")
         collectgarbage("stop")
         host.frame()
@@ -562,6 +564,7 @@ function sweep.plan()
     local units = {}
     for i, unit in ipairs(UNITS) do
         units[i] = {name = unit.name, kind = unit.kind, functions = #unit.functions, makers = #makersOf(unit),
+                    noObject = LISTS.noObject[unit.name] or "",
                     names = table.concat(unit.functions, " "),
                     header = SIGNATURES[unit.name] and SIGNATURES[unit.name].header or ""}
     end
