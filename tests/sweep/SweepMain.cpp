@@ -55,9 +55,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +76,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "SweepReport.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/events/TSEventAcceleration.h"
 #include "tessera/events/TSEventKeyboard.h"
@@ -119,6 +118,7 @@ struct Shared {
     char key[512];                // the preparation's key
     char entry[512];              // the call's function as the lists name it
     char text[4096];              // the step as Lua text
+    char lastCall[4096];          // the last call made (not a preparation, not a last step)
 };
 Shared* g_shared = nullptr;
 
@@ -272,6 +272,9 @@ int host_mark(lua_State* L) {
     std::memcpy(g_shared->text, text, std::min(textLength, sizeof g_shared->text - 1));
     g_shared->text[std::min(textLength, sizeof g_shared->text - 1)] = '\0';
     if (index > 0) ++g_shared->calls;
+    if (index > 0 && std::strncmp(text, "-- after ", 9) != 0) {
+        std::memcpy(g_shared->lastCall, g_shared->text, sizeof g_shared->text);
+    }
     g_shared->marks.fetch_add(1, std::memory_order_release);
     return 0;
 }
@@ -401,204 +404,6 @@ std::string readLog() {
     return text;
 }
 
-std::string firstMatch(const std::string& text, const std::regex& pattern, int group = 1) {
-    std::smatch m;
-    if (std::regex_search(text, m, pattern)) return m[group].str();
-    return std::string();
-}
-
-// Children print their stacks unsymbolized (a symbolizer started by every dying child would
-// cost more than the child); the parent keeps one symbolizer for all of them.
-class Symbolizer {
-public:
-    ~Symbolizer() {
-        if (_in != nullptr) std::fclose(_in);
-        if (_out != nullptr) std::fclose(_out);
-        if (_pid > 0) waitpid(_pid, nullptr, 0);
-    }
-
-    // "function file:line" of an offset in a module, or empty.
-    std::string frame(const std::string& module, const std::string& offset) {
-        const std::string key = module + " " + offset;
-        auto known = _cache.find(key);
-        if (known != _cache.end()) return known->second;
-        std::string result;
-        if (start()) {
-            std::fprintf(_in, "\"%s\" %s\n", module.c_str(), offset.c_str());
-            std::fflush(_in);
-            char function[4096], place[4096], blank[16];
-            if (std::fgets(function, sizeof function, _out) && std::fgets(place, sizeof place, _out) &&
-                std::fgets(blank, sizeof blank, _out)) {
-                std::string f = trimmed(function), p = trimmed(place);
-                if (f != "??") result = f + (p.rfind("??", 0) == 0 ? "" : " " + p);
-            } else {
-                _failed = true;
-            }
-        }
-        _cache[key] = result;
-        return result;
-    }
-
-private:
-    static std::string trimmed(const char* text) {
-        std::string s = text;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        return s;
-    }
-
-    bool start() {
-        if (_pid > 0 || _failed) return !_failed;
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return !(_failed = true);
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            execlp("llvm-symbolizer", "llvm-symbolizer", "--no-inlines", "--demangle", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        _in = fdopen(toChild[1], "w");
-        _out = fdopen(fromChild[0], "r");
-        _failed = _pid < 0 || _in == nullptr || _out == nullptr;
-        return !_failed;
-    }
-
-    pid_t _pid = 0;
-    std::FILE* _in = nullptr;
-    std::FILE* _out = nullptr;
-    bool _failed = false;
-    std::map<std::string, std::string> _cache;
-};
-
-Symbolizer g_symbolizer;
-
-// "tessera::Repeat::update(float) /work/.../tessera/actions/TSActionInterval.cpp:120:5" ->
-// "tessera::Repeat::update tessera/actions/TSActionInterval.cpp:120".
-std::string shortFrame(std::string frame) {
-    static const std::string root = TESSERA_SOURCE_DIR "/";
-    static const std::string anonymous = "(anonymous namespace)::";
-    size_t at;
-    while ((at = frame.find(root)) != std::string::npos) frame.erase(at, root.size());
-    while ((at = frame.find(anonymous)) != std::string::npos) frame.erase(at, anonymous.size());
-    static const std::regex up(R"([^ /]+/\.\./)");
-    frame = std::regex_replace(frame, up, "");
-    // Drop argument lists and template arguments: the file and line say enough.
-    std::string out;
-    int depth = 0;
-    for (char c : frame) {
-        if (c == '(' || c == '<') {
-            ++depth;
-            continue;
-        }
-        if ((c == ')' || c == '>') && depth > 0) {
-            --depth;
-            continue;
-        }
-        if (depth == 0) out += c;
-    }
-    static const std::regex column(R"((:\d+):\d+$)");
-    return std::regex_replace(out, column, "$1");
-}
-
-// The first frames of the first stack in the report that are not the sanitizer's, the C
-// library's or the sweep's own.
-std::string stackTop(const std::string& log, size_t from) {
-    static const std::regex unsymbolized(R"(^\s*#\d+ 0x[0-9a-f]+\s+\((.+)\+(0x[0-9a-f]+)\).*$)");
-    static const std::regex symbolized(R"(^\s*#\d+ 0x[0-9a-f]+ in (.+)$)");
-    std::istringstream in(log.substr(from));
-    std::string line;
-    std::vector<std::string> frames;
-    bool inStack = false;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        std::string f;
-        if (std::regex_match(line, m, unsymbolized)) {
-            f = g_symbolizer.frame(m[1].str(), m[2].str());
-            if (f.empty()) f = m[1].str().substr(m[1].str().rfind('/') + 1) + "+" + m[2].str();
-        } else if (std::regex_match(line, m, symbolized)) {
-            f = m[1].str();
-        } else {
-            if (inStack) break;
-            continue;
-        }
-        inStack = true;
-        // The sweep's own frames below the call.
-        if (f.find("lua_pcall") != std::string::npos) break;
-        // The sanitizer's, the C library's and the sweep's own frames, by the function's name.
-        static const char* const kNoisePrefixes[] = {"__sanitizer", "__asan", "__ubsan", "__interceptor",
-                                                     "___interceptor", "printStack", "onHangSignal",
-                                                     "onFatalSignal", "onChildExit", "__assert", "__GI_",
-                                                     "__libc_", "__pthread_kill", "pthread_kill",
-                                                     "__run_exit_handlers", "libc.so", "ubsan_", "asan_",
-                                                     "::printStack", "::onChildExit"};
-        static const char* const kNoiseNames[] = {"raise", "abort", "exit", "gsignal"};
-        const std::string shortened = shortFrame(f);
-        const std::string name = shortened.substr(0, shortened.find(' '));
-        bool noise = false;
-        for (const char* n : kNoisePrefixes) noise = noise || name.rfind(n, 0) == 0;
-        for (const char* n : kNoiseNames) noise = noise || name == n;
-        if (!noise) frames.push_back(shortened);
-        if (frames.size() == 6) break;
-    }
-    std::string joined;
-    for (const std::string& f : frames) joined += (joined.empty() ? "" : " < ") + f;
-    return joined;
-}
-
-// The kind of failure and where the report starts in the log.
-std::string failureKind(int status, const std::string& log, size_t* reportAt) {
-    *reportAt = 0;
-    size_t at;
-    if ((at = log.find("ERROR: AddressSanitizer: ")) != std::string::npos) {
-        *reportAt = at;
-        std::string what = firstMatch(log.substr(at), std::regex(R"(ERROR: AddressSanitizer: ([a-zA-Z-]+( on)?))"));
-        if (what == "SEGV on" || what.rfind("SEGV", 0) == 0) {
-            const std::string access = firstMatch(log.substr(at), std::regex(R"(caused by a (READ|WRITE) memory)"));
-            const bool zeroPage = log.find("address points to the zero page", at) != std::string::npos;
-            return std::string("SEGV") + (zeroPage ? " (null pointer" : " (wild pointer") +
-                   (access.empty() ? "" : ", " + access) + ")";
-        }
-        if (what.size() > 3 && what.compare(what.size() - 3, 3, " on") == 0) what.resize(what.size() - 3);
-        if (what == "attempting") {
-            what = firstMatch(log.substr(at), std::regex(R"(ERROR: AddressSanitizer: attempting ([a-z-]+))"));
-        }
-        return "AddressSanitizer: " + what;
-    }
-    if ((at = log.find("runtime error: ")) != std::string::npos) {
-        *reportAt = at;
-        std::string message = log.substr(at + 15, log.find('\n', at) - at - 15);
-        // Numbers and addresses vary between runs: keep the words.
-        message = std::regex_replace(message, std::regex(R"(0x[0-9a-f]+)"), "ADDR");
-        return "UndefinedBehaviorSanitizer: " + message;
-    }
-    if ((at = log.find("sweep: no progress")) != std::string::npos) {
-        *reportAt = at;
-        return "hang";
-    }
-    if ((at = log.find("sweep: the sweep script failed")) != std::string::npos) {
-        *reportAt = at;
-        return "sweep script error: " + log.substr(at + 31, log.find('\n', at) - at - 31);
-    }
-    if ((at = log.find("sweep: fatal signal")) != std::string::npos) {
-        *reportAt = at;
-        // What aborted names itself on the line before (an assertion, the allocator's check).
-        std::string before = log.substr(0, at);
-        while (!before.empty() && before.back() == '\n') before.pop_back();
-        std::string last = before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
-        if (last.size() > 160) last.resize(160);
-        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT;
-        if (signal != SIGABRT) return strsignal(signal);
-        return "abort" + (last.empty() ? std::string() : ": " + last);
-    }
-    if (WIFSIGNALED(status)) return std::string("signal: ") + strsignal(WTERMSIG(status));
-    if (WIFEXITED(status)) return "the process exited with status " + std::to_string(WEXITSTATUS(status));
-    return "unknown";
-}
-
 long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -652,9 +457,9 @@ Outcome runChild(const Task& task, const Unit& unit) {
     Failure& f = outcome.failure;
     f.unit = unit.name;
     f.header = unit.header;
-    f.kind = failureKind(status, log, &reportAt);
+    f.kind = sweep::failureKind(status, log, &reportAt);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kHangStatus) f.kind = "hang";
-    f.stack = stackTop(log, reportAt);
+    f.stack = sweep::stackTop(log, reportAt);
     f.index = g_shared->index;
     f.first = g_shared->first;
     f.key = g_shared->key;
@@ -708,7 +513,7 @@ std::string checkAlone(const Failure& f, const Unit& unit, const std::set<std::s
         Outcome again = runChild(task, unit);
         scratch->add(*g_shared);
         if (!again.ok && again.failure.index == f.index) {
-            culprits += (culprits.empty() ? "" : " | ") + std::to_string(i) + ": " + again.failure.text;
+            culprits += (culprits.empty() ? "" : " | ") + std::string(g_shared->lastCall);
             ++found;
         }
     }
@@ -803,81 +608,53 @@ int threadCount() {
     return n;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (!parseOptions(argc, argv, &g_options)) {
-        std::fprintf(stderr,
-                     "usage: tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]\n"
-                     "                             [--survey FILE] [--list] [--verbose] [--recipes] [--times]\n"
-                     "                             [--keep-going] [--nil-notes FILE] [--self-test]\n");
-        return 2;
-    }
-    const long long started = nowMs();
+// The launch as the device makes it, headless, in the scratch directory: the application object
+// first, then the operating system's call to the application delegate, which runs the entry
+// script. The Lua state, or null with a line on stderr.
+lua_State* launch() {
     // Sound goes to no device; the software renderer draws on the calling thread.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-
-    const std::string scratch = makeScratch();
-    if (scratch.empty() || chdir(scratch.c_str()) != 0) {
-        std::fprintf(stderr, "sweep: cannot make a scratch directory\n");
-        return 2;
-    }
     host::setWindowMode(false);
-    host::HostRunLoop* runLoop = host::HostRunLoop::getMain();
-    runLoop->setDeterministic(true);
+    host::HostRunLoop::getMain()->setDeterministic(true);
     Director::setWallClock(&displayClock);
     host::deviceSettings().screenScale = 1.0f;
     host::deviceSettings().screenWidth = 96.0f;
     host::deviceSettings().screenHeight = 64.0f;
 
-    // The launch as the device makes it: the application object first, then the operating
-    // system's call to the application delegate, which runs the entry script.
-    AppDelegate* app = new AppDelegate();  // lives as long as the process: children use it
-    (void)app;
-    AppController controller;
+    new AppDelegate();  // lives as long as the process: children use it
+    static AppController controller;
     host::application::setDelegate(&controller);
     host::application::deliverLaunch();
     Director* director = Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
         std::fprintf(stderr, "sweep: the launch made no GL view\n");
-        return 2;
+        return nullptr;
     }
     director->getEventDispatcher()->setEnabled(true);
     runOneFrame();
-
     auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentEngine());
     if (engine == nullptr) {
         std::fprintf(stderr, "sweep: the launch installed no Lua engine\n");
-        return 2;
+        return nullptr;
     }
-    g_L = engine->getLuaStack()->getLuaState();
-    lua_State* L = g_L;
+    return engine->getLuaStack()->getLuaState();
+}
 
-    if (g_options.selfTest) {
-        static const luaL_Reg kFaults[] = {{"segv", fault_segv}, {"abort", fault_abort}, {"hang", fault_hang},
-                                           {"exit", fault_exit}, {"raise", fault_raise}, {nullptr, nullptr}};
-        luaL_register(L, "sweepfaults", kFaults);
-        lua_pop(L, 1);
-        g_options.units = {"sweepfaults"};
-        g_options.timeout = 2;
-    }
-
-    // The script side gets its host functions, the signature lists and the folders.
+// Loads tests/sweep/sweep.lua with its host table (the driver's functions, the signature lists,
+// the folders) and keeps what it returns in g_sweepRef; false with a line on stderr.
+bool loadSweep(lua_State* L) {
     lua_settop(L, 0);
     const std::string sweepDir = TESSERA_SOURCE_DIR "/tests/sweep";
     if (luaL_loadfile(L, (sweepDir + "/sweep.lua").c_str()) != 0) {
         std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
-        return 2;
+        return false;
     }
     lua_newtable(L);
-    static const luaL_Reg kHost[] = {{"mark", host_mark},
-                                     {"leftOut", host_leftOut},
-                                     {"madeObject", host_madeObject},
-                                     {"frame", host_frame},
-                                     {"dispatch", host_dispatch},
-                                     {"noteNil", host_noteNil},
+    static const luaL_Reg kHost[] = {{"mark", host_mark},         {"leftOut", host_leftOut},
+                                     {"madeObject", host_madeObject}, {"frame", host_frame},
+                                     {"dispatch", host_dispatch}, {"noteNil", host_noteNil},
                                      {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);
@@ -889,39 +666,222 @@ int main(int argc, char** argv) {
     lua_setfield(L, -2, "sweepDir");
     lua_pushstring(L, TESSERA_SOURCE_DIR "/tests");
     lua_setfield(L, -2, "fixtures");
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TESSERA_SIGNATURES_DIR, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 15 && name.compare(name.size() - 15, 15, "_signatures.lua") == 0)
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "sweep: no signature lists in %s\n", TESSERA_SIGNATURES_DIR);
+        return false;
+    }
     lua_newtable(L);
-    {
-        std::vector<std::string> files;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(TESSERA_SIGNATURES_DIR, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.size() > 15 && name.compare(name.size() - 15, 15, "_signatures.lua") == 0)
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end());
-        if (files.empty()) {
-            std::fprintf(stderr, "sweep: no signature lists in %s\n", TESSERA_SIGNATURES_DIR);
-            return 2;
-        }
-        for (size_t i = 0; i < files.size(); ++i) {
-            lua_pushstring(L, files[i].c_str());
-            lua_rawseti(L, -2, int(i + 1));
-        }
+    for (size_t i = 0; i < files.size(); ++i) {
+        lua_pushstring(L, files[i].c_str());
+        lua_rawseti(L, -2, int(i + 1));
     }
     lua_setfield(L, -2, "signatureFiles");
     if (lua_pcall(L, 1, 1, 0) != 0) {
         std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
-        return 2;
+        return false;
     }
     g_sweepRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    return true;
+}
+
+// Calls sweep.<name>() and leaves its one result on the stack; false with a line on stderr.
+bool callSweep(lua_State* L, const char* name) {
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
+    lua_getfield(L, -1, name);
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+        std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
+        return false;
+    }
+    return true;
+}
+
+std::string stringField(lua_State* L, const char* name) {
+    lua_getfield(L, -1, name);
+    std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return value;
+}
+
+// Every unit sweep.lua found, in its order.
+std::vector<Unit> planUnits(lua_State* L) {
+    std::vector<Unit> all;
+    if (!callSweep(L, "plan")) return all;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -1, i);
+        if (lua_isnil(L, -1)) break;
+        Unit u;
+        u.index = i;
+        u.name = stringField(L, "name");
+        u.kind = stringField(L, "kind");
+        u.header = stringField(L, "header");
+        u.functions = std::atoi(stringField(L, "functions").c_str());
+        u.makers = std::atoi(stringField(L, "makers").c_str());
+        u.names = stringField(L, "names");
+        u.noObject = stringField(L, "noObject");
+        lua_pop(L, 1);
+        all.push_back(u);
+    }
+    lua_settop(L, 0);
+    return all;
+}
+
+struct Run {
+    Figures figures, scratchFigures;  // the units' calls; the survey's checks alone
+    int failures = 0, functions = 0, classes = 0, tables = 0;
+    std::vector<std::string> noObject;
+    std::vector<std::pair<long long, std::string>> unitTimes;
+    std::vector<Failure> found;
+    std::FILE* survey = nullptr;
+    int maxFailures = 30;
+};
+
+void reportFailure(Failure& f, const Unit& unit, const std::set<std::string>& deadKeys, Run* run,
+                   std::map<std::string, std::string>* checkedWays, std::map<std::string, int>* checkedIndex) {
+    if (run->survey == nullptr) {
+        std::printf("FAILED: %s (call %d of %s): %s\n    %s\n    at %s\n    listed as \"%s\"\n", f.kind.c_str(),
+                    f.index, f.unit.c_str(), f.header.c_str(), f.text.c_str(), f.stack.c_str(), f.entry.c_str());
+        if (g_options.verbose || f.kind.rfind("sweep script error", 0) == 0) {
+            const std::string log = readLog();
+            std::printf("%s\n", log.substr(log.size() > 8000 ? log.size() - 8000 : 0).c_str());
+        }
+        return;
+    }
+    // One check for each way a function fails: its other calls that fail the same way are
+    // taken to behave alike.
+    const std::string way = std::to_string(f.first) + "\t" + f.kind + "\t" + f.stack;
+    auto checked = checkedWays->find(way);
+    if (checked != checkedWays->end() && f.text.rfind("-- after ", 0) != 0) {
+        f.alone = checked->second + " (as call " + std::to_string((*checkedIndex)[way]) + ")";
+    } else {
+        f.alone = checkAlone(f, unit, deadKeys, &run->scratchFigures);
+        (*checkedWays)[way] = f.alone;
+        (*checkedIndex)[way] = f.index;
+    }
+    std::fprintf(run->survey, "%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\n", tsvField(f.unit).c_str(), f.header.c_str(),
+                 f.index, tsvField(f.kind).c_str(), tsvField(f.text).c_str(), tsvField(f.stack).c_str(),
+                 tsvField(f.alone).c_str(), tsvField(f.entry).c_str());
+    std::fflush(run->survey);
+    std::printf("%s: %s: %s\n", f.unit.c_str(), f.kind.c_str(), f.text.c_str());
+}
+
+// One unit, in as many children as it takes to get past its failures.
+void sweepUnit(const Unit& unit, Run* run) {
+    const long long unitStart = nowMs();
+    run->functions += unit.functions;
+    (unit.kind == "class" ? run->classes : run->tables) += 1;
+    Task task;
+    task.unit = unit.index;
+    task.withKnown = g_options.withKnown;
+    bool objectMade = false;
+    std::map<std::string, std::string> checkedWays;
+    std::map<std::string, int> checkedIndex;
+    for (;;) {
+        Outcome outcome = runChild(task, unit);
+        run->figures.add(*g_shared);
+        objectMade = objectMade || g_shared->objectMade != 0;
+        if (outcome.ok) break;
+        Failure& f = outcome.failure;
+        ++run->failures;
+        run->found.push_back(f);
+        if (f.index == 0) task.deadKeys.insert(f.key);
+        reportFailure(f, unit, task.deadKeys, run, &checkedWays, &checkedIndex);
+        std::fflush(stdout);
+        if (run->failures >= run->maxFailures) break;
+        task.from = outcome.next;
+    }
+    if (unit.kind == "class" && !objectMade) run->noObject.push_back(unit.name);
+    // A class without an object is listed with the reason, and a listed one has none.
+    if (unit.kind == "class" && !objectMade && unit.noObject.empty()) {
+        std::printf("FAILED: no object of %s was made: give it a recipe (tests/sweep/makers.lua) or list "
+                    "why no script holds one (tests/sweep/skips.lua)\n", unit.name.c_str());
+        ++run->failures;
+    } else if (objectMade && !unit.noObject.empty()) {
+        std::printf("FAILED: %s has objects now: take it off the list of classes without one\n", unit.name.c_str());
+        ++run->failures;
+    }
+    run->unitTimes.emplace_back(nowMs() - unitStart, unit.name);
+}
+
+void printSummary(const Run& run, size_t units, long long started) {
+    const std::string shard = g_options.shards > 1 ? " shard " + std::to_string(g_options.shard) + "/" +
+                                                         std::to_string(g_options.shards)
+                                                   : "";
+    std::printf("binding sweep%s: %zu units (%d classes, %d tables), %d functions, %lld calls in %.0f s\n",
+                shard.c_str(), units, run.classes, run.tables, run.functions,
+                static_cast<long long>(run.figures.calls), double(nowMs() - started) / 1000.0);
+    std::printf("  left out: %lld calls by design, %lld calls of known failures, %lld calls for want of an object\n",
+                static_cast<long long>(run.figures.skipped), static_cast<long long>(run.figures.known),
+                static_cast<long long>(run.figures.noObject));
+    if (!run.noObject.empty()) {
+        std::printf("  classes with no object (their functions were called with no argument and with the class only):");
+        for (const std::string& name : run.noObject) std::printf(" %s", name.c_str());
+        std::printf("\n");
+    }
+    std::printf("  %d call%s failed\n", run.failures, run.failures == 1 ? "" : "s");
+    if (g_options.times) {
+        auto times = run.unitTimes;
+        std::sort(times.rbegin(), times.rend());
+        if (times.size() > 20) times.resize(20);
+        for (const auto& t : times) std::printf("  %6lld ms  %s\n", t.first, t.second.c_str());
+    }
+}
+
+// The self-test: each fault once, by its call, told apart by its kind, with a stack; nothing else.
+bool selfTestPassed(const Run& run) {
+    const char* const kExpected[][2] = {
+        {"sweepfaults.abort(true)", "abort"},
+        {"sweepfaults.exit(true)", "the process exited with status 7"},
+        {"sweepfaults.hang(true)", "hang"},
+        {"sweepfaults.segv(true)", TS_SWEEP_SANITIZED ? "SEGV (null pointer, WRITE)" : "Segmentation fault"}};
+    bool ok = run.found.size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i) {
+        ok = run.found[i].text == kExpected[i][0] && run.found[i].kind.rfind(kExpected[i][1], 0) == 0 &&
+             !run.found[i].stack.empty();
+    }
+    std::printf("self-test: %s\n", ok ? "every fault found, named and told apart" : "FAILED");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!parseOptions(argc, argv, &g_options)) {
+        std::fprintf(stderr,
+                     "usage: tessera_binding_sweep [--shard K/N] [--unit NAME]... [--with-known] [--timeout SECONDS]\n"
+                     "                             [--survey FILE] [--list] [--verbose] [--recipes] [--times]\n"
+                     "                             [--keep-going] [--nil-notes FILE] [--self-test]\n");
+        return 2;
+    }
+    const long long started = nowMs();
+    const std::string scratch = makeScratch();
+    if (scratch.empty() || chdir(scratch.c_str()) != 0) {
+        std::fprintf(stderr, "sweep: cannot make a scratch directory\n");
+        return 2;
+    }
+    g_L = launch();
+    if (g_L == nullptr) return 2;
+    lua_State* L = g_L;
+    if (g_options.selfTest) {
+        static const luaL_Reg kFaults[] = {{"segv", fault_segv}, {"abort", fault_abort}, {"hang", fault_hang},
+                                           {"exit", fault_exit}, {"raise", fault_raise}, {nullptr, nullptr}};
+        luaL_register(L, "sweepfaults", kFaults);
+        lua_pop(L, 1);
+        g_options.units = {"sweepfaults"};
+        g_options.timeout = 2;
+    }
+    if (!loadSweep(L)) return 2;
 
     if (g_options.recipes) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
-        lua_getfield(L, -1, "checkRecipes");
-        if (lua_pcall(L, 0, 1, 0) != 0) {
-            std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
-            return 2;
-        }
+        if (!callSweep(L, "checkRecipes")) return 2;
         const std::string failed = lua_tostring(L, -1);
         std::printf("%s%s", failed.c_str(), failed.empty() ? "every recipe makes its object\n" : "\n");
         std::fflush(stdout);
@@ -929,39 +889,8 @@ int main(int argc, char** argv) {
     }
 
     // The plan: every unit, then this run's share.
-    std::vector<Unit> all;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, g_sweepRef);
-    lua_getfield(L, -1, "plan");
-    if (lua_pcall(L, 0, 1, 0) != 0) {
-        std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
-        return 2;
-    }
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, -1, i);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        Unit u;
-        u.index = i;
-        lua_getfield(L, -1, "name");
-        u.name = lua_tostring(L, -1);
-        lua_getfield(L, -2, "kind");
-        u.kind = lua_tostring(L, -1);
-        lua_getfield(L, -3, "header");
-        u.header = lua_tostring(L, -1);
-        lua_getfield(L, -4, "functions");
-        u.functions = int(lua_tointeger(L, -1));
-        lua_getfield(L, -5, "makers");
-        u.makers = int(lua_tointeger(L, -1));
-        lua_getfield(L, -6, "names");
-        u.names = lua_tostring(L, -1);
-        lua_getfield(L, -7, "noObject");
-        u.noObject = lua_tostring(L, -1);
-        lua_pop(L, 8);
-        all.push_back(u);
-    }
-    lua_settop(L, 0);
+    const std::vector<Unit> all = planUnits(L);
+    if (all.empty()) return 2;
     std::vector<Unit> mine;
     for (const Unit& u : all) {
         if (!g_options.units.empty()) {
@@ -1003,128 +932,28 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::FILE* survey = nullptr;
+    Run run;
     if (!g_options.survey.empty()) {
-        survey = std::fopen(g_options.survey.c_str(), "w");
-        if (survey == nullptr) {
+        run.survey = std::fopen(g_options.survey.c_str(), "w");
+        if (run.survey == nullptr) {
             std::fprintf(stderr, "sweep: cannot write %s\n", g_options.survey.c_str());
             return 2;
         }
     }
-
-    Figures figures, scratchFigures;
-    int failures = 0, functions = 0, classes = 0, tables = 0;
-    std::vector<std::string> noObject;
-    const int kMaxFailures = survey != nullptr || g_options.keepGoing ? 1 << 30 : 30;
-    std::vector<std::pair<long long, std::string>> unitTimes;
-    std::vector<Failure> found;
+    if (run.survey != nullptr || g_options.keepGoing) run.maxFailures = 1 << 30;
     for (const Unit& unit : mine) {
-        const long long unitStart = nowMs();
-        functions += unit.functions;
-        (unit.kind == "class" ? classes : tables) += 1;
-        Task task;
-        task.unit = unit.index;
-        task.withKnown = g_options.withKnown;
-        bool objectMade = false;
-        std::map<std::string, std::string> checkedWays;
-        std::map<std::string, int> checkedIndex;
-        for (;;) {
-            Outcome outcome = runChild(task, unit);
-            figures.add(*g_shared);
-            objectMade = objectMade || g_shared->objectMade != 0;
-            if (outcome.ok) break;
-            Failure& f = outcome.failure;
-            ++failures;
-            found.push_back(f);
-            if (f.index == 0) task.deadKeys.insert(f.key);
-            if (survey != nullptr) {
-                // One check for each way a function fails: its other calls that fail the same
-                // way are taken to behave alike.
-                const std::string way = std::to_string(f.first) + "\t" + f.kind + "\t" + f.stack;
-                auto checked = checkedWays.find(way);
-                if (checked != checkedWays.end() && f.text.rfind("-- after ", 0) != 0) {
-                    f.alone = checked->second + " (as call " + std::to_string(checkedIndex[way]) + ")";
-                } else {
-                    f.alone = checkAlone(f, unit, task.deadKeys, &scratchFigures);
-                    checkedWays[way] = f.alone;
-                    checkedIndex[way] = f.index;
-                }
-                std::fprintf(survey, "%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\n", tsvField(f.unit).c_str(), f.header.c_str(),
-                             f.index, tsvField(f.kind).c_str(), tsvField(f.text).c_str(), tsvField(f.stack).c_str(),
-                             tsvField(f.alone).c_str(), tsvField(f.entry).c_str());
-                std::fflush(survey);
-                std::printf("%s: %s: %s\n", f.unit.c_str(), f.kind.c_str(), f.text.c_str());
-            } else {
-                std::printf("FAILED: %s (call %d of %s): %s\n    %s\n    at %s\n    listed as \"%s\"\n", f.kind.c_str(),
-                            f.index, f.unit.c_str(), f.header.c_str(), f.text.c_str(), f.stack.c_str(), f.entry.c_str());
-                if (g_options.verbose || f.kind.rfind("sweep script error", 0) == 0) {
-                    const std::string log = readLog();
-                    std::printf("%s\n", log.substr(log.size() > 8000 ? log.size() - 8000 : 0).c_str());
-                }
-            }
-            std::fflush(stdout);
-            if (failures >= kMaxFailures) break;
-            task.from = outcome.next;
-        }
-        if (unit.kind == "class" && !objectMade) noObject.push_back(unit.name);
-        // A class without an object is listed with the reason, and a listed one has none.
-        if (unit.kind == "class" && !objectMade && unit.noObject.empty()) {
-            std::printf("FAILED: no object of %s was made: give it a recipe (tests/sweep/makers.lua) or list "
-                        "why no script holds one (tests/sweep/skips.lua)\n", unit.name.c_str());
-            ++failures;
-        } else if (objectMade && !unit.noObject.empty()) {
-            std::printf("FAILED: %s has objects now: take it off the list of classes without one\n",
-                        unit.name.c_str());
-            ++failures;
-        }
-        unitTimes.emplace_back(nowMs() - unitStart, unit.name);
-        if (failures >= kMaxFailures) {
-            std::printf("sweep: stopped after %d failures\n", failures);
+        sweepUnit(unit, &run);
+        if (run.failures >= run.maxFailures) {
+            std::printf("sweep: stopped after %d failures\n", run.failures);
             break;
         }
     }
-    if (survey != nullptr) std::fclose(survey);
-
-    std::printf("binding sweep%s: %zu units (%d classes, %d tables), %d functions, %lld calls in %.0f s\n",
-                g_options.shards > 1 ? (" shard " + std::to_string(g_options.shard) + "/" +
-                                        std::to_string(g_options.shards))
-                                           .c_str()
-                                     : "",
-                mine.size(), classes, tables, functions, static_cast<long long>(figures.calls),
-                double(nowMs() - started) / 1000.0);
-    std::printf("  left out: %lld calls by design, %lld calls of known failures, %lld calls for want of an object\n",
-                static_cast<long long>(figures.skipped), static_cast<long long>(figures.known),
-                static_cast<long long>(figures.noObject));
-    if (!noObject.empty()) {
-        std::printf("  classes with no object (their functions were called with no argument and with the class only):");
-        for (const std::string& name : noObject) std::printf(" %s", name.c_str());
-        std::printf("\n");
-    }
-    std::printf("  %d call%s failed\n", failures, failures == 1 ? "" : "s");
-    if (g_options.times) {
-        std::sort(unitTimes.rbegin(), unitTimes.rend());
-        if (unitTimes.size() > 20) unitTimes.resize(20);
-        for (const auto& t : unitTimes) std::printf("  %6lld ms  %s\n", t.first, t.second.c_str());
-    }
+    if (run.survey != nullptr) std::fclose(run.survey);
+    printSummary(run, mine.size(), started);
 
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-    if (g_options.selfTest) {
-        // Each fault once, by its call, told apart by its kind; nothing else fails.
-        const char* const kExpected[][2] = {{"sweepfaults.abort(true)", "abort"},
-                                            {"sweepfaults.exit(true)", "the process exited with status 7"},
-                                            {"sweepfaults.hang(true)", "hang"},
-                                            {"sweepfaults.segv(true)", TS_SWEEP_SANITIZED ? "SEGV (null pointer, WRITE)"
-                                                                                           : "Segmentation fault"}};
-        bool ok = found.size() == 4;
-        for (size_t i = 0; ok && i < 4; ++i) {
-            ok = found[i].text == kExpected[i][0] && found[i].kind.rfind(kExpected[i][1], 0) == 0 &&
-                 !found[i].stack.empty();
-        }
-        std::printf("self-test: %s\n", ok ? "every fault found, named and told apart" : "FAILED");
-        std::fflush(stdout);
-        _exit(ok ? 0 : 1);
-    }
+    const bool ok = g_options.selfTest ? selfTestPassed(run) : run.failures == 0;
     std::fflush(stdout);
-    _exit(failures == 0 ? 0 : 1);  // the engine's own teardown is not what this program tests
+    _exit(ok ? 0 : 1);  // the engine's own teardown is not what this program tests
 }
