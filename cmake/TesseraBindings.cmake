@@ -30,6 +30,7 @@ function(tessera_generate_bindings config)
   add_custom_command(
     OUTPUT ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp
     BYPRODUCTS ${outputs} ${TS_BINDINGS_OUT}/lua_${stem}_auto_report.txt
+               ${TS_BINDINGS_OUT}/lua_${stem}_auto_signatures.lua
     COMMAND ${TS_BINDGEN_PYTHON} ${TS_BINDGEN_DIR}/bindgen.py
             --config ${TS_BINDGEN_DIR}/${config} --root ${PROJECT_SOURCE_DIR} --out ${TS_BINDINGS_OUT}
             --stamp ${TS_BINDINGS_OUT}/lua_${stem}_auto.stamp

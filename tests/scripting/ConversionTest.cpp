@@ -60,6 +60,45 @@ TEST_F(ConversionTest, Int32ReadsTheBoundaryValueAsMinimum) {
     }
 }
 
+// Numbers out of an integer type's range wrap as int32's do; in the checked build an undefined
+// cast would stop the program here.
+TEST_F(ConversionTest, IntegerReadersWrapWhatIsOutOfRange) {
+    struct Case {
+        const char* lua;
+        uint32_t u32;
+        uint16_t u16;
+        int16_t i16;
+        long l;
+        unsigned long ul;
+    } cases[] = {
+        {"-1", 0xFFFFFFFFu, 0xFFFF, -1, -1, ~0ul},
+        {"65537.5", 65537, 1, 1, 65537, 65537},
+        {"1e308", 0, 0, 0, 0, 0},
+        {"-1e308", 0, 0, 0, 0, 0},
+        {"0/0", 0, 0, 0, 0, 0},
+        {"1/0", 0, 0, 0, 0, 0},
+        {"2^40 + 3", 3, 3, 3, 1099511627779L, 1099511627779ul},
+    };
+    for (const Case& c : cases) {
+        uint32_t u32 = 9;
+        uint16_t u16 = 9;
+        int16_t i16 = 9;
+        long l = 9;
+        unsigned long ul = 9;
+        EXPECT_TRUE(luaconv_read_uint32(L, eval(c.lua), &u32)) << c.lua;
+        EXPECT_TRUE(luaconv_read_uint16(L, eval(c.lua), &u16)) << c.lua;
+        EXPECT_TRUE(luaconv_read_int16(L, eval(c.lua), &i16)) << c.lua;
+        EXPECT_TRUE(luaconv_read_long(L, eval(c.lua), &l)) << c.lua;
+        EXPECT_TRUE(luaconv_read_ulong(L, eval(c.lua), &ul)) << c.lua;
+        EXPECT_EQ(c.u32, u32) << c.lua;
+        EXPECT_EQ(c.u16, u16) << c.lua;
+        EXPECT_EQ(c.i16, i16) << c.lua;
+        EXPECT_EQ(c.l, l) << c.lua;
+        EXPECT_EQ(c.ul, ul) << c.lua;
+        lua_settop(L, 0);
+    }
+}
+
 TEST_F(ConversionTest, ScalarReadersRejectTheWrongKindAndKeepTheOutput) {
     int32_t i = 9;
     double d = 9;

@@ -5,7 +5,9 @@ Usage: bindgen.py --config ts.ini --root <repo> --out <dir> [--clang-arg ...]
 
 Reads the configured classes with libclang, writes <out>/lua_<module>_auto_<n>.cpp
 (one registration function per class, split over a fixed number of files), the
-module's entry <out>/lua_<module>_auto.cpp and a report of what was left out.
+module's entry <out>/lua_<module>_auto.cpp, a report of what was left out and
+<out>/lua_<module>_auto_signatures.lua, every bound function's overloads with the
+kinds of their arguments (the binding sweep reads it).
 A file is rewritten only when its text changes, so unchanged outputs keep their
 timestamps and the build skips them.
 """
@@ -341,6 +343,9 @@ def main():
         write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
     write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
+    write_if_changed(os.path.join(args.out, "lua_%s_auto_signatures.lua" % output),
+                     "-- " + BANNER.format(config=config_name).replace("\n// ", "\n-- ").replace("// ", "", 1) +
+                     emitter.signature_file(infos))
     write_if_changed(os.path.join(args.out, "lua_%s_auto_report.txt" % output),
                      "".join(line + "\n" for line in sorted(report)))
     if args.stamp:

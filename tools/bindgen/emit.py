@@ -27,6 +27,8 @@ class Emitter:
         self.fields = set(fields)
         # Lua class name -> methods whose plain result lives inside the object and dies with it.
         self.members = members or {}
+        # Full Lua class name -> {Lua method name: (static, [(required, [argument kinds])])}.
+        self.signatures = {}
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
@@ -100,6 +102,8 @@ class Emitter:
             report.append("%s:%s: static and member overloads mixed; static ones left out" % (info.full_lua, name))
             usable = [u for u in usable if not u[0].is_static]
         is_static = usable[0][0].is_static
+        self.signatures.setdefault(info.full_lua, {})[self.lua_method(info, name)] = (
+            is_static, [(m.required, [c.kind for c in convs[:len(m.args)]]) for m, convs, _ in usable])
         lines = ["int %s(lua_State* L) {" % fname, "    const int argc = lua_gettop(L) - 1;"]
         if not is_static:
             lines.append("    auto* self = static_cast<%s*>(luaconv_self(L, \"%s\", \"%s\"));"
@@ -165,7 +169,7 @@ class Emitter:
         scripts were given of its members goes with it."""
         fname = "lua_%s_%s_collect" % (self.module, info.lua_name)
         text = """int %(f)s(lua_State* L) {
-    auto* object = static_cast<%(native)s*>(tolua_tousertype(L, 1, nullptr));
+    auto* object = static_cast<%(native)s*>(luaconv_collected_object(L, "%(f)s"));
     luaconv_forget_plain_object(L, object);
     delete object;
     return 0;
@@ -182,12 +186,17 @@ class Emitter:
             return None
         get = "lua_%s_%s_get_%s" % (self.module, info.lua_name, field.spelling)
         put = "lua_%s_%s_set_%s" % (self.module, info.lua_name, field.spelling)
-        value = "static_cast<%s*>(tolua_tousertype(L, 1, nullptr))->%s" % (info.native, field.spelling)
+        # Scripts reach the accessors themselves in the class table (C[".get"].x): the object
+        # is checked as a method's is.
+        self_ = "static_cast<%s*>(luaconv_self_checked(L, \"%s\", \"%%s\"))" % (info.native, info.full_lua)
+        value = "self->%s" % field.spelling
         lines = ["int %s(lua_State* L) {" % get,
+                 "    auto* self = " + self_ % get + ";",
                  "    " + (push % value),
                  "    return 1;",
                  "}",
                  "int %s(lua_State* L) {" % put,
+                 "    auto* self = " + self_ % put + ";",
                  "    " + (conv.decl % "v") + ";",
                  "    if (!(" + conv.read % {"L": "L", "i": "2", "v": "v", "f": '"%s"' % put} + ")) {",
                  '        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % put,
@@ -222,6 +231,7 @@ class Emitter:
                 fname, text = self.constructor(info)
                 out.append(text)
                 functions.append(("new", fname))
+                self.signatures.setdefault(info.full_lua, {})["new"] = (True, [(0, [])])
             collector = "nullptr"
             if not info.is_ref and not info.abstract and info.public_dtor:
                 collector, text = self.collector(info)
@@ -230,6 +240,7 @@ class Emitter:
                     fname, text = self.plain_constructor(info)
                     out.append(text)
                     functions.append(("new", fname))
+                    self.signatures.setdefault(info.full_lua, {})["new"] = (True, [(0, [])])
             info.collector = collector
             info.variables = []
             bound = (info.lua_name in self.values and not info.is_ref) or info.lua_name in self.fields
@@ -264,6 +275,28 @@ class Emitter:
             out.append("}")
             out.append("")
         return "\n".join(out)
+
+    def signature_file(self, infos):
+        """Every bound function's overloads as a Lua table, for tools that call them all:
+        {["ts.Sprite"] = {header = "tessera/scene2d/TSSprite.h", base = "ts.Node", methods = {
+            addChild = {static = false, {required = 1, "object:ts.Node", "int32"}, ...}}}}."""
+        def quote(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+        out = ["return {"]
+        for info in infos:
+            methods = self.signatures.get(info.full_lua, {})
+            header = os.path.relpath(info.cursor.location.file.name, self.root)
+            out.append("  [%s] = {header = %s, base = %s, methods = {" % (quote(info.full_lua), quote(header),
+                                                                           quote(info.base)))
+            for name in sorted(methods):
+                static, overloads = methods[name]
+                texts = ["{required = %d%s}" % (required, "".join(", " + quote(k) for k in kinds))
+                         for required, kinds in overloads]
+                out.append("    [%s] = {static = %s, %s}," % (quote(name), "true" if static else "false",
+                                                             ", ".join(texts)))
+            out.append("  }},")
+        out.append("}")
+        return "\n".join(out) + "\n"
 
     def entry_file(self, entry, infos, headers):
         out = ['extern "C" {', '#include <lua.h>', '}', '#include <tolua++.h>', '',

@@ -44,10 +44,14 @@ SCALARS = {
 
 
 class Arg:
-    def __init__(self, decl, read, expr):
+    def __init__(self, decl, read, expr, kind):
         self.decl = decl    # "%s" is the local's name
         self.read = read    # "%(L)s %(i)s %(v)s %(f)s" placeholders
         self.expr = expr    # "%s" is the local's name
+        # What a script passes, for the signature list: a reader's name ("int32", "vec2",
+        # "valuemap"...), "object:<Lua type>" (nil allowed), "value:<Lua type>" (an object
+        # that must be there) or "objects:<Lua type>" (an array of them).
+        self.kind = kind
 
 
 def unqualify(t):
@@ -171,20 +175,21 @@ class TypeMap:
             local, reader = SCALARS[canon.kind]
             cast = canon.spelling.replace("const ", "")
             return Arg(local + " %s{}", "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % reader,
-                       "static_cast<%s>(%%s)" % cast)
+                       "static_cast<%s>(%%s)" % cast, reader)
         if canon.kind == TK.ENUM:
             return Arg("int32_t %s{}", "luaconv_read_int32(%(L)s, %(i)s, &%(v)s, %(f)s)",
-                       "static_cast<%s>(%%s)" % decl_name(canon))
+                       "static_cast<%s>(%%s)" % decl_name(canon), "enum")
         if canon.kind == TK.POINTER:
             pointee = canon.get_pointee()
             if pointee.kind in (TK.CHAR_S, TK.SCHAR) and pointee.is_const_qualified():
-                return Arg("std::string %s", "luaconv_read_string(%(L)s, %(i)s, &%(v)s, %(f)s)", "%s.c_str()")
+                return Arg("std::string %s", "luaconv_read_string(%(L)s, %(i)s, &%(v)s, %(f)s)", "%s.c_str()",
+                           "string")
             info = self.bound_class(pointee)
             if info is not None and ref is None:
                 self.use(pointee)
                 return Arg(info.native + "* %s = nullptr",
                            "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s))"
-                           % info.full_lua, "%s")
+                           % info.full_lua, "%s", "object:" + info.full_lua)
             return None
         if canon.kind == TK.RECORD:
             objects = self.object_list(canon)
@@ -194,25 +199,25 @@ class TypeMap:
                 return Arg("std::vector<void*> %s",
                            "luaconv_read_object_array(%%(L)s, %%(i)s, \"%s\", &%%(v)s)" % info.full_lua,
                            "[&] { %s c_; for (void* p_ : %%s) c_.%s(static_cast<%s*>(p_)); return c_; }()"
-                           % (container, fill, info.native))
+                           % (container, fill, info.native), "objects:" + info.full_lua)
             kind = self.container(base)
             if kind == "string":
-                return Arg("std::string %s", "luaconv_read_string(%(L)s, %(i)s, &%(v)s, %(f)s)", "%s")
+                return Arg("std::string %s", "luaconv_read_string(%(L)s, %(i)s, &%(v)s, %(f)s)", "%s", "string")
             if kind is not None:
                 typ = base.get_canonical().spelling.replace("const ", "")
-                return Arg(typ + " %s", "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % kind, "%s")
+                return Arg(typ + " %s", "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % kind, "%s", kind)
             local = self.local_name(decl_name(canon))
             conv = RECORDS.get(local) or READ_ONLY.get(local)
             if conv is not None:
                 return Arg("%s::%s %%s{}" % (self.prefix, local),
-                           "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % conv, "%s")
+                           "luaconv_read_%s(%%(L)s, %%(i)s, &%%(v)s, %%(f)s)" % conv, "%s", conv)
             info = self.bound_class(canon)
             if info is not None and not info.is_ref and (ref is None or const):
                 # A plain bound object passed by value: the script hands its userdata.
                 self.use(base)
                 return Arg(info.native + "* %s = nullptr",
                            "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s)) "
-                           "&& %%(v)s != nullptr" % info.full_lua, "*%s")
+                           "&& %%(v)s != nullptr" % info.full_lua, "*%s", "value:" + info.full_lua)
         return None
 
     # ---- results ----

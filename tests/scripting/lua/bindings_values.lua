@@ -43,6 +43,17 @@ expectError("ts.Node:setPosition3D has wrong number of arguments: 0, was expecti
 -- Calling a method on something that is not the class.
 expectError("invalid 'self' in function 'lua_ts_Node_getName'", node.getName, {})
 
+-- A field's accessors, which a script finds in the class table, check the object as methods do.
+local box = ts.AABB:new()
+box._max = {x = 1, y = 2, z = 3}
+t.eq(box._max.z, 3, "a field through the userdata")
+t.eq(ts.AABB[".get"]._max(box).y, 2, "the getter itself on the object")
+for _, notBox in ipairs({{}, ts.AABB, 0, "", node}) do
+    expectError("invalid 'self' in function 'lua_ts_AABB_get__max'", ts.AABB[".get"]._max, notBox)
+    expectError("invalid 'self' in function 'lua_ts_AABB_set__max'", ts.AABB[".set"]._max, notBox, {x = 1})
+end
+expectError("invalid 'self' in function 'lua_ts_AABB_get__max'", ts.AABB[".get"]._max)
+
 -- Singletons and their objects, pushed under their own Lua types.
 local director = ts.Director:getInstance()
 t.ok(tolua.type(director:getScheduler()) == "ts.Scheduler")

@@ -65,6 +65,13 @@ t.raises(function() button:registerControlEventHandler(record) end,
 t.raises(function() button:unregisterControlEventHandler() end,
     "ts.Control:unregisterControlEventHandler function of Control  has wrong number of arguments: 0, was expecting 1")
 t.raises(function() button.registerControlEventHandler(ts.Node:create(), record, 1) end, "invalid")
+-- A mask that is not a number is an invalid argument.
+for _, bad in ipairs({"", "one", {}, true}) do
+    t.raises(function() button:unregisterControlEventHandler(bad) end, "invalid arguments",
+        "unregisterControlEventHandler(" .. type(bad) .. ")")
+    t.raises(function() button:registerControlEventHandler(record, bad) end, "invalid arguments",
+        "registerControlEventHandler(f, " .. type(bad) .. ")")
+end
 
 -- Creators whose initialiser fails give nil.
 t.eq(ts.ControlButton:create(nil, tsui.Scale9Sprite:create()), nil, "no label")

@@ -74,5 +74,14 @@ t.eq(#args, 1)
 t.eq(args[1], "")
 t.raises(function() view:unregisterScriptHandler() end,
     "ts.ScrollView:unregisterScriptHandler function of ScrollView  has wrong number of arguments: 0, was expecting 1")
+-- A handler kind that is not a number is an invalid argument, on either view.
+for _, target in ipairs({{"scroll view", view}, {"table view", tbl}}) do
+    for _, bad in ipairs({"", "one", {}, true}) do
+        local what = target[1] .. " with a " .. type(bad)
+        t.raises(function() target[2]:unregisterScriptHandler(bad) end, "invalid arguments", "unregister on a " .. what)
+        t.raises(function() target[2]:registerScriptHandler(function() end, bad) end, "invalid arguments",
+            "register on a " .. what)
+    end
+end
 
 t.done()

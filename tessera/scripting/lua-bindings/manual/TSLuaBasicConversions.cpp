@@ -116,6 +116,30 @@ bool luaconv_read_int32(lua_State* L, int index, int32_t* out, const char*) {
     return true;
 }
 
+// The other integer readers wrap as int32 does: a number past what int64 holds (an infinity,
+// 1e308) and NaN read as 0, any other is cut to an integer and its low bits are kept (-1 reads
+// as the largest unsigned value), never the undefined cast of a number out of the type's range.
+namespace {
+uint64_t integerBits(double value) {
+    const int64_t wide = (value > -9.2e18 && value < 9.2e18) ? static_cast<int64_t>(value) : 0;
+    return static_cast<uint64_t>(wide);
+}
+} // namespace
+
+#define TS_READ_INTEGER(NAME, TYPE)                                       \
+    bool luaconv_read_##NAME(lua_State* L, int index, TYPE* out, const char*) { \
+        double value = 0;                                                 \
+        if (!readNumber(L, index, &value)) return false;                  \
+        *out = static_cast<TYPE>(integerBits(value));                     \
+        return true;                                                      \
+    }
+TS_READ_INTEGER(uint32, uint32_t)
+TS_READ_INTEGER(uint16, uint16_t)
+TS_READ_INTEGER(int16, int16_t)
+TS_READ_INTEGER(long, long)
+TS_READ_INTEGER(ulong, unsigned long)
+#undef TS_READ_INTEGER
+
 #define TS_READ_SCALAR(NAME, TYPE)                                        \
     bool luaconv_read_##NAME(lua_State* L, int index, TYPE* out, const char*) { \
         double value = 0;                                                 \
@@ -123,11 +147,6 @@ bool luaconv_read_int32(lua_State* L, int index, int32_t* out, const char*) {
         *out = static_cast<TYPE>(value);                                  \
         return true;                                                      \
     }
-TS_READ_SCALAR(uint32, uint32_t)
-TS_READ_SCALAR(uint16, uint16_t)
-TS_READ_SCALAR(int16, int16_t)
-TS_READ_SCALAR(long, long)
-TS_READ_SCALAR(ulong, unsigned long)
 TS_READ_SCALAR(double_checked, double)
 TS_READ_SCALAR(float_checked, float)
 #undef TS_READ_SCALAR
@@ -995,6 +1014,103 @@ void luaconv_register_method(lua_State* L, const char* name, lua_CFunction funct
     lua_pushnil(L);        // upvalue 2: the last subclass metatable that passed
     lua_pushcclosure(L, function, 2);
     lua_rawset(L, -3);
+}
+
+namespace {
+// The userdata whose collection event runs now (the innermost one: a collector may free what
+// makes the collector run again), and whether its collector deleted the object. The Lua
+// state's own thread only.
+struct Collection {
+    void* userdata = nullptr;
+    bool collected = false;
+};
+Collection* s_collection = nullptr;
+
+// After the collector deleted the object: the userdata holds null and has no peer, and the
+// ubox no longer hands it out for an object born later at the same address.
+void forgetCollected(lua_State* L, int ud, void* object) {
+    if (lua_getmetatable(L, ud)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            const bool same = lua_rawequal(L, -1, ud) != 0;
+            lua_pop(L, 1);
+            if (same) {
+                lua_pushlightuserdata(L, object);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+        }
+        lua_pop(L, 2);
+    }
+    toluafix_detach_userdata(L, ud);
+}
+
+// The class's "__gc": upvalue 1 is tolua++'s collection event, which runs the collector of an
+// object Lua owns.
+int guardedCollectionEvent(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA) {
+        return luaL_error(L, "invalid argument #1 to '__gc': an engine object's userdata expected, got %s",
+                          luaL_typename(L, 1));
+    }
+    void** slot = static_cast<void**>(lua_touserdata(L, 1));
+    void* object = *slot;
+    if (object == nullptr) return 0;  // dead, or deleted by an earlier call
+    Collection collection;
+    collection.userdata = slot;
+    Collection* outer = s_collection;
+    s_collection = &collection;
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    const int status = lua_pcall(L, 1, 0, 0);
+    s_collection = outer;
+    if (collection.collected) forgetCollected(L, 1, object);
+    if (status != 0) return lua_error(L);
+    return 0;
+}
+} // namespace
+
+void* luaconv_collected_object(lua_State* L, const char* functionName) {
+    void* userdata = lua_type(L, 1) == LUA_TUSERDATA ? lua_touserdata(L, 1) : nullptr;
+    if (s_collection == nullptr || userdata == nullptr || userdata != s_collection->userdata) {
+        luaL_error(L, "'%s' deletes what the collector collects: a script cannot call it", functionName);
+        return nullptr;
+    }
+    s_collection->collected = true;
+    return *static_cast<void**>(userdata);
+}
+
+void luaconv_guard_collection_events(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        // tolua++'s class metatables: a ubox and a collection event of tolua++'s.
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, -2);
+            const bool isClass = lua_istable(L, -1);
+            lua_pop(L, 1);
+            lua_pushstring(L, "__gc");
+            lua_rawget(L, -2);
+            if (isClass && lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != guardedCollectionEvent) {
+                lua_pushstring(L, "__gc");
+                lua_pushvalue(L, -2);
+                lua_pushcclosure(L, guardedCollectionEvent, 1);
+                lua_rawset(L, -4);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
 }
 
 void* luaconv_to_object(lua_State* L, int index) {

@@ -218,6 +218,19 @@ void luaconv_forget_plain_object(lua_State* L, void* object);
 void luaconv_forget_all_plain_objects();
 // The object held by a userdata slot (null for nil, or for an object that has died).
 void* luaconv_to_object(lua_State* L, int index);
+// The object a class's collector (its ".collector", which deletes an object Lua owns) is to
+// delete: the object of the userdata in slot 1 while the collection event of that very
+// userdata runs (the class's "__gc", see luaconv_guard_collection_events). Called any other
+// way (a script calling the collector it finds in the class table), it raises a Lua error
+// naming functionName and deletes nothing. Call it before any local with a destructor exists.
+void* luaconv_collected_object(lua_State* L, const char* functionName);
+// Guards the collection event ("__gc") of every class registered so far. A class table is the
+// metatable of its objects, so a script reaches the event as a function; guarded, it refuses a
+// value that is not a userdata (a Lua error), does nothing for a dead object, and after it
+// deleted an object (the collector ran) the userdata holds null, so that the script's later
+// calls raise "invalid 'self'" and the collection of that userdata deletes nothing again.
+// Safe to call again after more classes are registered.
+void luaconv_guard_collection_events(lua_State* L);
 // An object argument: a userdata of luaType or a type derived from it, or nil (null).
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out);
 // An array of object arguments: every element a userdata of luaType or a type

@@ -648,6 +648,8 @@ int register_script_modules(lua_State* L) {
     open_navmesh_bindings(L);
     open_socket_core(L);
     toluafix_install_fast_index(L);
+    // Scripts reach each class's collection event and collector in its table.
+    luaconv_guard_collection_events(L);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSUtilityExtension.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
@@ -102,6 +103,8 @@ int registerUtilityExtension(lua_State* L) {
         tolua_endmodule(L);
         tolua_endmodule(L);
         recordLuaTypeName(typeid(UtilityExtension).name(), "UtilityExtension", kUtilityExtensionLuaType);
+        // Registered after the other modules: its collection event is guarded here.
+        luaconv_guard_collection_events(L);
     }
     lua_pop(L, 1);
     return 1;

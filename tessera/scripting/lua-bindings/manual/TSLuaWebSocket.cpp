@@ -15,6 +15,7 @@ extern "C" {
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/core/deprecated/TSArray.h"
 #include "tessera/core/deprecated/TSString.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -104,7 +105,7 @@ int wsTypeError(lua_State* L, const char* function, tolua_Error* err) {
 LuaWebSocket* wsSelf(lua_State* L) { return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr)); }
 
 int ws_collect(lua_State* L) {
-    delete wsSelf(L);
+    delete static_cast<LuaWebSocket*>(luaconv_collected_object(L, "ws_collect"));
     return 0;
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/network/TSHttpClient.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
@@ -215,7 +216,7 @@ std::string xhrString(lua_State* L, int index) {
 }
 
 int xhr_collect(lua_State* L) {
-    auto* self = static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<LuaMinXmlHttpRequest*>(luaconv_collected_object(L, "xhr_collect"));
     if (self != nullptr) self->release();
     return 0;
 }

@@ -197,6 +197,12 @@ constexpr const char* kExtensionControlCountError =
 constexpr const char* kExtensionControlUnregisterCountError =
     "%s function of Control  has wrong number of arguments: %d, was expecting %d\n";
 
+// tolua++ writes what it found into the error record whenever the test fails: it needs one.
+bool extensionIsNumber(lua_State* L, int index) {
+    tolua_Error err;
+    return tolua_isnumber(L, index, 0, &err) != 0;
+}
+
 int extensionControlMask(lua_State* L, int index) {
     return static_cast<int>(tolua_tonumber(L, index, 0));
 }
@@ -207,7 +213,7 @@ int lua_tessera_extension_Control_registerControlEventHandler(lua_State* L) {
     if (argc(L) != 2) {
         return countError(L, "ts.Control:registerControlEventHandler", argc(L), 2, kExtensionControlCountError);
     }
-    if (!lua_isfunction(L, 2) || !tolua_isnumber(L, 3, 0, nullptr)) {
+    if (!lua_isfunction(L, 2) || !extensionIsNumber(L, 3)) {
         return invalidArguments(L, "lua_tessera_extension_Control_registerControlEventHandler");
     }
     const int mask = extensionControlMask(L, 3);
@@ -230,7 +236,7 @@ int lua_tessera_extension_Control_unregisterControlEventHandler(lua_State* L) {
         return countError(L, "ts.Control:unregisterControlEventHandler", argc(L), 1,
                           kExtensionControlUnregisterCountError);
     }
-    if (!tolua_isnumber(L, 2, 0, nullptr)) {
+    if (!extensionIsNumber(L, 2)) {
         return invalidArguments(L, "lua_tessera_extension_Control_unregisterControlEventHandler");
     }
     const int mask = extensionControlMask(L, 2);
@@ -270,7 +276,7 @@ int extensionRegisterViewHandler(lua_State* L, const char* luaType, const char* 
                                  const char* bindingName) {
     auto* view = luamanual::self<Ref>(L, luaType, bindingName);
     if (argc(L) != 2) return countError(L, luaName, argc(L), 2, format);
-    if (!lua_isfunction(L, 2) || !tolua_isnumber(L, 3, 0, nullptr)) return invalidArguments(L, bindingName);
+    if (!lua_isfunction(L, 2) || !extensionIsNumber(L, 3)) return invalidArguments(L, bindingName);
     const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
     const int handler = luamanual::storeFunction(L, 2);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(
@@ -282,7 +288,7 @@ int extensionUnregisterViewHandler(lua_State* L, const char* luaType, const char
                                    const char* bindingName) {
     auto* view = luamanual::self<Ref>(L, luaType, bindingName);
     if (argc(L) != 1) return countError(L, luaName, argc(L), 1, format);
-    if (!tolua_isnumber(L, 2, 0, nullptr)) return invalidArguments(L, bindingName);
+    if (!extensionIsNumber(L, 2)) return invalidArguments(L, bindingName);
     const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
         view, static_cast<HandlerType>(static_cast<int>(HandlerType::ScrollTableEvent) + kind));

@@ -105,7 +105,7 @@ int dep_size_new(lua_State* L) {
 }
 
 int dep_point_collect(lua_State* L) {
-    delete static_cast<tessera::Vec2*>(tolua_tousertype(L, 1, nullptr));
+    delete static_cast<tessera::Vec2*>(luaconv_collected_object(L, "dep_point_collect"));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "tessera/renderer/TSGLProgram.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
@@ -68,7 +69,7 @@ int glnode_unregisterScriptDrawHandler(lua_State* L) {
 
 // Only for a node whose ownership a script took; pushed nodes are reference counted.
 int glnode_collect(lua_State* L) {
-    delete static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    delete static_cast<GLNode*>(luaconv_collected_object(L, "glnode_collect"));
     return 0;
 }
 
