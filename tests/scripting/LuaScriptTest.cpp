@@ -189,13 +189,14 @@ int host_uniformi(lua_State* L) {
     return n < 16 ? n : 16;
 }
 
-// pumpUntil(fn): runs scheduler updates until fn() is true; false after 5 s. The
-// function is kept in the registry: engine callbacks empty this frame's stack.
+// pumpUntil(fn): runs scheduler updates until fn() is true; false after 30 s, a bound
+// that only a failing test reaches (a loaded 2-core machine can take seconds for an
+// upload). The function is kept in the registry: engine callbacks empty this frame's stack.
 int host_pumpUntil(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_pushvalue(L, 1);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool done = false;
     for (;;) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
