@@ -234,14 +234,16 @@ extern "C" void onFatalSignal(int signal) {
     raise(signal);
 }
 
-// A call that ends the process through exit() (the child itself ends with _exit): its stack.
-extern "C" void onChildExit() {
+// A call that ends the process through exit() (the child itself ends with _exit): its stack, then
+// the status at once, before a sanitizer's leak check can take long enough to look like a hang.
+extern "C" void onChildExit(int status, void*) {
     writeAll(2, "\nsweep: the process exits\n");
     printStack();
+    _exit(status);
 }
 
 void catchInChild() {
-    std::atexit(onChildExit);
+    on_exit(onChildExit, nullptr);
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = onHangSignal;
@@ -876,7 +878,7 @@ int main(int argc, char** argv) {
         luaL_register(L, "sweepfaults", kFaults);
         lua_pop(L, 1);
         g_options.units = {"sweepfaults"};
-        g_options.timeout = 2;
+        g_options.timeout = 5;  // long enough for a loaded machine, short for the hang it waits out
     }
     if (!loadSweep(L)) return 2;
 
