@@ -352,7 +352,6 @@ return {
         -- tessera/physics
         ["ts.EventListenerPhysicsContactWithBodies:hitTest"] = "nil object argument",
         ["ts.EventListenerPhysicsContactWithGroup:hitTest"] = "nil object argument",
-        ["ts.PhysicsBody:onAdd on create()"] = "object not ready (made by create())",
         -- tessera/platform
         ["ts.Application:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         ["ts.Director:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
