@@ -527,14 +527,6 @@ return {
         ["ts.Director:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         ["ts.GLView:setScissorInPoints"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/renderer
-        ["ts.Material:getTechniqueByIndex"] = "object not ready (made by new())",
-        ["ts.Technique:getPassByIndex"] = "number out of range (index, count, size)",
-        ["ts.Texture2D:getSpriteFrameCapInset"] = "object not ready (made by new())",
-        ["ts.Texture2D:initWithString"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TextureAtlas:drawNumberOfQuads on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:fillWithEmptyQuadsFromIndex on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:moveQuadsFromIndex on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:removeQuadsAtIndex on new()"] = "object not ready (made by new())",
         -- tessera/scene2d
         ["ts.CameraBackgroundSkyBoxBrush:drawBackground on new()"] = "object not ready (made by new())",
         ["ts.ClippingRectangleNode:visit"] = "object not ready (made by create())",
