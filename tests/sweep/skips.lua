@@ -24,20 +24,6 @@ return {
     -- mended (tessera_binding_sweep --with-known --unit <type> makes its calls again).
     known = {
         -- tessera/3d
-        ["ts.BillBoard:draw on create()"] = "object not ready (made by create())",
-        ["ts.BillBoard:visit on create()"] = "object not ready (made by create())",
-        ["ts.Bone3D:getChildBoneByIndex"] = "number out of range (index, count, size)",
-        ["ts.Mesh:getMeshVertexAttribute on new()"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getPointState"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getTexCoord"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getVertex"] = "object not ready (made by new())",
-        ["ts.Skeleton3D:getRootBone on new()"] = "object not ready (made by new())",
-        ["ts.Skybox:draw"] = "object not ready (made by create())",
-        ["ts.Sprite3D:getMaterial"] = "object not ready (made by create())",
-        ["ts.Sprite3D:getMeshByIndex"] = "object not ready (made by create())",
-        ["ts.Terrain:draw"] = "object not ready (made by new())",
-        ["ts.Terrain:getDetailTexture"] = "object not ready (made by new())",
-        ["ts.Terrain:getUniformLocation"] = "object not ready (made by new())",
         -- tessera/actions
         ["ts.ActionEase:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.ActionEase:update on new()"] = "object not ready (made by new())",
@@ -242,7 +228,6 @@ return {
         ["ts.DrawNode:drawCircle"] = "other",
         ["ts.Ref:autorelease"] = "left for later: the collection or the frame after the function",
         ["ts.Ref:release"] = "left for later: the collection or the frame after the function",
-        ["ts.Skeleton3D:addBone on new()"] = "object not ready (made by new())",
         ["tss.Armature:addBone"] = "object not ready (made by create())",
         ["tss.Armature:setAnimation"] = "left for later: the collection or the frame after the function",
         ["tss.ArmatureDataManager:addAnimationData on getInstance()"] = "nil object argument",
