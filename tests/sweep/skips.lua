@@ -333,7 +333,6 @@ return {
         ["ts.TableView:onTouchBegan on new()"] = "object not ready (made by new())",
         ["ts.TableView:reloadData on new()"] = "object not ready (made by new())",
         -- tessera/particle3d
-        ["ts.PUSlaveEmitter:onSystemUnprepared"] = "object not ready (made by create())",
         -- tessera/physics
         ["ts.EventListenerPhysicsContactWithBodies:hitTest"] = "nil object argument",
         ["ts.EventListenerPhysicsContactWithGroup:hitTest"] = "nil object argument",
@@ -756,7 +755,6 @@ return {
         ["tsui.Widget:onTouchEnded"] = "object not ready (made by create())",
         ["tsui.Widget:onTouchMoved"] = "object not ready (made by create())",
         -- the binding generator (tools/bindgen)
-        ["ts.PUColorAffector:colorAt"] = "object not ready (made by create())",
         -- tolua++ (the dependency's own functions)
         ["tolua:inherit"] = "number out of range (index, count, size)",
 
