@@ -507,9 +507,6 @@ return {
         ["ts.Physics3DWorld:collisionChecking on new()"] = "object not ready (made by new())",
         ["ts.Physics3DWorld:removePhysics3DConstraint on new()"] = "object not ready (made by new())",
         -- tessera/platform
-        ["ts.Application:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Director:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.GLView:setScissorInPoints"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/renderer
         -- tessera/scene2d
         ["ts.CameraBackgroundSkyBoxBrush:drawBackground on new()"] = "object not ready (made by new())",
