@@ -226,8 +226,6 @@ return {
         ["ts.Bone3D:addChildBone"] = "nil object argument",
         ["ts.Director:setActionManager"] = "left for later: the collection or the frame after the function",
         ["ts.DrawNode:drawCircle"] = "other",
-        ["ts.Ref:autorelease"] = "left for later: the collection or the frame after the function",
-        ["ts.Ref:release"] = "left for later: the collection or the frame after the function",
         ["tss.Armature:addBone"] = "object not ready (made by create())",
         ["tss.Armature:setAnimation"] = "left for later: the collection or the frame after the function",
         ["tss.ArmatureDataManager:addAnimationData on getInstance()"] = "nil object argument",
