@@ -224,7 +224,6 @@ return {
         ["ts.TransitionZoomFlipY:onEnter on new()"] = "object not ready (made by new())",
         -- tessera/core
         ["ts.Bone3D:addChildBone"] = "nil object argument",
-        ["ts.Director:setActionManager"] = "left for later: the collection or the frame after the function",
         ["ts.DrawNode:drawCircle"] = "other",
         ["tss.Armature:addBone"] = "object not ready (made by create())",
         ["tss.Armature:setAnimation"] = "left for later: the collection or the frame after the function",
