@@ -24,20 +24,6 @@ return {
     -- mended (tessera_binding_sweep --with-known --unit <type> makes its calls again).
     known = {
         -- tessera/3d
-        ["ts.BillBoard:draw on create()"] = "object not ready (made by create())",
-        ["ts.BillBoard:visit on create()"] = "object not ready (made by create())",
-        ["ts.Bone3D:getChildBoneByIndex"] = "number out of range (index, count, size)",
-        ["ts.Mesh:getMeshVertexAttribute on new()"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getPointState"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getTexCoord"] = "object not ready (made by new())",
-        ["ts.MotionStreak3D:getVertex"] = "object not ready (made by new())",
-        ["ts.Skeleton3D:getRootBone on new()"] = "object not ready (made by new())",
-        ["ts.Skybox:draw"] = "object not ready (made by create())",
-        ["ts.Sprite3D:getMaterial"] = "object not ready (made by create())",
-        ["ts.Sprite3D:getMeshByIndex"] = "object not ready (made by create())",
-        ["ts.Terrain:draw"] = "object not ready (made by new())",
-        ["ts.Terrain:getDetailTexture"] = "object not ready (made by new())",
-        ["ts.Terrain:getUniformLocation"] = "object not ready (made by new())",
         -- tessera/actions
         ["ts.ActionEase:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.ActionEase:update on new()"] = "object not ready (made by new())",
@@ -238,11 +224,7 @@ return {
         ["ts.TransitionZoomFlipY:onEnter on new()"] = "object not ready (made by new())",
         -- tessera/core
         ["ts.Bone3D:addChildBone"] = "nil object argument",
-        ["ts.Director:setActionManager"] = "left for later: the collection or the frame after the function",
         ["ts.DrawNode:drawCircle"] = "other",
-        ["ts.Ref:autorelease"] = "left for later: the collection or the frame after the function",
-        ["ts.Ref:release"] = "left for later: the collection or the frame after the function",
-        ["ts.Skeleton3D:addBone on new()"] = "object not ready (made by new())",
         ["tss.Armature:addBone"] = "object not ready (made by create())",
         ["tss.Armature:setAnimation"] = "left for later: the collection or the frame after the function",
         ["tss.ArmatureDataManager:addAnimationData on getInstance()"] = "nil object argument",
@@ -348,23 +330,11 @@ return {
         ["ts.TableView:onTouchBegan on new()"] = "object not ready (made by new())",
         ["ts.TableView:reloadData on new()"] = "object not ready (made by new())",
         -- tessera/particle3d
-        ["ts.PUSlaveEmitter:onSystemUnprepared"] = "object not ready (made by create())",
         -- tessera/physics
         ["ts.EventListenerPhysicsContactWithBodies:hitTest"] = "nil object argument",
         ["ts.EventListenerPhysicsContactWithGroup:hitTest"] = "nil object argument",
         -- tessera/platform
-        ["ts.Application:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Director:setAnimationInterval on getInstance()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.GLView:setScissorInPoints"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/renderer
-        ["ts.Material:getTechniqueByIndex"] = "object not ready (made by new())",
-        ["ts.Technique:getPassByIndex"] = "number out of range (index, count, size)",
-        ["ts.Texture2D:getSpriteFrameCapInset"] = "object not ready (made by new())",
-        ["ts.Texture2D:initWithString"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TextureAtlas:drawNumberOfQuads on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:fillWithEmptyQuadsFromIndex on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:moveQuadsFromIndex on new()"] = "object not ready (made by new())",
-        ["ts.TextureAtlas:removeQuadsAtIndex on new()"] = "object not ready (made by new())",
         -- tessera/scene2d
         ["ts.CameraBackgroundSkyBoxBrush:drawBackground on new()"] = "object not ready (made by new())",
         ["ts.ClippingRectangleNode:visit"] = "object not ready (made by create())",
@@ -609,7 +579,6 @@ return {
         ["tsui.Widget:onTouchEnded"] = "object not ready (made by create())",
         ["tsui.Widget:onTouchMoved"] = "object not ready (made by create())",
         -- the binding generator (tools/bindgen)
-        ["ts.PUColorAffector:colorAt"] = "object not ready (made by create())",
         -- tolua++ (the dependency's own functions)
         ["tolua:inherit"] = "number out of range (index, count, size)",
 
