@@ -599,7 +599,7 @@ return {
         ["ts.Menu:getItemForTouch"] = "object not ready (made by create())",
         ["ts.Menu:onTouchMoved"] = "object not ready (made by create())",
         -- tessera/ui
-        ["tsui.CheckBox:onTouchEnded"] = "object not ready (made by new())",
+        ["tsui.CheckBox:onTouchEnded"] = "nil object argument (a nil touch; the rest is mended)",
         ["tsui.ImageView:loadTexture on new()"] = "object not ready (made by new())",
         ["tsui.ImageView:setScale9Enabled on new()"] = "object not ready (made by new())",
         ["tsui.ImageView:setTextureRect on new()"] = "object not ready (made by new())",
