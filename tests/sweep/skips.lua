@@ -595,7 +595,6 @@ return {
         -- tessera/scripting/lua-bindings/manual/tessera
         ["TSString:createWithData"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/text
-        ["ts.FontAtlas:scaleLetterDefinitions"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         ["ts.Menu:getItemForTouch"] = "object not ready (made by create())",
         ["ts.Menu:onTouchMoved"] = "object not ready (made by create())",
         -- tessera/ui
