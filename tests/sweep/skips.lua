@@ -596,8 +596,6 @@ return {
         ["TSString:createWithData"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/text
         ["ts.FontAtlas:scaleLetterDefinitions"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Menu:getItemForTouch"] = "object not ready (made by create())",
-        ["ts.Menu:onTouchMoved"] = "object not ready (made by create())",
         -- tessera/ui
         ["tsui.Button:loadTextureDisabled on new()"] = "object not ready (made by new())",
         ["tsui.Button:loadTextureNormal on new()"] = "object not ready (made by new())",
