@@ -163,6 +163,7 @@ void Menu::onTouchCancelled(Touch*, Event*) {
 }
 
 MenuItem* Menu::getItemForTouch(Touch* touch, const Camera* camera) {
+    if (touch == nullptr) return nullptr;
     const Vec2 location = touch->getLocation();
     for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);

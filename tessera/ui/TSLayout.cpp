@@ -71,9 +71,15 @@ void Layout::supplyTheLayoutParameterLackToChild(Widget* child) {
     }
 }
 
-void Layout::addChild(Node* child) { addChild(child, child->getLocalZOrder(), child->getTag()); }
+// A null child goes on to the node's own refusal, a log line.
+void Layout::addChild(Node* child) {
+    addChild(child, child != nullptr ? child->getLocalZOrder() : 0,
+             child != nullptr ? child->getTag() : Node::INVALID_TAG);
+}
 
-void Layout::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->getTag()); }
+void Layout::addChild(Node* child, int localZOrder) {
+    addChild(child, localZOrder, child != nullptr ? child->getTag() : Node::INVALID_TAG);
+}
 
 void Layout::addChild(Node* child, int localZOrder, int tag) {
     supplyTheLayoutParameterLackToChild(dynamic_cast<Widget*>(child));

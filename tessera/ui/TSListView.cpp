@@ -108,9 +108,15 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
     requestDoLayout();
 }
 
-void ListView::addChild(Node* child) { ListView::addChild(child, child->getLocalZOrder(), child->getName()); }
+// A null child goes on to the container, which refuses it with a log line.
+void ListView::addChild(Node* child) {
+    ListView::addChild(child, child != nullptr ? child->getLocalZOrder() : 0,
+                       child != nullptr ? child->getName() : std::string());
+}
 
-void ListView::addChild(Node* child, int localZOrder) { ListView::addChild(child, localZOrder, child->getName()); }
+void ListView::addChild(Node* child, int localZOrder) {
+    ListView::addChild(child, localZOrder, child != nullptr ? child->getName() : std::string());
+}
 
 void ListView::addChild(Node* child, int localZOrder, int tag) {
     ScrollView::addChild(child, localZOrder, tag);
@@ -502,7 +508,7 @@ void ListView::selectedItemEvent(TouchEventType event) {
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     ScrollView::interceptTouchEvent(event, sender, touch);
-    if (!_touchEnabled || event == TouchEventType::MOVED) return;
+    if (!_touchEnabled || event == TouchEventType::MOVED || sender == nullptr || touch == nullptr) return;
     Widget* parent = sender;
     while (parent != nullptr) {
         if (parent->getParent() == _innerContainer) {

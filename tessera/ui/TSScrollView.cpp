@@ -29,12 +29,18 @@ constexpr float kScrollViewInertiaShare = 0.7f;
 constexpr float kScrollViewPausedRelease = 0.5f;
 } // namespace
 
-ScrollView::ScrollView() {
+// The container is made here, not in init: a view made by new() without init still holds its
+// content, and init only attaches it.
+ScrollView::ScrollView() : _innerContainer(Layout::create()) {
+    TS_SAFE_RETAIN(_innerContainer);
     setTouchEnabled(true);
     _propagateTouchEvents = false;
 }
 
-ScrollView::~ScrollView() { _eventCallback = nullptr; }
+ScrollView::~ScrollView() {
+    _eventCallback = nullptr;
+    TS_SAFE_RELEASE(_innerContainer);
+}
 
 ScrollView* ScrollView::create() {
     auto* view = new (std::nothrow) ScrollView();
@@ -58,7 +64,6 @@ bool ScrollView::init() {
 
 void ScrollView::initRenderer() {
     Widget::initRenderer();
-    _innerContainer = Layout::create();
     _innerContainer->setColor(Color3B(255, 255, 255));
     _innerContainer->setOpacity(255);
     _innerContainer->setCascadeColorEnabled(true);
@@ -123,9 +128,15 @@ void ScrollView::onSizeChanged() {
     setInnerContainerPosition(Vec2(0.0f, _contentSize.height - _innerContainer->getContentSize().height));
 }
 
-void ScrollView::addChild(Node* child) { ScrollView::addChild(child, child->getLocalZOrder(), child->getTag()); }
+// A null child goes on to the container, which refuses it with a log line.
+void ScrollView::addChild(Node* child) {
+    ScrollView::addChild(child, child != nullptr ? child->getLocalZOrder() : 0,
+                         child != nullptr ? child->getTag() : Node::INVALID_TAG);
+}
 
-void ScrollView::addChild(Node* child, int localZOrder) { ScrollView::addChild(child, localZOrder, child->getTag()); }
+void ScrollView::addChild(Node* child, int localZOrder) {
+    ScrollView::addChild(child, localZOrder, child != nullptr ? child->getTag() : Node::INVALID_TAG);
+}
 
 void ScrollView::addChild(Node* child, int localZOrder, int tag) { _innerContainer->addChild(child, localZOrder, tag); }
 
@@ -499,6 +510,7 @@ void ScrollView::beginTouchScroll(Touch* /*touch*/) {
 }
 
 void ScrollView::continueTouchScroll(Touch* touch) {
+    if (touch == nullptr) return;
     Vec2 current;
     Vec2 previous;
     if (!touchPoint(touch->getLocation(), &current) || !touchPoint(touch->getPreviousLocation(), &previous)) return;
@@ -510,7 +522,8 @@ void ScrollView::continueTouchScroll(Touch* touch) {
 void ScrollView::endTouchScroll(Touch* touch) {
     Vec2 current;
     Vec2 previous;
-    if (touchPoint(touch->getLocation(), &current) && touchPoint(touch->getPreviousLocation(), &previous)) {
+    if (touch != nullptr && touchPoint(touch->getLocation(), &current) &&
+        touchPoint(touch->getPreviousLocation(), &previous)) {
         recordTouchMove(current - previous);
     }
     if (!startBounceBackIfNeeded() && _inertiaScrollEnabled) {
@@ -557,6 +570,10 @@ float ScrollView::distanceInInches(const Vec2& delta) const {
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     if (!_touchEnabled) {
         Layout::interceptTouchEvent(event, sender, touch);
+        return;
+    }
+    if (touch == nullptr || sender == nullptr) {
+        log("ScrollView: interceptTouchEvent without a %s ignored", touch == nullptr ? "touch" : "sender");
         return;
     }
     const Vec2 location = touch->getLocation();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventFocus.h"
 #include "tessera/events/TSEventKeyboard.h"
@@ -161,6 +162,10 @@ bool Widget::isClippingParentContainsPoint(const Vec2& pt) {
 
 bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
     _hitted = false;
+    if (touch == nullptr) {
+        log("Widget: onTouchBegan(null touch) ignored");
+        return false;
+    }
     bool takesPart = isVisible() && isEnabled();
     for (Node* n = getParent(); takesPart && n != nullptr; n = n->getParent()) {
         if (!n->isVisible()) takesPart = false;
@@ -183,6 +188,10 @@ bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
 }
 
 void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
+    if (touch == nullptr) {
+        log("Widget: onTouchMoved(null touch) ignored");
+        return;
+    }
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition, _hittedByCamera, nullptr));
     if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::MOVED, this, touch);
@@ -190,6 +199,10 @@ void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
 }
 
 void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
+    if (touch == nullptr) {
+        log("Widget: onTouchEnded(null touch) ignored");
+        return;
+    }
     _touchEndPosition = touch->getLocation();
     // Callbacks below may remove this widget from its parent.
     retain();

@@ -128,6 +128,16 @@ TEST_F(MenuTest, SlidingOffEveryItemActivatesNothing) {
     EXPECT_EQ(_log, (Log{"A:selected", "A:unselected"}));
 }
 
+TEST_F(MenuTest, NoTouchFindsNoItem) {
+    buildScene();
+    EXPECT_EQ(_menu->getItemForTouch(nullptr, _scene->getDefaultCamera()), nullptr);
+    // A move without a touch leaves nothing selected, and the next touch works.
+    _menu->onTouchMoved(nullptr, nullptr);
+    touch(EventTouch::EventCode::BEGAN, kOnA, kMidY);
+    touch(EventTouch::EventCode::ENDED, kOnA, kMidY);
+    EXPECT_EQ(_log, (Log{"A:selected", "A:unselected", "A:activate", "A:callback"}));
+}
+
 TEST_F(MenuTest, TouchOutsideItemsIsLeftToWhatIsBehind) {
     buildScene();
     touch(EventTouch::EventCode::BEGAN, 32, 2);

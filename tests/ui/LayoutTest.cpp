@@ -5,6 +5,7 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSScene.h"
@@ -164,6 +165,15 @@ TEST_F(LayoutTest, ChildrenGetTheParameterTheTypeNeedsAndDirtyLayoutsArrangeAtTh
 
     layout->setLayoutType(Layout::Type::RELATIVE);
     EXPECT_NE(dynamic_cast<ui::RelativeLayoutParameter*>(child->getLayoutParameter()), nullptr);
+}
+
+TEST_F(LayoutTest, NullChildIsRefusedWithALogLine) {
+    Layout* layout = Layout::create();
+    testing::LogCapture log;
+    layout->addChild(nullptr);
+    layout->addChild(nullptr, 2);
+    EXPECT_EQ(layout->getChildrenCount(), 0);
+    EXPECT_EQ(log.count("the child is null"), 2);
 }
 
 // ---- Managers ----

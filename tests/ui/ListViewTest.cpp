@@ -259,5 +259,54 @@ TEST_F(ListViewTest, HorizontalListLaysOutLeftToRightAndCloneCopiesItems) {
     EXPECT_EQ(copy->getDirection(), ui::ScrollView::Direction::HORIZONTAL);
 }
 
+// What a script's `new` makes: the constructor, without init.
+class BareListView : public ui::ListView {
+public:
+    static BareListView* make() {
+        auto* list = new BareListView();
+        list->autorelease();
+        return list;
+    }
+};
+
+TEST_F(ListViewTest, ListWithoutInitTakesItemsAndLaysThemOut) {
+    BareListView* list = BareListView::make();
+    ui::Widget* first = makeItem();
+    list->pushBackCustomItem(first);
+    list->insertCustomItem(makeItem(), 0);
+    list->addChild(makeItem(), 0, "third");
+    EXPECT_EQ(list->getItems().size(), 3);
+    EXPECT_EQ(list->getIndex(first), 1);
+    list->doLayout();
+    EXPECT_FLOAT_EQ(list->getInnerContainerSize().height, 120);
+    list->jumpToBottom();
+    list->jumpToPercentBothDirection(Vec2(50, 50));
+    EXPECT_NE(list->getCenterItemInCurrentView(), nullptr);
+    EXPECT_NE(list->getBottommostItemInCurrentView(), nullptr);
+    list->removeChild(first);
+    EXPECT_EQ(list->getItems().size(), 2);
+    list->removeAllItems();
+    EXPECT_TRUE(list->getItems().empty());
+    EXPECT_EQ(list->getChildrenCount(), 0);
+}
+
+TEST_F(ListViewTest, NullItemIsRefusedAndACallWithoutATouchSelectsNothing) {
+    ui::ListView* list = makeList(2);
+    testing::LogCapture log;
+    list->pushBackCustomItem(nullptr);
+    list->addChild(nullptr);
+    list->addChild(nullptr, 1);
+    EXPECT_EQ(list->getItems().size(), 2);
+    EXPECT_EQ(list->getChildrenCount(), 2);
+    EXPECT_EQ(log.count("the child is null"), 3);
+
+    Touch touch;
+    touch.setTouchInfo(0, 20, 20);
+    list->interceptTouchEvent(ui::Widget::TouchEventType::BEGAN, list->getItem(0), nullptr);
+    list->interceptTouchEvent(ui::Widget::TouchEventType::ENDED, nullptr, &touch);
+    EXPECT_EQ(list->getCurSelectedIndex(), -1);
+    EXPECT_TRUE(_events.empty());
+}
+
 } // namespace
 } // namespace tessera

@@ -379,5 +379,81 @@ TEST_F(ScrollViewTest, CloneCopiesDirectionPositionAndBars) {
     EXPECT_TRUE(copy->getInnerContainerSize().equals(Size(200, 200)));
 }
 
+// ---- Views made by the constructor alone (a script's `new`) and calls without a touch ----
+
+// What a script's `new` makes: the constructor, without init.
+class BareScrollView : public ui::ScrollView {
+public:
+    static BareScrollView* make() {
+        auto* view = new BareScrollView();
+        view->autorelease();
+        return view;
+    }
+};
+
+TEST_F(ScrollViewTest, ViewWithoutInitHoldsItsContentAndInitKeepsIt) {
+    BareScrollView* view = BareScrollView::make();
+    Node* child = Node::create();
+    child->setTag(7);
+    child->setName("seven");
+    view->addChild(child);
+    EXPECT_EQ(view->getChildrenCount(), 1);
+    EXPECT_EQ(view->getChildByTag(7), child);
+    EXPECT_EQ(view->getChildByName("seven"), child);
+    EXPECT_EQ(view->getChildren().size(), 1);
+    EXPECT_TRUE(view->getInnerContainerSize().equals(Size::ZERO));
+    view->setLayoutType(ui::Layout::Type::VERTICAL);
+    EXPECT_EQ(view->getLayoutType(), ui::Layout::Type::VERTICAL);
+    view->setInnerContainerSize(Size(10, 30));
+    view->jumpToBottom();
+    EXPECT_TRUE(view->getInnerContainerPosition().equals(Vec2::ZERO));
+    view->scrollToTop(1.0f, true);
+
+    // A script's later init attaches the same container: the content stays.
+    ASSERT_TRUE(view->init());
+    EXPECT_EQ(view->getInnerContainer()->getParent(), view);
+    EXPECT_EQ(child->getParent(), view->getInnerContainer());
+    EXPECT_EQ(view->getChildByTag(7), child);
+    EXPECT_TRUE(view->getInnerContainerSize().equals(Size(10, 30)));
+    view->removeAllChildren();
+    EXPECT_EQ(view->getChildrenCount(), 0);
+
+    // And it runs in a scene as one from create() does.
+    Scene* scene = Scene::create();
+    scene->addChild(view);
+    runOneFrame(scene);
+}
+
+TEST_F(ScrollViewTest, NullChildIsRefusedWithALogLine) {
+    ui::ScrollView* view = makeView();
+    testing::LogCapture log;
+    view->addChild(nullptr);
+    view->addChild(nullptr, 3);
+    EXPECT_EQ(view->getChildrenCount(), 0);
+    EXPECT_EQ(log.count("the child is null"), 2);
+}
+
+TEST_F(ScrollViewTest, TouchCallsWithoutATouchOrSenderMoveNothing) {
+    ui::ScrollView* view = makeView();
+    auto* child = ui::Widget::create();
+    view->addChild(child);
+    Touch touch;
+    touch.setTouchInfo(0, 20, 20);
+    testing::LogCapture log;
+    EXPECT_FALSE(view->onTouchBegan(nullptr, nullptr));
+    view->onTouchMoved(nullptr, nullptr);
+    view->onTouchEnded(nullptr, nullptr);
+    view->onTouchCancelled(nullptr, nullptr);
+    for (auto type : {ui::Widget::TouchEventType::BEGAN, ui::Widget::TouchEventType::MOVED,
+                      ui::Widget::TouchEventType::ENDED}) {
+        view->interceptTouchEvent(type, child, nullptr);
+        view->interceptTouchEvent(type, nullptr, &touch);
+    }
+    EXPECT_TRUE(view->getInnerContainerPosition().equals(Vec2(0, 40 - 200)));
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_FALSE(saw(SVEvent::DRAGGED));
+    EXPECT_EQ(log.count("interceptTouchEvent without a"), 6);
+}
+
 } // namespace
 } // namespace tessera

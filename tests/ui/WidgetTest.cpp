@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UITestSupport.h"
+#include "support/LogCapture.h"
 #include "tessera/events/TSEventFocus.h"
 #include "tessera/events/TSEventListenerFocus.h"
 #include "tessera/scene2d/TSScene.h"
@@ -72,6 +73,23 @@ TEST_F(WidgetTest, TapFiresBeganEndedThenClick) {
     touch(Code::ENDED, 15, 15);
     EXPECT_EQ(_log, (Log{"w:began", "w:ended", "w:click"}));
     EXPECT_FALSE(widget->isHighlighted());
+}
+
+TEST_F(WidgetTest, HandlersGivenNoTouchLogAndFireNothing) {
+    Scene* scene = Scene::create();
+    Widget* widget = addWidget(scene, 10, 10);
+    runOneFrame(scene);
+    touch(Code::BEGAN, 15, 15);
+    _log.clear();
+    testing::LogCapture lines;
+    EXPECT_FALSE(widget->onTouchBegan(nullptr, nullptr));
+    widget->onTouchMoved(nullptr, nullptr);
+    widget->onTouchEnded(nullptr, nullptr);
+    EXPECT_TRUE(_log.empty());
+    EXPECT_EQ(lines.count("(null touch) ignored"), 3);
+    // The real touch still ends as a tap.
+    touch(Code::ENDED, 15, 15);
+    EXPECT_EQ(_log, (Log{"w:ended", "w:click"}));
 }
 
 TEST_F(WidgetTest, DragOutClearsHighlightAndLiftingOutsideCancels) {
