@@ -239,7 +239,6 @@ return {
         -- tessera/core
         ["ts.Bone3D:addChildBone"] = "nil object argument",
         ["ts.Director:setActionManager"] = "left for later: the collection or the frame after the function",
-        ["ts.DrawNode:drawCircle"] = "other",
         ["ts.Ref:autorelease"] = "left for later: the collection or the frame after the function",
         ["ts.Ref:release"] = "left for later: the collection or the frame after the function",
         ["ts.Skeleton3D:addBone on new()"] = "object not ready (made by new())",
@@ -519,9 +518,6 @@ return {
         -- tessera/scene2d
         ["ts.CameraBackgroundSkyBoxBrush:drawBackground on new()"] = "object not ready (made by new())",
         ["ts.ClippingRectangleNode:visit"] = "object not ready (made by create())",
-        ["ts.DrawNode:drawCubicBezier"] = "object not ready (made by create())",
-        ["ts.DrawNode:drawQuadBezier"] = "object not ready (made by create())",
-        ["ts.DrawNode:drawSolidCircle"] = "number out of range (index, count, size)",
         ["ts.Follow:clone on new()"] = "object not ready (made by new())",
         ["ts.Follow:create"] = "nil object argument",
         ["ts.Follow:initWithTarget"] = "nil object argument",
