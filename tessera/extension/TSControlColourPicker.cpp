@@ -132,15 +132,25 @@ void ControlColourPicker::setEnabled(bool enabled) {
     if (_colourPicker != nullptr) _colourPicker->setEnabled(enabled);
 }
 
+// A script may call these with any sender: only the picker kind they read from is taken.
 void ControlColourPicker::hueSliderValueChanged(Ref* sender, int) {
-    _hsv.h = static_cast<ControlHuePicker*>(sender)->getHue();
+    auto* picker = dynamic_cast<ControlHuePicker*>(sender);
+    if (picker == nullptr) {
+        log("ControlColourPicker: hueSliderValueChanged needs a hue picker as sender");
+        return;
+    }
+    _hsv.h = picker->getHue();
     showColour();
     sendActionsForControlEvents(static_cast<int>(EventType::VALUE_CHANGED));
     updateHueAndControlPicker();
 }
 
 void ControlColourPicker::colourSliderValueChanged(Ref* sender, int) {
-    auto* picker = static_cast<ControlSaturationBrightnessPicker*>(sender);
+    auto* picker = dynamic_cast<ControlSaturationBrightnessPicker*>(sender);
+    if (picker == nullptr) {
+        log("ControlColourPicker: colourSliderValueChanged needs a saturation and brightness picker as sender");
+        return;
+    }
     _hsv.s = picker->getSaturation();
     _hsv.v = picker->getBrightness();
     showColour();

@@ -80,8 +80,9 @@ void ControlPotentiometer::setValue(float value) {
     value = std::min(std::max(value, _minimumValue), _maximumValue);
     _value = value;
     float percent = (value - _minimumValue) / (_maximumValue - _minimumValue);
-    _progressTimer->setPercentage(percent * 100.0f);
-    _thumbSprite->setRotation(percent * 360.0f);
+    // Made by new() and not given its timer and thumb, it keeps the value and shows nothing.
+    if (_progressTimer != nullptr) _progressTimer->setPercentage(percent * 100.0f);
+    if (_thumbSprite != nullptr) _thumbSprite->setRotation(percent * 360.0f);
     sendActionsForControlEvents(static_cast<int>(EventType::VALUE_CHANGED));
 }
 
@@ -98,6 +99,7 @@ void ControlPotentiometer::setMaximumValue(float maximumValue) {
 }
 
 bool ControlPotentiometer::isTouchInside(Touch* touch) {
+    if (_progressTimer == nullptr) return false;
     Vec2 location = getTouchLocation(touch);
     float distance = distanceBetweenPointAndPoint(_progressTimer->getPosition(), location);
     return distance < std::min(getContentSize().width / 2, getContentSize().height / 2);
@@ -134,10 +136,11 @@ float ControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineFro
 
 void ControlPotentiometer::potentiometerBegan(const Vec2&) {
     setSelected(true);
-    _thumbSprite->setColor(Color3B(166, 166, 166));
+    if (_thumbSprite != nullptr) _thumbSprite->setColor(Color3B(166, 166, 166));
 }
 
 void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
+    if (_progressTimer == nullptr) return;
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
         _progressTimer->getPosition(), location, _progressTimer->getPosition(), _previousLocation);
     // Fold into (-180, 180] so crossing the 6 o'clock direction does not jump.
@@ -151,7 +154,7 @@ void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
 }
 
 void ControlPotentiometer::potentiometerEnded(const Vec2&) {
-    _thumbSprite->setColor(Color3B::WHITE);
+    if (_thumbSprite != nullptr) _thumbSprite->setColor(Color3B::WHITE);
     setSelected(false);
 }
 

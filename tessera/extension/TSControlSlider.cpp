@@ -138,6 +138,11 @@ void ControlSlider::setMaximumValue(float value) {
     setValue(_value);
 }
 
+bool ControlSlider::hasSprites() const {
+    return _thumbSprite != nullptr && _selectedThumbSprite != nullptr && _progressSprite != nullptr &&
+           _backgroundSprite != nullptr;
+}
+
 bool ControlSlider::isTouchInside(Touch* touch) {
     Vec2 location = touch->getLocation();
     if (_parent != nullptr) location = _parent->convertToNodeSpace(location);
@@ -150,19 +155,22 @@ bool ControlSlider::isTouchInside(Touch* touch) {
 
 Vec2 ControlSlider::locationFromTouch(Touch* touch) {
     Vec2 location = convertToNodeSpace(touch->getLocation());
+    if (_backgroundSprite == nullptr) return location;
     float width = _backgroundSprite->getContentSize().width;
     location.x = std::min(std::max(location.x, 0.0f), width);
     return location;
 }
 
+// Only called once hasSprites() holds.
 float ControlSlider::valueForLocation(float x) const {
     float value = _minimumValue + x / _backgroundSprite->getContentSize().width * (_maximumValue - _minimumValue);
     value = std::min(value, _maximumAllowedValue);
     return std::max(value, _minimumAllowedValue);
 }
 
+// A slider made by new() and never given its sprites claims no touch.
 bool ControlSlider::onTouchBegan(Touch* touch, Event*) {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
+    if (!hasSprites() || !isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
     Vec2 location = locationFromTouch(touch);
     setSelected(true);
     _thumbSprite->setVisible(false);
@@ -171,9 +179,16 @@ bool ControlSlider::onTouchBegan(Touch* touch, Event*) {
     return true;
 }
 
-void ControlSlider::onTouchMoved(Touch* touch, Event*) { setValue(valueForLocation(locationFromTouch(touch).x)); }
+void ControlSlider::onTouchMoved(Touch* touch, Event*) {
+    if (!hasSprites()) return;
+    setValue(valueForLocation(locationFromTouch(touch).x));
+}
 
 void ControlSlider::onTouchEnded(Touch*, Event*) {
+    if (!hasSprites()) {
+        setSelected(false);
+        return;
+    }
     if (isSelected()) setValue(valueForLocation(_thumbSprite->getPositionX()));
     _thumbSprite->setVisible(true);
     _selectedThumbSprite->setVisible(false);

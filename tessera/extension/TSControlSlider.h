@@ -56,6 +56,7 @@ protected:
     ~ControlSlider() override;
 
     float valueForLocation(float x) const;
+    bool hasSprites() const;
 
     float _value;
     float _minimumValue;

@@ -165,7 +165,11 @@ void ControlStepper::update(float) {
     }
 }
 
+// A stepper made by new() and never given its two sprites has no halves to touch.
+bool ControlStepper::hasSprites() const { return _minusSprite != nullptr && _plusSprite != nullptr; }
+
 void ControlStepper::updateLayoutUsingTouchLocation(const Vec2& location) {
+    if (!hasSprites()) return;
     float minusWidth = _minusSprite->getContentSize().width;
     if (location.x < minusWidth && _value > _minimumValue) {
         _touchedPart = Part::MINUS;
@@ -183,7 +187,7 @@ void ControlStepper::updateLayoutUsingTouchLocation(const Vec2& location) {
 }
 
 bool ControlStepper::onTouchBegan(Touch* touch, Event*) {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
+    if (!hasSprites() || !isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
     updateLayoutUsingTouchLocation(getTouchLocation(touch));
     _touchInsideFlag = true;
     if (_autorepeat) startAutorepeat();
@@ -191,6 +195,7 @@ bool ControlStepper::onTouchBegan(Touch* touch, Event*) {
 }
 
 void ControlStepper::onTouchMoved(Touch* touch, Event*) {
+    if (!hasSprites()) return;
     if (isTouchInside(touch)) {
         updateLayoutUsingTouchLocation(getTouchLocation(touch));
         if (!_touchInsideFlag) {
@@ -207,6 +212,7 @@ void ControlStepper::onTouchMoved(Touch* touch, Event*) {
 }
 
 void ControlStepper::onTouchEnded(Touch* touch, Event*) {
+    if (!hasSprites()) return;
     _minusSprite->setColor(Color3B::WHITE);
     _plusSprite->setColor(Color3B::WHITE);
     if (_autorepeat) stopAutorepeat();
@@ -220,8 +226,8 @@ void ControlStepper::onTouchCancelled(Touch*, Event*) {
     // A cancelled touch must not leave the autorepeat stepping on its own.
     _touchInsideFlag = false;
     _touchedPart = Part::NONE;
-    _minusSprite->setColor(Color3B::WHITE);
-    _plusSprite->setColor(Color3B::WHITE);
+    if (_minusSprite != nullptr) _minusSprite->setColor(Color3B::WHITE);
+    if (_plusSprite != nullptr) _plusSprite->setColor(Color3B::WHITE);
     stopAutorepeat();
 }
 

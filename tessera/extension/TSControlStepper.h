@@ -56,6 +56,8 @@ protected:
     ControlStepper();
     ~ControlStepper() override;
 
+    bool hasSprites() const;
+
     double _value;
     bool _continuous;
     bool _autorepeat;

@@ -174,6 +174,11 @@ void ControlSwitch::setOn(bool isOn) { setOn(isOn, false); }
 
 void ControlSwitch::setOn(bool isOn, bool animated) {
     _on = isOn;
+    // Made by new() and never given its pictures: the state still changes and is sent.
+    if (_switchSprite == nullptr) {
+        sendActionsForControlEvents(static_cast<int>(EventType::VALUE_CHANGED));
+        return;
+    }
     const float target = _on ? _switchSprite->getOnPosition() : _switchSprite->getOffPosition();
     if (animated) {
         _switchSprite->runAction(
@@ -192,8 +197,9 @@ void ControlSwitch::setEnabled(bool enabled) {
 
 Vec2 ControlSwitch::locationFromTouch(Touch* touch) { return convertToNodeSpace(touch->getLocation()); }
 
+// Made by new() and never given its pictures, the switch claims no touch.
 bool ControlSwitch::onTouchBegan(Touch* touch, Event*) {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
+    if (_switchSprite == nullptr || !isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
     _moved = false;
     Vec2 location = locationFromTouch(touch);
     _initialTouchXPosition = location.x - _switchSprite->getSliderXPosition();
@@ -203,12 +209,14 @@ bool ControlSwitch::onTouchBegan(Touch* touch, Event*) {
 }
 
 void ControlSwitch::onTouchMoved(Touch* touch, Event*) {
+    if (_switchSprite == nullptr) return;
     Vec2 location = locationFromTouch(touch);
     _moved = true;
     _switchSprite->setSliderXPosition(location.x - _initialTouchXPosition);
 }
 
 void ControlSwitch::finishGesture(Touch* touch) {
+    if (_switchSprite == nullptr) return;
     Vec2 location = locationFromTouch(touch);
     _switchSprite->getThumbSprite()->setColor(Color3B::WHITE);
     if (_moved) {

@@ -108,12 +108,16 @@ bool ScrollView::isNodeVisible(Node* node) {
     return viewRect.intersectsRect(node->getBoundingBox());
 }
 
+// A view made by new() has no container until initWithViewSize: what moves, scales or holds the
+// container does nothing, and what reads it gives the values of an empty view at rest.
 void ScrollView::pause(Ref*) {
+    if (_container == nullptr) return;
     _container->pause();
     for (Node* child : _container->getChildren()) child->pause();
 }
 
 void ScrollView::resume(Ref*) {
+    if (_container == nullptr) return;
     for (Node* child : _container->getChildren()) child->resume();
     _container->resume();
 }
@@ -126,6 +130,7 @@ bool ScrollView::hasVisibleParents() const {
 }
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
+    if (_container == nullptr) return;
     if (animated) {
         setContentOffsetInDuration(offset, kScrollViewBounceDuration);
         return;
@@ -141,16 +146,17 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 }
 
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
+    if (_container == nullptr) return;
     auto* scroll = MoveTo::create(duration, offset);
     auto* expire = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
     _container->runAction(Sequence::create(scroll, expire, nullptr));
     schedule(TS_SCHEDULE_SELECTOR(ScrollView::performedAnimatedScroll));
 }
 
-Vec2 ScrollView::getContentOffset() { return _container->getPosition(); }
+Vec2 ScrollView::getContentOffset() { return _container != nullptr ? _container->getPosition() : Vec2::ZERO; }
 
 void ScrollView::setZoomScale(float scale) {
-    if (_container->getScale() == scale) return;
+    if (_container == nullptr || _container->getScale() == scale) return;
     Vec2 centre;
     if (_touchLength == 0.0f) {
         centre = convertToWorldSpace(Vec2(_viewSize.width * 0.5f, _viewSize.height * 0.5f));
@@ -165,7 +171,7 @@ void ScrollView::setZoomScale(float scale) {
     setContentOffset(_container->getPosition() + offset);
 }
 
-float ScrollView::getZoomScale() { return _container->getScale(); }
+float ScrollView::getZoomScale() { return _container != nullptr ? _container->getScale() : 1.0f; }
 
 void ScrollView::setZoomScale(float scale, bool animated) {
     if (animated) {
@@ -176,6 +182,7 @@ void ScrollView::setZoomScale(float scale, bool animated) {
 }
 
 void ScrollView::setZoomScaleInDuration(float scale, float duration) {
+    if (_container == nullptr) return;
     if (duration > 0) {
         if (_container->getScale() != scale) {
             runAction(ActionTween::create(duration, "zoomScale", _container->getScale(), scale));
@@ -203,6 +210,7 @@ void ScrollView::setContainer(Node* container) {
 }
 
 void ScrollView::relocateContainer(bool animated) {
+    if (_container == nullptr) return;
     const Vec2 minOffset = minContainerOffset();
     const Vec2 maxOffset = maxContainerOffset();
     const Vec2 oldPoint = _container->getPosition();
@@ -218,12 +226,14 @@ void ScrollView::relocateContainer(bool animated) {
 }
 
 Vec2 ScrollView::maxContainerOffset() {
+    if (_container == nullptr) return Vec2::ZERO;
     Vec2 anchor = _container->isIgnoreAnchorPointForPosition() ? Vec2::ZERO : _container->getAnchorPoint();
     const Size size = _container->getContentSize();
     return Vec2(anchor.x * size.width * _container->getScaleX(), anchor.y * size.height * _container->getScaleY());
 }
 
 Vec2 ScrollView::minContainerOffset() {
+    if (_container == nullptr) return Vec2::ZERO;
     Vec2 anchor = _container->isIgnoreAnchorPointForPosition() ? Vec2::ZERO : _container->getAnchorPoint();
     const Size size = _container->getContentSize();
     return Vec2(_viewSize.width - (1 - anchor.x) * size.width * _container->getScaleX(),
@@ -231,7 +241,7 @@ Vec2 ScrollView::minContainerOffset() {
 }
 
 void ScrollView::deaccelerateScrolling(float) {
-    if (_dragging) {
+    if (_dragging || _container == nullptr) {
         unschedule(TS_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
         return;
     }
@@ -267,7 +277,9 @@ void ScrollView::performedAnimatedScroll(float) {
     if (_delegate != nullptr) _delegate->scrollViewDidScroll(this);
 }
 
-const Size& ScrollView::getContentSize() const { return _container->getContentSize(); }
+const Size& ScrollView::getContentSize() const {
+    return _container != nullptr ? _container->getContentSize() : Size::ZERO;
+}
 
 void ScrollView::setContentSize(const Size& size) {
     if (_container != nullptr) {
@@ -287,7 +299,7 @@ void ScrollView::updateInset() {
 }
 
 void ScrollView::addChild(Node* child, int zOrder, int tag) {
-    if (_container != child) {
+    if (_container != nullptr && _container != child) {
         _container->addChild(child, zOrder, tag);
     } else {
         Layer::addChild(child, zOrder, tag);
@@ -295,7 +307,7 @@ void ScrollView::addChild(Node* child, int zOrder, int tag) {
 }
 
 void ScrollView::addChild(Node* child, int zOrder, const std::string& name) {
-    if (_container != child) {
+    if (_container != nullptr && _container != child) {
         _container->addChild(child, zOrder, name);
     } else {
         Layer::addChild(child, zOrder, name);
@@ -310,7 +322,7 @@ void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
-    if (_container != child) {
+    if (_container != nullptr && _container != child) {
         _container->removeChild(child, cleanup);
     } else {
         Layer::removeChild(child, cleanup);
@@ -401,7 +413,7 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
-    if (!isVisible() || !hasVisibleParents()) return false;
+    if (_container == nullptr || !isVisible() || !hasVisibleParents()) return false;
     Rect frame = getViewRect();
     if (_touches.size() > 2 || _touchMoved || !frame.containsPoint(touch->getLocation())) return false;
     if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) _touches.push_back(touch);
@@ -423,7 +435,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
-    if (!isVisible()) return;
+    if (_container == nullptr || !isVisible()) return;
     if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) return;
 
     if (_touches.size() == 1 && _dragging) {

@@ -167,8 +167,9 @@ void TableView::_updateContentSize() {
 Vec2 TableView::offsetFromIndex(ssize_t index) {
     Vec2 offset = __offsetFromIndex(index);
     if (_vordering == VerticalFillOrder::TOP_DOWN) {
-        const Size cellSize = _dataSource->tableCellSizeForIndex(this, index);
-        offset.y = _container->getContentSize().height - offset.y - cellSize.height;
+        // Made by new(): no data source, no container, so no cell size and no content height.
+        const Size cellSize = _dataSource != nullptr ? _dataSource->tableCellSizeForIndex(this, index) : Size::ZERO;
+        offset.y = getContentSize().height - offset.y - cellSize.height;
     }
     return offset;
 }
@@ -181,7 +182,7 @@ Vec2 TableView::__offsetFromIndex(ssize_t index) {
 
 ssize_t TableView::indexFromOffset(Vec2 offset) {
     const ssize_t maxIdx = (_dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0) - 1;
-    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = _container->getContentSize().height - offset.y;
+    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = getContentSize().height - offset.y;
     ssize_t index = __indexFromOffset(offset);
     if (index != -1) {
         index = std::max<ssize_t>(0, index);
@@ -239,7 +240,7 @@ void TableView::_updateCellPositions() {
 
 void TableView::scrollViewDidScroll(ScrollView*) {
     const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
-    if (countOfItems <= 0) return;
+    if (countOfItems <= 0 || _container == nullptr) return;
     if (_isUsedCellsDirty) {
         _isUsedCellsDirty = false;
         std::sort(_cellsUsed.begin(), _cellsUsed.end(),
@@ -286,7 +287,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
         if (!node->isVisible()) return false;
     }
     const bool touchResult = ScrollView::onTouchBegan(touch, event);
-    if (_touches.size() == 1) {
+    if (_touches.size() == 1 && _container != nullptr) {
         const Vec2 point = _container->convertToNodeSpace(touch->getLocation());
         const ssize_t index = indexFromOffset(point);
         _touchedCell = index == -1 ? nullptr : cellAtIndex(index);

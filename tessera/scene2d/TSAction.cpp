@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSNode.h"
@@ -95,7 +96,15 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     return true;
 }
 
-Follow* Follow::clone() const { return Follow::create(_followedNode, _worldRect); }
+// A Follow made by new() follows nothing until initWithTarget: its clone is null, it is done at
+// once and its step moves nothing. A step before startWithTarget has no node to move either.
+Follow* Follow::clone() const {
+    if (_followedNode == nullptr) {
+        log("Follow: clone of a follow without a followed node (initWithTarget not called)");
+        return nullptr;
+    }
+    return Follow::create(_followedNode, _worldRect);
+}
 
 Follow* Follow::reverse() const { return clone(); }
 
@@ -106,6 +115,7 @@ static float clampTo(float value, float lower, float upper) {
 }
 
 void Follow::step(float) {
+    if (_target == nullptr || _followedNode == nullptr) return;
     if (!_boundarySet) {
         _target->setPosition(_halfScreenSize - _followedNode->getPosition());
         return;
@@ -119,7 +129,7 @@ void Follow::step(float) {
     _target->setPosition(x, y);
 }
 
-bool Follow::isDone() const { return !_followedNode->isRunning(); }
+bool Follow::isDone() const { return _followedNode == nullptr || !_followedNode->isRunning(); }
 
 void Follow::stop() { _target = nullptr; }
 

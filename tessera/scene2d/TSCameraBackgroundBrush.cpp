@@ -244,7 +244,8 @@ void CameraBackgroundSkyBoxBrush::setTexture(TextureCube* texture) {
 }
 
 void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera) {
-    if (!_actived || camera == nullptr) return;
+    // A brush made by new() has no program until init: it draws nothing.
+    if (!_actived || camera == nullptr || _glProgramState == nullptr) return;
 
     Mat4 cameraRotation = camera->getNodeToWorldTransform();
     cameraRotation.m[12] = 0.0f;

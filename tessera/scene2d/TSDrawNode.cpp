@@ -8,6 +8,7 @@
 #include <new>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -21,6 +22,16 @@ namespace {
 
 constexpr GLsizei kVertexSize = sizeof(V2F_C4B_T2F);
 static_assert(sizeof(V2F_C4B_T2F) == 20, "the draw node's vertex is 20 bytes");
+
+// Curves and circles of more segments look no different, and a script's -1 arrives as 2^32 - 1:
+// past this the count is clamped (the point arrays are segments + 1 long, which must not wrap).
+constexpr unsigned int kMaxCurveSegments = 65536;
+
+unsigned int curveSegments(unsigned int segments, const char* function) {
+    if (segments <= kMaxCurveSegments) return segments;
+    log("DrawNode: %s: %u segments, clamped to %u", function, segments, kMaxCurveSegments);
+    return kMaxCurveSegments;
+}
 
 Vec2 perp(const Vec2& v) { return Vec2(-v.y, v.x); }
 
@@ -286,6 +297,7 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
+    segments = curveSegments(segments, "drawCircle");
     if (segments == 0) return;
     std::vector<Vec2> points = drawing::circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (drawLineToCenter) points.push_back(center);
@@ -299,6 +311,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
                               unsigned int segments, const Color4F& color) {
+    segments = curveSegments(segments, "drawQuadBezier");
     if (segments == 0) return;
     const std::vector<Vec2> points = drawing::quadBezierPoints(origin, control, destination, segments);
     drawPoly(points.data(), unsigned(points.size()), false, color);
@@ -306,6 +319,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, unsigned int segments, const Color4F& color) {
+    segments = curveSegments(segments, "drawCubicBezier");
     if (segments == 0) return;
     const std::vector<Vec2> points =
         drawing::cubicBezierPoints(origin, control1, control2, destination, segments);
@@ -314,6 +328,7 @@ void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const V
 
 void DrawNode::drawCardinalSpline(const std::vector<Vec2>& config, float tension, unsigned int segments,
                                   const Color4F& color) {
+    segments = curveSegments(segments, "drawCardinalSpline");
     if (config.empty() || segments == 0) return;
     const std::vector<Vec2> points = drawing::cardinalSplinePoints(config, tension, segments);
     drawPoly(points.data(), unsigned(points.size()), false, color);
@@ -424,6 +439,7 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                                float scaleX, float scaleY, const Color4F& color) {
+    segments = curveSegments(segments, "drawSolidCircle");
     if (segments < 3) return;
     std::vector<Vec2> points = drawing::circlePoints(center, radius, angle, segments, scaleX, scaleY);
     points.pop_back();  // the closing point repeats the first

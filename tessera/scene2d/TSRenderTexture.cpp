@@ -190,6 +190,9 @@ void RenderTexture::applyTextureProjection() {
 }
 
 void RenderTexture::begin() {
+    // begin and end still pair up on a texture made by new() (no init): the matrices and the
+    // group are pushed, but there is no target to switch to or clear.
+    if (_texture == nullptr) log("RenderTexture: begin without a texture (init not called): nothing is redirected");
     _director->pushMatrix(MatrixStackType::PROJECTION);
     _projectionMatrix = _director->getMatrix(MatrixStackType::PROJECTION);
     _director->pushMatrix(MatrixStackType::MODELVIEW);
@@ -272,13 +275,15 @@ void RenderTexture::onBegin() {
 
     if (!_keepMatrix && _texture != nullptr) applyTextureProjection();
 
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    if (_texture == nullptr) return;
+
     const float viewportWidth = _fullviewPort.size.width;
     const float viewportHeight = _fullviewPort.size.height;
     const float x = (_fullRect.origin.x - _rtTextureRect.origin.x) * (viewportWidth / _fullRect.size.width);
     const float y = (_fullRect.origin.y - _rtTextureRect.origin.y) * (viewportHeight / _fullRect.size.height);
     glViewport(GLint(x), GLint(y), GLsizei(viewportWidth), GLsizei(viewportHeight));
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
 
     // Some drivers need the attachment cleared through a copy before reuse.
@@ -290,15 +295,18 @@ void RenderTexture::onBegin() {
 }
 
 void RenderTexture::onEnd() {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
-    _director->setViewport();
-    const experimental::Viewport& vp = Camera::getDefaultViewport();
-    glViewport(GLint(vp._left), GLint(vp._bottom), GLsizei(vp._width), GLsizei(vp._height));
+    if (_texture != nullptr) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
+        _director->setViewport();
+        const experimental::Viewport& vp = Camera::getDefaultViewport();
+        glViewport(GLint(vp._left), GLint(vp._bottom), GLsizei(vp._width), GLsizei(vp._height));
+    }
     _director->loadMatrix(MatrixStackType::PROJECTION, _oldProjMatrix);
     _director->loadMatrix(MatrixStackType::MODELVIEW, _oldTransMatrix);
 }
 
 void RenderTexture::onClear() {
+    if (_texture == nullptr) return;  // not the current target's to clear
     GLfloat oldClearColor[4] = {0, 0, 0, 0};
     GLfloat oldDepthClearValue = 0;
     GLint oldStencilClearValue = 0;
@@ -323,6 +331,7 @@ void RenderTexture::onClear() {
 }
 
 void RenderTexture::onClearDepth() {
+    if (_texture == nullptr) return;
     GLfloat oldDepthClearValue = 0;
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
     glClearDepthf(_clearDepth);

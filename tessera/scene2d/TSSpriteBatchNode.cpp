@@ -128,7 +128,13 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
     appendChild(sprite);
 }
 
+// A node made by new() has no atlas until one of its init functions runs: it batches nothing
+// (its sprites draw themselves) and says so once per call that needed the atlas.
 void SpriteBatchNode::appendChild(Sprite* sprite) {
+    if (_textureAtlas == nullptr) {
+        log("SpriteBatchNode: no texture atlas (init not called): the sprite is not batched");
+        return;
+    }
     _reorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
@@ -151,6 +157,7 @@ void SpriteBatchNode::appendChild(Sprite* sprite) {
 }
 
 void SpriteBatchNode::increaseAtlasCapacity() {
+    if (_textureAtlas == nullptr) return;
     const ssize_t quantity = (_textureAtlas->getCapacity() + 1) * 4 / 3;
     if (!_textureAtlas->resizeCapacity(quantity)) {
         log("SpriteBatchNode: cannot grow the texture atlas to %zd quads", quantity);
@@ -158,7 +165,11 @@ void SpriteBatchNode::increaseAtlasCapacity() {
 }
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
-    _textureAtlas->removeQuadAtIndex(sprite->getAtlasIndex());
+    // A sprite that was never given a quad here (its index is not one of the atlas's) takes none out.
+    const ssize_t index = sprite->getAtlasIndex();
+    if (_textureAtlas != nullptr && index >= 0 && index < _textureAtlas->getTotalQuads()) {
+        _textureAtlas->removeQuadAtIndex(index);
+    }
     sprite->setBatchNode(nullptr);
 
     auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
@@ -190,7 +201,7 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
     Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();
-    _textureAtlas->removeAllQuads();
+    if (_textureAtlas != nullptr) _textureAtlas->removeAllQuads();
 }
 
 // --- ordering --------------------------------------------------------------------------------------
@@ -205,7 +216,7 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 void SpriteBatchNode::sortAllChildren() {
     if (!_reorderChildDirty) return;
     std::sort(_children.begin(), _children.end(), nodeComparisonLess);
-    if (!_children.empty()) {
+    if (!_children.empty() && _textureAtlas != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;
         for (Node* child : _children) {
@@ -285,16 +296,26 @@ ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite) {
     return sprite->getAtlasIndex();
 }
 
+// -1 for a sprite that is not a child of this node or of a sprite, or whose previous sibling is
+// not a sprite: there is no place in the atlas to reckon from.
 ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
     Node* parent = sprite->getParent();
+    Sprite* parentSprite = dynamic_cast<Sprite*>(parent);
+    if (parent == nullptr || (parent != this && parentSprite == nullptr)) {
+        log("SpriteBatchNode: atlasIndexForChild needs a sprite whose parent is the batch node or a sprite");
+        return -1;
+    }
     const auto& siblings = parent->getChildren();
     const ssize_t position = siblings.getIndex(sprite);
-    Sprite* previous = position > 0 ? static_cast<Sprite*>(siblings.at(position - 1)) : nullptr;
+    Sprite* previous = position > 0 ? dynamic_cast<Sprite*>(siblings.at(position - 1)) : nullptr;
+    if (position > 0 && previous == nullptr) {
+        log("SpriteBatchNode: atlasIndexForChild found a sibling that is not a sprite");
+        return -1;
+    }
 
     if (parent == this) {
         return position <= 0 ? 0 : highestAtlasIndexInChild(previous) + 1;
     }
-    Sprite* parentSprite = static_cast<Sprite*>(parent);
     if (position <= 0) {
         return z < 0 ? parentSprite->getAtlasIndex() : parentSprite->getAtlasIndex() + 1;
     }
@@ -305,6 +326,14 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
 }
 
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
+    if (_textureAtlas == nullptr) {
+        log("SpriteBatchNode: no texture atlas (init not called): no quad inserted");
+        return;
+    }
+    if (index < 0) {
+        log("SpriteBatchNode: insertQuadFromSprite: index %zd is below 0; no quad inserted", index);
+        return;
+    }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads()) {
         const ssize_t before = _textureAtlas->getCapacity();
         increaseAtlasCapacity();

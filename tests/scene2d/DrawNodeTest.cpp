@@ -160,6 +160,45 @@ TEST_F(DrawNodeTest, ShapesWithTooFewPointsAddNothing) {
     EXPECT_EQ(node->getLineCount(), 2);
 }
 
+// A script's -1 for a count arrives as 2^32 - 1: the curves clamp it to 65,536 segments instead of
+// wrapping the point count to 0 or filling memory.
+TEST_F(DrawNodeTest, CurveSegmentsPastTheBoundAreClamped) {
+    const std::vector<Vec2> spline = {Vec2(0, 0), Vec2(10, 10), Vec2(20, 0), Vec2(30, 10)};
+    struct Case {
+        const char* name;
+        std::function<void(DrawNode*, unsigned int)> draw;
+        // Vertices added for n segments.
+        std::function<int(const DrawNode*)> count;
+        int perSegment;
+    };
+    auto lines = [](const DrawNode* n) { return n->getLineCount(); };
+    const Case cases[] = {
+        {"circle", [](DrawNode* n, unsigned s) { n->drawCircle(Vec2(5, 5), 3, 0, s, false, kRedF); }, lines, 2},
+        {"quad bezier", [](DrawNode* n, unsigned s) { n->drawQuadBezier(Vec2(), Vec2(5, 9), Vec2(9, 0), s, kRedF); },
+         lines, 2},
+        {"cubic bezier",
+         [](DrawNode* n, unsigned s) { n->drawCubicBezier(Vec2(), Vec2(2, 9), Vec2(7, 9), Vec2(9, 0), s, kRedF); },
+         lines, 2},
+        {"cardinal spline", [&](DrawNode* n, unsigned s) { n->drawCardinalSpline(spline, 0.2f, s, kRedF); }, lines,
+         2},
+        {"solid circle", [](DrawNode* n, unsigned s) { n->drawSolidCircle(Vec2(5, 5), 3, 0, s, kRedF); },
+         [](const DrawNode* n) { return n->getTriangleCount(); }, 3},
+    };
+    const unsigned int bound = 65536;
+    for (const Case& c : cases) {
+        auto drawn = [&](unsigned int segments) {
+            DrawNode* node = DrawNode::create();
+            c.draw(node, segments);
+            return c.count(node);
+        };
+        const int atBound = drawn(bound);
+        EXPECT_GT(atBound, drawn(bound - 1)) << c.name;
+        EXPECT_EQ(drawn(bound + 1), atBound) << c.name;
+        EXPECT_EQ(drawn(0xFFFFFFFFu), atBound) << c.name;
+        EXPECT_GE(atBound, c.perSegment * int(bound - 2)) << c.name;
+    }
+}
+
 TEST_F(DrawNodeTest, ClearEmptiesTheBuffersAndRestoresTheLineWidth) {
     DrawNode* node = DrawNode::create(5);
     std::vector<Vec2> points(300);
