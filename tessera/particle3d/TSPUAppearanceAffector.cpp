@@ -35,6 +35,8 @@ float appearanceSystemTime(const PUAffector* affector) {
 // ---- colour ----
 
 Vec4 PUColorAffector::colorAt(float t) const {
+    // No colour stops: white, which leaves a particle's colour as it is.
+    if (_colorMap.empty()) return Vec4(1.f, 1.f, 1.f, 1.f);
     auto next = _colorMap.upper_bound(t);
     auto e1 = next;
     if (next == _colorMap.end()) {

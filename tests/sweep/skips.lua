@@ -544,29 +544,10 @@ return {
         ["ts.TransitionSplitCols:draw"] = "object not ready (made by new())",
         ["tsexp.TMXLayer:setupTileSprite on new()"] = "object not ready (made by new())",
         -- tessera/scripting/lua-bindings/manual
-        ["ts.EventListenerKeyboard:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerMouse:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerTouchAllAtOnce:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerTouchOneByOne:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Layer:setTouchMode"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.WebSocket:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.WebSocket:unregisterScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.XMLHttpRequest:.set.responseType on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.XMLHttpRequest:.set.timeout on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/extension
-        ["ts.Control:registerControlEventHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Control:unregisterControlEventHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.ScrollView:registerScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.ScrollView:unregisterScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TableView:registerScriptHandler on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TableView:unregisterScriptHandler on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/physics
-        ["ts.EventListenerPhysicsContact:registerScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/spine
-        ["sp.SkeletonAnimation:registerSpineEventHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["sp.SkeletonAnimation:unregisterSpineEventHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/tessera
-        ["TSString:createWithData"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/text
         ["ts.FontAtlas:scaleLetterDefinitions"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         ["ts.Menu:getItemForTouch"] = "object not ready (made by create())",
@@ -752,9 +733,7 @@ return {
         ["tsui.Widget:onTouchEnded"] = "object not ready (made by create())",
         ["tsui.Widget:onTouchMoved"] = "object not ready (made by create())",
         -- the binding generator (tools/bindgen)
-        ["ts.PUColorAffector:colorAt"] = "object not ready (made by create())",
         -- tolua++ (the dependency's own functions)
-        ["tolua:inherit"] = "number out of range (index, count, size)",
 
     },
 }
