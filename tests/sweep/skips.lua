@@ -141,21 +141,15 @@ return {
         ["ts.MoveBy:startWithTarget"] = "object not ready (made by new())",
         ["ts.MoveTo:startWithTarget"] = "object not ready (made by new())",
         ["ts.Repeat:clone on new()"] = "object not ready (made by new())",
-        ["ts.Repeat:create"] = "nil object argument",
-        ["ts.Repeat:initWithAction"] = "nil object argument",
         ["ts.Repeat:reverse on new()"] = "object not ready (made by new())",
         ["ts.Repeat:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.Repeat:stop on new()"] = "object not ready (made by new())",
         ["ts.Repeat:update on new()"] = "object not ready (made by new())",
         ["ts.RepeatForever:clone on new()"] = "object not ready (made by new())",
-        ["ts.RepeatForever:create"] = "nil object argument",
-        ["ts.RepeatForever:initWithAction"] = "nil object argument",
         ["ts.RepeatForever:reverse on new()"] = "object not ready (made by new())",
         ["ts.RepeatForever:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.RepeatForever:step on new()"] = "object not ready (made by new())",
         ["ts.ReverseTime:clone on new()"] = "object not ready (made by new())",
-        ["ts.ReverseTime:create"] = "nil object argument",
-        ["ts.ReverseTime:initWithAction"] = "nil object argument",
         ["ts.ReverseTime:reverse on new()"] = "object not ready (made by new())",
         ["ts.ReverseTime:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.ReverseTime:stop on new()"] = "object not ready (made by new())",
@@ -163,19 +157,15 @@ return {
         ["ts.RotateTo:startWithTarget"] = "object not ready (made by new())",
         ["ts.ScaleBy:startWithTarget"] = "object not ready (made by new())",
         ["ts.ScaleTo:startWithTarget"] = "object not ready (made by new())",
-        ["ts.Sequence:createWithTwoActions"] = "nil object argument",
         ["ts.Sequence:initWithTwoActions on new()"] = "object not ready (made by new())",
         ["ts.SkewBy:startWithTarget"] = "object not ready (made by new())",
         ["ts.SkewTo:startWithTarget"] = "object not ready (made by new())",
-        ["ts.Spawn:createWithTwoActions"] = "nil object argument",
         ["ts.Spawn:initWithTwoActions on new()"] = "object not ready (made by new())",
         ["ts.Speed:isDone on new()"] = "object not ready (made by new())",
         ["ts.Speed:startWithTarget on new()"] = "object not ready (made by new())",
         ["ts.Speed:step on new()"] = "object not ready (made by new())",
         ["ts.Speed:stop on new()"] = "object not ready (made by new())",
         ["ts.TargetedAction:clone on new()"] = "object not ready (made by new())",
-        ["ts.TargetedAction:create"] = "nil object argument",
-        ["ts.TargetedAction:initWithTarget"] = "nil object argument",
         ["ts.TargetedAction:isDone on new()"] = "object not ready (made by new())",
         ["ts.TargetedAction:reverse on new()"] = "object not ready (made by new())",
         ["ts.TargetedAction:startWithTarget on new()"] = "object not ready (made by new())",
@@ -223,12 +213,8 @@ return {
         ["ts.TransitionZoomFlipX:onEnter on new()"] = "object not ready (made by new())",
         ["ts.TransitionZoomFlipY:onEnter on new()"] = "object not ready (made by new())",
         -- tessera/core
-        ["ts.Bone3D:addChildBone"] = "nil object argument",
         ["tss.Armature:addBone"] = "object not ready (made by create())",
         ["tss.Armature:setAnimation"] = "left for later: the collection or the frame after the function",
-        ["tss.ArmatureDataManager:addAnimationData on getInstance()"] = "nil object argument",
-        ["tss.ArmatureDataManager:addArmatureData on getInstance()"] = "nil object argument",
-        ["tss.ArmatureDataManager:addTextureData on getInstance()"] = "nil object argument",
         ["tss.Bone:addChildBone"] = "object not ready (made by create())",
         ["tss.BoneData:addDisplayData"] = "object not ready (made by create())",
         ["tss.MovementBoneData:addFrameData"] = "object not ready (made by create())",
@@ -259,24 +245,17 @@ return {
         ["tss.Bone:updateDisplayedColor on new()"] = "object not ready (made by new())",
         ["tss.Bone:updateDisplayedOpacity on new()"] = "object not ready (made by new())",
         ["tss.Bone:updateZOrder on new()"] = "object not ready (made by new())",
-        ["tss.ColliderDetector:addContourData"] = "nil object argument",
         ["tss.DisplayData:copy"] = "object not ready (made by create())",
-        ["tss.DisplayManager:addDisplay"] = "nil object argument",
         ["tss.DisplayManager:changeDisplayWithIndex on new()"] = "object not ready (made by new())",
-        ["tss.DisplayManager:create"] = "nil object argument",
-        ["tss.DisplayManager:init"] = "nil object argument",
         ["tss.FrameData:copy"] = "object not ready (made by create())",
         ["tss.MovementData:addMovementBoneData"] = "object not ready (made by create())",
         ["tss.Skin:draw on create()"] = "object not ready (made by create())",
         ["tss.SpriteDisplayData:copy"] = "object not ready (made by create())",
-        ["tss.Tween:create"] = "nil object argument",
-        ["tss.Tween:init"] = "nil object argument",
         ["tss.Tween:play"] = "number out of range (index, count, size)",
         -- tessera/editor-support/scenebuilder
         ["ts.TSBAnimationManager:actionForCallbackChannel"] = "object not ready (made by create())",
         ["ts.TSBAnimationManager:actionForSoundChannel"] = "object not ready (made by create())",
         -- tessera/editor-support/spine
-        ["sp.SkeletonRenderer:draw"] = "nil object argument",
         -- tessera/editor-support/studio
         ["tss.ActionNode:insertFrame on new()"] = "object not ready (made by new())",
         ["tss.ActionTimeline:addTimeline"] = "object not ready (made by create())",
@@ -311,19 +290,13 @@ return {
         ["ts.ScrollView:visit on create()"] = "nil object argument",
         -- tessera/particle3d
         -- tessera/physics
-        ["ts.EventListenerPhysicsContactWithBodies:hitTest"] = "nil object argument",
-        ["ts.EventListenerPhysicsContactWithGroup:hitTest"] = "nil object argument",
         -- tessera/platform
         -- tessera/renderer
         -- tessera/scene2d
         ["ts.ClippingRectangleNode:visit"] = "nil object argument",
-        ["ts.Follow:create"] = "nil object argument",
-        ["ts.Follow:initWithTarget"] = "nil object argument",
-        ["ts.LabelTTF:visit"] = "nil object argument",
         ["ts.LayerColor:draw"] = "nil object argument",
         ["ts.Node:reorderChild"] = "nil object argument",
         ["ts.NodeGrid:visit"] = "nil object argument",
-        ["ts.RenderTexture:visit"] = "nil object argument",
         ["ts.Sprite:draw on create()"] = "nil object argument",
         ["ts.SpriteBatchNode:addSpriteWithoutQuad"] = "nil object argument",
         ["ts.SpriteBatchNode:appendChild"] = "nil object argument",
@@ -337,29 +310,10 @@ return {
         ["ts.TransitionSplitCols:draw"] = "object not ready (made by new())",
         ["tsexp.TMXLayer:setupTileSprite on new()"] = "nil object argument",
         -- tessera/scripting/lua-bindings/manual
-        ["ts.EventListenerKeyboard:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerMouse:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerTouchAllAtOnce:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.EventListenerTouchOneByOne:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Layer:setTouchMode"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.WebSocket:registerScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.WebSocket:unregisterScriptHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.XMLHttpRequest:.set.responseType on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.XMLHttpRequest:.set.timeout on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/extension
-        ["ts.Control:registerControlEventHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.Control:unregisterControlEventHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.ScrollView:registerScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.ScrollView:unregisterScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TableView:registerScriptHandler on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.TableView:unregisterScriptHandler on new()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/physics
-        ["ts.EventListenerPhysicsContact:registerScriptHandler on create()"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/spine
-        ["sp.SkeletonAnimation:registerSpineEventHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["sp.SkeletonAnimation:unregisterSpineEventHandler"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/scripting/lua-bindings/manual/tessera
-        ["TSString:createWithData"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
         -- tessera/text
         -- tessera/ui
         ["tsui.CheckBox:onTouchEnded"] = "nil object argument (a nil touch; the rest is mended)",
@@ -369,7 +323,6 @@ return {
         ["tsui.TextField:onTouchBegan"] = "nil object argument (a nil touch; the rest is mended)",
         -- the binding generator (tools/bindgen)
         -- tolua++ (the dependency's own functions)
-        ["tolua:inherit"] = "number out of range (index, count, size)",
 
     },
 }

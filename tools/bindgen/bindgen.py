@@ -61,6 +61,8 @@ class Method:
         self.name = cursor.spelling
         self.is_static = cursor.is_static_method()
         self.args = list(cursor.get_arguments())
+        # Names of the parameters that take a null pointer by default: nil passes for them.
+        self.null_defaults = {a.spelling for a in self.args if null_default(a)}
         self.required = 0
         for i, a in enumerate(self.args):
             if not has_default(a):
@@ -78,6 +80,14 @@ def has_default(param):
             return True
     # Tokens after '=' in the parameter's extent.
     return any(t.spelling == "=" for t in param.get_tokens())
+
+
+def null_default(param):
+    """The parameter's default is a null pointer."""
+    spellings = [t.spelling for t in param.get_tokens()]
+    if "=" not in spellings:
+        return False
+    return spellings[spellings.index("=") + 1:] in (["nullptr"], ["NULL"], ["0"])
 
 
 def is_deleted(cursor):
@@ -266,8 +276,20 @@ def main():
     # Classes of other modules that this one's methods take or return: known by their
     # Lua names, not generated here.
     imported = []
+    # [nil_ok]: Lua class name = method:parameter ... whose object may be nil (a null that
+    # means something to the class: a parent removed, a callback cleared). Other object
+    # parameters refuse nil, except those that default to a null pointer. Entries hold for
+    # the classes derived from the named one too, so imported modules' lists are read.
+    nil_ok = {}
+
+    def read_nil_ok(c):
+        if c.has_section("nil_ok"):
+            for k, v in c["nil_ok"].items():
+                nil_ok.setdefault(c["module"]["name"] + "." + k, set()).update(v.split())
+    read_nil_ok(cfg)
     for name in cfg["module"].get("imports", "").split():
         icfg = read_config(os.path.join(os.path.dirname(args.config), name))
+        read_nil_ok(icfg)
         for lua_name, header in icfg["classes"].items():
             if not os.path.exists(os.path.join(args.root, header)):
                 continue
@@ -326,7 +348,7 @@ def main():
     # counted, lives inside the object they are called on and dies with it.
     members = {k: set(v.split()) for k, v in cfg["members"].items()} if cfg.has_section("members") else {}
     emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values,
-                      fields=fields, members=members)
+                      fields=fields, members=members, nil_ok=nil_ok, classes={i.full_lua: i for i in others + infos})
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -341,6 +363,14 @@ def main():
     for n, group in enumerate(files):
         text = BANNER.format(config=config_name) + emitter.class_file(group, report)
         write_if_changed(os.path.join(args.out, "lua_%s_auto_%d.cpp" % (output, n)), text)
+    # A [nil_ok] entry of this module's classes that names no parameter is a slip (a renamed
+    # parameter would refuse nil again without a word).
+    stale = sorted("%s %s" % (cls, key) for cls in (i.full_lua for i in infos) for key in nil_ok.get(cls, ())
+                   if (cls, key) not in emitter.nil_ok_used)
+    for entry in stale:
+        print("bindgen: error: [nil_ok] %s names no bound parameter" % entry, file=sys.stderr)
+    if stale:
+        return 1
     write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))
     write_if_changed(os.path.join(args.out, "lua_%s_auto_signatures.lua" % output),

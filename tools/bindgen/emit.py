@@ -13,7 +13,7 @@ def type_text(t):
 
 class Emitter:
     def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
-                 fields=(), members=None):
+                 fields=(), members=None, nil_ok=None, classes=None):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -27,11 +27,31 @@ class Emitter:
         self.fields = set(fields)
         # Lua class name -> methods whose plain result lives inside the object and dies with it.
         self.members = members or {}
+        # Full Lua class name -> {"method:parameter"} whose object may be nil; and every known
+        # class by full Lua name, to find the entries of a class's bases.
+        self.nil_ok = nil_ok or {}
+        self.classes = classes or {}
+        self.nil_ok_used = set()  # (full Lua class name, "method:parameter") that matched a parameter
         # Full Lua class name -> {Lua method name: (static, [(required, [argument kinds])])}.
         self.signatures = {}
 
     def lua_method(self, info, name):
         return self.rename.get(info.lua_name, {}).get(name, name)
+
+    def takes_nil(self, info, m, param):
+        """Nil passes for this object parameter: its default is null, or [nil_ok] lists it
+        for the class or one of its bases."""
+        if param.spelling in m.null_defaults:
+            return True
+        key = "%s:%s" % (m.name, param.spelling)
+        seen = set()
+        while info is not None and info.full_lua not in seen:
+            seen.add(info.full_lua)
+            if key in self.nil_ok.get(info.full_lua, ()):
+                self.nil_ok_used.add((info.full_lua, key))
+                return True
+            info = self.classes.get(info.base)
+        return False
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -74,7 +94,7 @@ class Emitter:
             if m.cursor.type.is_function_variadic():
                 report.append("%s:%s: variadic, left to hand-written code" % (info.full_lua, name))
                 continue
-            convs = [self.types.arg(a.type) for a in m.args]
+            convs = [self.types.arg(a.type, nil_ok=self.takes_nil(info, m, a)) for a in m.args]
             # Trailing defaulted parameters without a conversion (out-pointers such as a
             # distance) are left to their defaults.
             while convs and convs[-1] is None and len(convs) > m.required:
@@ -108,6 +128,10 @@ class Emitter:
         if not is_static:
             lines.append("    auto* self = static_cast<%s*>(luaconv_self(L, \"%s\", \"%s\"));"
                          % (info.native, info.full_lua, fname))
+        # The first object argument refused as nil, for the error when no overload takes the call.
+        missing = any(c.missing for _, convs, _ in usable for c in convs)
+        if missing:
+            lines.append("    luaconv_missing_object missing_;")
         counts = []
         for count in range(0, max(len(m.args) for m, _, _ in usable) + 1):
             for m, convs, push in usable:
@@ -118,6 +142,8 @@ class Emitter:
         lines.append("    switch (argc) {")
         for c in sorted(set(counts)):
             lines.append("    case %d:" % c)
+        if missing:
+            lines.append('        if (missing_.index != 0) return luaconv_missing_object_error(L, "%s", missing_);' % fname)
         lines.append('        tolua_error(L, "invalid arguments in function \'%s\'", nullptr);' % fname)
         lines.append("        return 0;")
         lines.append("    default:")

@@ -44,7 +44,7 @@ SCALARS = {
 
 
 class Arg:
-    def __init__(self, decl, read, expr, kind):
+    def __init__(self, decl, read, expr, kind, missing=False):
         self.decl = decl    # "%s" is the local's name
         self.read = read    # "%(L)s %(i)s %(v)s %(f)s" placeholders
         self.expr = expr    # "%s" is the local's name
@@ -52,6 +52,8 @@ class Arg:
         # "valuemap"...), "object:<Lua type>" (nil allowed), "value:<Lua type>" (an object
         # that must be there) or "objects:<Lua type>" (an array of them).
         self.kind = kind
+        # The reader refuses nil and notes it in the wrapper's missing_.
+        self.missing = missing
 
 
 def unqualify(t):
@@ -164,7 +166,9 @@ class TypeMap:
 
     # ---- arguments ----
 
-    def arg(self, t):
+    def arg(self, t, nil_ok=True):
+        """`nil_ok`: a pointer to a reference-counted object may be nil (null); otherwise nil
+        is refused and kept in the wrapper's missing_ for the error that names the argument."""
         base, ref, const = unqualify(t)
         if ref == TK.RVALUEREFERENCE:
             return None
@@ -187,9 +191,13 @@ class TypeMap:
             info = self.bound_class(pointee)
             if info is not None and ref is None:
                 self.use(pointee)
+                if nil_ok:
+                    return Arg(info.native + "* %s = nullptr",
+                               "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s))"
+                               % info.full_lua, "%s", "object:" + info.full_lua)
                 return Arg(info.native + "* %s = nullptr",
-                           "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s))"
-                           % info.full_lua, "%s", "object:" + info.full_lua)
+                           "luaconv_read_present_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s), "
+                           "&missing_)" % info.full_lua, "%s", "value:" + info.full_lua, missing=True)
             return None
         if canon.kind == TK.RECORD:
             objects = self.object_list(canon)
@@ -216,8 +224,8 @@ class TypeMap:
                 # A plain bound object passed by value: the script hands its userdata.
                 self.use(base)
                 return Arg(info.native + "* %s = nullptr",
-                           "luaconv_read_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s)) "
-                           "&& %%(v)s != nullptr" % info.full_lua, "*%s", "value:" + info.full_lua)
+                           "luaconv_read_present_object(%%(L)s, %%(i)s, \"%s\", reinterpret_cast<void**>(&%%(v)s), "
+                           "&missing_)" % info.full_lua, "*%s", "value:" + info.full_lua, missing=True)
         return None
 
     # ---- results ----

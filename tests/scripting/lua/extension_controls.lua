@@ -73,8 +73,9 @@ for _, bad in ipairs({"", "one", {}, true}) do
         "registerControlEventHandler(f, " .. type(bad) .. ")")
 end
 
--- Creators whose initialiser fails give nil.
-t.eq(ts.ControlButton:create(nil, tsui.Scale9Sprite:create()), nil, "no label")
+-- A creator given nil for its label is refused, naming the argument.
+t.raises(function() return ts.ControlButton:create(nil, tsui.Scale9Sprite:create()) end,
+         "argument #2 is 'nil'; 'ts.Node' expected.", "no label")
 t.eq(button:getTitleForState(1), "OK")
 
 t.done()

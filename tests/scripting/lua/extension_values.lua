@@ -68,7 +68,8 @@ stepper:setValue(0)
 testhost.touch("began", 20, 24)
 testhost.touch("ended", 20, 24)
 t.eq(stepper:getValue(), 100, "wraps below the minimum")
-t.eq(ts.ControlStepper:create(nil, ts.Sprite:create(ui .. "box.png")), nil, "no minus sprite")
+t.raises(function() return ts.ControlStepper:create(nil, ts.Sprite:create(ui .. "box.png")) end,
+         "argument #2 is 'nil'; 'ts.Sprite' expected.", "no minus sprite")
 
 -- Potentiometer: a 20x20 dial about (32, 24); a quarter turn clockwise adds a quarter.
 local knob = place(ts.ControlPotentiometer:create(ui .. "box.png", ui .. "cross.png", ui .. "ball.png"))
@@ -96,8 +97,10 @@ testhost.touch("began", 20, 24)
 testhost.touch("moved", 45, 24)
 testhost.touch("ended", 45, 24)
 t.eq(table.concat(states, ","), "false,true", "tap, then drag to the right")
-t.eq(ts.ControlSwitch:create(picture("switch-mask.png"), nil, picture("switch-off.png"),
-    picture("switch-thumb.png")), nil, "no on picture")
+t.raises(function()
+    return ts.ControlSwitch:create(picture("switch-mask.png"), nil, picture("switch-off.png"),
+                                   picture("switch-thumb.png"))
+end, "argument #3 is 'nil'; 'ts.Sprite' expected.", "no on picture")
 
 -- Colour panel: its picture set comes from the sample bundle.
 local files = ts.FileUtils:getInstance()

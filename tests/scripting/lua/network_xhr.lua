@@ -38,6 +38,17 @@ xhr.responseType = 1
 t.eq(xhr.responseType, 1, "responseType set")
 xhr.timeout = 7.9
 t.eq(xhr.timeout, 7, "timeout truncated")
+-- Numbers past the property's range clamp, NaN is none.
+for _, row in ipairs({{-1, 0}, {0 / 0, 0}, {1e308, 4294967295}, {4294967296, 4294967295}}) do
+    xhr.timeout = row[1]
+    t.eq(xhr.timeout, row[2], "timeout set to " .. tostring(row[1]))
+end
+for _, row in ipairs({{0 / 0, 0}, {1e308, 2147483647}, {-1e308, -2147483648}}) do
+    xhr.responseType = row[1]
+    t.eq(xhr.responseType, row[2], "responseType set to " .. tostring(row[1]))
+end
+xhr.responseType = 1
+xhr.timeout = 7
 xhr.withCredentials = false
 t.eq(xhr.withCredentials, false, "withCredentials set")
 

@@ -106,7 +106,7 @@ alone:startParticleSystem()
 alone:update(0.1)
 t.eq(#alone:getParticlePool():getActiveDataList(), 0, "no emitter, no particle")
 t.eq(alone:getTimeElapsedSinceStart() > 0, true)
-alone:addObserver(nil)
+t.raises(function() alone:addObserver(nil) end, "argument #2 is 'nil'; 'ts.PUObserver' expected.", "no observer")
 alone:stopParticleSystem()
 
 -- The generic base: a pool with nothing in it.

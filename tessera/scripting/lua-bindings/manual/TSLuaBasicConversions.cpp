@@ -973,6 +973,28 @@ bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** ou
     return true;
 }
 
+bool luaconv_read_present_object(lua_State* L, int index, const char* luaType, void** out,
+                                 luaconv_missing_object* missing) {
+    if (!L || !out || !luaconv_is_usertype(L, index, luaType, false)) return false;
+    void* object = lua_isnil(L, index) ? nullptr : tolua_tousertype(L, index, nullptr);
+    if (object == nullptr) {
+        if (missing != nullptr && missing->index == 0) {
+            missing->index = absIndex(L, index);
+            missing->luaType = luaType;
+            missing->freed = !lua_isnil(L, index);
+        }
+        return false;
+    }
+    *out = object;
+    return true;
+}
+
+int luaconv_missing_object_error(lua_State* L, const char* functionName, const luaconv_missing_object& missing) {
+    return luaL_error(L, "invalid arguments in function '%s'\n     argument #%d is '%s'; '%s' expected.\n",
+                      functionName, missing.index, missing.freed ? "a freed object" : "nil",
+                      missing.luaType ? missing.luaType : "object");
+}
+
 bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out) {
     if (!L || !out || !luaType || !luaconv_is_table(L, index)) return false;
     index = absIndex(L, index);

@@ -233,6 +233,21 @@ void* luaconv_collected_object(lua_State* L, const char* functionName);
 void luaconv_guard_collection_events(lua_State* L);
 // An object argument: a userdata of luaType or a type derived from it, or nil (null).
 bool luaconv_read_object(lua_State* L, int index, const char* luaType, void** out);
+// An object argument that must be there, refused (false) when it is nil or a userdata whose
+// object has died, with its slot and type kept in *missing for the error (the first refusal of a
+// call is kept: a later overload may still take the value, and if none does, the error names it).
+struct luaconv_missing_object {
+    int index = 0;  // stack slot; 0 while nothing was refused
+    const char* luaType = nullptr;
+    bool freed = false;  // a dead object's userdata rather than nil
+};
+bool luaconv_read_present_object(lua_State* L, int index, const char* luaType, void** out,
+                                 luaconv_missing_object* missing);
+// Raises "invalid arguments in function '<functionName>'\n     argument #<n> is 'nil'; '<luaType>'
+// expected.\n" ('a freed object' for a dead object's userdata), n the stack slot as tolua++ counts
+// it (the object or class the function is called on is #1). Call it where no local with a
+// destructor lives.
+int luaconv_missing_object_error(lua_State* L, const char* functionName, const luaconv_missing_object& missing);
 // An array of object arguments: every element a userdata of luaType or a type
 // derived from it (nil elements are refused).
 bool luaconv_read_object_array(lua_State* L, int index, const char* luaType, std::vector<void*>* out);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/core/deprecated/TSBool.h"
 #include "tessera/core/deprecated/TSDictionary.h"
 #include "tessera/core/deprecated/TSInteger.h"
@@ -271,7 +272,7 @@ int lua_tessera_Layer_setTouchMode(lua_State* L) {
     const char* name = "lua_tessera_Layer_setTouchMode";
     Layer* layer = layerSelf(L, name, "ts.Layer:setTouchMode", 1, 1, 1);
     if (!luaconv_is_number(L, 2)) return invalidArguments(L, name);
-    const int mode = static_cast<int>(lua_tonumber(L, 2));
+    const int mode = utils::clampToInt(lua_tonumber(L, 2));
     __Dictionary* dict = layerSettingsForWrite(L, layer, name);
     if (mode != layerInteger(dict, kLayerTouchMode)) {
         dict->setObject(__Integer::create(mode), kLayerTouchMode);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventListenerKeyboard.h"
 #include "tessera/events/TSEventListenerMouse.h"
 #include "tessera/events/TSEventListenerTouch.h"
@@ -163,7 +164,7 @@ int listenerRegisterScriptHandler(lua_State* L) {
     if (!lua_isfunction(L, 2) || !luaconv_is_number(L, 3)) {
         return invalidArguments(L, Traits::registerName);
     }
-    auto type = static_cast<HandlerType>(static_cast<int>(lua_tonumber(L, 3)));
+    auto type = static_cast<HandlerType>(utils::clampToInt(lua_tonumber(L, 3)));
     const std::vector<HandlerType> types = Traits::types();
     bool known = false;
     for (HandlerType t : types) known = known || t == type;

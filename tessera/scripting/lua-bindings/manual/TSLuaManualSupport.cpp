@@ -9,6 +9,12 @@ int invalidArguments(lua_State* L, const char* bindingName) {
     return luaL_error(L, "invalid arguments in function '%s'", bindingName);
 }
 
+int handlerKind(lua_State* L, int index, int count) {
+    const double value = lua_tonumber(L, index);
+    if (!(value >= 0 && value < count)) return -1;
+    return static_cast<int>(value);
+}
+
 void* objectAt(lua_State* L, int index, const char* luaType) {
     if (index < 0) index = lua_gettop(L) + index + 1;
     if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;

@@ -44,6 +44,11 @@ inline int countError(lua_State* L, const char* luaName, int given, int expected
 // tolua++'s invalid-arguments report naming the binding function.
 int invalidArguments(lua_State* L, const char* bindingName);
 
+// A handler kind a script gave (the number at `index`) as an offset into a group of `count`
+// handler types; -1 for any other number (negative, past the group, NaN, 1e308), for which the
+// caller registers nothing.
+int handlerKind(lua_State* L, int index, int count);
+
 // The live object a userdata slot holds when it is of `luaType` or derived from it;
 // null for anything else (nil, other types, a dead object).
 void* objectAt(lua_State* L, int index, const char* luaType);

@@ -1,6 +1,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 
 #include "tessera/core/TSRef.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -118,7 +119,7 @@ int tolua_ScriptHandlerMgr_registerScriptHandler(lua_State* L) {
     ScriptHandlerMgr* self = selfOf(L, "tolua_Tessera_ScriptHandlerMgr_registerScriptHandler00");
     auto* object = static_cast<Ref*>(tolua_tousertype(L, 2, nullptr));
     int handler = toluafix_store_function(L, 3);
-    auto type = static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(tolua_tonumber(L, 4, 0)));
+    auto type = static_cast<ScriptHandlerMgr::HandlerType>(tessera::utils::clampToInt(tolua_tonumber(L, 4, 0)));
     self->registerScriptHandler(object, handler, type);
     return 0;
 }
@@ -132,7 +133,7 @@ int tolua_ScriptHandlerMgr_unregisterScriptHandler(lua_State* L) {
     }
     ScriptHandlerMgr* self = selfOf(L, "tolua_Tessera_ScriptHandlerMgr_unregisterScriptHandler00");
     auto* object = static_cast<Ref*>(tolua_tousertype(L, 2, nullptr));
-    auto type = static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(tolua_tonumber(L, 3, 0)));
+    auto type = static_cast<ScriptHandlerMgr::HandlerType>(tessera::utils::clampToInt(tolua_tonumber(L, 3, 0)));
     self->unregisterScriptHandler(object, type);
     return 0;
 }

@@ -190,6 +190,10 @@ int ws_sendString(lua_State* L) {
     return 0;
 }
 
+// Open, message, close and error.
+constexpr int kWsHandlerKinds = static_cast<int>(HandlerType::WebSocketError) -
+                                static_cast<int>(HandlerType::WebSocketOpen) + 1;
+
 int ws_registerScriptHandler(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kWsLuaType, 0, &err) || !toluafix_check_function(L, 2, "LUA_FUNCTION", 0, &err) ||
@@ -198,9 +202,10 @@ int ws_registerScriptHandler(lua_State* L) {
     }
     LuaWebSocket* self = wsSelf(L);
     if (self == nullptr) return 0;
+    const int kind = luamanual::handlerKind(L, 3, kWsHandlerKinds);
+    if (kind < 0) return 0;  // no such event: nothing would ever call it
     const int handler = toluafix_store_function(L, 2);
-    const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WebSocketOpen) +
-                                               static_cast<int>(tolua_tonumber(L, 3, 0)));
+    const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WebSocketOpen) + kind);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, type);
     return 0;
 }
@@ -212,8 +217,9 @@ int ws_unregisterScriptHandler(lua_State* L) {
     }
     LuaWebSocket* self = wsSelf(L);
     if (self == nullptr) return 0;
-    const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WebSocketOpen) +
-                                               static_cast<int>(tolua_tonumber(L, 2, 0)));
+    const int kind = luamanual::handlerKind(L, 2, kWsHandlerKinds);
+    if (kind < 0) return 0;
+    const auto type = static_cast<HandlerType>(static_cast<int>(HandlerType::WebSocketOpen) + kind);
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, type);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaXMLHttpRequest.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -11,6 +13,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/network/TSHttpClient.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
@@ -239,7 +242,7 @@ int xhr_getResponseType(lua_State* L) {
 int xhr_setResponseType(lua_State* L) {
     LuaMinXmlHttpRequest* self = xhrSelf(L, "setResponseType");
     xhrCheckCount(L, "setResponseType", luamanual::argc(L) == 1, 1);
-    self->setResponseType(static_cast<LuaMinXmlHttpRequest::ResponseType>(static_cast<int>(lua_tonumber(L, 2))));
+    self->setResponseType(static_cast<LuaMinXmlHttpRequest::ResponseType>(utils::clampToInt(lua_tonumber(L, 2))));
     return 0;
 }
 
@@ -263,7 +266,10 @@ int xhr_getTimeout(lua_State* L) {
 int xhr_setTimeout(lua_State* L) {
     LuaMinXmlHttpRequest* self = xhrSelf(L, "setTimeout");
     xhrCheckCount(L, "setTimeout", luamanual::argc(L) == 1, 1);
-    self->setTimeout(static_cast<unsigned int>(lua_tonumber(L, 2)));
+    // Milliseconds: a negative number or NaN is none, past the type's range the longest.
+    const double timeout = lua_tonumber(L, 2);
+    const double longest = static_cast<double>(std::numeric_limits<unsigned int>::max());
+    self->setTimeout(timeout > 0 ? static_cast<unsigned int>(std::min(timeout, longest)) : 0u);
     return 0;
 }
 

@@ -66,11 +66,51 @@ bool isDeclaredType(lua_State* L, const char* typeName) {
 }
 } // namespace
 
+namespace {
+// tolua.inherit(table, object) as tolua++ has it, after checking its two arguments: tolua++'s
+// own function writes into whatever it is given and crashes on anything but a table and an
+// object. The first upvalue is tolua++'s function.
+int checkedInherit(lua_State* L) {
+    tolua_Error err{};
+    if (!lua_istable(L, 1)) {
+        err.index = 1;
+        err.type = "table";
+    } else if (lua_type(L, 2) != LUA_TUSERDATA) {
+        err.index = 2;
+        err.type = "object";
+    }
+    if (err.index != 0) {
+        tolua_error(L, "#ferror in function 'inherit'.", &err);
+        return 0;
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guardInherit(lua_State* L) {
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "inherit");
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != checkedInherit) {
+            lua_pushcclosure(L, checkedInherit, 1);
+            lua_setfield(L, -2, "inherit");
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+}  // namespace
+
 void toluafix_open_tables(lua_State* L) {
     newRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
     newRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
     newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
     newRegistryTable(L, TOLUA_VALUE_ROOT);
+    guardInherit(L);
 }
 
 int toluafix_push_ref_object(lua_State* L, int refid, int* luaId, void* object, const char* fallbackType) {

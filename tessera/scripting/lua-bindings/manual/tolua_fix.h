@@ -35,7 +35,8 @@ const char* luaTypeNameOf(Ref* object, const char* fallbackType);
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
 #define TOLUA_VALUE_ROOT "tolua_value_root"
 
-// Creates the three tracking tables (and the value root) in the registry, each empty.
+// Creates the three tracking tables (and the value root) in the registry, each empty, and
+// puts a checked tolua.inherit in place of tolua++'s (tolua_open first).
 void toluafix_open_tables(lua_State* L);
 
 // Pushes `object` as a tracked userdata of its Lua type; on the first push sets *luaId

@@ -7,6 +7,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/core/deprecated/TSDictionary.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/extension/TSControl.h"
 #include "tessera/updater/TSAssetsManager.h"
 #include "tessera/updater/TSEventListenerAssetsManagerEx.h"
@@ -204,7 +205,7 @@ bool extensionIsNumber(lua_State* L, int index) {
 }
 
 int extensionControlMask(lua_State* L, int index) {
-    return static_cast<int>(tolua_tonumber(L, index, 0));
+    return utils::clampToInt(tolua_tonumber(L, index, 0));
 }
 
 int lua_tessera_extension_Control_registerControlEventHandler(lua_State* L) {
@@ -272,12 +273,17 @@ int lua_tessera_extension_ScrollView_setDelegate(lua_State* L) {
     return 0;
 }
 
+// The scroll and table views' handler kinds: ScrollViewScroll .. TableViewCellCount.
+constexpr int kViewHandlerKinds = static_cast<int>(HandlerType::TableViewCellCount) -
+                                  static_cast<int>(HandlerType::ScrollTableEvent) + 1;
+
 int extensionRegisterViewHandler(lua_State* L, const char* luaType, const char* luaName, const char* format,
                                  const char* bindingName) {
     auto* view = luamanual::self<Ref>(L, luaType, bindingName);
     if (argc(L) != 2) return countError(L, luaName, argc(L), 2, format);
     if (!lua_isfunction(L, 2) || !extensionIsNumber(L, 3)) return invalidArguments(L, bindingName);
-    const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int kind = luamanual::handlerKind(L, 3, kViewHandlerKinds);
+    if (kind < 0) return 0;  // no such event: nothing would ever call it
     const int handler = luamanual::storeFunction(L, 2);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(
         view, handler, static_cast<HandlerType>(static_cast<int>(HandlerType::ScrollTableEvent) + kind));
@@ -289,7 +295,8 @@ int extensionUnregisterViewHandler(lua_State* L, const char* luaType, const char
     auto* view = luamanual::self<Ref>(L, luaType, bindingName);
     if (argc(L) != 1) return countError(L, luaName, argc(L), 1, format);
     if (!extensionIsNumber(L, 2)) return invalidArguments(L, bindingName);
-    const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int kind = luamanual::handlerKind(L, 2, kViewHandlerKinds);
+    if (kind < 0) return 0;
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
         view, static_cast<HandlerType>(static_cast<int>(HandlerType::ScrollTableEvent) + kind));
     return 0;

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/physics/TSPhysicsBody.h"
 #include "tessera/physics/TSPhysicsContact.h"
 #include "tessera/physics/TSPhysicsJoint.h"
@@ -381,7 +382,7 @@ int physicsListenerRegisterScriptHandler(lua_State* L) {
                           2);
     }
     const int handler = storeFunction(L, 2);
-    const int type = static_cast<int>(lua_tonumber(L, 3));
+    const int type = utils::clampToInt(lua_tonumber(L, 3));
     using HandlerType = ScriptHandlerMgr::HandlerType;
     if (type < static_cast<int>(HandlerType::PhysicsContactBegin) ||
         type > static_cast<int>(HandlerType::PhysicsContactSeparate)) {

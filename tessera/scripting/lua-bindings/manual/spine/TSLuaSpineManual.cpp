@@ -4,6 +4,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
@@ -75,7 +76,7 @@ int tolua_Tessera_TSSkeletonAnimation_registerSpineEventHandler00(lua_State* L) 
     auto* node = static_cast<spine::SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
     if (node == nullptr) return 0;
     const int id = toluafix_store_function(L, 2);
-    const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int kind = utils::clampToInt(tolua_tonumber(L, 3, 0));
     switch (kind) {
     case skeletal::EVENT_START:
         node->setStartListener([node, id](int track) { sendSpineEventToLua(node, id, skeletal::EVENT_START, track, 0, nullptr); });
@@ -111,7 +112,7 @@ int tolua_Tessera_TSSkeletonAnimation_unregisterSpineEventHandler00(lua_State* L
     }
     auto* node = static_cast<spine::SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
     if (node == nullptr) return 0;
-    int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+    int kind = utils::clampToInt(tolua_tonumber(L, 2, 0));
     if (kind < skeletal::EVENT_START || kind > skeletal::EVENT_USER) kind = skeletal::EVENT_START;
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
         node, static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(ScriptHandlerMgr::HandlerType::SkeletonStart) + kind));

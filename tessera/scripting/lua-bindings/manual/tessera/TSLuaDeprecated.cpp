@@ -400,8 +400,12 @@ int dep_string_createWithData(lua_State* L) {
     const char* bytes = lua_tolstring(L, 2, &available);
     const double wanted = tolua_tonumber(L, 3, 0);
     // Never past the end of the Lua string.
-    size_t length = wanted > 0 ? static_cast<size_t>(wanted) : 0;
-    if (length > available) length = available;
+    size_t length = 0;
+    if (wanted >= static_cast<double>(available)) {
+        length = available;
+    } else if (wanted > 0) {  // false for NaN
+        length = static_cast<size_t>(wanted);
+    }
     depPushString(L, __String::createWithData(reinterpret_cast<const unsigned char*>(bytes != nullptr ? bytes : ""),
                                               bytes != nullptr ? length : 0));
     return 1;
