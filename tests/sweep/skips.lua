@@ -39,11 +39,6 @@ return {
         ["ts.Terrain:getDetailTexture"] = "object not ready (made by new())",
         ["ts.Terrain:getUniformLocation"] = "object not ready (made by new())",
         -- tessera/actions
-        ["ts.Animate:update"] = "number out of range: an undefined cast (NaN, 1e308, -1)",
-        ["ts.CardinalSplineBy:startWithTarget on new()"] = "object not ready (made by new())",
-        ["ts.CardinalSplineBy:updatePosition on new()"] = "object not ready (made by new())",
-        ["ts.CardinalSplineTo:startWithTarget on new()"] = "object not ready (made by new())",
-        ["ts.CardinalSplineTo:updatePosition on new()"] = "object not ready (made by new())",
         ["ts.TransitionCrossFade:onEnter on new()"] = "object not ready (made by new())",
         ["ts.TransitionCrossFade:onExit on new()"] = "object not ready (made by new())",
         ["ts.TransitionFade:onEnter on new()"] = "object not ready (made by new())",
