@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSNode.h"
@@ -63,6 +64,10 @@ Follow* Follow::create(Node* followedNode, const Rect& rect) {
 }
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
+    if (followedNode == nullptr) {
+        log("Follow: no node to follow");
+        return false;
+    }
     followedNode->retain();
     TS_SAFE_RELEASE(_followedNode);
     _followedNode = followedNode;
@@ -95,7 +100,8 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     return true;
 }
 
-Follow* Follow::clone() const { return Follow::create(_followedNode, _worldRect); }
+// Without a followed node (made by new) there is nothing to copy.
+Follow* Follow::clone() const { return _followedNode ? Follow::create(_followedNode, _worldRect) : nullptr; }
 
 Follow* Follow::reverse() const { return clone(); }
 
@@ -106,6 +112,8 @@ static float clampTo(float value, float lower, float upper) {
 }
 
 void Follow::step(float) {
+    // Stepped by hand before a start, or made by new: nothing to move or to follow.
+    if (_target == nullptr || _followedNode == nullptr) return;
     if (!_boundarySet) {
         _target->setPosition(_halfScreenSize - _followedNode->getPosition());
         return;
@@ -119,7 +127,7 @@ void Follow::step(float) {
     _target->setPosition(x, y);
 }
 
-bool Follow::isDone() const { return !_followedNode->isRunning(); }
+bool Follow::isDone() const { return _followedNode == nullptr || !_followedNode->isRunning(); }
 
 void Follow::stop() { _target = nullptr; }
 

@@ -16,7 +16,7 @@ end
 t.ok(#empty >= 34, "every eased action's class has new: " .. #empty)
 empty[#empty + 1] = {name = "ActionEase", clone = "nil"}
 for _, name in ipairs({"Repeat", "RepeatForever", "ReverseTime", "TargetedAction", "Speed", "Animate",
-                       "CardinalSplineTo", "CardinalSplineBy", "CatmullRomTo", "CatmullRomBy"}) do
+                       "CardinalSplineTo", "CardinalSplineBy", "CatmullRomTo", "CatmullRomBy", "Follow"}) do
     empty[#empty + 1] = {name = name, clone = "nil"}
 end
 empty[#empty + 1] = {name = "Sequence", clone = "ts.Sequence"}
@@ -65,6 +65,23 @@ local backwards = ts.ReverseTime:create(bare())
 t.ok(backwards ~= nil, "ReverseTime of a part without a clone is made")
 t.ok(backwards:isDone(), "and is empty")
 t.ok(testhost.logged("ReverseTime: no action to play backwards"), "and says so")
+
+-- A follower stepped before it has a node to move moves nothing; once started it follows.
+local followed = ts.Node:create()
+followed:setPosition(10, 20)
+local follow = ts.Follow:create(followed)
+follow:step(1 / 60)
+local mover = ts.Node:create()
+follow:startWithTarget(mover)
+follow:step(1 / 60)
+local half = ts.Director:getInstance():getWinSize()
+t.eq(mover:getPositionX(), half.width / 2 - 10, "a started follower moves its node")
+-- Nil for the followed node: a Lua error, or an empty follower that says why.
+local made, nothing = pcall(ts.Follow.create, ts.Follow, nil)
+if made then
+    t.ok(nothing:isDone(), "a follower of nothing is done at once")
+    t.ok(testhost.logged("Follow: no node to follow"), "and says so")
+end
 
 -- Clones of whole composites are as before.
 local whole = ts.Sequence:createWithTwoActions(ts.MoveBy:create(1, {x = 1, y = 0}), ts.DelayTime:create(1))
