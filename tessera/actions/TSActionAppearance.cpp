@@ -7,6 +7,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/scene2d/TSAnimation.h"
@@ -17,10 +18,11 @@
 namespace tessera {
 
 namespace {
-// from + (to − from)·t, truncated toward zero; the low 8 bits are the byte.
+// from + (to − from)·t, truncated toward zero; the low 8 bits are the byte. A progress no int
+// holds (a script's update with a huge or NaN value) is clamped first, NaN as 0.
 uint8_t lerpByte(int from, int delta, float t) {
     float value = static_cast<float>(from) + static_cast<float>(delta) * t;
-    return static_cast<uint8_t>(static_cast<int>(value) & 0xFF);
+    return static_cast<uint8_t>(utils::clampToInt(value) & 0xFF);
 }
 }  // namespace
 
@@ -335,7 +337,9 @@ void Animate::update(float time) {
     // At t = 1 the loop bookkeeping is skipped, so the last update shows the last frame.
     if (time < 1.0f) {
         time *= static_cast<float>(_animation->getLoops());
-        unsigned int loopNumber = static_cast<unsigned int>(time);
+        // Below 1 the product is below the loop count, so it fits; a progress below 0 (a script's
+        // call, or a composite's) is in the first loop.
+        const unsigned int loopNumber = time > 0 ? static_cast<unsigned int>(time) : 0;
         if (loopNumber > _executedLoops) {
             _nextFrame = 0;
             _executedLoops++;

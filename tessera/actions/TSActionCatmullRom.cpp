@@ -107,7 +107,8 @@ void CardinalSplineTo::startWithTarget(Node* target) {
     // The segment count as an integer, then as a float.
     const ssize_t segments = _points != nullptr ? _points->count() - 1 : 0;
     _deltaT = 1.0f / float(segments);
-    _previousPosition = target->getPosition();
+    // Without a target (started bare) update moves nothing.
+    if (target) _previousPosition = target->getPosition();
     _accumulatedDiff = Vec2::ZERO;
 }
 
@@ -141,6 +142,7 @@ void CardinalSplineTo::update(float time) {
 }
 
 void CardinalSplineTo::updatePosition(const Vec2& newPos) {
+    if (_target == nullptr) return;
     _target->setPosition(newPos);
     _previousPosition = newPos;
 }
@@ -168,10 +170,11 @@ CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, f
 
 void CardinalSplineBy::startWithTarget(Node* target) {
     CardinalSplineTo::startWithTarget(target);
-    _startPosition = target->getPosition();
+    if (target) _startPosition = target->getPosition();
 }
 
 void CardinalSplineBy::updatePosition(const Vec2& newPos) {
+    if (_target == nullptr) return;
     const Vec2 p = newPos + _startPosition;
     _target->setPosition(p);
     _previousPosition = p;

@@ -63,7 +63,7 @@ public:
     PointArray* getPoints() { return _points; }
 
     // --- virtual operation added after Action's ---
-    // Puts the target at the spline point `newPos`.
+    // Puts the target at the spline point `newPos`; nothing without a target.
     virtual void updatePosition(const Vec2& newPos);
 
     CardinalSplineTo* clone() const override;

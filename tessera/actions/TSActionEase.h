@@ -2,6 +2,10 @@
 // Eased actions: each wraps one interval action and hands it its progress warped by an easing
 // curve. The wrapper takes the inner action's duration when it is made, starts and stops the inner
 // action with itself, and is the only one that steps: the inner action only sees update.
+//
+// A wrapper without an inner action (made by new and never initialised) is an empty action: it
+// is done at once, its start, update and stop touch nothing, and its clone and reverse are null
+// (with a log line), as for every empty composite (TSActionInterval.h).
 
 #include "tessera/actions/TSActionInterval.h"
 
@@ -24,6 +28,13 @@ public:
 protected:
     ActionEase();
     ~ActionEase() override;
+
+    // The inner action's update, clone and reverse; nothing and null without one.
+    void updateInner(float time) {
+        if (_inner) _inner->update(time);
+    }
+    ActionInterval* innerClone() const { return _inner ? _inner->clone() : nullptr; }
+    ActionInterval* innerReverse() const { return _inner ? _inner->reverse() : nullptr; }
 
     ActionInterval* _inner;  // retained and owned
 };

@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "tessera/actions/TSActionInstant.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/scene2d/TSNode.h"
 
@@ -122,6 +123,10 @@ bool Sequence::init(const Vector<FiniteTimeAction*>& arrayOfActions) {
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo) {
+    if (actionOne == nullptr || actionTwo == nullptr) {
+        log("Sequence: a part is missing");
+        return false;
+    }
     ActionInterval::initWithDuration(actionOne->getDuration() + actionTwo->getDuration());
     actionOne->retain();
     actionTwo->retain();
@@ -134,7 +139,10 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction*
 
 Sequence* Sequence::clone() const {
     if (_actions[0] == nullptr || _actions[1] == nullptr) return Sequence::create(Vector<FiniteTimeAction*>());
-    return createWithTwoActions(_actions[0]->clone(), _actions[1]->clone());
+    FiniteTimeAction* first = _actions[0]->clone();
+    FiniteTimeAction* second = _actions[1]->clone();
+    if (first == nullptr || second == nullptr) return nullptr;
+    return createWithTwoActions(first, second);
 }
 
 Sequence* Sequence::reverse() const {
@@ -237,6 +245,10 @@ bool Spawn::init(const Vector<FiniteTimeAction*>& arrayOfActions) {
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2) {
+    if (action1 == nullptr || action2 == nullptr) {
+        log("Spawn: a part is missing");
+        return false;
+    }
     const float d1 = action1->getDuration();
     const float d2 = action2->getDuration();
     ActionInterval::initWithDuration(std::max(d1, d2));
@@ -259,7 +271,10 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* acti
 
 Spawn* Spawn::clone() const {
     if (_one == nullptr || _two == nullptr) return Spawn::create(Vector<FiniteTimeAction*>());
-    return createWithTwoActions(_one->clone(), _two->clone());
+    FiniteTimeAction* one = _one->clone();
+    FiniteTimeAction* two = _two->clone();
+    if (one == nullptr || two == nullptr) return nullptr;
+    return createWithTwoActions(one, two);
 }
 
 Spawn* Spawn::reverse() const {
@@ -307,6 +322,10 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
+    if (action == nullptr) {
+        log("Repeat: no action to repeat");
+        return false;
+    }
     ActionInterval::initWithDuration(static_cast<float>(times) * action->getDuration());
     _times = times;
     action->retain();
@@ -327,27 +346,31 @@ void Repeat::setInnerAction(FiniteTimeAction* action) {
     _innerAction = action;
 }
 
-Repeat* Repeat::clone() const { return Repeat::create(_innerAction->clone(), _times); }
+Repeat* Repeat::clone() const {
+    FiniteTimeAction* inner = _innerAction ? _innerAction->clone() : nullptr;
+    return inner ? Repeat::create(inner, _times) : nullptr;
+}
 
 Repeat* Repeat::reverse() const {
-    FiniteTimeAction* inner = _innerAction->reverse();
+    FiniteTimeAction* inner = _innerAction ? _innerAction->reverse() : nullptr;
     return inner ? Repeat::create(inner, _times) : nullptr;
 }
 
 void Repeat::startWithTarget(Node* target) {
     _total = 0;
-    _nextDt = _innerAction->getDuration() / _duration;
+    _nextDt = _innerAction ? _innerAction->getDuration() / _duration : 0;
     ActionInterval::startWithTarget(target);
-    _innerAction->startWithTarget(target);
+    if (_innerAction) _innerAction->startWithTarget(target);
 }
 
 void Repeat::stop() {
-    _innerAction->stop();
+    if (_innerAction) _innerAction->stop();
     ActionInterval::stop();
 }
 
 void Repeat::update(float t) {
     FiniteTimeAction* inner = _innerAction;
+    if (inner == nullptr) return;
     const float share = inner->getDuration() / _duration;
     if (t >= _nextDt) {
         bool lastCompleted = false;
@@ -401,6 +424,10 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action) {
+    if (action == nullptr) {
+        log("RepeatForever: no action to repeat");
+        return false;
+    }
     action->retain();
     TS_SAFE_RELEASE(_innerAction);
     _innerAction = action;
@@ -414,21 +441,25 @@ void RepeatForever::setInnerAction(ActionInterval* action) {
     if (_innerAction) _innerAction->retain();
 }
 
-RepeatForever* RepeatForever::clone() const { return RepeatForever::create(_innerAction->clone()); }
+RepeatForever* RepeatForever::clone() const {
+    ActionInterval* inner = _innerAction ? _innerAction->clone() : nullptr;
+    return inner ? RepeatForever::create(inner) : nullptr;
+}
 
 RepeatForever* RepeatForever::reverse() const {
-    ActionInterval* inner = _innerAction->reverse();
+    ActionInterval* inner = _innerAction ? _innerAction->reverse() : nullptr;
     return inner ? RepeatForever::create(inner) : nullptr;
 }
 
 void RepeatForever::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _innerAction->startWithTarget(target);
+    if (_innerAction) _innerAction->startWithTarget(target);
 }
 
 void RepeatForever::stop() { Action::stop(); }
 
 void RepeatForever::step(float dt) {
+    if (_innerAction == nullptr) return;
     _innerAction->step(dt);
     if (_innerAction->isDone()) {
         const float duration = _innerAction->getDuration();
@@ -441,7 +472,8 @@ void RepeatForever::step(float dt) {
     }
 }
 
-bool RepeatForever::isDone() const { return false; }
+// Never done while it has something to repeat.
+bool RepeatForever::isDone() const { return _innerAction == nullptr; }
 
 void RepeatForever::update(float) {}
 
@@ -468,12 +500,17 @@ ReverseTime::~ReverseTime() { TS_SAFE_RELEASE(_other); }
 
 ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
     auto* ret = new ReverseTime();
-    ret->initWithAction(action->clone());
+    // An action without a clone (a bare ease) leaves it empty.
+    ret->initWithAction(action ? action->clone() : nullptr);
     ret->autorelease();
     return ret;
 }
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action) {
+    if (action == nullptr) {
+        log("ReverseTime: no action to play backwards");
+        return false;
+    }
     ActionInterval::initWithDuration(action->getDuration());
     action->retain();
     TS_SAFE_RELEASE(_other);
@@ -482,14 +519,16 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action) {
 }
 
 ReverseTime* ReverseTime::clone() const {
+    FiniteTimeAction* copy = _other ? _other->clone() : nullptr;
+    if (copy == nullptr) return nullptr;
     auto* ret = new ReverseTime();
-    ret->initWithAction(_other->clone());
+    ret->initWithAction(copy);
     ret->autorelease();
     return ret;
 }
 
 ActionInterval* ReverseTime::reverse() const {
-    FiniteTimeAction* copy = _other->clone();
+    FiniteTimeAction* copy = _other ? _other->clone() : nullptr;
     if (copy == nullptr) return nullptr;
     if (auto* interval = dynamic_cast<ActionInterval*>(copy)) return interval;
     return Sequence::create(copy, nullptr);
@@ -497,11 +536,11 @@ ActionInterval* ReverseTime::reverse() const {
 
 void ReverseTime::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _other->startWithTarget(target);
+    if (_other) _other->startWithTarget(target);
 }
 
 void ReverseTime::stop() {
-    _other->stop();
+    if (_other) _other->stop();
     ActionInterval::stop();
 }
 
@@ -528,6 +567,10 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
 }
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
+    if (action == nullptr) {
+        log("TargetedAction: no action to run");
+        return false;
+    }
     ActionInterval::initWithDuration(action->getDuration());
     setForcedTarget(target);
     action->retain();
@@ -543,26 +586,32 @@ void TargetedAction::setForcedTarget(Node* forcedTarget) {
     _forcedTarget = forcedTarget;
 }
 
-TargetedAction* TargetedAction::clone() const { return create(_forcedTarget, _action->clone()); }
+TargetedAction* TargetedAction::clone() const {
+    FiniteTimeAction* copy = _action ? _action->clone() : nullptr;
+    return copy ? create(_forcedTarget, copy) : nullptr;
+}
 
 TargetedAction* TargetedAction::reverse() const {
-    FiniteTimeAction* reversed = _action->reverse();
+    FiniteTimeAction* reversed = _action ? _action->reverse() : nullptr;
     return reversed ? create(_forcedTarget, reversed) : nullptr;
 }
 
 void TargetedAction::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _action->startWithTarget(_forcedTarget);
+    if (_action) _action->startWithTarget(_forcedTarget);
 }
 
-void TargetedAction::stop() { _action->stop(); }
+void TargetedAction::stop() {
+    if (_action) _action->stop();
+}
 
 void TargetedAction::update(float t) {
+    if (_action == nullptr) return;
     float offered = t;
     if (!scriptConsumesUpdate(_action, &offered)) _action->update(t);
 }
 
-bool TargetedAction::isDone() const { return _action->isDone(); }
+bool TargetedAction::isDone() const { return _action == nullptr || _action->isDone(); }
 
 // MoveBy, MoveTo
 
@@ -591,9 +640,11 @@ MoveBy* MoveBy::clone() const { return MoveBy::create(_duration, _positionDelta)
 
 MoveBy* MoveBy::reverse() const { return MoveBy::create(_duration, -_positionDelta); }
 
+// A null target (started bare, as a script may) has no start values to take; update then
+// does nothing. The same holds for every action below that reads its target.
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _previousPosition = _startPosition = target->getPosition3D();
+    if (target) _previousPosition = _startPosition = target->getPosition3D();
 }
 
 void MoveBy::update(float t) {
@@ -632,7 +683,7 @@ MoveTo* MoveTo::clone() const { return MoveTo::create(_duration, _endPosition); 
 
 void MoveTo::startWithTarget(Node* target) {
     MoveBy::startWithTarget(target);
-    _positionDelta = _endPosition - target->getPosition3D();
+    if (target) _positionDelta = _endPosition - target->getPosition3D();
 }
 
 // JumpBy, JumpTo
@@ -659,7 +710,7 @@ JumpBy* JumpBy::reverse() const { return JumpBy::create(_duration, -_delta, _hei
 
 void JumpBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _previousPos = _startPosition = target->getPosition();
+    if (target) _previousPos = _startPosition = target->getPosition();
 }
 
 void JumpBy::update(float t) {
@@ -731,7 +782,7 @@ BezierBy* BezierBy::reverse() const {
 
 void BezierBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _previousPosition = _startPosition = target->getPosition();
+    if (target) _previousPosition = _startPosition = target->getPosition();
 }
 
 void BezierBy::update(float t) {
@@ -831,6 +882,7 @@ static void shortestTurn(float& start, float destination, float& difference) {
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
+    if (target == nullptr) return;
     if (_is3D) {
         _startAngle = target->getRotation3D();
     } else {
@@ -897,6 +949,7 @@ RotateBy* RotateBy::reverse() const {
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
+    if (target == nullptr) return;
     if (_is3D) {
         _startAngle = target->getRotation3D();
     } else {
@@ -939,6 +992,7 @@ static float wrapDelta(float delta) {
 
 void SkewTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
+    if (target == nullptr) return;
     _startSkewX = target->getSkewX();
     _startSkewX = _startSkewX > 0 ? fmodf(_startSkewX, 180.0f) : fmodf(_startSkewX, -180.0f);
     _deltaX = wrapDelta(_endSkewX - _startSkewX);
@@ -1025,6 +1079,7 @@ ScaleTo* ScaleTo::clone() const { return ScaleTo::create(_duration, _endScaleX, 
 
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
+    if (target == nullptr) return;
     _startScaleX = target->getScaleX();
     _startScaleY = target->getScaleY();
     _startScaleZ = target->getScaleZ();

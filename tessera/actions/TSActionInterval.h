@@ -42,6 +42,12 @@ public:
     void update(float t) override;
 };
 
+// A composite without its parts (made by new and never initialised, or initialised with a null
+// part, which logs) is an empty action: done at once; its start, update and stop touch nothing.
+// Its reverse is null, and so is its clone, except that an empty Sequence or Spawn clones to an
+// empty one of its kind, as one made from an empty list always has. A part without a clone
+// leaves its composite without one (null), as a part without a reverse does for reverse.
+
 // Runs its parts one after the other; longer lists fold into nested pairs.
 class Sequence : public ActionInterval {
 public:
@@ -122,7 +128,8 @@ protected:
     FiniteTimeAction* _innerAction;  // retained
 };
 
-// Restarts its inner action whenever it finishes, carrying the overshoot; never done.
+// Restarts its inner action whenever it finishes, carrying the overshoot; never done while it
+// has one.
 class RepeatForever : public ActionInterval {
 public:
     static RepeatForever* create(ActionInterval* action);

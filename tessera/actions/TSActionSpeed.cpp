@@ -42,16 +42,18 @@ Speed* Speed::reverse() const {
 
 void Speed::startWithTarget(Node* target) {
     Action::startWithTarget(target);
-    _innerAction->startWithTarget(target);
+    if (_innerAction) _innerAction->startWithTarget(target);
 }
 
 void Speed::stop() {
-    _innerAction->stop();
+    if (_innerAction) _innerAction->stop();
     Action::stop();
 }
 
-void Speed::step(float dt) { _innerAction->step(dt * _speed); }
+void Speed::step(float dt) {
+    if (_innerAction) _innerAction->step(dt * _speed);
+}
 
-bool Speed::isDone() const { return _innerAction->isDone(); }
+bool Speed::isDone() const { return _innerAction == nullptr || _innerAction->isDone(); }
 
 } // namespace tessera

@@ -4,7 +4,8 @@
 
 namespace tessera {
 
-// Runs an interval action faster (factor > 1) or slower.
+// Runs an interval action faster (factor > 1) or slower. Without one (made by new, or given
+// null) it is an empty action, done at once; its clone and reverse are then null.
 class Speed : public Action {
 public:
     static Speed* create(ActionInterval* action, float speed);

@@ -95,16 +95,15 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 }
 
 void TransitionScene::visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_isInSceneOnTop) {
-        out->visit(renderer, transform, flags);
-        in->visit(renderer, transform, flags);
-    } else {
-        in->visit(renderer, transform, flags);
-        out->visit(renderer, transform, flags);
-    }
+    Node* first = _isInSceneOnTop ? out : in;
+    Node* second = _isInSceneOnTop ? in : out;
+    // Without scenes there is no incoming (nor outgoing) scene to draw.
+    if (first) first->visit(renderer, transform, flags);
+    if (second) second->visit(renderer, transform, flags);
 }
 
 void TransitionScene::finish() {
+    if (!hasScenes()) return;
     transitionPutAtRest(_inScene, true);
     transitionPutAtRest(_outScene, false);
     // Outside the action manager's step: the timer runs on a later update.
@@ -113,6 +112,7 @@ void TransitionScene::finish() {
 
 void TransitionScene::setNewScene(float) {
     unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
+    if (!hasScenes()) return;
     EngineServices* director = EngineServices::getInstance();
     // What replaceScene or pushScene left: whether the outgoing scene goes for good.
     _isSendCleanupToScene = director->isSendCleanupToScene();
@@ -122,6 +122,7 @@ void TransitionScene::setNewScene(float) {
 }
 
 void TransitionScene::hideOutShowIn() {
+    if (!hasScenes()) return;
     _inScene->setVisible(true);
     _outScene->setVisible(false);
 }
@@ -156,6 +157,10 @@ RenderTexture* TransitionScene::snapshot(Scene* scene, bool clearOpaqueBlack) {
 void TransitionScene::onEnter() {
     if (transitionScriptHandled(this, kNodeOnEnter)) return;
     Scene::onEnter();
+    if (!hasScenes()) {
+        log("TransitionScene: no scenes to change between; it stays an empty scene");
+        return;
+    }
     // No touch or key reaches either scene until the hand-over.
     transitionSetInputEnabled(false);
     if (!_outScene->isRunning()) _outScene->onEnter();
@@ -166,6 +171,8 @@ void TransitionScene::onEnter() {
 void TransitionScene::onExit() {
     if (transitionScriptHandled(this, kNodeOnExit)) return;
     Scene::onExit();
+    // Without scenes onEnter left the input alone.
+    if (!hasScenes()) return;
     transitionSetInputEnabled(true);
     _outScene->onExit();
     // The incoming scene, entered in onEnter, now finishes entering.
@@ -175,7 +182,7 @@ void TransitionScene::onExit() {
 void TransitionScene::cleanup() {
     if (transitionScriptHandled(this, kNodeOnCleanup)) return;
     Scene::cleanup();
-    if (_isSendCleanupToScene) _outScene->cleanup();
+    if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
 }
 
 // TransitionSceneOriented
@@ -208,6 +215,7 @@ TransitionRotoZoom* TransitionRotoZoom::create(float t, Scene* scene) {
 
 void TransitionRotoZoom::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -234,6 +242,7 @@ TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene) {
 
 void TransitionJumpZoom::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     const Size s = EngineServices::getInstance()->getWinSize();
 
     _inScene->setScale(0.5f);
@@ -265,6 +274,7 @@ TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene) {
 
 void TransitionMoveInL::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     initScenes();
     ActionInterval* a = action();
     _inScene->runAction(Sequence::create(easeActionWithAction(a), finishAction(), nullptr));
@@ -277,6 +287,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) 
 }
 
 void TransitionMoveInL::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(-s.width, 0);
 }
@@ -291,6 +302,7 @@ TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInR::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(s.width, 0);
 }
@@ -305,6 +317,7 @@ TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInT::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, s.height);
 }
@@ -319,6 +332,7 @@ TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInB::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, -s.height);
 }
@@ -341,6 +355,7 @@ TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene) {
 
 void TransitionSlideInL::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     initScenes();
     ActionInterval* in = action();
     ActionInterval* out = action();
@@ -353,6 +368,7 @@ void TransitionSlideInL::onEnter() {
 void TransitionSlideInL::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionSlideInL::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(-(s.width - kSlideInAdjust), 0.0f);
 }
@@ -378,6 +394,7 @@ TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene) {
 void TransitionSlideInR::sceneOrder() { _isInSceneOnTop = true; }
 
 void TransitionSlideInR::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(s.width - kSlideInAdjust, 0);
 }
@@ -399,6 +416,7 @@ TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene) {
 void TransitionSlideInT::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionSlideInT::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, s.height - kSlideInAdjust);
 }
@@ -420,6 +438,7 @@ TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene) {
 void TransitionSlideInB::sceneOrder() { _isInSceneOnTop = true; }
 
 void TransitionSlideInB::initScenes() {
+    if (_inScene == nullptr) return;
     const Size s = EngineServices::getInstance()->getWinSize();
     _inScene->setPosition(0, -(s.height - kSlideInAdjust));
 }
@@ -442,6 +461,7 @@ TransitionShrinkGrow* TransitionShrinkGrow::create(float t, Scene* scene) {
 
 void TransitionShrinkGrow::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
@@ -486,6 +506,7 @@ bool TransitionFade::initWithDuration(float t, Scene* scene) {
 
 void TransitionFade::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     addChild(layer, 2, kSceneFade);
@@ -515,6 +536,7 @@ void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {}
 
 void TransitionCrossFade::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
 
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     RenderTexture* inTexture = snapshot(_inScene, false);

@@ -10,6 +10,10 @@
 //   → director replaceScene(incoming) → switch: onExit: input on, outgoing exited,
 //   incoming finishes entering → cleanup: the outgoing scene too when the transition
 //   replaced it (not when it was pushed).
+//
+// A transition without its scenes (made by new and never initialised) is a plain empty scene:
+// it enters (with a log line), exits and draws as one, touches no input, hands nothing over,
+// and the director treats it as no transition.
 
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSTypes.h"
@@ -52,7 +56,9 @@ public:
     // The selector finish schedules: gives the incoming scene to the director.
     void setNewScene(float dt);
 
-    bool isTransitionScene() const override { return true; }
+    // False without scenes: the director then enters and exits it, and the scenes around it,
+    // as it does plain scenes.
+    bool isTransitionScene() const override { return hasScenes(); }
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
@@ -62,6 +68,8 @@ public:
 protected:
     TransitionScene();
 
+    // Both scenes are set: initialised. Each effect's onEnter runs only then.
+    bool hasScenes() const { return _inScene != nullptr && _outScene != nullptr; }
     // A CallFunc that calls finish.
     CallFunc* finishAction();
     // Hands over at once, with a log line, when an effect cannot be set up: input must

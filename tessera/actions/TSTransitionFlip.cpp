@@ -77,6 +77,7 @@ TransitionFlipX* TransitionFlipX::create(float t, Scene* s) { return create(t, s
 
 void TransitionFlipX::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::RIGHT_OVER, kFlipX, finishAction());
 }
 
@@ -88,6 +89,7 @@ TransitionFlipY* TransitionFlipY::create(float t, Scene* s) { return create(t, s
 
 void TransitionFlipY::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::UP_OVER, kFlipY, finishAction());
 }
 
@@ -101,6 +103,7 @@ TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* s) {
 
 void TransitionFlipAngular::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::RIGHT_OVER, kFlipAngular, finishAction());
 }
 
@@ -112,6 +115,7 @@ TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* s) { return cre
 
 void TransitionZoomFlipX::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::RIGHT_OVER, kZoomFlipX, finishAction());
 }
 
@@ -123,6 +127,7 @@ TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* s) { return cre
 
 void TransitionZoomFlipY::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::UP_OVER, kZoomFlipY, finishAction());
 }
 
@@ -136,6 +141,7 @@ TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* s) 
 
 void TransitionZoomFlipAngular::onEnter() {
     TransitionSceneOriented::onEnter();
+    if (!hasScenes()) return;
     runFlip(_inScene, _outScene, _duration, _orientation == Orientation::RIGHT_OVER, kZoomFlipAngular,
             finishAction());
 }

@@ -58,6 +58,7 @@ void TransitionTurnOffTiles::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionTurnOffTiles::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     // Seed 0: the same order every time.
     ActionInterval* toff = TurnOffTiles::create(_duration, transitionTileGridSize());
     runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(toff), finishAction());
@@ -100,6 +101,7 @@ void TransitionSplitCols::switchTargetToInscene() { _gridProxy->setTarget(_inSce
 
 void TransitionSplitCols::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     // The outgoing scene splits apart, the proxy turns to the incoming scene, and the
     // split played backwards brings it together.
     ActionInterval* split = action();
@@ -150,6 +152,7 @@ void TransitionFadeTR::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionFadeTR::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     ActionInterval* action = actionWithSize(transitionTileGridSize());
     runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(action), finishAction());
 }

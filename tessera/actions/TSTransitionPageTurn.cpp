@@ -44,6 +44,7 @@ void TransitionPageTurn::draw(Renderer* renderer, const Mat4& transform, uint32_
 
 void TransitionPageTurn::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     _inSceneProxy->setTarget(_inScene);
     _outSceneProxy->setTarget(_outScene);
     _inSceneProxy->onEnter();

@@ -41,6 +41,7 @@ ProgressTimer* TransitionProgress::progressTimerNodeWithRenderTexture(RenderText
 
 void TransitionProgress::onEnter() {
     TransitionScene::onEnter();
+    if (!hasScenes()) return;
     setupTransition();
 
     RenderTexture* texture = snapshot(_sceneToBeModified, true);

@@ -64,6 +64,10 @@ Follow* Follow::create(Node* followedNode, const Rect& rect) {
 }
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
+    if (followedNode == nullptr) {
+        log("Follow: no node to follow");
+        return false;
+    }
     followedNode->retain();
     TS_SAFE_RELEASE(_followedNode);
     _followedNode = followedNode;

@@ -73,7 +73,9 @@ protected:
 };
 
 // Keeps its target positioned so that the followed node stays mid-screen, optionally
-// limited to a world rectangle. Done when the followed node stops running.
+// limited to a world rectangle. Done when the followed node stops running. Without a followed
+// node (made by new, or given null, which logs) it is done at once, moves nothing and has no
+// clone or reverse.
 class Follow : public Action {
 public:
     // Rect::ZERO means no limits.

@@ -119,6 +119,20 @@ TEST_F(AppearanceAnimateTest, SecondLoopStartsOverFromTheFirstFrame) {
     EXPECT_EQ(shownIndex(sprite), 2);
 }
 
+// A progress below 0 (a script's update, a parent played backwards) counts as the first
+// loop, so the second loop still starts over from the first frame.
+TEST_F(AppearanceAnimateTest, ProgressBelowZeroIsInTheFirstLoop) {
+    Sprite* sprite = Sprite::createWithSpriteFrame(frames[3]);
+    Animate* animate = Animate::create(animation({1, 1}, 2, 0.1f));
+    animate->startWithTarget(sprite);
+    animate->update(-1);
+    EXPECT_EQ(shownIndex(sprite), 0);
+    animate->update(0.45f);  // 0.9 of the first loop
+    EXPECT_EQ(shownIndex(sprite), 1);
+    animate->update(0.6f);  // 0.2 of the second
+    EXPECT_EQ(shownIndex(sprite), 0);
+}
+
 TEST_F(AppearanceAnimateTest, RestoreFlagBringsBackTheFrameFromBeforeTheStart) {
     for (bool restore : {true, false}) {
         Scene* scene = Scene::create();

@@ -2,6 +2,11 @@
 
 #include <cfloat>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/scene2d/TSActionManager.h"
@@ -300,6 +305,56 @@ TEST_F(CompositeTest, EmptyListsMakeInertComposites) {
 }  // namespace
 
 namespace {
+
+// Each initialiser refuses a null part with a log line and keeps what it held: the same
+// duration, and the same parts, run as before.
+TEST_F(CompositeTest, ANullPartIsRefusedAndTheCompositeRunsAsBefore) {
+    struct Case {
+        const char* name;
+        std::function<ActionInterval*()> make;     // over the probe "p" of 1 s
+        std::function<bool(ActionInterval*)> init;  // with a null part
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"Sequence", [&] { return Sequence::createWithTwoActions(ProbeInterval::create(1, &log, "p"), DelayTime::create(1)); },
+         [](ActionInterval* a) { return static_cast<Sequence*>(a)->initWithTwoActions(nullptr, DelayTime::create(1)); },
+         "Sequence: a part is missing"},
+        {"Sequence, second", [&] { return Sequence::createWithTwoActions(ProbeInterval::create(1, &log, "p"), DelayTime::create(1)); },
+         [](ActionInterval* a) { return static_cast<Sequence*>(a)->initWithTwoActions(DelayTime::create(1), nullptr); },
+         "Sequence: a part is missing"},
+        {"Spawn", [&] { return Spawn::createWithTwoActions(ProbeInterval::create(1, &log, "p"), DelayTime::create(2)); },
+         [](ActionInterval* a) { return static_cast<Spawn*>(a)->initWithTwoActions(DelayTime::create(1), nullptr); },
+         "Spawn: a part is missing"},
+        {"Repeat", [&] { return Repeat::create(ProbeInterval::create(1, &log, "p"), 2); },
+         [](ActionInterval* a) { return static_cast<Repeat*>(a)->initWithAction(nullptr, 5); }, "Repeat: no action"},
+        {"RepeatForever", [&] { return RepeatForever::create(ProbeInterval::create(1, &log, "p")); },
+         [](ActionInterval* a) { return static_cast<RepeatForever*>(a)->initWithAction(nullptr); },
+         "RepeatForever: no action"},
+        {"ReverseTime", [&] { return ReverseTime::create(ProbeInterval::create(1, &log, "p")); },
+         [](ActionInterval* a) { return static_cast<ReverseTime*>(a)->initWithAction(nullptr); },
+         "ReverseTime: no action"},
+        {"TargetedAction", [&] { return TargetedAction::create(node, ProbeInterval::create(1, &log, "p")); },
+         [](ActionInterval* a) { return static_cast<TargetedAction*>(a)->initWithTarget(Node::create(), nullptr); },
+         "TargetedAction: no action"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionInterval* action = c.make();
+        const float duration = action->getDuration();
+        LogCapture logged;
+        EXPECT_FALSE(c.init(action));
+        EXPECT_TRUE(logged.contains(c.logged));
+        EXPECT_EQ(action->getDuration(), duration);
+
+        log.clear();
+        action->startWithTarget(node);
+        action->update(0.25f);
+        action->stop();
+        // The probe (its clone, for ReverseTime) is still the part that runs.
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(log.front() == "p.start" || log.front() == "p'.start") << log.front();
+    }
+}
 
 TEST_F(CompositeTest, RepeatHandsTheInnerActionItsOwnProgressAfterARestart) {
     auto* inner = ProbeInterval::create(1, &log, "m");

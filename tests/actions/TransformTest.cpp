@@ -250,4 +250,39 @@ TEST_F(TransformTest, AbsoluteActionsHaveNoReverseAndAllClone) {
     }
 }
 
+TEST_F(TransformTest, StartedWithoutATargetTheyTouchNothingAndRunOnTheNextNode) {
+    BezierConfig curve{Vec2(10, 0), Vec2(3, 5), Vec2(7, 5)};
+    const std::vector<ActionInterval*> actions = {
+        MoveBy::create(1, Vec2(10, 5)),  MoveTo::create(1, Vec2(10, 5)),   JumpBy::create(1, Vec2(10, 0), 4, 2),
+        JumpTo::create(1, Vec2(10, 0), 4, 2), BezierBy::create(1, curve),   BezierTo::create(1, curve),
+        RotateBy::create(1, 90),          RotateTo::create(1, 90),         RotateBy::create(1, Vec3(10, 20, 30)),
+        SkewBy::create(1, 10, 20),        SkewTo::create(1, 10, 20),       ScaleBy::create(1, 2),
+        ScaleTo::create(1, 2, 3)};
+    for (ActionInterval* action : actions) {
+        SCOPED_TRACE(typeid(*action).name());
+        // A run on a node of its own, for the values the action gives.
+        Node* reference = Node::create();
+        reference->setPosition(1, 2);
+        ActionInterval* copy = action->clone();
+        copy->startWithTarget(reference);
+        copy->update(0.75f);
+
+        action->startWithTarget(nullptr);
+        action->update(0.5f);
+        action->update(1);
+        action->stop();
+
+        Node* target = Node::create();
+        target->setPosition(1, 2);
+        action->startWithTarget(target);
+        action->update(0.75f);
+        EXPECT_EQ(target->getPosition3D(), reference->getPosition3D());
+        EXPECT_EQ(target->getRotation3D(), reference->getRotation3D());
+        EXPECT_EQ(target->getSkewX(), reference->getSkewX());
+        EXPECT_EQ(target->getSkewY(), reference->getSkewY());
+        EXPECT_EQ(target->getScaleX(), reference->getScaleX());
+        EXPECT_EQ(target->getScaleY(), reference->getScaleY());
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/TransitionSupport.h"
@@ -214,6 +215,77 @@ TEST_F(TransitionTest, ANullOrRunningIncomingSceneIsRefused) {
         EXPECT_TRUE(logged.contains("no incoming scene")) << i;
         EXPECT_EQ(creates[i](a), nullptr) << i;
         EXPECT_TRUE(logged.contains("the incoming scene is the running scene")) << i;
+    }
+}
+
+// What new() gives a script: a transition nobody initialised, without scenes.
+template <class T>
+struct Bare final : T {};
+
+template <class T>
+std::pair<const char*, std::function<TransitionScene*()>> bare(const char* name) {
+    return {name, [] {
+                auto* t = new Bare<T>();
+                t->autorelease();
+                return static_cast<TransitionScene*>(t);
+            }};
+}
+
+// Entered, drawn and left like a plain empty scene: the scene before it exits and the one
+// after it enters as around any scene, and input stays on.
+TEST_F(TransitionTest, ATransitionWithoutScenesIsAnEmptyScene) {
+    const std::vector<std::pair<const char*, std::function<TransitionScene*()>>> kinds = {
+        bare<TransitionScene>("Scene"), bare<TransitionSceneOriented>("SceneOriented"),
+        bare<TransitionRotoZoom>("RotoZoom"), bare<TransitionJumpZoom>("JumpZoom"),
+        bare<TransitionMoveInL>("MoveInL"), bare<TransitionMoveInR>("MoveInR"), bare<TransitionMoveInT>("MoveInT"),
+        bare<TransitionMoveInB>("MoveInB"), bare<TransitionSlideInL>("SlideInL"),
+        bare<TransitionSlideInR>("SlideInR"), bare<TransitionSlideInT>("SlideInT"),
+        bare<TransitionSlideInB>("SlideInB"), bare<TransitionShrinkGrow>("ShrinkGrow"),
+        bare<TransitionFlipX>("FlipX"), bare<TransitionFlipY>("FlipY"), bare<TransitionFlipAngular>("FlipAngular"),
+        bare<TransitionZoomFlipX>("ZoomFlipX"), bare<TransitionZoomFlipY>("ZoomFlipY"),
+        bare<TransitionZoomFlipAngular>("ZoomFlipAngular"), bare<TransitionFade>("Fade"),
+        bare<TransitionCrossFade>("CrossFade"), bare<TransitionTurnOffTiles>("TurnOffTiles"),
+        bare<TransitionSplitCols>("SplitCols"), bare<TransitionSplitRows>("SplitRows"),
+        bare<TransitionFadeTR>("FadeTR"), bare<TransitionFadeBL>("FadeBL"), bare<TransitionFadeUp>("FadeUp"),
+        bare<TransitionFadeDown>("FadeDown"), bare<TransitionPageTurn>("PageTurn"),
+        bare<TransitionProgress>("Progress"), bare<TransitionProgressRadialCCW>("ProgressRadialCCW"),
+        bare<TransitionProgressRadialCW>("ProgressRadialCW"),
+        bare<TransitionProgressHorizontal>("ProgressHorizontal"),
+        bare<TransitionProgressVertical>("ProgressVertical"), bare<TransitionProgressInOut>("ProgressInOut"),
+        bare<TransitionProgressOutIn>("ProgressOutIn"),
+    };
+    EventDispatcher* dispatcher = director()->getEventDispatcher();
+    director()->runWithScene(LogScene::create("S", &log, Color4B(255, 0, 0, 255)));
+    director()->mainLoop();
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.first);
+        LogCapture logged;
+        TransitionScene* t = kind.second();
+        t->retain();
+        EXPECT_FALSE(t->isTransitionScene());
+        log.clear();
+        director()->replaceScene(t);
+        director()->mainLoop();
+        director()->mainLoop();
+        EXPECT_EQ(director()->getRunningScene(), t);
+        EXPECT_TRUE(t->isRunning());
+        EXPECT_EQ(log, (Events{"S.exitTransitionStart", "S.exit", "S.cleanup"}));
+        EXPECT_TRUE(dispatcher->isEnabled());
+        EXPECT_TRUE(logged.contains("no scenes to change between"));
+        // What a script may call on it hands nothing over.
+        t->finish();
+        t->hideOutShowIn();
+        t->setNewScene(0);
+        director()->mainLoop();
+        EXPECT_EQ(director()->getRunningScene(), t);
+
+        log.clear();
+        director()->replaceScene(LogScene::create("S", &log, Color4B(0, 0, 255, 255)));
+        director()->mainLoop();
+        EXPECT_EQ(log, (Events{"S.enter", "S.enterTransitionFinish"}));
+        EXPECT_FALSE(t->isRunning());
+        EXPECT_TRUE(dispatcher->isEnabled());
+        t->release();
     }
 }
 
