@@ -255,8 +255,6 @@ return {
         ["tss.DisplayManager:create"] = "nil object argument",
         ["tss.DisplayManager:init"] = "nil object argument",
         -- tessera/editor-support/scenebuilder
-        ["ts.TSBAnimationManager:actionForCallbackChannel"] = "object not ready (made by create())",
-        ["ts.TSBAnimationManager:actionForSoundChannel"] = "object not ready (made by create())",
         -- tessera/editor-support/spine
         ["sp.SkeletonRenderer:draw"] = "nil object argument",
         -- tessera/editor-support/studio
