@@ -247,7 +247,6 @@ return {
         ["tss.ArmatureDataManager:addArmatureData on getInstance()"] = "nil object argument",
         ["tss.ArmatureDataManager:addTextureData on getInstance()"] = "nil object argument",
         ["tss.Bone:addChildBone"] = "object not ready (made by create())",
-        ["tss.Timeline:addFrame"] = "object not ready (made by create())",
         -- tessera/editor-support/armature
         ["tss.Bone:addDisplay on create()"] = "nil object argument",
         ["tss.ColliderDetector:addContourData"] = "nil object argument",
@@ -258,15 +257,6 @@ return {
         -- tessera/editor-support/spine
         ["sp.SkeletonRenderer:draw"] = "nil object argument",
         -- tessera/editor-support/studio
-        ["tss.ActionNode:insertFrame on new()"] = "object not ready (made by new())",
-        ["tss.ActionTimeline:addTimeline"] = "object not ready (made by create())",
-        ["tss.ActionTimeline:removeTimeline"] = "object not ready (made by create())",
-        ["tss.ActionTimeline:startWithTarget"] = "object not ready (made by create())",
-        ["tss.BoneNode:addSkin"] = "object not ready (made by create())",
-        ["tss.BoneNode:draw"] = "object not ready (made by create())",
-        ["tss.ComExtensionData:getActionTag on new()"] = "object not ready (made by new())",
-        ["tss.ComExtensionData:setActionTag on new()"] = "object not ready (made by new())",
-        ["tss.Timeline:removeFrame"] = "object not ready (made by create())",
         -- tessera/extension
         ["ts.Control:getTouchLocation on create()"] = "object not ready (made by create())",
         ["ts.Control:isTouchInside on create()"] = "object not ready (made by create())",
