@@ -138,7 +138,7 @@ void BillBoard::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t 
 }
 
 void BillBoard::draw(Renderer* renderer, const Mat4&, uint32_t flags) {
-    if (_texture == nullptr) return;
+    if (_texture == nullptr || renderer == nullptr) return;
     _trianglesCommand.init(0, _texture->getName(), getGLProgramState(), _blendFunc, _polyInfo.triangles,
                            _billboardTransform, flags | FLAGS_RENDER_AS_3D);
     _trianglesCommand.setTransparent(true);

@@ -132,6 +132,8 @@ ssize_t Mesh::getMeshVertexAttribCount() const {
 }
 
 const MeshVertexAttribute& Mesh::getMeshVertexAttribute(int idx) {
+    static const MeshVertexAttribute none{0, 0, -1, 0};
+    if (idx < 0 || idx >= getMeshVertexAttribCount()) return none;
     return _meshIndexData->getMeshVertexData()->getMeshVertexAttrib(idx);
 }
 

@@ -52,7 +52,7 @@ public:
     bool isVisible() const { return _visible; }
 
     ssize_t getMeshVertexAttribCount() const;
-    // No bounds check.
+    // Outside the attributes (or without mesh data): an empty attribute, slot -1 (unknown).
     const MeshVertexAttribute& getMeshVertexAttribute(int idx);
     int getVertexSizeInBytes() const;
 

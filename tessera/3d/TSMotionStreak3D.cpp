@@ -60,6 +60,24 @@ MotionStreak3D::MotionStreak3D()
 
 MotionStreak3D::~MotionStreak3D() { TS_SAFE_RELEASE(_texture); }
 
+// The arrays hold 2 x capacity ribbon vertices and capacity point states; a streak that init
+// has not sized (made by new) has none.
+const Vec3& MotionStreak3D::getVertex(unsigned int v) const {
+    static const Vec3 none = Vec3::ZERO;
+    return _vertices && v / 2 < _maxPoints ? _vertices[v] : none;
+}
+
+const GLubyte* MotionStreak3D::getVertexColor(unsigned int v) const {
+    return _colorPointer && v / 2 < _maxPoints ? &_colorPointer[size_t(v) * 4] : nullptr;
+}
+
+const Vec2& MotionStreak3D::getTexCoord(unsigned int v) const {
+    static const Vec2 none = Vec2::ZERO;
+    return _texCoords && v / 2 < _maxPoints ? _texCoords[v] : none;
+}
+
+float MotionStreak3D::getPointState(unsigned int i) const { return _pointState && i < _maxPoints ? _pointState[i] : 0.0f; }
+
 MotionStreak3D* MotionStreak3D::create(float fade, float minSeg, float stroke, const Color3B& color,
                                        const std::string& path) {
     return motionStreak3DMake(new (std::nothrow) MotionStreak3D(), fade, minSeg, stroke, color, path);

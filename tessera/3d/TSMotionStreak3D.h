@@ -66,11 +66,12 @@ public:
 
     unsigned int getCapacity() const { return _maxPoints; }
     unsigned int getPointCount() const { return _nuPoints; }
-    // Ribbon vertex v (0 to 2 x count - 1): position, colour, texture coordinate.
-    const Vec3& getVertex(unsigned int v) const { return _vertices[v]; }
-    const GLubyte* getVertexColor(unsigned int v) const { return &_colorPointer[v * 4]; }
-    const Vec2& getTexCoord(unsigned int v) const { return _texCoords[v]; }
-    float getPointState(unsigned int i) const { return _pointState[i]; }
+    // Ribbon vertex v (0 to 2 x count - 1): position, colour, texture coordinate. Past the
+    // capacity, or before init made the arrays: zero (null for the colour).
+    const Vec3& getVertex(unsigned int v) const;
+    const GLubyte* getVertexColor(unsigned int v) const;
+    const Vec2& getTexCoord(unsigned int v) const;
+    float getPointState(unsigned int i) const;
 
 protected:
     MotionStreak3D();

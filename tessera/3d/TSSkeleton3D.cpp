@@ -169,7 +169,9 @@ void Skeleton3D::updateBoneMatrix() {
     }
 }
 
-void Skeleton3D::addBone(Bone3D* bone) { _bones.pushBack(bone); }
+void Skeleton3D::addBone(Bone3D* bone) {
+    if (bone != nullptr) _bones.pushBack(bone);
+}
 
 void Skeleton3D::removeAllBones() {
     _bones.clear();

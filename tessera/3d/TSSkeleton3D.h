@@ -48,7 +48,10 @@ public:
     void setParentBone(Bone3D* parent) { _parent = parent; }
     Bone3D* getParentBone() { return _parent; }
     ssize_t getChildBoneCount() const { return _children.size(); }
-    Bone3D* getChildBoneByIndex(int index) const { return _children.at(index); }
+    // Null when the index is not below the count.
+    Bone3D* getChildBoneByIndex(int index) const {
+        return index >= 0 && index < _children.size() ? _children.at(index) : nullptr;
+    }
     // Appended (retained) unless it is a child already.
     void addChildBone(Bone3D* bone);
     void removeChildBoneByIndex(int index);
@@ -82,8 +85,10 @@ public:
     Bone3D* getBoneByIndex(unsigned int index) const;
     Bone3D* getBoneByName(const std::string& id) const;
     ssize_t getRootCount() const { return _rootBones.size(); }
-    // No bounds check.
-    Bone3D* getRootBone(int index) const { return _rootBones.at(index); }
+    // Null when the index is not below the root count.
+    Bone3D* getRootBone(int index) const {
+        return index >= 0 && index < _rootBones.size() ? _rootBones.at(index) : nullptr;
+    }
     int getBoneIndex(Bone3D* bone) const;
     // Every root made dirty, then brought up to date with its subtree.
     void updateBoneMatrix();

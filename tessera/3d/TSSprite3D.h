@@ -50,7 +50,10 @@ public:
     void setTexture(const std::string& texFile);
     void setTexture(Texture2D* texture);
 
-    Mesh* getMeshByIndex(int index) const { return _meshes.at(index); }
+    // Null when the index is not below the mesh count.
+    Mesh* getMeshByIndex(int index) const {
+        return index >= 0 && index < _meshes.size() ? _meshes.at(index) : nullptr;
+    }
     Mesh* getMeshByName(const std::string& name) const;
     Mesh* getMesh() const { return _meshes.empty() ? nullptr : _meshes.at(0); }
     ssize_t getMeshCount() const { return _meshes.size(); }
@@ -84,6 +87,7 @@ public:
     // clones); afterwards the built-in materials no longer follow the scene's lights.
     void setMaterial(Material* material);
     void setMaterial(Material* material, int meshIndex);
+    // Null when the sprite has no mesh at that index.
     Material* getMaterial(int meshIndex) const;
 
     void setGLProgramState(GLProgramState* glProgramState) override;

@@ -202,10 +202,14 @@ public:
     size_t getLodIndexBufferCount() const { return _chunkLodIndicesSet.size(); }
     size_t getSkirtIndexBufferCount() const { return _chunkLodIndicesSkirtSet.size(); }
     const std::array<int, 4>& getSkirtOffsets() const { return _skirtVerticesOffset; }
-    Texture2D* getDetailTexture(int i) const { return _detailMapTextures[i]; }
+    // Null outside 0..3.
+    Texture2D* getDetailTexture(int i) const { return i >= 0 && i < 4 ? _detailMapTextures[i] : nullptr; }
     Texture2D* getAlphaMap() const { return _alphaMap; }
     Texture2D* getLightMap() const { return _lightMap; }
-    GLint getUniformLocation(int which) const { return _uniformLocations[which]; }
+    // -1, as GL says of an unknown uniform, outside the slots below.
+    GLint getUniformLocation(int which) const {
+        return which >= 0 && which < UNIFORM_COUNT ? _uniformLocations[which] : -1;
+    }
     // Which uniform getUniformLocation reads, in the order they are gathered.
     enum UniformSlot {
         U_TEXTURE0 = 0, U_ALPHA_MAP = 4, U_HAS_ALPHA = 5, U_HAS_LIGHT_MAP = 6, U_LIGHT_MAP = 7,

@@ -470,6 +470,7 @@ void Terrain::selectLods(const Vec3& cameraPos) {
 }
 
 void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (renderer == nullptr) return;
     _customCommand.init(_globalZOrder, transform, flags);
     _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
     _customCommand.set3D(true);

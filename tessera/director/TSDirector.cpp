@@ -306,6 +306,12 @@ void Director::setActionManager(ActionManager* actionManager) {
         return;
     }
     TS_SAFE_RETAIN(actionManager);
+    // The scheduler steps the director's manager each frame through a bare pointer: the step
+    // moves to the new one, so that no frame steps the old one after its last release.
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleUpdate(_actionManager);
+        _scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    }
     TS_SAFE_RELEASE(_actionManager);
     _actionManager = actionManager;
 }

@@ -35,6 +35,8 @@ float appearanceSystemTime(const PUAffector* affector) {
 // ---- colour ----
 
 Vec4 PUColorAffector::colorAt(float t) const {
+    // No stops: white, which a multiply leaves as it was.
+    if (_colorMap.empty()) return Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     auto next = _colorMap.upper_bound(t);
     auto e1 = next;
     if (next == _colorMap.end()) {

@@ -101,7 +101,7 @@ public:
     void copyAttributesTo(PUAffector* affector) override;
     void applyToParticle(PUParticle3D* particle, float deltaTime) override;
     // The map's colour at life fraction t, interpolated (or extrapolated before the
-    // first entry) between neighbours.
+    // first entry) between neighbours; white when the map is empty.
     Vec4 colorAt(float t) const;
     // Replaces a colour already at that time.
     void addColor(float timeFraction, const Vec4& color) { _colorMap[timeFraction] = color; }

@@ -73,7 +73,7 @@ void PUSlaveEmitter::unprepare() {
 }
 
 void PUSlaveEmitter::onSystemUnprepared(PUParticleSystem3D* particleSystem) {
-    if (particleSystem != _listenedTechnique) return;
+    if (particleSystem == nullptr || particleSystem != _listenedTechnique) return;
     _listenedTechnique->removeListener(this);
     _listenedTechnique = nullptr;
     forgetMaster();

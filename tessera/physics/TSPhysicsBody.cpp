@@ -181,6 +181,8 @@ bool PhysicsBody::init() {
 // ---- component life -------------------------------------------------------------------------------
 
 void PhysicsBody::onAdd() {
+    // Called by a script on a body no node holds: nothing to attach to.
+    if (_owner == nullptr) return;
     _owner->_physicsBody = this;
     const Size& size = _owner->getContentSize();
     _ownerCenterOffset = Vec3(size.width * 0.5f, size.height * 0.5f, 0.0f);

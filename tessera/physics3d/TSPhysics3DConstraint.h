@@ -10,7 +10,8 @@ namespace tessera {
 class Physics3DRigidBody;
 
 // One Bullet constraint joining a body to the world or two bodies to each other. Inert until
-// a world adds it. Every create form refuses a null body it names (answers null).
+// a world adds it. Every create form refuses a null body it names, or one made by new() alone
+// (answers null). One made by new() alone reads as neutral values and ignores writes.
 class Physics3DConstraint : public Ref {
 public:
     enum class ConstraintType { UNKNOWN = 0, POINT_TO_POINT, HINGE, SLIDER, CONE_TWIST, SIX_DOF };

@@ -5,11 +5,23 @@
 #include <algorithm>
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/physics3d/TSPhysics3DConstraint.h"
 #include "tessera/physics3d/TSPhysics3DShape.h"
 #include "tessera/physics3d/TSPhysics3DWorld.h"
 
 namespace tessera {
+
+namespace {
+
+bool physics3DRigidBodyWritable(const btRigidBody* body, const char* operation) {
+    if (body == nullptr) {
+        log("physics3d: Physics3DRigidBody::%s ignored: made by new() alone, it has no Bullet body", operation);
+    }
+    return body != nullptr;
+}
+
+} // namespace
 
 btVector3 convertVec3TobtVector3(const Vec3& vec3) { return btVector3(vec3.x, vec3.y, vec3.z); }
 
@@ -79,7 +91,8 @@ Physics3DRigidBody* Physics3DRigidBody::create(RigidBodyDescriptor* info) {
 }
 
 bool Physics3DRigidBody::init(RigidBodyDescriptor* info) {
-    if (info == nullptr || info->shape == nullptr) return false;
+    // A shape made by new() alone has no Bullet shape to build over.
+    if (info == nullptr || info->shape == nullptr || info->shape->getbtShape() == nullptr) return false;
     btVector3 inertia = convertVec3TobtVector3(info->localInertia);
     if (info->mass != 0.0f) info->shape->getbtShape()->calculateLocalInertia(info->mass, inertia);
     auto* motionState = new btDefaultMotionState(convertMat4TobtTransform(info->originalTransform));
@@ -92,77 +105,104 @@ bool Physics3DRigidBody::init(RigidBodyDescriptor* info) {
     return true;
 }
 
+// A body made by new() alone has no Bullet body: reads answer a neutral value (zero, the
+// identity), writes change nothing and say so, the script's call having no effect.
+#define TS_BODY_READ(neutral, expr) (_btRigidBody != nullptr ? (expr) : (neutral))
+#define TS_BODY_WRITE if (physics3DRigidBodyWritable(_btRigidBody, __func__)) _btRigidBody
+
 void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos) {
-    _btRigidBody->applyForce(convertVec3TobtVector3(force), convertVec3TobtVector3(relPos));
+    TS_BODY_WRITE->applyForce(convertVec3TobtVector3(force), convertVec3TobtVector3(relPos));
 }
-void Physics3DRigidBody::applyCentralForce(const Vec3& force) { _btRigidBody->applyCentralForce(convertVec3TobtVector3(force)); }
+void Physics3DRigidBody::applyCentralForce(const Vec3& force) {
+    TS_BODY_WRITE->applyCentralForce(convertVec3TobtVector3(force));
+}
 void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse) {
-    _btRigidBody->applyCentralImpulse(convertVec3TobtVector3(impulse));
+    TS_BODY_WRITE->applyCentralImpulse(convertVec3TobtVector3(impulse));
 }
-void Physics3DRigidBody::applyTorque(const Vec3& torque) { _btRigidBody->applyTorque(convertVec3TobtVector3(torque)); }
+void Physics3DRigidBody::applyTorque(const Vec3& torque) { TS_BODY_WRITE->applyTorque(convertVec3TobtVector3(torque)); }
 void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque) {
-    _btRigidBody->applyTorqueImpulse(convertVec3TobtVector3(torque));
+    TS_BODY_WRITE->applyTorqueImpulse(convertVec3TobtVector3(torque));
 }
 void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos) {
-    _btRigidBody->applyImpulse(convertVec3TobtVector3(impulse), convertVec3TobtVector3(relPos));
+    TS_BODY_WRITE->applyImpulse(convertVec3TobtVector3(impulse), convertVec3TobtVector3(relPos));
 }
-void Physics3DRigidBody::applyDamping(float timeStep) { _btRigidBody->applyDamping(timeStep); }
+void Physics3DRigidBody::applyDamping(float timeStep) { TS_BODY_WRITE->applyDamping(timeStep); }
 void Physics3DRigidBody::setLinearVelocity(const Vec3& linVel) {
-    _btRigidBody->setLinearVelocity(convertVec3TobtVector3(linVel));
+    TS_BODY_WRITE->setLinearVelocity(convertVec3TobtVector3(linVel));
 }
-Vec3 Physics3DRigidBody::getLinearVelocity() const { return convertbtVector3ToVec3(_btRigidBody->getLinearVelocity()); }
+Vec3 Physics3DRigidBody::getLinearVelocity() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getLinearVelocity()));
+}
 void Physics3DRigidBody::setLinearFactor(const Vec3& linearFactor) {
-    _btRigidBody->setLinearFactor(convertVec3TobtVector3(linearFactor));
+    TS_BODY_WRITE->setLinearFactor(convertVec3TobtVector3(linearFactor));
 }
-Vec3 Physics3DRigidBody::getLinearFactor() const { return convertbtVector3ToVec3(_btRigidBody->getLinearFactor()); }
+Vec3 Physics3DRigidBody::getLinearFactor() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getLinearFactor()));
+}
 void Physics3DRigidBody::setAngularFactor(const Vec3& angFac) {
-    _btRigidBody->setAngularFactor(convertVec3TobtVector3(angFac));
+    TS_BODY_WRITE->setAngularFactor(convertVec3TobtVector3(angFac));
 }
-void Physics3DRigidBody::setAngularFactor(float angFac) { _btRigidBody->setAngularFactor(angFac); }
-Vec3 Physics3DRigidBody::getAngularFactor() const { return convertbtVector3ToVec3(_btRigidBody->getAngularFactor()); }
+void Physics3DRigidBody::setAngularFactor(float angFac) { TS_BODY_WRITE->setAngularFactor(angFac); }
+Vec3 Physics3DRigidBody::getAngularFactor() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getAngularFactor()));
+}
 void Physics3DRigidBody::setAngularVelocity(const Vec3& angVel) {
-    _btRigidBody->setAngularVelocity(convertVec3TobtVector3(angVel));
+    TS_BODY_WRITE->setAngularVelocity(convertVec3TobtVector3(angVel));
 }
-Vec3 Physics3DRigidBody::getAngularVelocity() const { return convertbtVector3ToVec3(_btRigidBody->getAngularVelocity()); }
+Vec3 Physics3DRigidBody::getAngularVelocity() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getAngularVelocity()));
+}
 void Physics3DRigidBody::setCenterOfMassTransform(const Mat4& xform) {
-    _btRigidBody->setCenterOfMassTransform(convertMat4TobtTransform(xform));
+    TS_BODY_WRITE->setCenterOfMassTransform(convertMat4TobtTransform(xform));
 }
 Mat4 Physics3DRigidBody::getCenterOfMassTransform() const {
-    return convertbtTransformToMat4(_btRigidBody->getCenterOfMassTransform());
+    return TS_BODY_READ(Mat4::IDENTITY, convertbtTransformToMat4(_btRigidBody->getCenterOfMassTransform()));
 }
-void Physics3DRigidBody::setDamping(float linDamping, float angDamping) { _btRigidBody->setDamping(linDamping, angDamping); }
-float Physics3DRigidBody::getLinearDamping() const { return _btRigidBody->getLinearDamping(); }
-float Physics3DRigidBody::getAngularDamping() const { return _btRigidBody->getAngularDamping(); }
+void Physics3DRigidBody::setDamping(float linDamping, float angDamping) {
+    TS_BODY_WRITE->setDamping(linDamping, angDamping);
+}
+float Physics3DRigidBody::getLinearDamping() const { return TS_BODY_READ(0.0f, _btRigidBody->getLinearDamping()); }
+float Physics3DRigidBody::getAngularDamping() const { return TS_BODY_READ(0.0f, _btRigidBody->getAngularDamping()); }
 void Physics3DRigidBody::setGravity(const Vec3& acceleration) {
-    _btRigidBody->setGravity(convertVec3TobtVector3(acceleration));
+    TS_BODY_WRITE->setGravity(convertVec3TobtVector3(acceleration));
 }
-Vec3 Physics3DRigidBody::getGravity() const { return convertbtVector3ToVec3(_btRigidBody->getGravity()); }
+Vec3 Physics3DRigidBody::getGravity() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getGravity()));
+}
 void Physics3DRigidBody::setInvInertiaDiagLocal(const Vec3& diagInvInertia) {
-    _btRigidBody->setInvInertiaDiagLocal(convertVec3TobtVector3(diagInvInertia));
+    TS_BODY_WRITE->setInvInertiaDiagLocal(convertVec3TobtVector3(diagInvInertia));
 }
 Vec3 Physics3DRigidBody::getInvInertiaDiagLocal() const {
-    return convertbtVector3ToVec3(_btRigidBody->getInvInertiaDiagLocal());
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getInvInertiaDiagLocal()));
 }
 void Physics3DRigidBody::setMassProps(float mass, const Vec3& inertia) {
-    _btRigidBody->setMassProps(mass, convertVec3TobtVector3(inertia));
+    TS_BODY_WRITE->setMassProps(mass, convertVec3TobtVector3(inertia));
 }
-float Physics3DRigidBody::getInvMass() const { return _btRigidBody->getInvMass(); }
-Vec3 Physics3DRigidBody::getTotalForce() const { return convertbtVector3ToVec3(_btRigidBody->getTotalForce()); }
-Vec3 Physics3DRigidBody::getTotalTorque() const { return convertbtVector3ToVec3(_btRigidBody->getTotalTorque()); }
-void Physics3DRigidBody::setRestitution(float rest) { _btRigidBody->setRestitution(rest); }
-float Physics3DRigidBody::getRestitution() const { return _btRigidBody->getRestitution(); }
-void Physics3DRigidBody::setFriction(float frict) { _btRigidBody->setFriction(frict); }
-float Physics3DRigidBody::getFriction() const { return _btRigidBody->getFriction(); }
-void Physics3DRigidBody::setRollingFriction(float frict) { _btRigidBody->setRollingFriction(frict); }
-float Physics3DRigidBody::getRollingFriction() const { return _btRigidBody->getRollingFriction(); }
-void Physics3DRigidBody::setHitFraction(float hitFraction) { _btRigidBody->setHitFraction(hitFraction); }
-float Physics3DRigidBody::getHitFraction() const { return _btRigidBody->getHitFraction(); }
+float Physics3DRigidBody::getInvMass() const { return TS_BODY_READ(0.0f, _btRigidBody->getInvMass()); }
+Vec3 Physics3DRigidBody::getTotalForce() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getTotalForce()));
+}
+Vec3 Physics3DRigidBody::getTotalTorque() const {
+    return TS_BODY_READ(Vec3::ZERO, convertbtVector3ToVec3(_btRigidBody->getTotalTorque()));
+}
+void Physics3DRigidBody::setRestitution(float rest) { TS_BODY_WRITE->setRestitution(rest); }
+float Physics3DRigidBody::getRestitution() const { return TS_BODY_READ(0.0f, _btRigidBody->getRestitution()); }
+void Physics3DRigidBody::setFriction(float frict) { TS_BODY_WRITE->setFriction(frict); }
+float Physics3DRigidBody::getFriction() const { return TS_BODY_READ(0.0f, _btRigidBody->getFriction()); }
+void Physics3DRigidBody::setRollingFriction(float frict) { TS_BODY_WRITE->setRollingFriction(frict); }
+float Physics3DRigidBody::getRollingFriction() const { return TS_BODY_READ(0.0f, _btRigidBody->getRollingFriction()); }
+void Physics3DRigidBody::setHitFraction(float hitFraction) { TS_BODY_WRITE->setHitFraction(hitFraction); }
+float Physics3DRigidBody::getHitFraction() const { return TS_BODY_READ(0.0f, _btRigidBody->getHitFraction()); }
 void Physics3DRigidBody::setCcdMotionThreshold(float ccdMotionThreshold) {
-    _btRigidBody->setCcdMotionThreshold(ccdMotionThreshold);
+    TS_BODY_WRITE->setCcdMotionThreshold(ccdMotionThreshold);
 }
-float Physics3DRigidBody::getCcdMotionThreshold() const { return _btRigidBody->getCcdMotionThreshold(); }
-void Physics3DRigidBody::setCcdSweptSphereRadius(float radius) { _btRigidBody->setCcdSweptSphereRadius(radius); }
-float Physics3DRigidBody::getCcdSweptSphereRadius() const { return _btRigidBody->getCcdSweptSphereRadius(); }
+float Physics3DRigidBody::getCcdMotionThreshold() const {
+    return TS_BODY_READ(0.0f, _btRigidBody->getCcdMotionThreshold());
+}
+void Physics3DRigidBody::setCcdSweptSphereRadius(float radius) { TS_BODY_WRITE->setCcdSweptSphereRadius(radius); }
+float Physics3DRigidBody::getCcdSweptSphereRadius() const {
+    return TS_BODY_READ(0.0f, _btRigidBody->getCcdSweptSphereRadius());
+}
 
 void Physics3DRigidBody::setKinematic(bool kinematic) {
     if (_btRigidBody == nullptr) return;
@@ -211,7 +251,10 @@ Physics3DConstraint* Physics3DRigidBody::getConstraint(unsigned int idx) const {
 unsigned int Physics3DRigidBody::getConstraintCount() const { return static_cast<unsigned int>(_constraintList.size()); }
 
 Mat4 Physics3DRigidBody::getWorldTransform() const {
-    return convertbtTransformToMat4(_btRigidBody->getWorldTransform());
+    return TS_BODY_READ(Mat4::IDENTITY, convertbtTransformToMat4(_btRigidBody->getWorldTransform()));
 }
+
+#undef TS_BODY_WRITE
+#undef TS_BODY_READ
 
 } // namespace tessera

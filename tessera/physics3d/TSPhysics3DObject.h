@@ -86,6 +86,8 @@ private:
     std::vector<Physics3DWorld*> _holdingWorlds;
 };
 
+// A body made by new() alone has no Bullet body: its reads answer zero (the identity for a
+// transform) and its writes change nothing, with a log line.
 class Physics3DRigidBody : public Physics3DObject {
 public:
     static Physics3DRigidBody* create(RigidBodyDescriptor* info);

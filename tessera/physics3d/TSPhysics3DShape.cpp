@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/physics3d/TSPhysics3DObject.h"
 
 namespace tessera {
@@ -18,6 +19,12 @@ Physics3DShape* physics3DShapeMake(Physics3DShape* shape, Init init) {
     init(shape);
     shape->autorelease();
     return shape;
+}
+
+// Shapes are immutable once made: bodies and compounds built over one hold its Bullet shape.
+bool physics3DShapeUnmade(const btCollisionShape* shape, const char* operation) {
+    if (shape != nullptr) log("physics3d: Physics3DShape::%s refused: the shape is already made", operation);
+    return shape == nullptr;
 }
 
 } // namespace
@@ -82,30 +89,35 @@ Physics3DShape* Physics3DShape::createCompoundShape(const std::vector<std::pair<
 }
 
 bool Physics3DShape::initBox(const Vec3& ext) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::BOX;
     _btShape = new btBoxShape(convertVec3TobtVector3(ext * 0.5f));
     return true;
 }
 
 bool Physics3DShape::initSphere(float radius) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::SPHERE;
     _btShape = new btSphereShape(radius);
     return true;
 }
 
 bool Physics3DShape::initCylinder(float diameter, float height) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::CYLINDER;
     _btShape = new btCylinderShape(convertVec3TobtVector3(Vec3(diameter, height, diameter) * 0.5f));
     return true;
 }
 
 bool Physics3DShape::initCapsule(float radius, float height) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::CAPSULE;
     _btShape = new btCapsuleShape(radius, height);
     return true;
 }
 
 bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::CONVEX;
     const int count = (points != nullptr && numPoints > 0) ? numPoints : 0;
     _btShape = new btConvexHullShape(count > 0 ? &points[0].x : nullptr, count, sizeof(Vec3));
@@ -113,6 +125,7 @@ bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints) {
 }
 
 bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::MESH;
     // 32-bit indices: a mesh past 65,536 vertices keeps its triangles.
     auto* mesh = new btTriangleMesh(true, true);
@@ -127,6 +140,7 @@ bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles) {
 bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength, const void* heightfieldData,
                                      float heightScale, float minHeight, float maxHeight, bool useFloatDatam,
                                      bool flipQuadEdges, bool useDiamondSubdivision) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::HEIGHT_FIELD;
     const int width = heightStickWidth > 0 ? heightStickWidth : 0;
     const int length = heightStickLength > 0 ? heightStickLength : 0;
@@ -141,10 +155,12 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
 }
 
 bool Physics3DShape::initCompoundShape(const std::vector<std::pair<Physics3DShape*, Mat4>>& shapes) {
+    if (!physics3DShapeUnmade(_btShape, __func__)) return false;
     _shapeType = ShapeType::COMPOUND;
     auto* compound = new btCompoundShape(true);
     for (const auto& entry : shapes) {
-        if (entry.first == nullptr) continue;
+        // A child made by new() alone has no Bullet shape to add.
+        if (entry.first == nullptr || entry.first->getbtShape() == nullptr) continue;
         compound->addChildShape(convertMat4TobtTransform(entry.second), entry.first->getbtShape());
         entry.first->retain();
         _compoundChildShapes.push_back(entry.first);

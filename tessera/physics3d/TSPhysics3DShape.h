@@ -10,8 +10,9 @@ class btCollisionShape;
 
 namespace tessera {
 
-// One Bullet collision shape and its kind. Shapes are immutable once made; rigid bodies
-// and compound shapes retain the shapes they are built over.
+// One Bullet collision shape and its kind. Shapes are immutable once made: an init on a shape
+// that has its Bullet shape refuses (false). Rigid bodies and compound shapes retain the shapes
+// they are built over; one made by new() alone has no Bullet shape and serves neither.
 class Physics3DShape : public Ref {
 public:
     enum class ShapeType { UNKNOWN = 0, BOX, SPHERE, CYLINDER, CAPSULE, CONVEX, MESH, HEIGHT_FIELD, COMPOUND };

@@ -6,11 +6,23 @@
 #include <algorithm>
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/physics3d/TSPhysics3DComponent.h"
 #include "tessera/physics3d/TSPhysics3DConstraint.h"
 #include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
 
 namespace tessera {
+
+namespace {
+
+bool physics3DWorldWritable(const btDiscreteDynamicsWorld* world, const char* operation) {
+    if (world == nullptr) {
+        log("physics3d: Physics3DWorld::%s ignored: made by new() alone, it has no Bullet world", operation);
+    }
+    return world != nullptr;
+}
+
+} // namespace
 
 Physics3DWorld::Physics3DWorld()
     : _needCollisionChecking(false),
@@ -97,7 +109,7 @@ bool Physics3DWorld::isDebugDrawEnabled() const {
 }
 
 void Physics3DWorld::addPhysics3DObject(Physics3DObject* physicsObj) {
-    if (physicsObj == nullptr) return;
+    if (physicsObj == nullptr || !physics3DWorldWritable(_btPhyiscsWorld, __func__)) return;
     if (std::find(_objects.begin(), _objects.end(), physicsObj) != _objects.end()) return;
     physicsObj->retain();
     _objects.push_back(physicsObj);
@@ -140,16 +152,19 @@ void Physics3DWorld::removeAllPhysics3DObjects() {
 
 void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs) {
     if (constraint == nullptr || constraint->getbtContraint() == nullptr) return;
+    if (!physics3DWorldWritable(_btPhyiscsWorld, __func__)) return;
     if (Physics3DRigidBody* body = constraint->getBodyA()) body->addConstraint(constraint);
     if (Physics3DRigidBody* body = constraint->getBodyB()) body->addConstraint(constraint);
     _btPhyiscsWorld->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
 }
 
 void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint) {
-    if (constraint == nullptr) return;
+    // A world made by new() alone never held one.
+    if (constraint == nullptr || !physics3DWorldWritable(_btPhyiscsWorld, __func__)) return;
     // The bodies may hold the last references: keep it alive until both have let go.
     constraint->retain();
-    _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
+    // One made by new() alone has no Bullet constraint (and no bodies).
+    if (constraint->getbtContraint() != nullptr) _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
     if (Physics3DRigidBody* body = constraint->getBodyA()) body->removeConstraint(constraint);
     if (Physics3DRigidBody* body = constraint->getBodyB()) body->removeConstraint(constraint);
     constraint->release();
@@ -161,7 +176,8 @@ void Physics3DWorld::removeAllPhysics3DConstraints() {
         auto* body = static_cast<Physics3DRigidBody*>(object);
         while (body->getConstraintCount() > 0) {
             Physics3DConstraint* constraint = body->getConstraint(0);
-            _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
+            // A body's list may hold one made by new() alone (addConstraint takes any).
+            if (constraint->getbtContraint() != nullptr) _btPhyiscsWorld->removeConstraint(constraint->getbtContraint());
             body->removeConstraint(0u);
         }
     }
@@ -180,7 +196,7 @@ void Physics3DWorld::stepSimulate(float dt) {
 }
 
 void Physics3DWorld::setGhostPairCallback() {
-    if (!_needGhostPairCallbackChecking) return;
+    if (!_needGhostPairCallbackChecking || _btPhyiscsWorld == nullptr) return;
     bool hasCollider = false;
     for (Physics3DObject* object : _objects) {
         if (object->getObjType() == Physics3DObject::PhysicsObjType::COLLIDER) {
@@ -208,6 +224,7 @@ bool Physics3DWorld::needCollisionChecking() {
 }
 
 void Physics3DWorld::collisionChecking() {
+    if (_dispatcher == nullptr) return;
     const int numManifolds = _dispatcher->getNumManifolds();
     for (int i = 0; i < numManifolds; ++i) {
         btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
@@ -250,6 +267,10 @@ Physics3DObject* Physics3DWorld::getPhysicsObject(const btCollisionObject* btObj
 }
 
 bool Physics3DWorld::rayCast(const Vec3& startPos, const Vec3& endPos, HitResult* result) {
+    if (_btPhyiscsWorld == nullptr) {
+        if (result != nullptr) result->hitObj = nullptr;
+        return false;
+    }
     const btVector3 from = convertVec3TobtVector3(startPos);
     const btVector3 to = convertVec3TobtVector3(endPos);
     btCollisionWorld::ClosestRayResultCallback callback(from, to);

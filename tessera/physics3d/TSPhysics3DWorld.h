@@ -32,7 +32,9 @@ struct RayHitResult {
 };
 
 // One Bullet discrete dynamics world: its objects, the components that tie them to nodes,
-// the per-frame step, contact reports, ray casts and the debug picture.
+// the per-frame step, contact reports, ray casts and the debug picture. One made by new()
+// alone has no Bullet world: it takes no object nor constraint (with a log line), and its
+// ray casts miss.
 class Physics3DWorld : public Ref {
 public:
     using HitResult = RayHitResult;

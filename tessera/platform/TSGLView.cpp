@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSGLMacros.h"
@@ -130,8 +131,10 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(GLint(x * _scaleX + _viewPortRect.origin.x), GLint(y * _scaleY + _viewPortRect.origin.y),
-              GLsizei(w * _scaleX), GLsizei(h * _scaleY));
+    // Clamped to GL's integers (NaN as 0): a script may give any number.
+    glScissor(utils::clampToInt(x * _scaleX + _viewPortRect.origin.x),
+              utils::clampToInt(y * _scaleY + _viewPortRect.origin.y), utils::clampToInt(w * _scaleX),
+              utils::clampToInt(h * _scaleY));
 }
 
 bool GLView::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }

@@ -32,8 +32,10 @@ public:
 
     const Vector<Technique*>& getTechniques() const { return _techniques; }
     ssize_t getTechniqueCount() const { return _techniques.size(); }
-    // `index` must be below getTechniqueCount().
-    Technique* getTechniqueByIndex(ssize_t index) const { return _techniques.at(index); }
+    // Null when `index` is not below getTechniqueCount().
+    Technique* getTechniqueByIndex(ssize_t index) const {
+        return index >= 0 && index < _techniques.size() ? _techniques.at(index) : nullptr;
+    }
     // The first technique of that name, or null.
     Technique* getTechniqueByName(const std::string& name) const;
     // Appends and retains; the current technique stays as it is.

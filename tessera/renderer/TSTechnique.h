@@ -29,8 +29,8 @@ public:
     void setName(const std::string& name) { _name = name; }
 
     ssize_t getPassCount() const { return _passes.size(); }
-    // `index` must be below getPassCount().
-    Pass* getPassByIndex(ssize_t index) const { return _passes.at(index); }
+    // Null when `index` is not below getPassCount().
+    Pass* getPassByIndex(ssize_t index) const { return index >= 0 && index < _passes.size() ? _passes.at(index) : nullptr; }
     const Vector<Pass*>& getPasses() const { return _passes; }
 
     // Name and render state copied, every pass cloned and re-parented to the copy.

@@ -395,7 +395,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     FontDefinition def;
     def._fontName = fontName;
-    def._fontSize = static_cast<int>(fontSize);
+    def._fontSize = utils::clampToInt(fontSize);
     def._dimensions = dimensions;
     def._alignment = hAlignment;
     def._vertAlignment = vAlignment;
@@ -568,7 +568,7 @@ void Texture2D::addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& cap
 }
 
 const Rect& Texture2D::getSpriteFrameCapInset(SpriteFrame* spriteFrame) const {
-    TSASSERT(_ninePatchInfo != nullptr, "the texture has no nine-patch information");
+    if (_ninePatchInfo == nullptr) return Rect::ZERO;
     if (spriteFrame != nullptr) {
         auto it = _ninePatchInfo->capInsetMap.find(spriteFrame);
         if (it != _ninePatchInfo->capInsetMap.end()) return it->second;

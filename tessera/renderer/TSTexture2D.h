@@ -100,7 +100,7 @@ public:
     // Nine-patch cap insets: a null frame means the texture-wide insets.
     void addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets);
     bool isContain9PatchInfo() const { return _ninePatchInfo != nullptr; }
-    // Valid only when isContain9PatchInfo().
+    // The frame's insets, else the texture-wide ones; zero without nine-patch information.
     const Rect& getSpriteFrameCapInset(SpriteFrame* spriteFrame) const;
     void removeSpriteFrameCapInset(SpriteFrame* spriteFrame);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,24 @@ namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
+
+// True when quads [index, index + amount) lie within [0, limit); written so that no sum overflows.
+bool runWithin(ssize_t index, ssize_t amount, ssize_t limit) {
+    return index >= 0 && amount >= 0 && index <= limit && amount <= limit - index;
+}
+
+// Scripts reach every edit: a run outside the atlas is refused, not written.
+void refused(const char* operation, ssize_t index, ssize_t amount, ssize_t limit) {
+    log("TextureAtlas: %s(%ld, %ld) is outside the atlas (%ld quads); nothing done", operation,
+        static_cast<long>(index), static_cast<long>(amount), static_cast<long>(limit));
+}
+
+// A capacity whose arrays the sizes can express: the quads' bytes must not wrap.
+bool capacityUsable(ssize_t capacity) {
+    if (capacity >= 0 && static_cast<size_t>(capacity) <= SIZE_MAX / kQuadBytes) return true;
+    log("TextureAtlas: a capacity of %ld quads is refused", static_cast<long>(capacity));
+    return false;
+}
 
 void setVertexLayout() {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
@@ -74,6 +93,7 @@ bool TextureAtlas::usesVAO() const {
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
+    if (!capacityUsable(capacity)) return false;
     _totalQuads = 0;
     _capacity = capacity;
     _texture = texture;
@@ -165,14 +185,20 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
 }
 
 void TextureAtlas::updateQuad(V3F_C4B_T2F_Quad* quad, ssize_t index) {
-    TSASSERT(index >= 0 && index < _capacity, "updateQuad: index out of range");
+    if (quad == nullptr || !(index >= 0 && index < _capacity)) {
+        refused("updateQuad", index, 1, _capacity);
+        return;
+    }
     if (index + 1 > _totalQuads) _totalQuads = index + 1;
     _quads[index] = *quad;
     _dirty = true;
 }
 
 void TextureAtlas::insertQuad(V3F_C4B_T2F_Quad* quad, ssize_t index) {
-    TSASSERT(index >= 0 && index <= _totalQuads && _totalQuads < _capacity, "insertQuad: index out of range");
+    if (quad == nullptr || !(index >= 0 && index <= _totalQuads && _totalQuads < _capacity)) {
+        refused("insertQuad", index, 1, _totalQuads);
+        return;
+    }
     const ssize_t remaining = _totalQuads - index;
     ++_totalQuads;
     if (remaining > 0) std::memmove(&_quads[index + 1], &_quads[index], remaining * kQuadBytes);
@@ -181,7 +207,10 @@ void TextureAtlas::insertQuad(V3F_C4B_T2F_Quad* quad, ssize_t index) {
 }
 
 void TextureAtlas::removeQuadAtIndex(ssize_t index) {
-    TSASSERT(index >= 0 && index < _totalQuads, "removeQuadAtIndex: index out of range");
+    if (!(index >= 0 && index < _totalQuads)) {
+        refused("removeQuadAtIndex", index, 1, _totalQuads);
+        return;
+    }
     const ssize_t remaining = _totalQuads - 1 - index;
     if (remaining > 0) std::memmove(&_quads[index], &_quads[index + 1], remaining * kQuadBytes);
     --_totalQuads;
@@ -189,7 +218,10 @@ void TextureAtlas::removeQuadAtIndex(ssize_t index) {
 }
 
 void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount) {
-    TSASSERT(index >= 0 && amount >= 0 && index + amount <= _totalQuads, "removeQuadsAtIndex: out of range");
+    if (!runWithin(index, amount, _totalQuads)) {
+        refused("removeQuadsAtIndex", index, amount, _totalQuads);
+        return;
+    }
     const ssize_t oldTotal = _totalQuads;
     _totalQuads -= amount;
     if (index + amount != oldTotal) {
@@ -202,6 +234,7 @@ void TextureAtlas::removeAllQuads() { _totalQuads = 0; }
 
 bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     if (newCapacity == _capacity) return true;
+    if (!capacityUsable(newCapacity)) return false;
     const ssize_t oldCapacity = _capacity;
     _totalQuads = std::min(_totalQuads, newCapacity);
     _capacity = newCapacity;
@@ -250,12 +283,19 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     return true;
 }
 
-void TextureAtlas::increaseTotalQuadsWith(ssize_t amount) { _totalQuads += amount; }
+void TextureAtlas::increaseTotalQuadsWith(ssize_t amount) {
+    if (amount > _capacity - _totalQuads || amount < -_totalQuads) {
+        refused("increaseTotalQuadsWith", _totalQuads, amount, _capacity);
+        return;
+    }
+    _totalQuads += amount;
+}
 
 void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex) {
-    TSASSERT(oldIndex >= 0 && newIndex >= 0 && amount >= 0 && oldIndex + amount <= _capacity &&
-                 newIndex + amount <= _capacity,
-             "moveQuadsFromIndex: out of range");
+    if (!runWithin(oldIndex, amount, _capacity) || !runWithin(newIndex, amount, _capacity)) {
+        refused("moveQuadsFromIndex", oldIndex, amount, _capacity);
+        return;
+    }
     if (oldIndex == newIndex || amount == 0) return;
     const size_t runBytes = static_cast<size_t>(amount) * kQuadBytes;
     V3F_C4B_T2F_Quad* tmp = static_cast<V3F_C4B_T2F_Quad*>(std::malloc(runBytes));
@@ -275,14 +315,19 @@ void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t 
 }
 
 void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex) {
-    TSASSERT(index >= 0 && newIndex >= 0 && newIndex + (_totalQuads - index) <= _capacity,
-             "moveQuadsFromIndex: out of range");
     const ssize_t amount = _totalQuads - index;
+    if (!(index >= 0 && index <= _totalQuads) || !runWithin(newIndex, amount, _capacity)) {
+        refused("moveQuadsFromIndex", index, amount, _totalQuads);
+        return;
+    }
     if (amount > 0) std::memmove(&_quads[newIndex], &_quads[index], amount * kQuadBytes);
 }
 
 void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount) {
-    TSASSERT(index >= 0 && amount >= 0 && index + amount <= _capacity, "fillWithEmptyQuadsFromIndex: out of range");
+    if (!runWithin(index, amount, _capacity)) {
+        refused("fillWithEmptyQuadsFromIndex", index, amount, _capacity);
+        return;
+    }
     if (amount > 0) std::memset(static_cast<void*>(&_quads[index]), 0, amount * kQuadBytes);
 }
 
@@ -290,6 +335,12 @@ void TextureAtlas::drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
 
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (numberOfQuads == 0) return;
+    if (!runWithin(start, numberOfQuads, _capacity)) {
+        refused("drawNumberOfQuads", start, numberOfQuads, _capacity);
+        return;
+    }
+    // Made by the constructor alone: no buffers to draw from.
+    if (_buffersVBO[0] == 0) return;
     GL::bindTexture2D(_texture != nullptr ? _texture->getName() : 0);
 
     const GLvoid* firstIndex = reinterpret_cast<const GLvoid*>(start * kIndexBytesPerQuad);

@@ -13,7 +13,7 @@ class Texture2D;
 
 // A growable array of quads sharing one texture, with the GL buffers to draw any run of
 // them in one indexed call. The owner decides the capacity; nothing grows by itself.
-// Indices are not checked: callers keep them within the quads in use or the capacity.
+// An edit or a draw outside the quads in use (or the capacity) is refused with a log line.
 // GL thread only.
 class TextureAtlas : public Ref {
 public:

@@ -9,6 +9,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/text/TSFontFreeType.h"
@@ -68,7 +69,8 @@ void FontAtlas::scaleLetterDefinitions(float factor) {
         d.height *= factor;
         d.offsetX *= factor;
         d.offsetY *= factor;
-        d.xAdvance = static_cast<int>(d.xAdvance * factor);
+        // A factor of NaN or one that overflows an int gives 0 or the int's bound, not an undefined cast.
+        d.xAdvance = utils::clampToInt(d.xAdvance * factor);
     }
 }
 

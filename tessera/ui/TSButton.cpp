@@ -5,7 +5,9 @@
 #include <new>
 
 #include "tessera/actions/TSActionInterval.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -27,6 +29,14 @@ constexpr float kButtonZoomDuration = 0.05f;
 Button::Button() { setTouchEnabled(true); }
 
 Button::~Button() = default;
+
+// A button made by new() without init has no images: what needs them does nothing, and a
+// setter says so once per call. Its title is made on demand and works either way.
+bool Button::hasRenderers(const char* call) const {
+    if (_buttonNormalRenderer != nullptr) return true;
+    if (call != nullptr) log("Button: %s ignored, the button was not initialised (no init after new)", call);
+    return false;
+}
 
 Button* Button::create() {
     auto* button = new (std::nothrow) Button();
@@ -84,12 +94,14 @@ void Button::buttonLoad(Scale9Sprite* renderer, const std::string& name, Texture
 
 void Button::loadTextures(const std::string& normal, const std::string& selected, const std::string& disabled,
                           TextureResType texType) {
+    if (!hasRenderers("loadTextures")) return;
     loadTextureNormal(normal, texType);
     loadTexturePressed(selected, texType);
     loadTextureDisabled(disabled, texType);
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureResType texType) {
+    if (!hasRenderers("loadTextureNormal")) return;
     _normalFileName = normal;
     _normalTexType = texType;
     buttonLoad(_buttonNormalRenderer, normal, texType);
@@ -98,6 +110,7 @@ void Button::loadTextureNormal(const std::string& normal, TextureResType texType
 }
 
 void Button::setupNormalTexture(bool loaded) {
+    if (!hasRenderers(nullptr)) return;
     _normalTextureSize = _buttonNormalRenderer->getContentSize();
     reapplyColorAndOpacity();
     if (_unifySize) {
@@ -110,6 +123,7 @@ void Button::setupNormalTexture(bool loaded) {
 }
 
 void Button::loadTexturePressed(const std::string& selected, TextureResType texType) {
+    if (!hasRenderers("loadTexturePressed")) return;
     _clickedFileName = selected;
     _pressedTexType = texType;
     buttonLoad(_buttonClickedRenderer, selected, texType);
@@ -120,6 +134,7 @@ void Button::loadTexturePressed(const std::string& selected, TextureResType texT
 }
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureResType texType) {
+    if (!hasRenderers("loadTextureDisabled")) return;
     _disabledFileName = disabled;
     _disabledTexType = texType;
     buttonLoad(_buttonDisabledRenderer, disabled, texType);
@@ -130,6 +145,7 @@ void Button::loadTextureDisabled(const std::string& disabled, TextureResType tex
 }
 
 void Button::resetNormalRender() {
+    if (!hasRenderers("resetNormalRender")) return;
     _normalFileName.clear();
     _normalTexType = TextureResType::LOCAL;
     _normalTextureSize = Size::ZERO;
@@ -139,6 +155,7 @@ void Button::resetNormalRender() {
 }
 
 void Button::resetPressedRender() {
+    if (!hasRenderers("resetPressedRender")) return;
     _clickedFileName.clear();
     _pressedTexType = TextureResType::LOCAL;
     _pressedTextureSize = Size::ZERO;
@@ -148,6 +165,7 @@ void Button::resetPressedRender() {
 }
 
 void Button::resetDisabledRender() {
+    if (!hasRenderers("resetDisabledRender")) return;
     _disabledFileName.clear();
     _disabledTexType = TextureResType::LOCAL;
     _disabledTextureSize = Size::ZERO;
@@ -163,7 +181,7 @@ RenderFile Button::getDisabledFile() const { return RenderFile(_disabledTexType,
 // ---- Nine-slicing ----
 
 void Button::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !hasRenderers("setScale9Enabled")) return;
     _scale9Enabled = enabled;
     const auto type = enabled ? Scale9Sprite::RenderingType::SLICE : Scale9Sprite::RenderingType::SIMPLE;
     for (Scale9Sprite* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer}) {
@@ -185,16 +203,19 @@ void Button::setCapInsets(const Rect& capInsets) {
 }
 
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets) {
+    if (!hasRenderers("setCapInsetsNormalRenderer")) return;
     _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
     if (_scale9Enabled) _buttonNormalRenderer->setCapInsets(_capInsetsNormal);
 }
 
 void Button::setCapInsetsPressedRenderer(const Rect& capInsets) {
+    if (!hasRenderers("setCapInsetsPressedRenderer")) return;
     _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
     if (_scale9Enabled) _buttonClickedRenderer->setCapInsets(_capInsetsPressed);
 }
 
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
+    if (!hasRenderers("setCapInsetsDisabledRenderer")) return;
     _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
     if (_scale9Enabled) _buttonDisabledRenderer->setCapInsets(_capInsetsDisabled);
 }
@@ -221,6 +242,7 @@ void Button::updateContentSize() {
 // ---- State display ----
 
 void Button::onStateChangedToNormal() {
+    if (!hasRenderers(nullptr)) return;
     _buttonNormalRenderer->setVisible(true);
     _buttonClickedRenderer->setVisible(false);
     _buttonDisabledRenderer->setVisible(false);
@@ -252,6 +274,7 @@ void Button::onStateChangedToNormal() {
 }
 
 void Button::onStateChangedToPressed() {
+    if (!hasRenderers(nullptr)) return;
     _buttonNormalRenderer->setState(Scale9Sprite::State::NORMAL);
     const float zoomed = 1.0f + _zoomScale;
     if (_pressedTextureLoaded) {
@@ -283,6 +306,7 @@ void Button::onStateChangedToPressed() {
 }
 
 void Button::onStateChangedToDisabled() {
+    if (!hasRenderers(nullptr)) return;
     if (!_disabledTextureLoaded) {
         if (_normalTextureLoaded) _buttonNormalRenderer->setState(Scale9Sprite::State::GRAY);
     } else {
@@ -329,6 +353,7 @@ void Button::onSizeChanged() {
 }
 
 void Button::adaptRenderers() {
+    if (!hasRenderers(nullptr)) return;
     const Vec2 centre(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
     if (_normalTextureAdaptDirty) {
         _buttonNormalRenderer->setPreferredSize(_contentSize);
@@ -380,7 +405,7 @@ Color3B Button::getTitleColor() const {
 
 void Button::setTitleFontSize(float size) {
     createTitleRendererIfNeeded();
-    _fontSize = static_cast<int>(size);
+    _fontSize = utils::clampToInt(size);
     if (_type == FontType::SYSTEM) {
         _titleRenderer->setSystemFontSize(static_cast<float>(_fontSize));
     } else if (_type == FontType::TTF) {
@@ -445,7 +470,7 @@ Widget* Button::createCloneInstance() { return Button::create(); }
 
 void Button::copyClassSpecificProperties(Widget* model) {
     auto* button = dynamic_cast<Button*>(model);
-    if (button == nullptr) return;
+    if (button == nullptr || !button->hasRenderers(nullptr)) return;
     _prevIgnoreSize = button->_prevIgnoreSize;
     setScale9Enabled(button->_scale9Enabled);
     if (Sprite* sprite = button->_buttonNormalRenderer->getSprite()) {

@@ -91,6 +91,7 @@ protected:
     void copyClassSpecificProperties(Widget* model) override;
 
 private:
+    bool hasRenderers(const char* call) const;
     void createTitleRendererIfNeeded();
     void updateContentSize();
     void setupNormalTexture(bool loaded);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -24,6 +25,16 @@ void checkBoxLoad(Sprite* sprite, const std::string& name, Widget::TextureResTyp
 } // namespace
 
 AbstractCheckButton::AbstractCheckButton() { setTouchEnabled(true); }
+
+// A button made by new() without init has no sprites: what needs them does nothing, and a
+// setter says so once per call (a getter gives a neutral value quietly).
+bool AbstractCheckButton::hasRenderers(const char* call) const {
+    if (_backGroundBoxRenderer != nullptr) return true;
+    if (call != nullptr) {
+        log("%s: %s ignored, the button was not initialised (no init after new)", getDescription().c_str(), call);
+    }
+    return false;
+}
 
 bool AbstractCheckButton::init() {
     if (!Widget::init()) return false;
@@ -55,6 +66,7 @@ void AbstractCheckButton::initRenderer() {
 void AbstractCheckButton::loadTextures(const std::string& backGround, const std::string& backGroundSelected,
                                        const std::string& cross, const std::string& backGroundDisabled,
                                        const std::string& frontCrossDisabled, TextureResType texType) {
+    if (!hasRenderers("loadTextures")) return;
     loadTextureBackGround(backGround, texType);
     loadTextureBackGroundSelected(backGroundSelected, texType);
     loadTextureFrontCross(cross, texType);
@@ -63,6 +75,7 @@ void AbstractCheckButton::loadTextures(const std::string& backGround, const std:
 }
 
 void AbstractCheckButton::loadTextureBackGround(const std::string& name, TextureResType type) {
+    if (!hasRenderers("loadTextureBackGround")) return;
     _backGroundFileName = name;
     _backGroundTexType = type;
     checkBoxLoad(_backGroundBoxRenderer, name, type);
@@ -72,6 +85,7 @@ void AbstractCheckButton::loadTextureBackGround(const std::string& name, Texture
 }
 
 void AbstractCheckButton::loadTextureBackGroundSelected(const std::string& name, TextureResType type) {
+    if (!hasRenderers("loadTextureBackGroundSelected")) return;
     _backGroundSelectedFileName = name;
     _backGroundSelectedTexType = type;
     _isBackgroundSelectedTextureLoaded = !name.empty();
@@ -81,6 +95,7 @@ void AbstractCheckButton::loadTextureBackGroundSelected(const std::string& name,
 }
 
 void AbstractCheckButton::loadTextureFrontCross(const std::string& name, TextureResType type) {
+    if (!hasRenderers("loadTextureFrontCross")) return;
     _frontCrossFileName = name;
     _frontCrossTexType = type;
     checkBoxLoad(_frontCrossRenderer, name, type);
@@ -89,6 +104,7 @@ void AbstractCheckButton::loadTextureFrontCross(const std::string& name, Texture
 }
 
 void AbstractCheckButton::loadTextureBackGroundDisabled(const std::string& name, TextureResType type) {
+    if (!hasRenderers("loadTextureBackGroundDisabled")) return;
     _backGroundDisabledFileName = name;
     _backGroundDisabledTexType = type;
     _isBackgroundDisabledTextureLoaded = !name.empty();
@@ -98,6 +114,7 @@ void AbstractCheckButton::loadTextureBackGroundDisabled(const std::string& name,
 }
 
 void AbstractCheckButton::loadTextureFrontCrossDisabled(const std::string& name, TextureResType type) {
+    if (!hasRenderers("loadTextureFrontCrossDisabled")) return;
     _frontCrossDisabledFileName = name;
     _frontCrossDisabledTexType = type;
     _isFrontCrossDisabledTextureLoaded = !name.empty();
@@ -109,7 +126,7 @@ void AbstractCheckButton::loadTextureFrontCrossDisabled(const std::string& name,
 void AbstractCheckButton::setSelected(bool selected) {
     if (selected == _isSelected) return;
     _isSelected = selected;
-    _frontCrossRenderer->setVisible(selected);
+    if (hasRenderers(nullptr)) _frontCrossRenderer->setVisible(selected);
 }
 
 RenderFile AbstractCheckButton::getBackNormalFile() const {
@@ -130,7 +147,9 @@ RenderFile AbstractCheckButton::getCrossDisabledFile() const {
 
 Node* AbstractCheckButton::getVirtualRenderer() { return _backGroundBoxRenderer; }
 
-Size AbstractCheckButton::getVirtualRendererSize() const { return _backGroundBoxRenderer->getContentSize(); }
+Size AbstractCheckButton::getVirtualRendererSize() const {
+    return hasRenderers(nullptr) ? _backGroundBoxRenderer->getContentSize() : Size::ZERO;
+}
 
 void AbstractCheckButton::onSizeChanged() {
     Widget::onSizeChanged();
@@ -142,6 +161,7 @@ void AbstractCheckButton::onSizeChanged() {
 }
 
 void AbstractCheckButton::onStateChangedToNormal() {
+    if (!hasRenderers(nullptr)) return;
     _backGroundBoxRenderer->setVisible(true);
     _backGroundSelectedBoxRenderer->setVisible(false);
     _backGroundBoxDisabledRenderer->setVisible(false);
@@ -157,6 +177,7 @@ void AbstractCheckButton::onStateChangedToNormal() {
 }
 
 void AbstractCheckButton::onStateChangedToPressed() {
+    if (!hasRenderers(nullptr)) return;
     _backGroundBoxRenderer->setGLProgramState(normalShaderState());
     _frontCrossRenderer->setGLProgramState(normalShaderState());
     if (!_isBackgroundSelectedTextureLoaded) {
@@ -172,6 +193,7 @@ void AbstractCheckButton::onStateChangedToPressed() {
 }
 
 void AbstractCheckButton::onStateChangedToDisabled() {
+    if (!hasRenderers(nullptr)) return;
     if (!_isBackgroundDisabledTextureLoaded || !_isFrontCrossDisabledTextureLoaded) {
         _backGroundBoxRenderer->setGLProgramState(grayShaderState());
         _frontCrossRenderer->setGLProgramState(grayShaderState());
@@ -213,6 +235,7 @@ void AbstractCheckButton::fitSprite(Sprite* sprite, bool background) {
 }
 
 void AbstractCheckButton::adaptRenderers() {
+    if (!hasRenderers(nullptr)) return;
     const std::pair<Sprite*, bool*> sprites[] = {
         {_backGroundBoxRenderer, &_backGroundBoxRendererAdaptDirty},
         {_backGroundSelectedBoxRenderer, &_backGroundSelectedBoxRendererAdaptDirty},
@@ -228,7 +251,7 @@ void AbstractCheckButton::adaptRenderers() {
 
 void AbstractCheckButton::copyClassSpecificProperties(Widget* model) {
     auto* button = dynamic_cast<AbstractCheckButton*>(model);
-    if (button == nullptr) return;
+    if (button == nullptr || !button->hasRenderers(nullptr)) return;
     const std::pair<Sprite*, Sprite*> sprites[] = {
         {_backGroundBoxRenderer, button->_backGroundBoxRenderer},
         {_backGroundSelectedBoxRenderer, button->_backGroundSelectedBoxRenderer},

@@ -62,6 +62,7 @@ protected:
     void copyClassSpecificProperties(Widget* model) override;
 
 private:
+    bool hasRenderers(const char* call) const;
     void fitSprite(Sprite* sprite, bool background);
 
     Sprite* _backGroundBoxRenderer = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
@@ -25,6 +26,13 @@ void imageViewLoad(Scale9Sprite* renderer, const std::string& name, Widget::Text
     } else if (type == Widget::TextureResType::PLIST) {
         renderer->initWithSpriteFrameName(name);
     }
+}
+// A widget made by new() without init has no image: what needs it does nothing, and a setter
+// says so once per call.
+bool imageViewHasRenderer(const Scale9Sprite* renderer, const char* widget, const char* call) {
+    if (renderer != nullptr) return true;
+    if (call != nullptr) log("%s: %s ignored, the widget was not initialised (no init after new)", widget, call);
+    return false;
 }
 } // namespace
 
@@ -71,7 +79,7 @@ void ImageView::initRenderer() {
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType type) {
-    if (fileName.empty()) return;
+    if (fileName.empty() || !imageViewHasRenderer(_imageRenderer, "ImageView", "loadTexture")) return;
     _textureFile = fileName;
     _imageTexType = type;
     imageViewLoad(_imageRenderer, fileName, type);
@@ -87,12 +95,12 @@ void ImageView::setupTexture() {
 }
 
 void ImageView::setTextureRect(const Rect& rect) {
-    if (_scale9Enabled) return;
+    if (_scale9Enabled || !imageViewHasRenderer(_imageRenderer, "ImageView", "setTextureRect")) return;
     if (Sprite* sprite = _imageRenderer->getSprite()) sprite->setTextureRect(rect);
 }
 
 void ImageView::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !imageViewHasRenderer(_imageRenderer, "ImageView", "setScale9Enabled")) return;
     _scale9Enabled = enabled;
     _imageRenderer->setRenderingType(enabled ? Scale9Sprite::RenderingType::SLICE
                                              : Scale9Sprite::RenderingType::SIMPLE);
@@ -102,6 +110,7 @@ void ImageView::setScale9Enabled(bool enabled) {
 }
 
 void ImageView::setCapInsets(const Rect& capInsets) {
+    if (!imageViewHasRenderer(_imageRenderer, "ImageView", "setCapInsets")) return;
     _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
     if (_scale9Enabled) _imageRenderer->setCapInsets(_capInsets);
 }
@@ -122,7 +131,7 @@ void ImageView::onSizeChanged() {
 }
 
 void ImageView::adaptRenderers() {
-    if (!_imageRendererAdaptDirty) return;
+    if (!_imageRendererAdaptDirty || _imageRenderer == nullptr) return;
     _imageRenderer->setPreferredSize(_contentSize);
     _imageRenderer->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
     _imageRendererAdaptDirty = false;
@@ -132,7 +141,7 @@ Widget* ImageView::createCloneInstance() { return ImageView::create(); }
 
 void ImageView::copyClassSpecificProperties(Widget* model) {
     auto* view = dynamic_cast<ImageView*>(model);
-    if (view == nullptr) return;
+    if (view == nullptr || view->_imageRenderer == nullptr) return;
     _prevIgnoreSize = view->_prevIgnoreSize;
     setScale9Enabled(view->_scale9Enabled);
     if (Sprite* sprite = view->_imageRenderer->getSprite()) {
@@ -176,7 +185,7 @@ void LoadingBar::initRenderer() {
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureResType type) {
-    if (texture.empty()) return;
+    if (texture.empty() || !imageViewHasRenderer(_barRenderer, "LoadingBar", "loadTexture")) return;
     _textureFile = texture;
     _renderBarTexType = type;
     imageViewLoad(_barRenderer, texture, type);
@@ -198,13 +207,14 @@ void LoadingBar::setupTexture() {
 
 // A right-to-left bar mirrors its image, so the revealed part sits at the right edge.
 void LoadingBar::applyFlip() {
-    if (_scale9Enabled) return;
+    if (_scale9Enabled || _barRenderer == nullptr) return;
     if (Sprite* sprite = _barRenderer->getSprite()) sprite->setFlippedX(_direction != Direction::LEFT);
 }
 
 void LoadingBar::setDirection(Direction direction) {
     if (_direction == direction) return;
     _direction = direction;
+    if (_barRenderer == nullptr) return;
     if (direction == Direction::RIGHT) {
         _barRenderer->setAnchorPoint(Vec2(1.0f, 0.5f));
         _barRenderer->setPosition(_totalLength, _contentSize.height / 2.0f);
@@ -223,6 +233,7 @@ void LoadingBar::setPercent(float percent) {
 }
 
 void LoadingBar::updateProgressBar() {
+    if (_barRenderer == nullptr) return;
     if (_scale9Enabled) {
         _barRenderer->setPreferredSize(Size(_percent / 100.0f * _totalLength, _contentSize.height));
         return;
@@ -235,7 +246,7 @@ void LoadingBar::updateProgressBar() {
 }
 
 void LoadingBar::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !imageViewHasRenderer(_barRenderer, "LoadingBar", "setScale9Enabled")) return;
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
     swapIgnoreSizeForScale9(enabled, _prevIgnoreSize);
@@ -245,6 +256,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
 }
 
 void LoadingBar::setCapInsets(const Rect& capInsets) {
+    if (!imageViewHasRenderer(_barRenderer, "LoadingBar", "setCapInsets")) return;
     _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
     if (_scale9Enabled) _barRenderer->setCapInsets(_capInsets);
 }
@@ -265,12 +277,13 @@ void LoadingBar::onSizeChanged() {
 }
 
 void LoadingBar::adaptRenderers() {
-    if (!_barRendererAdaptDirty) return;
+    if (!_barRendererAdaptDirty || _barRenderer == nullptr) return;
     barRendererScaleChangedWithSize();
     _barRendererAdaptDirty = false;
 }
 
 void LoadingBar::barRendererScaleChangedWithSize() {
+    if (_barRenderer == nullptr) return;
     if (_unifySize) {
         _totalLength = _contentSize.width;
         setPercent(_percent);
@@ -305,7 +318,7 @@ Widget* LoadingBar::createCloneInstance() { return LoadingBar::create(); }
 
 void LoadingBar::copyClassSpecificProperties(Widget* model) {
     auto* bar = dynamic_cast<LoadingBar*>(model);
-    if (bar == nullptr) return;
+    if (bar == nullptr || bar->_barRenderer == nullptr) return;
     _prevIgnoreSize = bar->_prevIgnoreSize;
     setScale9Enabled(bar->_scale9Enabled);
     if (Sprite* sprite = bar->_barRenderer->getSprite()) {

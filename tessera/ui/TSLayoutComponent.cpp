@@ -4,6 +4,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSUIHelper.h"
@@ -36,6 +37,14 @@ LayoutComponent* LayoutComponent::bindLayoutComponent(Node* node) {
 }
 
 Node* LayoutComponent::ownerParent() const { return _owner != nullptr ? _owner->getParent() : nullptr; }
+
+// A component not yet added to a node has no owner to read or move: its getters give zero and
+// the setters that act on the owner do nothing, with a log line.
+bool LayoutComponent::hasOwner(const char* call) const {
+    if (_owner != nullptr) return true;
+    if (call != nullptr) log("LayoutComponent: %s ignored, the component has no owner node", call);
+    return false;
+}
 
 void LayoutComponent::setHorizontalEdge(int edge) {
     _horizontalEdge = edge;
@@ -149,13 +158,16 @@ void LayoutComponent::setPositionPercentY(float percent) {
     }
 }
 
-const Vec2& LayoutComponent::getAnchorPosition() const { return _owner->getAnchorPoint(); }
-const Vec2& LayoutComponent::getPosition() const { return _owner->getPosition(); }
-const Size& LayoutComponent::getSize() const { return _owner->getContentSize(); }
-float LayoutComponent::getSizeWidth() const { return _owner->getContentSize().width; }
-float LayoutComponent::getSizeHeight() const { return _owner->getContentSize().height; }
+const Vec2& LayoutComponent::getAnchorPosition() const {
+    return hasOwner(nullptr) ? _owner->getAnchorPoint() : Vec2::ZERO;
+}
+const Vec2& LayoutComponent::getPosition() const { return hasOwner(nullptr) ? _owner->getPosition() : Vec2::ZERO; }
+const Size& LayoutComponent::getSize() const { return hasOwner(nullptr) ? _owner->getContentSize() : Size::ZERO; }
+float LayoutComponent::getSizeWidth() const { return hasOwner(nullptr) ? _owner->getContentSize().width : 0.0f; }
+float LayoutComponent::getSizeHeight() const { return hasOwner(nullptr) ? _owner->getContentSize().height : 0.0f; }
 
 void LayoutComponent::setAnchorPosition(const Vec2& anchor) {
+    if (!hasOwner("setAnchorPosition")) return;
     const Rect oldBox = _owner->getBoundingBox();
     _owner->setAnchorPoint(anchor);
     const Rect newBox = _owner->getBoundingBox();
@@ -163,6 +175,7 @@ void LayoutComponent::setAnchorPosition(const Vec2& anchor) {
 }
 
 void LayoutComponent::setPosition(const Vec2& position) {
+    if (!hasOwner("setPosition")) return;
     Node* parent = ownerParent();
     if (parent == nullptr) {
         _owner->setPosition(position);
@@ -188,6 +201,7 @@ void LayoutComponent::setPosition(const Vec2& position) {
 }
 
 void LayoutComponent::setSize(const Size& size) {
+    if (!hasOwner("setSize")) return;
     Node* parent = ownerParent();
     if (parent == nullptr) {
         _owner->setContentSize(size);
@@ -213,6 +227,7 @@ void LayoutComponent::setSize(const Size& size) {
 }
 
 void LayoutComponent::setSizeWidth(float width) {
+    if (!hasOwner("setSizeWidth")) return;
     Size size = _owner->getContentSize();
     size.width = width;
     Node* parent = ownerParent();
@@ -232,6 +247,7 @@ void LayoutComponent::setSizeWidth(float width) {
 }
 
 void LayoutComponent::setSizeHeight(float height) {
+    if (!hasOwner("setSizeHeight")) return;
     Size size = _owner->getContentSize();
     size.height = height;
     Node* parent = ownerParent();

@@ -85,6 +85,7 @@ protected:
 
 private:
     Node* ownerParent() const;
+    bool hasOwner(const char* call) const;
     void refreshHorizontalMargin();
     void refreshVerticalMargin();
 

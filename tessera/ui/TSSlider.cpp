@@ -43,6 +43,14 @@ void sliderLoadSprite(Sprite* sprite, const std::string& name, Widget::TextureRe
 
 Slider::Slider() { setTouchEnabled(true); }
 
+// A slider made by new() without init has no bar or ball: what needs them does nothing, and a
+// setter says so once per call (a getter gives a neutral value quietly).
+bool Slider::hasRenderers(const char* call) const {
+    if (_barRenderer != nullptr) return true;
+    if (call != nullptr) log("Slider: %s ignored, the slider was not initialised (no init after new)", call);
+    return false;
+}
+
 Slider* Slider::create() {
     auto* slider = new (std::nothrow) Slider();
     if (slider != nullptr && slider->init()) {
@@ -90,6 +98,7 @@ void Slider::initRenderer() {
 }
 
 void Slider::loadBarTexture(const std::string& name, TextureResType resType) {
+    if (!hasRenderers("loadBarTexture")) return;
     _textureFile = name;
     _barTexType = resType;
     sliderLoadScale9(_barRenderer, name, resType);
@@ -98,6 +107,7 @@ void Slider::loadBarTexture(const std::string& name, TextureResType resType) {
 }
 
 void Slider::setupBarTexture() {
+    if (!hasRenderers(nullptr)) return;
     reapplyColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -106,6 +116,7 @@ void Slider::setupBarTexture() {
 }
 
 void Slider::loadProgressBarTexture(const std::string& name, TextureResType resType) {
+    if (!hasRenderers("loadProgressBarTexture")) return;
     _progressBarTextureFile = name;
     _progressBarTexType = resType;
     sliderLoadScale9(_progressBarRenderer, name, resType);
@@ -113,6 +124,7 @@ void Slider::loadProgressBarTexture(const std::string& name, TextureResType resT
 }
 
 void Slider::setupProgressBarTexture() {
+    if (!hasRenderers(nullptr)) return;
     reapplyColorAndOpacity();
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -121,12 +133,14 @@ void Slider::setupProgressBarTexture() {
 
 void Slider::loadSlidBallTextures(const std::string& normal, const std::string& pressed,
                                   const std::string& disabled, TextureResType resType) {
+    if (!hasRenderers("loadSlidBallTextures")) return;
     loadSlidBallTextureNormal(normal, resType);
     loadSlidBallTexturePressed(pressed, resType);
     loadSlidBallTextureDisabled(disabled, resType);
 }
 
 void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureResType resType) {
+    if (!hasRenderers("loadSlidBallTextureNormal")) return;
     _slidBallNormalTextureFile = normal;
     _ballNTexType = resType;
     sliderLoadSprite(_slidBallNormalRenderer, normal, resType);
@@ -134,6 +148,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureResType
 }
 
 void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResType resType) {
+    if (!hasRenderers("loadSlidBallTexturePressed")) return;
     _slidBallPressedTextureFile = pressed;
     _ballPTexType = resType;
     sliderLoadSprite(_slidBallPressedRenderer, pressed, resType);
@@ -142,6 +157,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResTy
 }
 
 void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureResType resType) {
+    if (!hasRenderers("loadSlidBallTextureDisabled")) return;
     _slidBallDisabledTextureFile = disabled;
     _ballDTexType = resType;
     sliderLoadSprite(_slidBallDisabledRenderer, disabled, resType);
@@ -162,7 +178,7 @@ RenderFile Slider::getBallDisabledFile() const {
 }
 
 void Slider::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !hasRenderers("setScale9Enabled")) return;
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
     _progressBarRenderer->setScale9Enabled(enabled);
@@ -185,11 +201,13 @@ void Slider::setCapInsets(const Rect& capInsets) {
 }
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets) {
+    if (!hasRenderers("setCapInsetsBarRenderer")) return;
     _capInsetsBarRenderer = Helper::restrictCapInsetRect(capInsets, _barRenderer->getContentSize());
     if (_scale9Enabled) _barRenderer->setCapInsets(_capInsetsBarRenderer);
 }
 
 void Slider::setCapInsetProgressBarRenderer(const Rect& capInsets) {
+    if (!hasRenderers("setCapInsetProgressBarRenderer")) return;
     _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
     if (_scale9Enabled) _progressBarRenderer->setCapInsets(_capInsetsProgressBarRenderer);
 }
@@ -205,6 +223,7 @@ bool Slider::setMaxPercent(int percent) {
 
 void Slider::setPercent(int percent) {
     _percent = std::max(0, std::min(percent, _maxPercent));
+    if (!hasRenderers(nullptr)) return;
     const float ratio = static_cast<float>(static_cast<double>(_percent) / static_cast<double>(_maxPercent));
     const float dis = _barLength * ratio;
     _slidBallRenderer->setPosition(dis, _contentSize.height / 2.0f);
@@ -220,6 +239,7 @@ void Slider::setPercent(int percent) {
 }
 
 bool Slider::hitTest(const Vec2& pt, const Camera* camera, Vec3* /*p*/) const {
+    if (!hasRenderers(nullptr)) return false;
     const Rect ballRect(Vec2::ZERO, _slidBallNormalRenderer->getContentSize());
     if (isScreenPointInRect(pt, camera, _slidBallNormalRenderer->getWorldToNodeTransform(), ballRect, nullptr)) {
         return true;
@@ -276,7 +296,9 @@ void Slider::sliderEvent(EventType type) {
 
 Node* Slider::getVirtualRenderer() { return _barRenderer; }
 
-Size Slider::getVirtualRendererSize() const { return _barRenderer->getContentSize(); }
+Size Slider::getVirtualRendererSize() const {
+    return hasRenderers(nullptr) ? _barRenderer->getContentSize() : Size::ZERO;
+}
 
 void Slider::onSizeChanged() {
     Widget::onSizeChanged();
@@ -285,6 +307,7 @@ void Slider::onSizeChanged() {
 }
 
 void Slider::adaptRenderers() {
+    if (!hasRenderers(nullptr)) return;
     const float W = _contentSize.width;
     const float H = _contentSize.height;
     if (_barRendererAdaptDirty) {
@@ -331,6 +354,7 @@ void Slider::adaptRenderers() {
 }
 
 void Slider::onStateChangedToNormal() {
+    if (!hasRenderers(nullptr)) return;
     _slidBallNormalRenderer->setVisible(true);
     _slidBallPressedRenderer->setVisible(false);
     _slidBallDisabledRenderer->setVisible(false);
@@ -339,6 +363,7 @@ void Slider::onStateChangedToNormal() {
 }
 
 void Slider::onStateChangedToPressed() {
+    if (!hasRenderers(nullptr)) return;
     _slidBallNormalRenderer->setGLProgramState(normalShaderState());
     if (_isSliderBallPressedTextureLoaded) {
         _slidBallNormalRenderer->setVisible(false);
@@ -351,6 +376,7 @@ void Slider::onStateChangedToPressed() {
 }
 
 void Slider::onStateChangedToDisabled() {
+    if (!hasRenderers(nullptr)) return;
     if (_isSliderBallDisabledTexturedLoaded) {
         _slidBallDisabledRenderer->setVisible(true);
         _slidBallNormalRenderer->setVisible(false);
@@ -366,7 +392,7 @@ Widget* Slider::createCloneInstance() { return Slider::create(); }
 
 void Slider::copyClassSpecificProperties(Widget* model) {
     auto* slider = dynamic_cast<Slider*>(model);
-    if (slider == nullptr) return;
+    if (slider == nullptr || !slider->hasRenderers(nullptr)) return;
     _prevIgnoreSize = slider->_prevIgnoreSize;
     setScale9Enabled(slider->_scale9Enabled);
     if (Sprite* sprite = slider->_barRenderer->getSprite()) {

@@ -86,6 +86,7 @@ protected:
     void copyClassSpecificProperties(Widget* model) override;
 
 private:
+    bool hasRenderers(const char* call) const;
     int percentFromTouch(const Vec2& location) const;
     void sliderEvent(EventType type);
     void setupBarTexture();

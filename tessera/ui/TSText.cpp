@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/platform/TSFileUtils.h"
 
@@ -26,6 +27,16 @@ T* textMake(T* widget) {
     delete widget;
     return nullptr;
 }
+
+// A widget made by new() without init has no label: what needs it does nothing, and a setter
+// says so once per call (a getter gives a neutral value quietly).
+bool textHasLabel(const Label* label, const char* widget, const char* call) {
+    if (label != nullptr) return true;
+    if (call != nullptr) log("%s: %s ignored, the widget was not initialised (no init after new)", widget, call);
+    return false;
+}
+
+const std::string kTextNoText;
 
 Color4B textColorOf(const Color4F& c) {
     return Color4B(static_cast<GLubyte>(c.r * 255), static_cast<GLubyte>(c.g * 255), static_cast<GLubyte>(c.b * 255),
@@ -86,21 +97,28 @@ void Text::initRenderer() {
 }
 
 void Text::updateSize() {
+    if (_labelRenderer == nullptr) return;
     adaptSizeToRenderer(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setString(const std::string& text) {
+    if (!textHasLabel(_labelRenderer, "Text", "setString")) return;
     if (text == _labelRenderer->getString()) return;
     _labelRenderer->setString(text);
     updateSize();
 }
 
-const std::string& Text::getString() const { return _labelRenderer->getString(); }
+const std::string& Text::getString() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getString() : kTextNoText;
+}
 
-int Text::getStringLength() const { return const_cast<Label*>(_labelRenderer)->getStringLength(); }
+int Text::getStringLength() const {
+    return _labelRenderer != nullptr ? const_cast<Label*>(_labelRenderer)->getStringLength() : 0;
+}
 
 void Text::setFontName(const std::string& name) {
+    if (!textHasLabel(_labelRenderer, "Text", "setFontName")) return;
     if (FileUtils::getInstance()->isFileExist(name)) {
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontFilePath = name;
@@ -117,6 +135,7 @@ void Text::setFontName(const std::string& name) {
 }
 
 void Text::setFontSize(float size) {
+    if (!textHasLabel(_labelRenderer, "Text", "setFontSize")) return;
     if (_type == Type::TTF) {
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontSize = size;
@@ -129,56 +148,86 @@ void Text::setFontSize(float size) {
 }
 
 void Text::setTextAreaSize(const Size& size) {
+    if (!textHasLabel(_labelRenderer, "Text", "setTextAreaSize")) return;
     _labelRenderer->setDimensions(size.width, size.height);
     if (!_ignoreSize) _customSize = size;
     updateSize();
 }
 
-const Size& Text::getTextAreaSize() const { return _labelRenderer->getDimensions(); }
+const Size& Text::getTextAreaSize() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getDimensions() : Size::ZERO;
+}
 
 void Text::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (!textHasLabel(_labelRenderer, "Text", "setTextHorizontalAlignment")) return;
     _labelRenderer->setAlignment(alignment, _labelRenderer->getVerticalAlignment());
 }
-TextHAlignment Text::getTextHorizontalAlignment() const { return _labelRenderer->getHorizontalAlignment(); }
+TextHAlignment Text::getTextHorizontalAlignment() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getHorizontalAlignment() : TextHAlignment::LEFT;
+}
 void Text::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (!textHasLabel(_labelRenderer, "Text", "setTextVerticalAlignment")) return;
     _labelRenderer->setAlignment(_labelRenderer->getHorizontalAlignment(), alignment);
 }
-TextVAlignment Text::getTextVerticalAlignment() const { return _labelRenderer->getVerticalAlignment(); }
-void Text::setTextColor(const Color4B& color) { _labelRenderer->setTextColor(color); }
-const Color4B& Text::getTextColor() const { return _labelRenderer->getTextColor(); }
+TextVAlignment Text::getTextVerticalAlignment() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getVerticalAlignment() : TextVAlignment::TOP;
+}
+void Text::setTextColor(const Color4B& color) {
+    if (textHasLabel(_labelRenderer, "Text", "setTextColor")) _labelRenderer->setTextColor(color);
+}
+const Color4B& Text::getTextColor() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getTextColor() : Color4B::WHITE;
+}
 
 void Text::enableShadow(const Color4B& color, const Size& offset, int blurRadius) {
-    _labelRenderer->enableShadow(color, offset, blurRadius);
+    if (textHasLabel(_labelRenderer, "Text", "enableShadow")) _labelRenderer->enableShadow(color, offset, blurRadius);
 }
 
 void Text::enableOutline(const Color4B& color, int outlineSize) {
+    if (!textHasLabel(_labelRenderer, "Text", "enableOutline")) return;
     _labelRenderer->enableOutline(color, outlineSize);
     updateSize();
 }
 
 void Text::enableGlow(const Color4B& color) {
+    if (!textHasLabel(_labelRenderer, "Text", "enableGlow")) return;
     if (_type == Type::TTF) _labelRenderer->enableGlow(color);
 }
 
 void Text::disableEffect() {
+    if (!textHasLabel(_labelRenderer, "Text", "disableEffect")) return;
     _labelRenderer->disableEffect();
     updateSize();
 }
 
 void Text::disableEffect(LabelEffect effect) {
+    if (!textHasLabel(_labelRenderer, "Text", "disableEffect")) return;
     _labelRenderer->disableEffect(effect);
     if (effect == LabelEffect::OUTLINE) updateSize();
 }
 
-bool Text::isShadowEnabled() const { return _labelRenderer->isShadowEnabled(); }
-Size Text::getShadowOffset() const { return _labelRenderer->getShadowOffset(); }
-float Text::getShadowBlurRadius() const { return _labelRenderer->getShadowBlurRadius(); }
-Color4B Text::getShadowColor() const { return textColorOf(_labelRenderer->getShadowColor()); }
-Color4B Text::getEffectColor() const { return textColorOf(_labelRenderer->getEffectColor()); }
-int Text::getOutlineSize() const { return static_cast<int>(_labelRenderer->getOutlineSize()); }
-LabelEffect Text::getLabelEffectType() const { return _labelRenderer->getLabelEffectType(); }
+bool Text::isShadowEnabled() const { return _labelRenderer != nullptr && _labelRenderer->isShadowEnabled(); }
+Size Text::getShadowOffset() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getShadowOffset() : Size::ZERO;
+}
+float Text::getShadowBlurRadius() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getShadowBlurRadius() : 0.0f;
+}
+Color4B Text::getShadowColor() const {
+    return _labelRenderer != nullptr ? textColorOf(_labelRenderer->getShadowColor()) : Color4B::BLACK;
+}
+Color4B Text::getEffectColor() const {
+    return _labelRenderer != nullptr ? textColorOf(_labelRenderer->getEffectColor()) : Color4B::BLACK;
+}
+int Text::getOutlineSize() const {
+    return _labelRenderer != nullptr ? static_cast<int>(_labelRenderer->getOutlineSize()) : 0;
+}
+LabelEffect Text::getLabelEffectType() const {
+    return _labelRenderer != nullptr ? _labelRenderer->getLabelEffectType() : LabelEffect::NORMAL;
+}
 
 Size Text::getAutoRenderSize() {
+    if (_labelRenderer == nullptr) return Size::ZERO;
     const Size measured = _labelRenderer->getContentSize();
     if (_ignoreSize) return measured;
     _labelRenderer->setDimensions(0, 0);
@@ -193,20 +242,20 @@ void Text::onSizeChanged() {
 }
 
 void Text::adaptRenderers() {
-    if (!_labelRendererAdaptDirty) return;
+    if (!_labelRendererAdaptDirty || _labelRenderer == nullptr) return;
     if (!_ignoreSize) _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
     textFitLabel(_labelRenderer, _ignoreSize, _contentSize, &_normalScaleValueX, &_normalScaleValueY);
     _labelRendererAdaptDirty = false;
 }
 
 void Text::onStateChangedToNormal() {
-    if (!_touchScaleChangeEnabled) return;
+    if (!_touchScaleChangeEnabled || _labelRenderer == nullptr) return;
     _labelRenderer->setScaleX(_normalScaleValueX);
     _labelRenderer->setScaleY(_normalScaleValueY);
 }
 
 void Text::onStateChangedToPressed() {
-    if (!_touchScaleChangeEnabled) return;
+    if (!_touchScaleChangeEnabled || _labelRenderer == nullptr) return;
     _labelRenderer->setScaleX(_normalScaleValueX + _onSelectedScaleOffset);
     _labelRenderer->setScaleY(_normalScaleValueY + _onSelectedScaleOffset);
 }
@@ -258,12 +307,14 @@ void TextAtlas::initRenderer() {
 }
 
 void TextAtlas::updateSize() {
+    if (_labelAtlasRenderer == nullptr) return;
     adaptSizeToRenderer(_labelAtlasRenderer->getContentSize());
     _labelAtlasRendererAdaptDirty = true;
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                             int itemHeight, const std::string& startCharMap) {
+    if (!textHasLabel(_labelAtlasRenderer, "TextAtlas", "setProperty")) return;
     _stringValue = stringValue;
     _charMapFileName = charMapFile;
     _itemWidth = itemWidth;
@@ -276,14 +327,19 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
 }
 
 void TextAtlas::setString(const std::string& text) {
+    if (!textHasLabel(_labelAtlasRenderer, "TextAtlas", "setString")) return;
     if (text == _labelAtlasRenderer->getString()) return;
     _stringValue = text;
     _labelAtlasRenderer->setString(text);
     updateSize();
 }
 
-const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
-int TextAtlas::getStringLength() const { return const_cast<Label*>(_labelAtlasRenderer)->getStringLength(); }
+const std::string& TextAtlas::getString() const {
+    return _labelAtlasRenderer != nullptr ? _labelAtlasRenderer->getString() : kTextNoText;
+}
+int TextAtlas::getStringLength() const {
+    return _labelAtlasRenderer != nullptr ? const_cast<Label*>(_labelAtlasRenderer)->getStringLength() : 0;
+}
 
 RenderFile TextAtlas::getRenderFile() const { return RenderFile(TextureResType::LOCAL, _charMapFileName); }
 
@@ -293,7 +349,7 @@ void TextAtlas::onSizeChanged() {
 }
 
 void TextAtlas::adaptRenderers() {
-    if (!_labelAtlasRendererAdaptDirty) return;
+    if (!_labelAtlasRendererAdaptDirty || _labelAtlasRenderer == nullptr) return;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     textFitLabel(_labelAtlasRenderer, _ignoreSize, _contentSize, &scaleX, &scaleY);
@@ -330,29 +386,34 @@ void TextBMFont::initRenderer() {
 }
 
 void TextBMFont::updateSize() {
+    if (_labelBMFontRenderer == nullptr) return;
     adaptSizeToRenderer(_labelBMFontRenderer->getContentSize());
     _labelBMFontRendererAdaptDirty = true;
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {
-    if (fileName.empty()) return;
+    if (fileName.empty() || !textHasLabel(_labelBMFontRenderer, "TextBMFont", "setFntFile")) return;
     _fntFileName = fileName;
     _labelBMFontRenderer->setBMFontFilePath(fileName, Vec2::ZERO, 0);
     updateSize();
 }
 
 void TextBMFont::setString(const std::string& text) {
+    if (!textHasLabel(_labelBMFontRenderer, "TextBMFont", "setString")) return;
     if (text == _labelBMFontRenderer->getString()) return;
     _stringValue = text;
     _labelBMFontRenderer->setString(text);
     updateSize();
 }
 
-int TextBMFont::getStringLength() const { return const_cast<Label*>(_labelBMFontRenderer)->getStringLength(); }
+int TextBMFont::getStringLength() const {
+    return _labelBMFontRenderer != nullptr ? const_cast<Label*>(_labelBMFontRenderer)->getStringLength() : 0;
+}
 
 RenderFile TextBMFont::getRenderFile() const { return RenderFile(TextureResType::LOCAL, _fntFileName); }
 
 void TextBMFont::resetRender() {
+    if (!textHasLabel(_labelBMFontRenderer, "TextBMFont", "resetRender")) return;
     removeProtectedChild(_labelBMFontRenderer, true);
     initRenderer();
 }
@@ -363,7 +424,7 @@ void TextBMFont::onSizeChanged() {
 }
 
 void TextBMFont::adaptRenderers() {
-    if (!_labelBMFontRendererAdaptDirty) return;
+    if (!_labelBMFontRendererAdaptDirty || _labelBMFontRenderer == nullptr) return;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     textFitLabel(_labelBMFontRenderer, _ignoreSize, _contentSize, &scaleX, &scaleY);

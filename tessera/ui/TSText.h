@@ -58,7 +58,9 @@ public:
 
     virtual Size getAutoRenderSize();
     Node* getVirtualRenderer() override { return _labelRenderer; }
-    Size getVirtualRendererSize() const override { return _labelRenderer->getContentSize(); }
+    Size getVirtualRendererSize() const override {
+        return _labelRenderer != nullptr ? _labelRenderer->getContentSize() : Size::ZERO;
+    }
 
 protected:
     Text() = default;
@@ -102,7 +104,9 @@ public:
     void adaptRenderers() override;
     RenderFile getRenderFile() const;
     Node* getVirtualRenderer() override { return _labelAtlasRenderer; }
-    Size getVirtualRendererSize() const override { return _labelAtlasRenderer->getContentSize(); }
+    Size getVirtualRendererSize() const override {
+        return _labelAtlasRenderer != nullptr ? _labelAtlasRenderer->getContentSize() : Size::ZERO;
+    }
 
 protected:
     TextAtlas() = default;
@@ -138,7 +142,9 @@ public:
     RenderFile getRenderFile() const;
     void resetRender();
     Node* getVirtualRenderer() override { return _labelBMFontRenderer; }
-    Size getVirtualRendererSize() const override { return _labelBMFontRenderer->getContentSize(); }
+    Size getVirtualRendererSize() const override {
+        return _labelBMFontRenderer != nullptr ? _labelBMFontRenderer->getContentSize() : Size::ZERO;
+    }
 
 protected:
     TextBMFont() = default;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -16,6 +17,10 @@ constexpr int kTextFieldRendererZ = -1;
 constexpr int kTextFieldRendererTag = -1;
 
 int textFieldUtf8Count(const std::string& text) { return StringUtils::getCharacterCountInUTF8String(text); }
+
+// What the getters of a field without its inner field give.
+const std::string kTextFieldNoText;
+const Color4B kTextFieldNoColor = Color4B::WHITE;
 } // namespace
 
 // ---- UITSTextField ----
@@ -132,12 +137,21 @@ void TextField::initRenderer() {
     addProtectedChild(_textFieldRenderer, kTextFieldRendererZ, kTextFieldRendererTag);
 }
 
+// A field made by new() without init has no inner field: what needs it does nothing, and a
+// setter says so once per call (a getter gives a neutral value quietly).
+bool TextField::hasRenderer(const char* call) const {
+    if (_textFieldRenderer != nullptr) return true;
+    if (call != nullptr) log("TextField: %s ignored, the field was not initialised (no init after new)", call);
+    return false;
+}
+
 void TextField::onEnter() {
     Widget::onEnter();
     scheduleUpdate();
 }
 
 void TextField::updateSize() {
+    if (!hasRenderer(nullptr)) return;
     _textFieldRendererAdaptDirty = true;
     adaptSizeToRenderer(_textFieldRenderer->getContentSize());
 }
@@ -157,6 +171,7 @@ bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
 
 bool TextField::onTouchBegan(Touch* touch, Event* event) {
     const bool claimed = Widget::onTouchBegan(touch, event);
+    if (!hasRenderer(nullptr)) return claimed;
     if (_hitted) {
         if (isFocusEnabled()) requestFocus();
         _textFieldRenderer->attachWithIME();
@@ -166,23 +181,41 @@ bool TextField::onTouchBegan(Touch* touch, Event* event) {
     return claimed;
 }
 
-void TextField::didNotSelectSelf() { _textFieldRenderer->detachWithIME(); }
+void TextField::didNotSelectSelf() {
+    if (hasRenderer(nullptr)) _textFieldRenderer->detachWithIME();
+}
 
-void TextField::attachWithIME() { _textFieldRenderer->attachWithIME(); }
+void TextField::attachWithIME() {
+    if (hasRenderer("attachWithIME")) _textFieldRenderer->attachWithIME();
+}
 
 void TextField::setPlaceHolder(const std::string& value) {
+    if (!hasRenderer("setPlaceHolder")) return;
     _textFieldRenderer->setPlaceHolder(value);
     updateSize();
 }
 
-const std::string& TextField::getPlaceHolder() const { return _textFieldRenderer->getPlaceHolder(); }
-const Color4B& TextField::getPlaceHolderColor() const { return _textFieldRenderer->getPlaceHolderColor(); }
-void TextField::setPlaceHolderColor(const Color3B& color) { _textFieldRenderer->setPlaceHolderColor(color); }
-void TextField::setPlaceHolderColor(const Color4B& color) { _textFieldRenderer->setPlaceHolderColor(color); }
-const Color4B& TextField::getTextColor() const { return _textFieldRenderer->Label::getTextColor(); }
-void TextField::setTextColor(const Color4B& textColor) { _textFieldRenderer->setTextColor(textColor); }
+const std::string& TextField::getPlaceHolder() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->getPlaceHolder() : kTextFieldNoText;
+}
+const Color4B& TextField::getPlaceHolderColor() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->getPlaceHolderColor() : kTextFieldNoColor;
+}
+void TextField::setPlaceHolderColor(const Color3B& color) {
+    if (hasRenderer("setPlaceHolderColor")) _textFieldRenderer->setPlaceHolderColor(color);
+}
+void TextField::setPlaceHolderColor(const Color4B& color) {
+    if (hasRenderer("setPlaceHolderColor")) _textFieldRenderer->setPlaceHolderColor(color);
+}
+const Color4B& TextField::getTextColor() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->Label::getTextColor() : kTextFieldNoColor;
+}
+void TextField::setTextColor(const Color4B& textColor) {
+    if (hasRenderer("setTextColor")) _textFieldRenderer->setTextColor(textColor);
+}
 
 void TextField::setFontSize(int size) {
+    if (!hasRenderer("setFontSize")) return;
     if (_fontType == FontType::TTF) {
         TTFConfig config = _textFieldRenderer->getTTFConfig();
         config.fontSize = static_cast<float>(size);
@@ -195,6 +228,7 @@ void TextField::setFontSize(int size) {
 }
 
 void TextField::setFontName(const std::string& name) {
+    if (!hasRenderer("setFontName")) return;
     if (FileUtils::getInstance()->isFileExist(name)) {
         TTFConfig config = _textFieldRenderer->getTTFConfig();
         config.fontFilePath = name;
@@ -211,6 +245,7 @@ void TextField::setFontName(const std::string& name) {
 }
 
 void TextField::setString(const std::string& text) {
+    if (!hasRenderer("setString")) return;
     std::string value = text;
     if (isMaxLengthEnabled() && textFieldUtf8Count(value) > getMaxLength()) {
         value = Helper::getSubStringOfUTF8String(value, 0, static_cast<size_t>(getMaxLength()));
@@ -225,21 +260,29 @@ void TextField::setString(const std::string& text) {
     updateSize();
 }
 
-const std::string& TextField::getString() const { return _textFieldRenderer->getString(); }
+const std::string& TextField::getString() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->getString() : kTextFieldNoText;
+}
 
-int TextField::getStringLength() const { return const_cast<UITSTextField*>(_textFieldRenderer)->getStringLength(); }
+int TextField::getStringLength() const {
+    return hasRenderer(nullptr) ? const_cast<UITSTextField*>(_textFieldRenderer)->getStringLength() : 0;
+}
 
-void TextField::setMaxLengthEnabled(bool enable) { _textFieldRenderer->setMaxLengthEnabled(enable); }
-bool TextField::isMaxLengthEnabled() const { return _textFieldRenderer->isMaxLengthEnabled(); }
+void TextField::setMaxLengthEnabled(bool enable) {
+    if (hasRenderer("setMaxLengthEnabled")) _textFieldRenderer->setMaxLengthEnabled(enable);
+}
+bool TextField::isMaxLengthEnabled() const { return hasRenderer(nullptr) && _textFieldRenderer->isMaxLengthEnabled(); }
 
 void TextField::setMaxLength(int length) {
+    if (!hasRenderer("setMaxLength")) return;
     _textFieldRenderer->setMaxLength(length);
     setString(getString());
 }
 
-int TextField::getMaxLength() const { return _textFieldRenderer->getMaxLength(); }
+int TextField::getMaxLength() const { return hasRenderer(nullptr) ? _textFieldRenderer->getMaxLength() : 0; }
 
 void TextField::setPasswordEnabled(bool enable) {
+    if (!hasRenderer("setPasswordEnabled")) return;
     _textFieldRenderer->setPasswordEnabled(enable);
     if (enable) {
         setPasswordStyleText(_passwordStyleText);
@@ -249,24 +292,34 @@ void TextField::setPasswordEnabled(bool enable) {
     }
 }
 
-bool TextField::isPasswordEnabled() const { return _textFieldRenderer->isPasswordEnabled(); }
+bool TextField::isPasswordEnabled() const { return hasRenderer(nullptr) && _textFieldRenderer->isPasswordEnabled(); }
 
 void TextField::setPasswordStyleText(const std::string& styleText) {
+    if (!hasRenderer("setPasswordStyleText")) return;
     _textFieldRenderer->setPasswordStyleText(styleText);
     _passwordStyleText = styleText;
     setString(getString());
 }
 
-bool TextField::getAttachWithIME() const { return _textFieldRenderer->getAttachWithIME(); }
-void TextField::setAttachWithIME(bool attach) { _textFieldRenderer->setAttachWithIME(attach); }
-bool TextField::getDetachWithIME() const { return _textFieldRenderer->getDetachWithIME(); }
-void TextField::setDetachWithIME(bool detach) { _textFieldRenderer->setDetachWithIME(detach); }
-bool TextField::getInsertText() const { return _textFieldRenderer->getInsertText(); }
-void TextField::setInsertText(bool insertText) { _textFieldRenderer->setInsertText(insertText); }
-bool TextField::getDeleteBackward() const { return _textFieldRenderer->getDeleteBackward(); }
-void TextField::setDeleteBackward(bool deleteBackward) { _textFieldRenderer->setDeleteBackward(deleteBackward); }
+bool TextField::getAttachWithIME() const { return hasRenderer(nullptr) && _textFieldRenderer->getAttachWithIME(); }
+void TextField::setAttachWithIME(bool attach) {
+    if (hasRenderer("setAttachWithIME")) _textFieldRenderer->setAttachWithIME(attach);
+}
+bool TextField::getDetachWithIME() const { return hasRenderer(nullptr) && _textFieldRenderer->getDetachWithIME(); }
+void TextField::setDetachWithIME(bool detach) {
+    if (hasRenderer("setDetachWithIME")) _textFieldRenderer->setDetachWithIME(detach);
+}
+bool TextField::getInsertText() const { return hasRenderer(nullptr) && _textFieldRenderer->getInsertText(); }
+void TextField::setInsertText(bool insertText) {
+    if (hasRenderer("setInsertText")) _textFieldRenderer->setInsertText(insertText);
+}
+bool TextField::getDeleteBackward() const { return hasRenderer(nullptr) && _textFieldRenderer->getDeleteBackward(); }
+void TextField::setDeleteBackward(bool deleteBackward) {
+    if (hasRenderer("setDeleteBackward")) _textFieldRenderer->setDeleteBackward(deleteBackward);
+}
 
 void TextField::update(float /*dt*/) {
+    if (!hasRenderer(nullptr)) return;
     if (getDetachWithIME()) {
         fireEvent(EventType::DETACH_WITH_IME);
         setDetachWithIME(false);
@@ -297,13 +350,19 @@ void TextField::fireEvent(EventType type) {
 void TextField::setTextAreaSize(const Size& size) { setContentSize(size); }
 
 void TextField::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (!hasRenderer("setTextHorizontalAlignment")) return;
     _textFieldRenderer->setAlignment(alignment, _textFieldRenderer->getVerticalAlignment());
 }
-TextHAlignment TextField::getTextHorizontalAlignment() const { return _textFieldRenderer->getHorizontalAlignment(); }
+TextHAlignment TextField::getTextHorizontalAlignment() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->getHorizontalAlignment() : TextHAlignment::LEFT;
+}
 void TextField::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (!hasRenderer("setTextVerticalAlignment")) return;
     _textFieldRenderer->setAlignment(_textFieldRenderer->getHorizontalAlignment(), alignment);
 }
-TextVAlignment TextField::getTextVerticalAlignment() const { return _textFieldRenderer->getVerticalAlignment(); }
+TextVAlignment TextField::getTextVerticalAlignment() const {
+    return hasRenderer(nullptr) ? _textFieldRenderer->getVerticalAlignment() : TextVAlignment::TOP;
+}
 
 void TextField::onSizeChanged() {
     Widget::onSizeChanged();
@@ -311,13 +370,14 @@ void TextField::onSizeChanged() {
 }
 
 void TextField::adaptRenderers() {
-    if (!_textFieldRendererAdaptDirty) return;
+    if (!_textFieldRendererAdaptDirty || !hasRenderer(nullptr)) return;
     if (!_ignoreSize) _textFieldRenderer->setDimensions(_contentSize.width, _contentSize.height);
     _textFieldRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
     _textFieldRendererAdaptDirty = false;
 }
 
 Size TextField::getAutoRenderSize() {
+    if (!hasRenderer(nullptr)) return Size::ZERO;
     const Size measured = _textFieldRenderer->getContentSize();
     if (_ignoreSize) return measured;
     _textFieldRenderer->setDimensions(0, 0);
@@ -331,7 +391,7 @@ Widget* TextField::createCloneInstance() { return TextField::create(); }
 void TextField::copyClassSpecificProperties(Widget* model) {
     auto* field = dynamic_cast<TextField*>(model);
     if (field == nullptr) return;
-    setString(field->_textFieldRenderer->getString());
+    setString(field->getString());
     setPlaceHolder(field->getPlaceHolder());
     updateSize();
     setFontSize(field->_fontSize);

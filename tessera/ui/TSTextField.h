@@ -122,7 +122,9 @@ public:
     void addEventListener(const ccTextFieldCallback& callback) { _eventCallback = callback; }
 
     Node* getVirtualRenderer() override { return _textFieldRenderer; }
-    Size getVirtualRendererSize() const override { return _textFieldRenderer->getContentSize(); }
+    Size getVirtualRendererSize() const override {
+        return _textFieldRenderer != nullptr ? _textFieldRenderer->getContentSize() : Size::ZERO;
+    }
     virtual Size getAutoRenderSize();
 
     void attachWithIME();
@@ -146,6 +148,7 @@ protected:
 private:
     enum class FontType { SYSTEM = 0, TTF };
 
+    bool hasRenderer(const char* call) const;
     void updateSize();
     void fireEvent(EventType type);
 

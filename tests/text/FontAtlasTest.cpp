@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/LogCapture.h"
 #include "text/TextTestSupport.h"
 #include "tessera/renderer/TSTexture2D.h"
@@ -167,6 +169,25 @@ TEST_F(FontAtlasTest, ScalingDefinitionsTruncatesAdvances) {
     EXPECT_FLOAT_EQ(after.offsetY, before.offsetY / 2);
     EXPECT_EQ(after.xAdvance, static_cast<int>(before.xAdvance * 0.5f));
     EXPECT_FLOAT_EQ(after.U, before.U) << "where the glyph lies does not change";
+}
+
+// A factor past what an int advance can hold clamps to the int's bound; NaN gives 0.
+TEST_F(FontAtlasTest, ScalingByAnOutOfRangeFactorClampsTheAdvance) {
+    const struct {
+        float factor;
+        int advance;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0},
+                 {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+                 {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+                 {1e30f, std::numeric_limits<int>::max()}};
+    for (const auto& c : cases) {
+        FontAtlasHeld held(TTFConfig(kDejaVuSans, 20));
+        held.atlas->prepareGlyphs(u"W");
+        held.atlas->scaleLetterDefinitions(c.factor);
+        LetterDefinition after;
+        held.atlas->getLetterDefinition(u'W', after);
+        EXPECT_EQ(after.xAdvance, c.advance) << "factor " << c.factor;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tessera/platform/ios/TSDirectorCaller-ios.h"
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostWindow.h"
@@ -51,8 +52,9 @@ void TSDirectorCaller::stopMainLoop() {
 }
 
 void TSDirectorCaller::setAnimationInterval(double interval) {
-    // 1/60 as a float times 60 is slightly above 1, so this truncates to 1.
-    _interval = int(interval * 60.0);
+    // 1/60 as a float times 60 is slightly above 1, so this truncates to 1. A script may ask
+    // for NaN or 1e308 seconds: clamped (NaN as 0, which the display link takes as 1).
+    _interval = utils::clampToInt(interval * 60.0);
     startMainLoop();
 }
 

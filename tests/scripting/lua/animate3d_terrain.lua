@@ -77,6 +77,10 @@ local wide = ts.Terrain:create({
                    {_detailMapSrc = "ignored.png"}, {_detailMapSrc = "ignored.png"}},
 }, 0)
 t.ok(wide ~= nil, "entries past four are ignored")
+t.eq(tolua.type(wide:getDetailTexture(3)), "ts.Texture2D", "the fourth detail map")
+t.eq(wide:getDetailTexture(4), nil, "no fifth")
+t.eq(wide:getDetailTexture(-1), nil, "none at -1")
+t.eq(wide:getUniformLocation(13), -1, "past the uniforms: -1, as for an unknown uniform")
 
 -- Pixel (3, 2) of the pattern is 53: height 53 / 255 x 2 - 1 at its world position
 -- (corner -6.45 + 3 x 0.1 = -6.15; -6.45 + 0.2 = -6.25).
@@ -125,4 +129,22 @@ t.eq(board:getMode(), 1)
 local streak = ts.MotionStreak3D:create(1, -1, 10, {r = 0, g = 255, b = 0}, "textures/red.png")
 t.eq(tolua.type(streak), "ts.MotionStreak3D")
 t.eq(streak:getStroke(), 10)
+-- Its ribbon holds two vertices per point of its capacity: the last is read, one past it
+-- (or -1, read as the largest unsigned) gives zero, as does any vertex of a streak from new.
+local last = streak:getCapacity() * 2 - 1
+t.ok(last > 0, "the streak has a capacity")
+streak:setPosition3D({x = 3, y = 4, z = 5})
+streak:update(0.1)
+streak:setPosition3D({x = 6, y = 8, z = 10})
+streak:update(0.1)
+local v0 = streak:getVertex(0)
+t.ok(v0.x ~= 0 or v0.y ~= 0 or v0.z ~= 0, "a point's vertex is read")
+t.eq(streak:getPointState(streak:getCapacity()), 0, "the point state one past the capacity")
+for _, i in ipairs({last + 1, -1}) do
+    local v, c = streak:getVertex(i), streak:getTexCoord(i)
+    t.eq(v.x + v.y + v.z + c.x + c.y, 0, "vertex " .. i .. " is outside the ribbon")
+end
+local unsized = ts.MotionStreak3D:new()
+t.eq(unsized:getVertex(0).x, 0, "a streak from new has no vertices")
+t.eq(unsized:getPointState(0), 0, "nor point states")
 t.done()

@@ -41,6 +41,21 @@ for _, case in ipairs({
 end
 scheduler:unscheduleScriptEntry(entry)
 
+-- A new action manager takes over the frame's step: a node made after the change runs its
+-- action on it, and the old one, whose last holder (the old scene) goes, is not stepped after
+-- its deletion.
+director:setActionManager(ts.ActionManager:new())
+testhost.runFrame(ts.Scene:create())
+collectgarbage()
+testhost.runFrame()
+local turning = ts.Node:create()
+director:getRunningScene():addChild(turning)
+turning:runAction(ts.RotateBy:create(1, 90))
+testhost.runFrame()
+testhost.runFrame()
+t.ok(turning:getRotation() > 0, "setActionManager: the new manager runs a new node's action")
+turning:removeFromParent()
+
 -- The renderer lives inside the director: once the director's end has purged it, the
 -- renderer the script kept reads no field and its methods raise, and the next director's
 -- renderer is a new userdata.

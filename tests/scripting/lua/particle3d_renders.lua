@@ -44,6 +44,11 @@ local still = ts.PUDynamicAttributeFixed:new()
 still:setValue(0)
 box:setDynVelocity(still)
 technique:addEmitter(box)
+-- An affector without colour stops gives white, which leaves a particle's colour as it was.
+for _, at in ipairs({0, 0.5, 1, -1}) do
+    local c = ts.PUColorAffector:create():colorAt(at)
+    t.eq(c.x + c.y + c.z + c.w, 4, "no stops: white at " .. at)
+end
 local colour = ts.PUColorAffector:create()
 colour:addColor(0, {x = 0, y = 1, z = 0, w = 1})
 technique:addAffector(colour)

@@ -182,6 +182,14 @@ t.eq(spring:getBodyA(), ja)
 world:removeJoint(spring, true)
 t.raises(function() spring:getRestLength() end, "invalid 'self'")
 
+-- A 2D body from create() has no node: onAdd has nothing to attach to.
+local body2d = ts.PhysicsBody:create()
+body2d:onAdd()
+t.eq(body2d:getNode(), nil, "onAdd without a node attaches to nothing")
+local node = ts.Node:create()
+node:addComponent(body2d)
+t.eq(node:getPhysicsBody(), body2d, "adding it to a node still attaches it")
+
 -- The world dies with its scene.
 scene:release()
 testhost.runFrame()

@@ -71,6 +71,36 @@ skeleton:updateBoneMatrix()
 near(held:getNodeToWorldTransform()[14], 1, "the arm is one unit up")
 t.eq(skinned:getAttachNode("nobody"), nil)
 
+-- Each indexed getter at its last item and one past it: past the end, and below 0, give nil
+-- (or, for a vertex attribute, an empty one in the unknown slot -1).
+local root = skeleton:getRootBone(0)
+local material = cube:getMaterial(0)
+local technique = material:getTechniqueByIndex(0)
+for _, case in ipairs({
+    {"Sprite3D:getMeshByIndex", function(i) return cube:getMeshByIndex(i) end, cube:getMeshCount()},
+    {"Sprite3D:getMaterial", function(i) return cube:getMaterial(i) end, cube:getMeshCount()},
+    {"Skeleton3D:getRootBone", function(i) return skeleton:getRootBone(i) end, skeleton:getRootCount()},
+    {"Bone3D:getChildBoneByIndex", function(i) return root:getChildBoneByIndex(i) end, root:getChildBoneCount()},
+    {"Material:getTechniqueByIndex", function(i) return material:getTechniqueByIndex(i) end,
+     material:getTechniqueCount()},
+    {"Technique:getPassByIndex", function(i) return technique:getPassByIndex(i) end, technique:getPassCount()},
+    {"Mesh:getMeshVertexAttribute", function(i)
+        local a = cube:getMeshByIndex(0):getMeshVertexAttribute(i)
+        return a.vertexAttrib ~= -1 and a or nil
+    end, cube:getMeshByIndex(0):getMeshVertexAttribCount()},
+}) do
+    local name, get, count = case[1], case[2], case[3]
+    t.ok(count > 0, name .. ": the fixture has items")
+    t.ok(get(count - 1) ~= nil, name .. ": the last item")
+    t.eq(get(count), nil, name .. ": one past the end")
+    t.eq(get(-1), nil, name .. ": -1")
+end
+local none = cube:getMeshByIndex(0):getMeshVertexAttribute(-1)
+t.eq(none.size + none.type + none.attribSizeBytes, 0, "the empty attribute has no size or type")
+local bare = ts.Sprite3D:create()
+t.eq(bare:getMeshByIndex(0), nil, "a sprite without meshes: mesh 0")
+t.eq(bare:getMaterial(0), nil, "a sprite without meshes: material 0")
+
 -- The triangle list of each format.
 t.eq(#ts.Bundle3D:getTrianglesList(models .. "two_shapes.obj"), 12)
 local corners = ts.Bundle3D:getTrianglesList(models .. "base.c3t")

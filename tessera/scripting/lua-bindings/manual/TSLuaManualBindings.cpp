@@ -22,6 +22,7 @@ int register_all_tessera_manual(lua_State* L) {
     // The registration order of the scripting interface. Classes other parts of the
     // engine build later hold null until their functions land here.
     const ManualClass classes[] = {
+        {"ts.Ref", kRefFunctions},  // a script gives back only the references it took
         {"ts.Node", kNodeFunctions},
         {"ts.Scene", kSceneFunctions},  // 3D physics world and navigation mesh queries
         {"ts.Layer", kLayerFunctions},
@@ -91,7 +92,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.PUTextureRotator", kPUTextureRotatorFunctions},
         {"ts.PUVortexAffector", kPUVortexAffectorFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 64, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 65, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;

@@ -27,6 +27,7 @@ namespace luamanual {
 // Each class's functions, defined beside their bindings. A class that another part of
 // the engine builds later gets its list there and one entry in the table of
 // TSLuaManualBindings.cpp.
+extern const luaL_Reg* const kRefFunctions;
 extern const luaL_Reg* const kNodeFunctions;
 extern const luaL_Reg* const kLayerFunctions;
 extern const luaL_Reg* const kMenuItemFunctions;
