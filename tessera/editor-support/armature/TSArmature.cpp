@@ -128,6 +128,10 @@ Bone* Armature::createBone(const std::string& boneName)
 
 void Armature::addBone(Bone* bone, const std::string& parentName)
 {
+    if (bone == nullptr) {
+        tessera::log("Armature: \"%s\" cannot add no bone", getName().c_str());
+        return;
+    }
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
     if (parent != nullptr) {
         parent->addChildBone(bone);
@@ -141,6 +145,10 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
 
 void Armature::removeBone(Bone* bone, bool recursion)
 {
+    if (bone == nullptr) {
+        tessera::log("Armature: \"%s\" cannot remove no bone", getName().c_str());
+        return;
+    }
     bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
@@ -152,6 +160,10 @@ void Armature::removeBone(Bone* bone, bool recursion)
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
 {
+    if (bone == nullptr) {
+        tessera::log("Armature: \"%s\" cannot move no bone", getName().c_str());
+        return;
+    }
     bone->retain();
     if (Bone* parent = bone->getParentBone()) {
         parent->removeChildBone(bone, false);
@@ -178,14 +190,29 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
 {
     for (ssize_t i = _children.size() - 1; i >= 0; --i) {
         auto* bone = dynamic_cast<Bone*>(_children.at(i));
-        if (bone != nullptr && bone->getDisplayManager()->containPoint(x, y)) return bone;
+        if (bone != nullptr && bone->getDisplayManager() != nullptr && bone->getDisplayManager()->containPoint(x, y)) {
+            return bone;
+        }
     }
     return nullptr;
 }
 
+void Armature::setAnimation(ArmatureAnimation* animation)
+{
+    if (animation == _animation) return;
+    if (animation != nullptr) animation->retain();
+    if (_animation != nullptr) _animation->release();
+    _animation = animation;
+    // The tweens queue their frame events on the animation: none may keep the old one.
+    for (const auto& entry : _boneDic) {
+        if (Tween* tween = entry.second->getTween()) tween->setAnimation(_animation);
+    }
+}
+
 void Armature::update(float dt)
 {
-    _animation->update(dt);
+    // An armature made by new() has no animation until init runs.
+    if (_animation != nullptr) _animation->update(dt);
     for (Bone* bone : _topBoneList) bone->update(dt);
     _armatureTransformDirty = false;
 }
@@ -225,7 +252,7 @@ tessera::Rect Armature::getBoundingBox() const
     tessera::Rect box(0, 0, 0, 0);
     for (tessera::Node* child : _children) {
         auto* bone = dynamic_cast<Bone*>(child);
-        if (bone == nullptr) continue;
+        if (bone == nullptr || bone->getDisplayManager() == nullptr) continue;
         const tessera::Rect r = bone->getDisplayManager()->getBoundingBox();
         if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == 0 && r.size.height == 0) continue;
         if (first) {

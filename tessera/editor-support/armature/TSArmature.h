@@ -48,7 +48,8 @@ public:
     void setAnchorPoint(const tessera::Vec2& point) override;
     const tessera::Vec2& getAnchorPointInPoints() const override { return _realAnchorPointInPoints; }
 
-    virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    // The armature keeps the animation (retained) and its bones' tweens report to it.
+    virtual void setAnimation(ArmatureAnimation* animation);
     virtual ArmatureAnimation* getAnimation() const { return _animation; }
     virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
     // Debug outline: every collider contour of the bones' current displays as a closed line

@@ -56,10 +56,11 @@ void ArmatureAnimation::setSpeedScale(float speedScale)
     if (speedScale == _speedScale) return;
     _speedScale = speedScale;
     _processScale = _movementData != nullptr ? _speedScale * _movementData->scale : _speedScale;
+    if (_armature == nullptr) return;
     for (const auto& entry : _armature->getBoneDic()) {
         Bone* bone = entry.second;
-        bone->getTween()->setProcessScale(_processScale);
-        if (bone->getChildArmature() != nullptr) bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
+        if (bone->getTween() != nullptr) bone->getTween()->setProcessScale(_processScale);
+        setChildSpeedScale(bone);
     }
 }
 
@@ -82,9 +83,19 @@ void ArmatureAnimation::stop()
     ProcessBase::stop();
 }
 
+void ArmatureAnimation::setChildSpeedScale(Bone* bone) const
+{
+    Armature* child = bone->getChildArmature();
+    if (child != nullptr && child->getAnimation() != nullptr) child->getAnimation()->setSpeedScale(_processScale);
+}
+
 void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop)
 {
     if (animationName.empty() || _animationData == nullptr) return;
+    if (_armature == nullptr) {
+        tessera::log("ArmatureAnimation: no armature to play \"%s\" on", animationName.c_str());
+        return;
+    }
     MovementData* movement = _animationData->getMovement(animationName);
     if (movement == nullptr) {
         tessera::log("ArmatureAnimation: no movement \"%s\"", animationName.c_str());
@@ -115,14 +126,14 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
         Bone* bone = entry.second;
         MovementBoneData* movementBone = movement->getMovementBoneData(bone->getName());
         Tween* tween = bone->getTween();
+        // A bone a script made by new() and never initialised has no tween to play.
+        if (tween == nullptr) continue;
         if (movementBone != nullptr && !movementBone->frameList.empty()) {
             _tweenList.pushBack(tween);
             movementBone->duration = static_cast<float>(movement->duration);
             tween->play(movementBone, durationTo, durationTween, loop, tweenEasing);
             tween->setProcessScale(_processScale);
-            if (bone->getChildArmature() != nullptr) {
-                bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
-            }
+            setChildSpeedScale(bone);
         } else if (!bone->isIgnoreMovementBoneData()) {
             bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
             tween->stop();
@@ -191,7 +202,7 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex)
                           : 0.f;
     _currentFrame = static_cast<float>(_nextFrameIndex) * _currentPercent;
     for (Tween* tween : _tweenList) tween->gotoAndPlay(frameIndex);
-    _armature->update(0);
+    if (_armature != nullptr) _armature->update(0);
     _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -206,7 +217,7 @@ void ArmatureAnimation::update(float dt)
     ProcessBase::update(dt);
     for (Tween* tween : _tweenList) tween->update(dt);
 
-    if (!_frameEventQueue.empty() || !_movementEventQueue.empty()) {
+    if (_armature != nullptr && (!_frameEventQueue.empty() || !_movementEventQueue.empty())) {
         // A listener may release the armature: it lives to the end of the frame.
         _armature->retain();
         _armature->autorelease();

@@ -77,6 +77,8 @@ public:
 protected:
     void onProgress() override;
     void playNextInList();
+    // The bone's child armature, when it has an animation, follows this one's speed.
+    void setChildSpeedScale(Bone* bone) const;
 
     struct QueuedFrameEvent {
         Bone* bone;

@@ -1,5 +1,6 @@
 #include "tessera/editor-support/armature/TSBone.h"
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSTransformUtils.h"
@@ -61,14 +62,14 @@ void Bone::setBoneData(BoneData* boneData)
     _boneData = boneData;
     setName(_boneData->name);
     setLocalZOrderValue(_boneData->zOrder);
-    _displayManager->initDisplayList(boneData);
+    if (_displayManager != nullptr) _displayManager->initDisplayList(boneData);
 }
 
 void Bone::setArmature(Armature* armature)
 {
     _armature = armature;
     if (_armature != nullptr) {
-        _tween->setAnimation(_armature->getAnimation());
+        if (_tween != nullptr) _tween->setAnimation(_armature->getAnimation());
         _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.f;
         _armatureParentBone = _armature->getParentBone();
     } else {
@@ -85,8 +86,18 @@ void Bone::setChildArmature(Armature* childArmature)
     _childArmature = childArmature;
 }
 
+bool Bone::checkInitialised(const char* operation) const
+{
+    if (_displayManager != nullptr) return true;
+    tessera::log("Bone: \"%s\" was not initialised (made by new without init): %s ignored", getName().c_str(),
+                 operation);
+    return false;
+}
+
 void Bone::applyParentTransform(Bone* parent)
 {
+    // A parent that was never initialised has no pose to pass on.
+    if (parent->_worldInfo == nullptr) return;
     const float x = _worldInfo->x;
     const float y = _worldInfo->y;
     const tessera::Mat4& m = parent->_worldTransform;
@@ -100,6 +111,7 @@ void Bone::applyParentTransform(Bone* parent)
 
 void Bone::update(float delta)
 {
+    if (_worldInfo == nullptr) return;
     if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
     if (_armatureParentBone != nullptr && !_boneTransformDirty) {
         _boneTransformDirty = _armatureParentBone->isTransformDirty();
@@ -136,7 +148,7 @@ void Bone::update(float delta)
 
 void Bone::updateColor()
 {
-    tessera::Node* display = _displayManager->getDisplayRenderNode();
+    tessera::Node* display = getDisplayRenderNode();
     if (display == nullptr) return;
     display->setColor(tessera::Color3B(static_cast<uint8_t>(_displayedColor.r * _tweenData->r / 255),
                                        static_cast<uint8_t>(_displayedColor.g * _tweenData->g / 255),
@@ -146,7 +158,8 @@ void Bone::updateColor()
 
 void Bone::updateZOrder()
 {
-    if (_dataVersion >= 0.3f) {
+    if (_tweenData == nullptr) return;
+    if (_dataVersion >= 0.3f && _boneData != nullptr) {
         setLocalZOrder(_tweenData->zOrder + _boneData->zOrder);
     } else {
         setLocalZOrder(_tweenData->zOrder);
@@ -160,6 +173,8 @@ void Bone::setLocalZOrder(int zOrder)
 
 tessera::Mat4 Bone::getNodeToWorldTransform() const
 {
+    // Without an armature the armature space is the world.
+    if (_armature == nullptr) return _worldTransform;
     return tessera::TransformConcat(_worldTransform, _armature->getNodeToWorldTransform());
 }
 
@@ -194,7 +209,7 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
         for (Bone* child : children) bone->removeChildBone(child, recursion);
     }
     bone->setParentBone(nullptr);
-    bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    if (bone->getDisplayManager() != nullptr) bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
     _childBones.eraseObject(bone);
 }
 
@@ -203,13 +218,29 @@ void Bone::removeFromParent(bool recursion)
     if (_parentBone != nullptr) _parentBone->removeChildBone(this, recursion);
 }
 
-void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }
-void Bone::addDisplay(tessera::Node* display, int index) { _displayManager->addDisplay(display, index); }
-void Bone::removeDisplay(int index) { _displayManager->removeDisplay(index); }
-void Bone::changeDisplayWithIndex(int index, bool force) { _displayManager->changeDisplayWithIndex(index, force); }
+void Bone::addDisplay(DisplayData* displayData, int index)
+{
+    if (checkInitialised("addDisplay")) _displayManager->addDisplay(displayData, index);
+}
+
+void Bone::addDisplay(tessera::Node* display, int index)
+{
+    if (checkInitialised("addDisplay")) _displayManager->addDisplay(display, index);
+}
+
+void Bone::removeDisplay(int index)
+{
+    if (checkInitialised("removeDisplay")) _displayManager->removeDisplay(index);
+}
+
+void Bone::changeDisplayWithIndex(int index, bool force)
+{
+    if (checkInitialised("changeDisplayWithIndex")) _displayManager->changeDisplayWithIndex(index, force);
+}
+
 void Bone::changeDisplayWithName(const std::string& name, bool force)
 {
-    _displayManager->changeDisplayWithName(name, force);
+    if (checkInitialised("changeDisplayWithName")) _displayManager->changeDisplayWithName(name, force);
 }
 
 } // namespace studio

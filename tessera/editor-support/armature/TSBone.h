@@ -72,11 +72,21 @@ public:
     virtual FrameData* getTweenData() const { return _tweenData; }
     virtual BaseData* getWorldInfo() const { return _worldInfo; }
     Tween* getTween() const { return _tween; }
-    tessera::Node* getDisplayRenderNode() const { return _displayManager->getDisplayRenderNode(); }
-    int getDisplayRenderNodeType() const { return _displayManager->getDisplayRenderNodeType(); }
+    // Null and DISPLAY_NONE for a bone made by new() that init never ran on.
+    tessera::Node* getDisplayRenderNode() const
+    {
+        return _displayManager != nullptr ? _displayManager->getDisplayRenderNode() : nullptr;
+    }
+    int getDisplayRenderNodeType() const
+    {
+        return _displayManager != nullptr ? _displayManager->getDisplayRenderNodeType() : static_cast<int>(DISPLAY_NONE);
+    }
 
 protected:
     void applyParentTransform(Bone* parent);
+    // False, with a log line naming the operation, for a bone that init never ran on: its
+    // tween, displays and poses are made by init.
+    bool checkInitialised(const char* operation) const;
 
     BoneData* _boneData = nullptr;          // retained
     Armature* _armature = nullptr;          // not retained

@@ -27,12 +27,21 @@ T* datasEntry(const tessera::Vector<T*>& list, int index, const char* what)
     }
     return list.at(index);
 }
+
+// The records hold and copy records: a missing one is a caller's mistake, refused with a line.
+bool datasGiven(const void* record, const char* operation)
+{
+    if (record != nullptr) return true;
+    tessera::log("Armature data: %s without a record ignored", operation);
+    return false;
+}
 } // namespace
 
 BaseData* BaseData::create() { return datasCreate<BaseData>(); }
 
 void BaseData::copy(const BaseData* node)
 {
+    if (!datasGiven(node, "copy")) return;
     x = node->x;
     y = node->y;
     zOrder = node->zOrder;
@@ -50,6 +59,7 @@ void BaseData::copy(const BaseData* node)
 
 void BaseData::subtract(const BaseData* from, const BaseData* to, bool limit)
 {
+    if (!datasGiven(from, "subtract") || !datasGiven(to, "subtract")) return;
     x = to->x - from->x;
     y = to->y - from->y;
     skewX = to->skewX - from->skewX;
@@ -107,6 +117,7 @@ std::string DisplayData::changeDisplayToTexture(const std::string& displayName)
 
 void DisplayData::copy(DisplayData* displayData)
 {
+    if (!datasGiven(displayData, "copy")) return;
     displayName = displayData->displayName;
     displayType = displayData->displayType;
 }
@@ -115,6 +126,7 @@ SpriteDisplayData* SpriteDisplayData::create() { return datasCreate<SpriteDispla
 
 void SpriteDisplayData::copy(DisplayData* displayData)
 {
+    if (!datasGiven(displayData, "copy")) return;
     DisplayData::copy(displayData);
     if (auto* sprite = dynamic_cast<SpriteDisplayData*>(displayData)) skinData.copy(&sprite->skinData);
 }
@@ -124,13 +136,19 @@ ParticleDisplayData* ParticleDisplayData::create() { return datasCreate<Particle
 
 BoneData* BoneData::create() { return datasCreate<BoneData>(); }
 
-void BoneData::addDisplayData(DisplayData* displayData) { displayDataList.pushBack(displayData); }
+void BoneData::addDisplayData(DisplayData* displayData)
+{
+    if (datasGiven(displayData, "addDisplayData")) displayDataList.pushBack(displayData);
+}
 
 DisplayData* BoneData::getDisplayData(int index) { return datasEntry(displayDataList, index, "display"); }
 
 ArmatureData* ArmatureData::create() { return datasCreate<ArmatureData>(); }
 
-void ArmatureData::addBoneData(BoneData* boneData) { boneDataDic.insert(boneData->name, boneData); }
+void ArmatureData::addBoneData(BoneData* boneData)
+{
+    if (datasGiven(boneData, "addBoneData")) boneDataDic.insert(boneData->name, boneData);
+}
 
 BoneData* ArmatureData::getBoneData(const std::string& boneName) { return boneDataDic.at(boneName); }
 
@@ -140,6 +158,7 @@ FrameData::~FrameData() { delete[] easingParams; }
 
 void FrameData::copy(const BaseData* baseData)
 {
+    if (!datasGiven(baseData, "copy")) return;
     BaseData::copy(baseData);
     const auto* frame = dynamic_cast<const FrameData*>(baseData);
     if (frame == nullptr || frame == this) return;
@@ -161,7 +180,10 @@ void FrameData::copy(const BaseData* baseData)
 
 MovementBoneData* MovementBoneData::create() { return datasCreate<MovementBoneData>(); }
 
-void MovementBoneData::addFrameData(FrameData* frameData) { frameList.pushBack(frameData); }
+void MovementBoneData::addFrameData(FrameData* frameData)
+{
+    if (datasGiven(frameData, "addFrameData")) frameList.pushBack(frameData);
+}
 
 FrameData* MovementBoneData::getFrameData(int index) { return datasEntry(frameList, index, "frame"); }
 
@@ -169,6 +191,7 @@ MovementData* MovementData::create() { return datasCreate<MovementData>(); }
 
 void MovementData::addMovementBoneData(MovementBoneData* movBoneData)
 {
+    if (!datasGiven(movBoneData, "addMovementBoneData")) return;
     movBoneDataDic.insert(movBoneData->name, movBoneData);
 }
 
@@ -181,6 +204,7 @@ AnimationData* AnimationData::create() { return datasCreate<AnimationData>(); }
 
 void AnimationData::addMovement(MovementData* movData)
 {
+    if (!datasGiven(movData, "addMovement")) return;
     movementDataDic.insert(movData->name, movData);
     movementNames.push_back(movData->name);
 }
@@ -196,7 +220,10 @@ void ContourData::addVertex(const tessera::Vec2& vertex) { vertexList.push_back(
 
 TextureData* TextureData::create() { return datasCreate<TextureData>(); }
 
-void TextureData::addContourData(ContourData* contourData) { contourDataList.pushBack(contourData); }
+void TextureData::addContourData(ContourData* contourData)
+{
+    if (datasGiven(contourData, "addContourData")) contourDataList.pushBack(contourData);
+}
 
 ContourData* TextureData::getContourData(int index) { return datasEntry(contourDataList, index, "contour"); }
 

@@ -30,6 +30,14 @@ bool displayManagerContains(tessera::Node* node, const tessera::Vec2& point)
     const tessera::Size& size = node->getContentSize();
     return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
 }
+
+// Displays are made for a bone: a manager made by new() has none until init gives it one.
+bool displayManagerHasBone(const Bone* bone, const char* operation)
+{
+    if (bone != nullptr) return true;
+    tessera::log("DisplayManager: no bone (made by new without init): %s ignored", operation);
+    return false;
+}
 } // namespace
 
 DecorativeDisplay* DecorativeDisplay::create() { return tessera::autoreleased(new DecorativeDisplay()); }
@@ -74,7 +82,7 @@ bool DisplayManager::init(Bone* bone)
 void DisplayManager::initDisplayList(BoneData* boneData)
 {
     _decoDisplayList.clear();
-    if (boneData == nullptr) return;
+    if (boneData == nullptr || !displayManagerHasBone(_bone, "initDisplayList")) return;
     for (DisplayData* displayData : boneData->displayDataList) {
         auto* decoDisplay = DecorativeDisplay::create();
         decoDisplay->setDisplayData(displayData);
@@ -101,6 +109,7 @@ void DisplayManager::refreshIfCurrent(int index)
 
 void DisplayManager::addDisplay(DisplayData* displayData, int index)
 {
+    if (!displayManagerHasBone(_bone, "addDisplay")) return;
     DecorativeDisplay* decoDisplay = entryFor(index);
     DisplayBuilder::addDisplay(_bone, decoDisplay, displayData);
     refreshIfCurrent(index);
@@ -108,6 +117,7 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 
 void DisplayManager::addDisplay(tessera::Node* display, int index)
 {
+    if (!displayManagerHasBone(_bone, "addDisplay")) return;
     DecorativeDisplay* decoDisplay = entryFor(index);
     DisplayData* displayData = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
@@ -164,7 +174,8 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force)
     _forceChangeDisplay = force;
     if (index == _displayIndex) return;
     if (index >= _decoDisplayList.size()) {
-        tessera::log("DisplayManager: bone \"%s\" has no display %d", _bone->getName().c_str(), index);
+        tessera::log("DisplayManager: bone \"%s\" has no display %d", _bone != nullptr ? _bone->getName().c_str() : "",
+                     index);
         return;
     }
     _displayIndex = index;
@@ -192,6 +203,7 @@ void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
 
 void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
 {
+    if (decoDisplay != nullptr && !displayManagerHasBone(_bone, "setCurrentDecorativeDisplay")) return;
     if (_currentDecoDisplay != nullptr && _currentDecoDisplay->getColliderDetector() != nullptr) {
         _currentDecoDisplay->getColliderDetector()->setActive(false);
     }
@@ -326,9 +338,10 @@ void DisplayBuilder::createSpriteDisplay(Bone* bone, DecorativeDisplay* decoDisp
     skin->setBone(bone);
     applyTextureData(bone, decoDisplay, displayData->displayName, skin);
     if (Armature* armature = bone->getArmature()) {
-        if (armature->getArmatureData()->dataVersion >= 0.3f) {
+        // An armature made by new() has no data: its bones take the old, absolute skin transform.
+        if (armature->getArmatureData() != nullptr && armature->getArmatureData()->dataVersion >= 0.3f) {
             skin->setSkinData(displayData->skinData);
-        } else {
+        } else if (bone->getBoneData() != nullptr) {
             skin->setSkinData(*bone->getBoneData());
         }
     }
@@ -407,8 +420,9 @@ void DisplayBuilder::updateDisplay(Bone* bone, float dt, bool dirty)
         const tessera::Vec2 anchor = tessera::PointApplyTransform(display->getAnchorPointInPoints(), t);
         t.m[12] = anchor.x;
         t.m[13] = anchor.y;
+        Armature* armature = bone->getArmature();
         decoDisplay->getColliderDetector()->updateTransform(
-            tessera::TransformConcat(bone->getArmature()->getNodeToParentTransform(), t));
+            armature != nullptr ? tessera::TransformConcat(armature->getNodeToParentTransform(), t) : t);
     }
 }
 

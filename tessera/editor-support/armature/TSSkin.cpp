@@ -125,7 +125,7 @@ void Skin::updateTransform()
 
 void Skin::draw(tessera::Renderer* renderer, const tessera::Mat4&, uint32_t flags)
 {
-    if (_texture == nullptr) return;
+    if (_texture == nullptr || renderer == nullptr) return;
     const tessera::Mat4& modelView =
         tessera::EngineServices::getInstance()->getMatrix(tessera::MatrixStackType::MODELVIEW);
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, modelView, flags);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "tessera/actions/TSTweenFunction.h"
+#include "tessera/core/TSLog.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSArmatureAnimation.h"
 #include "tessera/editor-support/armature/TSBone.h"
@@ -30,26 +32,37 @@ bool Tween::init(Bone* bone)
     _from = new FrameData();
     _between = new FrameData();
     _bone = bone;
-    _tweenData = _bone->getTweenData();
-    _tweenData->displayIndex = -1;
-    _animation = _bone->getArmature() != nullptr ? _bone->getArmature()->getAnimation() : nullptr;
+    // A bone made by new() has no tween data until its own init: such a tween plays nothing.
+    _tweenData = _bone != nullptr ? _bone->getTweenData() : nullptr;
+    if (_tweenData != nullptr) _tweenData->displayIndex = -1;
+    _animation = _bone != nullptr && _bone->getArmature() != nullptr ? _bone->getArmature()->getAnimation() : nullptr;
     return true;
 }
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing)
 {
+    if (_tweenData == nullptr) {
+        tessera::log("Tween: no bone with tween data to play");
+        return;
+    }
+    if (movementBoneData == nullptr || movementBoneData->frameList.empty()) {
+        tessera::log("Tween: bone \"%s\" has no frames to play", _bone->getName().c_str());
+        return;
+    }
     ProcessBase::play(durationTo, durationTween, loop, tweenEasing);
     _loopType = loop != 0 ? BLEND_TO_LOOP : BLEND_TO_ONCE;
     _totalDuration = _betweenDuration = _fromIndex = _toIndex = 0;
 
     const bool difMovement = movementBoneData != _movementBoneData;
     setMovementBoneData(movementBoneData);
-    _rawDuration = static_cast<int>(_movementBoneData->duration);
+    _rawDuration = tessera::utils::clampToInt(_movementBoneData->duration);
 
     FrameData* nextKeyFrame = _movementBoneData->getFrameData(0);
     _tweenData->displayIndex = nextKeyFrame->displayIndex;
 
-    if (_bone->getArmature()->getArmatureData()->dataVersion >= 0.3f) {
+    // Without an armature (or its data) the frames are taken as absolute.
+    const Armature* armature = _bone->getArmature();
+    if (armature != nullptr && armature->getArmatureData() != nullptr && armature->getArmatureData()->dataVersion >= 0.3f) {
         TransformUtils::subtractBaseData(_tweenData, _bone->getBoneData());
         _tweenData->scaleX += 1;
         _tweenData->scaleY += 1;
@@ -64,7 +77,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
         }
         _frameTweenEasing = 0;
     } else if (_movementBoneData->frameList.size() > 1) {
-        _durationTween = static_cast<int>(static_cast<float>(durationTween) * _movementBoneData->scale);
+        _durationTween = tessera::utils::clampToInt(static_cast<float>(durationTween) * _movementBoneData->scale);
         if (loop != 0 && _movementBoneData->delay != 0) {
             setSegment(_tweenData, applyTween(selectKeyFrames(1 - _movementBoneData->delay), _between));
         } else if (!difMovement || durationTo == 0) {
@@ -177,7 +190,7 @@ void Tween::enterKeyFrame(FrameData* keyFrameData)
     _bone->updateZOrder();
     _bone->setBlendFunc(keyFrameData->blendFunc);
     Armature* childArmature = _bone->getChildArmature();
-    if (childArmature != nullptr && !keyFrameData->strMovement.empty()) {
+    if (childArmature != nullptr && childArmature->getAnimation() != nullptr && !keyFrameData->strMovement.empty()) {
         childArmature->getAnimation()->play(keyFrameData->strMovement);
     }
 }

@@ -404,6 +404,8 @@ void TSBAnimationManager::runPropertyActions(Node* node, TSBSequenceProperty* tr
 
 Sequence* TSBAnimationManager::actionForCallbackChannel(TSBSequenceProperty* channel)
 {
+    // No channel has no keyframes.
+    if (channel == nullptr) return nullptr;
     Vector<FiniteTimeAction*> actions;
     float last = 0;
     for (TSBKeyframe* keyframe : channel->getKeyframes()) {
@@ -437,6 +439,7 @@ Sequence* TSBAnimationManager::actionForCallbackChannel(TSBSequenceProperty* cha
 
 Sequence* TSBAnimationManager::actionForSoundChannel(TSBSequenceProperty* channel)
 {
+    if (channel == nullptr) return nullptr;
     Vector<FiniteTimeAction*> actions;
     float last = 0;
     for (TSBKeyframe* keyframe : channel->getKeyframes()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tessera/actions/TSActionInterval.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
@@ -60,7 +61,12 @@ void ActionNode::setUnitTime(float unitTime)
 void ActionNode::insertFrame(int index, ActionFrame* frame)
 {
     if (frame == nullptr || frame->getFrameType() < 0 || frame->getFrameType() >= kFrameListCount) return;
-    _frameLists[frame->getFrameType()].insert(index, frame);
+    tessera::Vector<ActionFrame*>& list = _frameLists[frame->getFrameType()];
+    if (index < 0 || index > list.size()) {
+        tessera::log("ActionNode: cannot insert a frame at %d of %zd", index, list.size());
+        return;
+    }
+    list.insert(index, frame);
 }
 
 void ActionNode::addFrame(ActionFrame* frame)

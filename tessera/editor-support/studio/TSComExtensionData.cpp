@@ -1,5 +1,6 @@
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimeline.h"
 
@@ -40,8 +41,16 @@ bool ComExtensionData::init()
     return true;
 }
 
-void ComExtensionData::setActionTag(int actionTag) { _timelineData->setActionTag(actionTag); }
+// The tag lives in the timeline data init makes: a component made by new() has none yet.
+void ComExtensionData::setActionTag(int actionTag)
+{
+    if (_timelineData == nullptr) {
+        tessera::log("ComExtensionData: not initialised (made by new without init): action tag %d ignored", actionTag);
+        return;
+    }
+    _timelineData->setActionTag(actionTag);
+}
 
-int ComExtensionData::getActionTag() const { return _timelineData->getActionTag(); }
+int ComExtensionData::getActionTag() const { return _timelineData != nullptr ? _timelineData->getActionTag() : 0; }
 
 } // namespace studio

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tessera/core/TSLog.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 
 namespace studio {
@@ -82,6 +83,10 @@ void ActionTimeline::setCurrentFrame(int frameIndex)
 
 void ActionTimeline::addTimeline(Timeline* timeline)
 {
+    if (timeline == nullptr) {
+        tessera::log("ActionTimeline: addTimeline without a timeline ignored");
+        return;
+    }
     tessera::Vector<Timeline*>& entry = _timelineMap[timeline->getActionTag()];
     if (entry.contains(timeline)) return;
     _timelineList.pushBack(timeline);
@@ -91,6 +96,7 @@ void ActionTimeline::addTimeline(Timeline* timeline)
 
 void ActionTimeline::removeTimeline(Timeline* timeline)
 {
+    if (timeline == nullptr) return;
     auto it = _timelineMap.find(timeline->getActionTag());
     if (it == _timelineMap.end() || !it->second.contains(timeline)) return;
     timeline->retain();
@@ -164,6 +170,8 @@ ActionTimeline* ActionTimeline::clone() const
 void ActionTimeline::startWithTarget(tessera::Node* target)
 {
     Action::startWithTarget(target);
+    // No node: nothing to bind, and the timelines keep the nodes they had.
+    if (target == nullptr) return;
     setTag(target->getTag());
     bindTimelines(target);
 }

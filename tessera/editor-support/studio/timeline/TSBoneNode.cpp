@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/math/TSVec4.h"
@@ -91,6 +92,10 @@ void BoneNode::addSkin(tessera::Node* skin, bool display) { addSkin(skin, displa
 
 void BoneNode::addSkin(tessera::Node* skin, bool display, bool hideOthers)
 {
+    if (skin == nullptr) {
+        tessera::log("BoneNode: \"%s\" cannot add no skin", getName().c_str());
+        return;
+    }
     if (hideOthers) {
         for (tessera::Node* other : _boneSkins) other->setVisible(false);
     }
@@ -374,6 +379,7 @@ void BoneNode::figureToView(tessera::Vec3* out, const tessera::Vec2* corners, in
 
 void BoneNode::draw(tessera::Renderer* renderer, const tessera::Mat4& transform, uint32_t flags)
 {
+    if (renderer == nullptr) return;
     _customCommand.init(_globalZOrder, transform, flags);
     _customCommand.func = [this, transform, flags] { drawFigure(transform, flags); };
     renderer->addCommand(&_customCommand);

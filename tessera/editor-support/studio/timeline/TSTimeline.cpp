@@ -23,6 +23,10 @@ void Timeline::stepToFrame(int frameIndex)
 
 void Timeline::addFrame(Frame* frame)
 {
+    if (frame == nullptr) {
+        tessera::log("Timeline: addFrame without a frame ignored");
+        return;
+    }
     _frames.pushBack(frame);
     frame->setTimeline(this);
 }
@@ -39,6 +43,7 @@ void Timeline::insertFrame(Frame* frame, int index)
 
 void Timeline::removeFrame(Frame* frame)
 {
+    if (frame == nullptr) return;
     frame->setTimeline(nullptr);
     if (_currentKeyFrame == frame) _currentKeyFrame = nullptr;
     _frames.eraseObject(frame);
