@@ -6,12 +6,13 @@
 // bindings and the Lua host; tools/fuzz-sequence turns inputs into text and back.
 //
 // The engine is launched once (a headless view on the director, a Lua engine with the
-// launch's modules); each input starts from a new director with a running empty scene, and
-// after it the loads it started are waited for, the director is ended and purged, and the
-// script's references are given back, so no input leaves state to the next. A Lua error is
+// launch's modules); each input starts with a running empty scene, and after it the loads it
+// started are waited for, the director is restarted, and the script's references are given
+// back, so no input leaves state to the next. A Lua error is
 // an input's ordinary outcome; a crash, a sanitizer report, a hang or a leak is a find.
 // TESSERA_FUZZ_VERBOSE=1 prints each call (and its Lua error) as it runs, and keeps the
-// engine's log lines, which are otherwise sent to /dev/null.
+// engine's log lines, which are otherwise sent to /dev/null. TESSERA_FUZZ_SEQUENCE_SKIP=a,b
+// leaves the ops named out (they do nothing), for a run that looks past a known fault.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,7 +29,6 @@
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/director/TSDirector.h"
-#include "tessera/platform/TSFileUtils.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scene2d/TSActionManager.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
@@ -115,9 +115,6 @@ void launch()
         close(null);
     }
     Director::setWallClock(&frameClock);
-    FileUtils* files = FileUtils::getInstance();
-    for (const char* folder : {"scripting/fixtures", "scene2d/fixtures", "3d/fixtures", "text/fixtures"})
-        files->addSearchPath(std::string(TESSERA_SOURCE_DIR "/tests/") + folder);
     attachView();
 
     LuaEngine* engine = LuaEngine::getInstance();
@@ -138,6 +135,22 @@ void launch()
     }
     lua_pushboolean(g_L, g_verbose);
     lua_setfield(g_L, -2, "verbose");
+    lua_pushstring(g_L, TESSERA_SOURCE_DIR "/tests");
+    lua_setfield(g_L, -2, "fixtures");
+    // Ops to leave out, by name, comma-separated: a run that should look past a known fault
+    // not mended yet.
+    lua_newtable(g_L);
+    std::string skip = std::getenv("TESSERA_FUZZ_SEQUENCE_SKIP") ? std::getenv("TESSERA_FUZZ_SEQUENCE_SKIP") : "";
+    for (size_t start = 0; start < skip.size();) {
+        size_t comma = skip.find(',', start);
+        if (comma == std::string::npos) comma = skip.size();
+        if (comma > start) {
+            lua_pushboolean(g_L, 1);
+            lua_setfield(g_L, -2, skip.substr(start, comma - start).c_str());
+        }
+        start = comma + 1;
+    }
+    lua_setfield(g_L, -2, "skip");
     if (lua_pcall(g_L, 1, 1, 0) != 0) fuzzSetUpFailed(lua_tostring(g_L, -1));
     g_driver = luaL_ref(g_L, LUA_REGISTRYINDEX);
 }
@@ -153,11 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     callDriver("start");
     callDriver("run", data, size);
     callDriver("settle");
-    // The engine brought back: actions hold their targets, and the targets the action
-    // manager, so they go first; the end's purge runs at the next pass of the main loop.
+    // The engine brought back by a restart, which empties the scene stack, the scheduler,
+    // the listeners and the caches but keeps the view and the renderer (making those anew
+    // for each input would take most of its time). Actions hold their targets, and the
+    // targets the action manager, so they go first. An input that ended the director gets a
+    // new one, with a new view, at the next input.
     Director* director = Director::getInstance();
     director->getActionManager()->removeAllActions();
-    director->end();
+    director->restart();
     director->mainLoop();
     callDriver("clear");
     PoolManager::getInstance()->getCurrentPool()->clear();

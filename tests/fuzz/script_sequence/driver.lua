@@ -1,6 +1,6 @@
 -- Plays a fuzz input as a game script would: a sequence of calls over a few slots of live
 -- objects, with frames stepped between them. Loaded once by fuzz_script_sequence with its host
--- table (frame, pump, nap, verbose); returns {start, run, settle, clear}.
+-- table (frame, pump, nap, verbose, fixtures, skip); returns {start, run, settle, clear}.
 --
 -- Byte format: an op is one byte (its index in OPS, modulo their count) followed by one byte
 -- per letter of its argument kinds:
@@ -21,12 +21,19 @@ local OP_BUDGET = 1500   -- calls an input may make, handlers' included
 local FRAME_BUDGET = 240 -- frames an input may step
 local SETTLE_TURNS = 400 -- turns waiting for answers to loads before the engine is brought back
 
-local FILES = {"images/halves.png", "sheets/sheet.png", "sprites/quadrants.png", "textures/red.png",
-               "missing.png"}
-local MODELS = {"base_v0_7.c3b", "skinned.c3b", "base.c3t", "plain.obj", "missing.c3b"}
+-- By full path: a reset takes the search paths with the file utilities.
+local T = host.fixtures
+local FILES = {T .. "/scripting/fixtures/images/halves.png", T .. "/scene2d/fixtures/sheets/sheet.png",
+               T .. "/scene2d/fixtures/sprites/quadrants.png", T .. "/3d/fixtures/textures/red.png", "missing.png"}
+local MODELS = {T .. "/3d/fixtures/base_v0_7.c3b", T .. "/3d/fixtures/skinned.c3b", T .. "/3d/fixtures/base.c3t",
+                T .. "/3d/fixtures/plain.obj", "missing.c3b"}
+local SHEET = T .. "/scene2d/fixtures/sheets/sheet.plist"
+local BITMAP_FONT = T .. "/text/fixtures/blocks.fnt"
 local SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 local EVENTS = {"enter", "exit", "cleanup", "enterTransitionFinish", "exitTransitionStart"}
 
+local SKIPPED
+local SKIP = host.skip or {} -- ops left out, by name
 local S -- the input's state: slots, budgets, loads waiting for their answer
 
 local OPS = {}
@@ -105,7 +112,7 @@ op("newLabel", "ni", function(_, n, i)
     if k == 0 then
         setNode(n, ts.Label:createWithTTF("seq", SANS, 8 + i % 5))
     elseif k == 1 then
-        setNode(n, ts.Label:createWithBMFont("blocks.fnt", "ab"))
+        setNode(n, ts.Label:createWithBMFont(BITMAP_FONT, "ab"))
     else
         setNode(n, ts.Label:createWithSystemFont("seq", "sans", 10))
     end
@@ -214,15 +221,15 @@ end)
 op("spriteFrames", "i", function(_, i)
     local cache = ts.SpriteFrameCache:getInstance()
     local k = i % 4
-    if k == 0 then cache:addSpriteFrames("sheets/sheet.plist")
+    if k == 0 then cache:addSpriteFramesWithFile(SHEET)
     elseif k == 1 then cache:removeSpriteFrames()
     elseif k == 2 then cache:removeUnusedSpriteFrames()
-    else cache:removeSpriteFramesFromFile("sheets/sheet.plist") end
+    else cache:removeSpriteFramesFromFile(SHEET) end
 end)
 op("purgeFonts", "", function() ts.FontAtlasCache:purgeCachedData() end)
 op("purge3D", "i", function(_, i)
-    if i % 2 == 0 then ts.Sprite3DCache:getInstance():removeAllSprite3DData()
-    else ts.Animation3DCache:getInstance():removeAllAnimations() end
+    local cache = ts.Sprite3DCache:getInstance()
+    if i % 2 == 0 then cache:removeAllSprite3DData() else cache:removeSprite3DData(pick(MODELS, i)) end
 end)
 op("newRenderTexture", "r", function(_, r) S.refs[slot(REFS, r)] = ts.RenderTexture:create(8, 8) end)
 op("newImage", "rr", function(_, r, s) S.refs[slot(REFS, r)] = ref(s):newImage() end)
@@ -252,6 +259,9 @@ op("drop", "o", function(_, o)
 end)
 op("collect", "", function() collectgarbage("collect") end)
 
+-- What an op left out by the host (host.skip) does.
+SKIPPED = {name = "skipped", kinds = "", fn = function() end}
+
 -- Runs the ops of `code`, each in its own protected call: a script error ends only that call.
 exec = function(code, depth)
     local pos, size = 1, #code
@@ -270,8 +280,9 @@ exec = function(code, depth)
             end
         end
         S.budget = S.budget - 1
+        if SKIP[o.name] then o = SKIPPED end
         if host.verbose then io.stderr:write(string.rep("  ", depth), o.name, "\n") end
-        local ok, err = pcall(o.fn, depth, unpack(args, 1, #o.kinds))
+        local ok, err = pcall(o.fn, depth, unpack(args, 1, #args))
         if host.verbose and not ok then io.stderr:write(string.rep("  ", depth), "  error: ", tostring(err), "\n") end
     end
 end
