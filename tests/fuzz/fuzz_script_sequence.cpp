@@ -75,17 +75,25 @@ int host_nap(lua_State*)
     return 0;
 }
 
-// A new view on the director, as the launch gives it; the director made anew after an end.
+// The view on the director, as the launch gives it. One view (and GL context) serves the
+// process: a director made anew after an input ended the last one gets it again, as making a
+// context would take most of such an input's time. Ours is the reference kept between
+// directors; each director's end gives back the one handed to it here.
+GLViewImpl* g_view = nullptr;
+
 void attachView()
 {
     Director* director = Director::getInstance();
     if (director->getOpenGLView() != nullptr) return;
-    AutoreleasePool pool("fuzz script sequence view");
-    GLViewImpl* view = GLViewImpl::createWithRect("fuzz script sequence", Rect(0, 0, 32, 32));
-    if (view == nullptr) fuzzSetUpFailed("no GL view (GLViewImpl::createWithRect failed)");
-    view->retain();  // the view's own reference, which its end gives back
-    view->setDesignResolutionSize(32, 32, ResolutionPolicy::EXACT_FIT);
-    director->setOpenGLView(view);
+    if (g_view == nullptr) {
+        AutoreleasePool pool("fuzz script sequence view");
+        g_view = GLViewImpl::createWithRect("fuzz script sequence", Rect(0, 0, 32, 32));
+        if (g_view == nullptr) fuzzSetUpFailed("no GL view (GLViewImpl::createWithRect failed)");
+        g_view->retain();
+    }
+    g_view->retain();
+    g_view->setDesignResolutionSize(32, 32, ResolutionPolicy::EXACT_FIT);
+    director->setOpenGLView(g_view);
 }
 
 void callDriver(const char* name, const uint8_t* data = nullptr, size_t size = 0)
