@@ -165,11 +165,16 @@ void launch()
 
 } // namespace
 
+// The launch takes seconds (a GL context, every binding registered): it is done before the
+// first input, so that libFuzzer's per-input timeout never counts it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    launch();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool launched = (launch(), true);
-    (void)launched;
-
     attachView();
     callDriver("start");
     callDriver("run", data, size);
