@@ -50,8 +50,14 @@ std::string samples(size_t size) {
     return bytes;
 }
 
-// Opens the pipe as the library does, by its name, and lets go of the copy's own end.
-FILE* openWriter(host::WaveFileCopy& copy) {
+// Starts the copy into `path` and opens the pipe as the library does, by its name, then lets
+// go of the copy's own end. Null when either failed.
+FILE* startCopy(host::WaveFileCopy& copy, const std::string& path) {
+    std::string why;
+    if (!copy.open(path, &why)) {
+        ADD_FAILURE() << path << ": " << why;
+        return nullptr;
+    }
     FILE* writer = std::fopen(copy.writerPath().c_str(), "wb");
     copy.closeWriterEnd();
     return writer;
@@ -83,10 +89,9 @@ TEST(HostWaveFileTest, WhatTheWriterWroteGetsItsSizes) {
         TempDir dir("tessera-wave");
         const std::string path = dir.path() + "/out.wav";
         host::WaveFileCopy copy;
-        std::string why;
-        ASSERT_TRUE(copy.open(path, &why)) << why;
-        FILE* writer = openWriter(copy);
+        FILE* writer = startCopy(copy, path);
         ASSERT_NE(writer, nullptr);
+        std::string why;
         const std::string header = unsizedHeader(c.chunks);
         ASSERT_EQ(header.size(), c.dataChunk + 8) << c.name;
         const std::string body = samples(300000);
@@ -105,10 +110,9 @@ TEST(HostWaveFileTest, WhatTheWriterWroteGetsItsSizes) {
 
 TEST(HostWaveFileTest, AFailedWriteIsToldWithTheSystemsReason) {
     host::WaveFileCopy copy;
-    std::string why;
-    ASSERT_TRUE(copy.open("/dev/full", &why)) << why;
-    FILE* writer = openWriter(copy);
+    FILE* writer = startCopy(copy, "/dev/full");
     ASSERT_NE(writer, nullptr);
+    std::string why;
     // The writer is never held up: what follows the failure is read and dropped.
     EXPECT_TRUE(writesWithoutWaiting(writer, unsizedHeader(formatChunk()) + samples(1000000)));
     EXPECT_EQ(copy.failure(), "No space left on device");
@@ -123,10 +127,9 @@ TEST(HostWaveFileTest, AWriterStillOpenIsCutOff) {
     TempDir dir("tessera-wave");
     const std::string path = dir.path() + "/out.wav";
     host::WaveFileCopy copy;
-    std::string why;
-    ASSERT_TRUE(copy.open(path, &why)) << why;
-    FILE* writer = openWriter(copy);
+    FILE* writer = startCopy(copy, path);
     ASSERT_NE(writer, nullptr);
+    std::string why;
     const std::string copied = unsizedHeader(formatChunk()) + samples(1000);
     ASSERT_TRUE(writesWithoutWaiting(writer, copied));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -157,10 +160,9 @@ TEST(HostWaveFileTest, AFileIsKeptUntilTheWriterWrites) {
         EXPECT_EQ(readAll(path), before);
     }
     host::WaveFileCopy copy;
-    std::string why;
-    ASSERT_TRUE(copy.open(path, &why)) << why;
-    FILE* writer = openWriter(copy);
+    FILE* writer = startCopy(copy, path);
     ASSERT_NE(writer, nullptr);
+    std::string why;
     const std::string shorter = unsizedHeader(formatChunk()) + samples(100);
     ASSERT_TRUE(writesWithoutWaiting(writer, shorter));
     std::fclose(writer);
@@ -173,11 +175,10 @@ TEST(HostWaveFileTest, AFileIsKeptUntilTheWriterWrites) {
 TEST(HostWaveFileTest, TheWritersNameLeadsNowhereOnceGivenUp) {
     TempDir dir("tessera-wave");
     host::WaveFileCopy copy;
-    std::string why;
-    ASSERT_TRUE(copy.open(dir.path() + "/out.wav", &why)) << why;
-    const std::string name = copy.writerPath();
-    FILE* writer = openWriter(copy);
+    FILE* writer = startCopy(copy, dir.path() + "/out.wav");
     ASSERT_NE(writer, nullptr);
+    const std::string name = copy.writerPath();
+    std::string why;
     std::fclose(writer);
     ASSERT_TRUE(copy.finish(&why)) << why;
     const std::string other = dir.path() + "/other.txt";
