@@ -471,9 +471,11 @@ void jpegJudgeWarning(j_common_ptr common, int level) {
     default:
         // A marker inside coded data (the data ended, or a segment was cut short), a bad
         // Huffman or arithmetic code, a lost restart marker, a scan out of progression order:
-        // what follows in that scan is not decoded from the file.
-        reader.stop = code == JWRN_HIT_MARKER && reader.dataEnded ? JpegReader::Stop::DataEnded
-                                                                  : JpegReader::Stop::Damaged;
+        // what follows in that scan is not decoded from the file. Once the data has ended, the
+        // marker met where data or a restart marker should be is the end libjpeg put there.
+        reader.stop = (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) && reader.dataEnded
+                          ? JpegReader::Stop::DataEnded
+                          : JpegReader::Stop::Damaged;
         common->err->format_message(common, reader.damage);
         break;
     }

@@ -275,6 +275,14 @@ size_t halfOfTheFirstScan(const Bytes& jpeg) {
     return (start + end) / 2;
 }
 
+// The offset of the first restart marker (0xFF 0xD0).
+size_t firstRestart(const Bytes& jpeg) {
+    for (size_t i = lastScan(jpeg); i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xD0) return i;
+    }
+    return 0;
+}
+
 Bytes prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 Bytes withoutEndMarker(const Bytes& bytes) { return prefix(bytes, bytes.size() - 2); }
@@ -370,6 +378,7 @@ TEST_F(ImageDecodeTest, JpegWithDataMissingIsRefused) {
     const Bytes progressive = readFixture("jpeg_progressive.jpg");
     const Bytes multiscan = readFixture("jpeg_multiscan.jpg");
     const Bytes wholeScans = readFixture("jpeg_progressive_dc_apart.jpg");  // no refinement
+    const Bytes restart = readFixture("jpeg_restart.jpg");
     const Bytes flat = readFixture("jpeg_flat_16x64.jpg");
     const Bytes flatProgressive = readFixture("jpeg_flat_16x64_progressive.jpg");
     const Bytes largeFlatProgressive = readFixture("jpeg_flat_512_progressive.jpg");
@@ -384,6 +393,9 @@ TEST_F(ImageDecodeTest, JpegWithDataMissingIsRefused) {
         // expected.
         {"baseline cut half-way, then its end marker", withEndMarker(prefix(baseline, half)),
          "damaged before its 64x32 pixels are decoded (Corrupt JPEG data: premature end of data segment)"},
+        // The end comes where the next restart marker should be.
+        {"restart intervals cut before a restart marker", prefix(restart, firstRestart(restart)),
+         "ends before its 64x32 pixels"},
         // The decoder has read to the end of the file a row before it runs out of bits.
         {"flat baseline cut half-way", prefix(flat, halfOfTheData(flat)), "ends before its 16x64 pixels"},
         {"flat progressive cut in its first scan", prefix(flatProgressive, halfOfTheFirstScan(flatProgressive)),
