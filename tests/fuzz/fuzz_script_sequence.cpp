@@ -8,8 +8,8 @@
 // The engine is launched once (a headless view on the director, a Lua engine with the
 // launch's modules); each input starts with a running empty scene, and after it the loads it
 // started are waited for, the director is restarted, and the script's references are given
-// back, so no input leaves state to the next. A Lua error is
-// an input's ordinary outcome; a crash, a sanitizer report, a hang or a leak is a find.
+// back, so no input leaves state to the next. A Lua error is an input's ordinary outcome; a
+// crash, a sanitizer report, a hang or a leak is a find.
 // TESSERA_FUZZ_VERBOSE=1 prints each call (and its Lua error) as it runs, and keeps the
 // engine's log lines, which are otherwise sent to /dev/null. TESSERA_FUZZ_SEQUENCE_SKIP=a,b
 // leaves the ops named out (they do nothing), for a run that looks past a known fault.
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the listeners and the caches but keeps the view and the renderer (making those anew
     // for each input would take most of its time). Actions hold their targets, and the
     // targets the action manager, so they go first. An input that ended the director gets a
-    // new one, with a new view, at the next input.
+    // new one, on the same view, at the next input.
     Director* director = Director::getInstance();
     director->getActionManager()->removeAllActions();
     director->restart();
