@@ -349,7 +349,13 @@ void Node::update(float dt) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
             ScheduleEventData data(_updateScriptHandler, dt);
             ScriptEvent event(kScheduleEvent, &data);
+            // The script may remove this node from its parent, which can hold the last
+            // reference: nothing of it is touched once the script let it go.
+            retain();
             engine->sendEvent(&event);
+            const bool released = getReferenceCount() == 1;
+            release();
+            if (released) return;
         }
     }
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(dt);
