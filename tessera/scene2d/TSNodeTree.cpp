@@ -336,6 +336,8 @@ void Node::cleanupList(Vector<Node*>& list) {
     }
 }
 
+#undef TS_NODE_IS_LEAVING
+
 void Node::onEnter() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnEnter)) return;
     NodeHold self(this);
