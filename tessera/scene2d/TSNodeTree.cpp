@@ -53,6 +53,22 @@ ssize_t nextIndex(const Vector<Node*>& list, Node* child, ssize_t index, bool re
     return now != -1 ? now + 1 : std::min(index, list.size());
 }
 
+// Calls `call` on each child of `list` in order, but those `skip` names, holding each for
+// its call; `rescan` as for nextIndex.
+template <class Skip, class Call>
+void walkChildren(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
+    for (ssize_t i = 0; i < list.size();) {
+        Node* child = list.at(i);
+        if (skip(child)) {
+            ++i;
+            continue;
+        }
+        NodeHold held(child);
+        call(child);
+        i = nextIndex(list, child, i, rescan);
+    }
+}
+
 }  // namespace
 
 bool nodeComparisonLess(Node* n1, Node* n2) {
@@ -279,61 +295,34 @@ void Node::enterList(Vector<Node*>& list) {
     }
 }
 
-
 void Node::finishTransitionList(Vector<Node*>& list) {
-    for (ssize_t i = 0; i < list.size();) {
-        Node* child = list.at(i);
-        if (!child->_running || child->_isTransitionFinished || TS_NODE_IS_LEAVING(child)) {
-            ++i;
-            continue;
-        }
-        NodeHold held(child);
-        child->onEnterTransitionDidFinish();
-        i = nextIndex(list, child, i, true);
-    }
+    walkChildren(
+        list, true,
+        [this](Node* child) { return !child->_running || child->_isTransitionFinished || TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::startExitTransitionList(Vector<Node*>& list) {
-    for (ssize_t i = 0; i < list.size();) {
-        Node* child = list.at(i);
-        if (TS_NODE_IS_LEAVING(child)) {
-            ++i;
-            continue;
-        }
-        NodeHold held(child);
-        child->onExitTransitionDidStart();
-        i = nextIndex(list, child, i, false);
-    }
+    walkChildren(
+        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::exitList(Vector<Node*>& list) {
-    for (ssize_t i = 0; i < list.size();) {
-        Node* child = list.at(i);
-        if (child->_entering) {
+    walkChildren(
+        list, true,
+        [this](Node* child) {
             // Still entering, below a handler of its own: it leaves once it has entered.
-            child->_leaveAfterEnter = std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
-        }
-        if (!child->_running || TS_NODE_IS_LEAVING(child)) {
-            ++i;
-            continue;
-        }
-        NodeHold held(child);
-        child->onExit();
-        i = nextIndex(list, child, i, true);
-    }
+            if (child->_entering) child->_leaveAfterEnter = std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
+            return !child->_running || TS_NODE_IS_LEAVING(child);
+        },
+        [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanupList(Vector<Node*>& list) {
-    for (ssize_t i = 0; i < list.size();) {
-        Node* child = list.at(i);
-        if (TS_NODE_IS_LEAVING(child)) {
-            ++i;
-            continue;
-        }
-        NodeHold held(child);
-        child->cleanup();
-        i = nextIndex(list, child, i, false);
-    }
+    walkChildren(
+        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->cleanup(); });
 }
 
 #undef TS_NODE_IS_LEAVING
