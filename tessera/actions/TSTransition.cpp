@@ -527,7 +527,9 @@ void TransitionFade::onEnter() {
 
 void TransitionFade::onExit() {
     TransitionScene::onExit();
-    removeChildByTag(kSceneFade, false);
+    // With its actions: a transition taken over before its end still runs its fade, which
+    // would keep the layer, and through it the action manager, alive.
+    removeChildByTag(kSceneFade, true);
 }
 
 // TransitionCrossFade
@@ -569,7 +571,7 @@ void TransitionCrossFade::onEnter() {
 }
 
 void TransitionCrossFade::onExit() {
-    removeChildByTag(TransitionFade::kSceneFade, false);
+    removeChildByTag(TransitionFade::kSceneFade, true);  // with its fade (see TransitionFade::onExit)
     TransitionScene::onExit();
 }
 
