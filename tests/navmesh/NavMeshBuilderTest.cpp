@@ -209,6 +209,8 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
              "l 1 2\nf 9//1 12//1 11//1 10//1\nf 5/1/1 6/1/1 10/1/1 9/1/1\nf 6/1 7/1 11/1 10/1\n"
              "f\t7//1\t8//1\t12//1\t11//1\nf 8 5 9 12   \n"},
         {"faces before their vertices", "f 1 4 3 2\n" + blockFaces + floorVerts + blockVerts},
+        // As some editors save UTF-8: the first vertex was read as an unknown statement.
+        {"a byte-order mark", "\xEF\xBB\xBF" + floorVerts + "f 1 4 3 2\n" + blockVerts + blockFaces},
     };
     const std::string plainText = readAll(navFixture("floor_block.obj"));
     navbuild::Geometry plain;
@@ -227,13 +229,16 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
     const std::string plainSet = _dir.path() + "/plain.bin";
     const BuilderRun plainRun = runBuilder({navFixture("floor_block.obj"), plainSet, "16"});
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
-    const std::string geometry = _dir.path() + "/relative.obj";
-    const std::string set = _dir.path() + "/relative.bin";
-    writeAll(geometry, relative);
-    const BuilderRun run = runBuilder({geometry, set, "16"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_GT(readAll(set).size(), 92u);
-    EXPECT_TRUE(readAll(set) == readAll(plainSet));
+    const std::string relativeGeometry = _dir.path() + "/relative.obj";
+    writeAll(relativeGeometry, relative);
+    for (const std::string& geometry : {relativeGeometry, navFixture("floor_block_bom.obj")}) {
+        SCOPED_TRACE(geometry);
+        const std::string set = _dir.path() + "/same.bin";
+        const BuilderRun run = runBuilder({geometry, set, "16"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GT(readAll(set).size(), 92u);
+        EXPECT_TRUE(readAll(set) == readAll(plainSet));
+    }
 }
 
 // A malformed file is refused with its line and the reason, before anything is built: the

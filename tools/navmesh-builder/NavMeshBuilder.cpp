@@ -377,6 +377,8 @@ bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string
     std::vector<int> face;
     std::vector<ForwardIndex> forward;
     const char* end = text + size;
+    // Editors that save UTF-8 may start the text with a byte-order mark: it is not a statement.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
     int line = 0;
     for (const char* begin = text; begin < end;) {
         ++line;

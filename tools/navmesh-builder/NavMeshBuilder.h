@@ -25,8 +25,8 @@ struct Geometry {
 };
 
 // Reads OBJ text: "v x y z [w]" and "f" with the vertex forms i, i/t, i//n and i/t/n (from 1,
-// or from -1 for the last vertex read so far), its polygons split as fans; other statements
-// and "#" comments are skipped. Refuses, with "line N: reason", an index of 0 or past the
+// or from -1 for the last vertex read so far), its polygons split as fans; other statements,
+// "#" comments and a UTF-8 byte-order mark at the start are skipped. Refuses, with "line N: reason", an index of 0 or past the
 // vertices, a coordinate that is not a number, not finite or past kMaxCoordinate, a face of
 // fewer than 3 vertices; and a text without faces.
 bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string& error);
