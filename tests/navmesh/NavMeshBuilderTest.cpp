@@ -241,6 +241,77 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
     }
 }
 
+// Recast keeps a span's heights in 13 bits of 0.2 m cells above the lowest vertex and clamps
+// what lies higher: a floor 2,000 m up was laid at 1,638.2 m. Such geometry is refused with
+// its heights and the limit, nothing written; up to the limit a floor is where it was drawn.
+TEST_F(NavMeshBuilderTest, HeightsPastTheSpanRangeRefused) {
+    struct Case {
+        std::string geometry;
+        float top;         // the upper floor's height, where it builds
+        const char* said;  // after "cannot build <geometry>: ", where refused
+    };
+    const std::string limit = "where Recast's spans hold less than 1638.2 m (8191 cells of 0.2 m)";
+    const std::string under = _dir.path() + "/under.obj";
+    writeAll(under, upQuad(0, 0, 3, 3, 0, 1) + upQuad(0, 0, 3, 3, 1638.1f, 5));
+    const std::string at = _dir.path() + "/at.obj";
+    writeAll(at, upQuad(0, 0, 3, 3, 0, 1) + upQuad(0, 0, 3, 3, 1638.2f, 5));
+    // A vertex no face names still sets the lowest point the heights count from.
+    const std::string stray = _dir.path() + "/stray.obj";
+    writeAll(stray, upQuad(0, 0, 3, 3, 0, 1) + "v 0 -1700 0\n");
+    const std::string apart = _dir.path() + "/apart.obj";
+    writeAll(apart, upQuad(0, 0, 3, 3, -1000, 1) + upQuad(0, 0, 3, 3, 1000, 5));
+    const Case cases[] = {
+        {under, 1638.1f, nullptr},
+        {navFixture("floors_2000m_apart.obj"), 0, "heights from 0 to 2000 m, 2000 m apart, "},
+        {at, 0, "heights from 0 to 1638.2 m, 1638.2 m apart, "},
+        {stray, 0, "heights from -1700 to 0 m, 1700 m apart, "},
+        {apart, 0, "heights from -1000 to 1000 m, 2000 m apart, "},
+    };
+    const std::string set = _dir.path() + "/kept.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        writeAll(set, "an older set");
+        const BuilderRun run = runBuilder({c.geometry, set});
+        if (c.said != nullptr) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.output.find("navmesh-builder: cannot build " + c.geometry + ": " + c.said + limit),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(readAll(set), "an older set");
+            EXPECT_FALSE(fileExists(set + ".part"));
+            // The search, called on its own, refuses it too.
+            const std::string text = readAll(c.geometry);
+            navbuild::Geometry geometry;
+            std::string error;
+            ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+            navbuild::TileSet built;
+            int size = 0;
+            std::string notes;
+            EXPECT_FALSE(navbuild::buildLoadableSet(geometry, navbuild::kDefaultTileSize, built, size,
+                                                    [&notes](const std::string& note) { notes += note; }));
+            EXPECT_EQ(notes, c.said + limit);
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        LogCapture log;
+        NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(log.all(), std::vector<std::string>());
+        EXPECT_EQ(mesh->getTileCount(), 2);
+        // Each floor is found within a cell of where it was drawn.
+        for (const float y : {0.0f, c.top}) {
+            dtQueryFilter filter;
+            const float point[3] = {1.5f, y, 1.5f};
+            const float extents[3] = {0.3f, 0.3f, 0.3f};
+            dtPolyRef ref = 0;
+            float nearest[3];
+            mesh->getNavMeshQuery()->findNearestPoly(point, extents, &filter, &ref, nearest);
+            EXPECT_NE(ref, 0u) << y;
+            EXPECT_NEAR(nearest[1], y, 0.2f);
+        }
+    }
+}
+
 // A malformed file is refused with its line and the reason, before anything is built: the
 // builder exits 1 and the older set stays as it was.
 TEST_F(NavMeshBuilderTest, MalformedObjRefusedWithItsLine) {

@@ -450,6 +450,20 @@ std::string paramsRefusal(const TileSetHeader& header) {
     return engineRefusal(set);
 }
 
+bool checkHeights(const Geometry& geometry, std::string& error) {
+    const rcConfig cfg = tileConfig(geometry, kDefaultTileSize);
+    // As Recast rasterises: whole cells above the lowest vertex, below its last.
+    const float cells = (cfg.bmax[1] - cfg.bmin[1]) * (1.0f / cfg.ch);
+    if (std::floor(cells) < RC_SPAN_MAX_HEIGHT) return true;
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "heights from %g to %g m, %g m apart, where Recast's spans hold less than %g m (%d cells of %g m)",
+                  cfg.bmin[1], cfg.bmax[1], cfg.bmax[1] - cfg.bmin[1], RC_SPAN_MAX_HEIGHT * cfg.ch, RC_SPAN_MAX_HEIGHT,
+                  cfg.ch);
+    error = text;
+    return false;
+}
+
 std::vector<int> tileSizesFrom(int asked) {
     std::vector<int> sizes = {asked};
     for (int size = (asked - 1) / kTileSizeStep * kTileSizeStep; size >= kTileSizeStep; size -= kTileSizeStep) {
@@ -459,6 +473,11 @@ std::vector<int> tileSizesFrom(int asked) {
 }
 
 bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note) {
+    std::string error;
+    if (!checkHeights(geometry, error)) {
+        note(error);
+        return false;
+    }
     for (const int tried : tileSizesFrom(asked)) {
         planTileSet(geometry, tried, set);
         std::string refusal = paramsRefusal(set.header);
@@ -480,7 +499,6 @@ bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& si
                  " cells make a set whose parameters the engine takes");
             return false;
         }
-        std::string error;
         if (!buildTiles(geometry, tried, set, note, error)) {
             note(sizeNote(tried, error));
             continue;

@@ -45,6 +45,11 @@ void planTileSet(const Geometry& geometry, int size, TileSet& set);
 // Why the engine would refuse the set's header (its checks, then Detour's), or an empty text.
 std::string paramsRefusal(const TileSetHeader& header);
 
+// Recast keeps a span's heights in 13 bits of cells above the geometry's lowest vertex, and
+// clamps what lies higher to the last cell: refuses, saying the heights and the limit,
+// geometry whose vertices are that far apart or farther.
+bool checkHeights(const Geometry& geometry, std::string& error);
+
 // The sizes tried for an asked size: it, then the multiples of 8 below it, down to 8.
 std::vector<int> tileSizesFrom(int asked);
 
@@ -52,7 +57,8 @@ using Notes = std::function<void(const std::string&)>;
 
 // Builds the set of the first size from tileSizesFrom(asked) that the engine loads whole, the
 // tile count checked before any tile is built; tells each refused size (and, where the header
-// is refused, the smallest size whose header passes) to `note`. False when none serves.
+// is refused, the smallest size whose header passes) to `note`. False when none serves, or
+// when checkHeights refuses the geometry.
 bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note);
 
 // Written beside the target and renamed over it: a failed write leaves the old file whole.

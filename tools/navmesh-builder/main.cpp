@@ -3,7 +3,8 @@
 // layers with the tile-cache builder and writes the tile-cache set the engine loads. The set
 // is first read the engine's own way, every layer checked and built; where Recast fails or a
 // layer is refused at the asked tile size, smaller tiles are tried, and where no size serves
-// nothing is written. A malformed OBJ file is refused with its line before anything is built.
+// nothing is written. A malformed OBJ file is refused with its line, and one whose heights
+// Recast cannot hold with them, before anything is built.
 
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!readObj(text.data(), text.size(), geometry, error)) {
         std::fprintf(stderr, "navmesh-builder: cannot read %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (!checkHeights(geometry, error)) {
+        std::fprintf(stderr, "navmesh-builder: cannot build %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     TileSet set;
