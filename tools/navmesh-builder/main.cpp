@@ -2,9 +2,10 @@
 // Rasterises each tile of the geometry (with its border) with Recast, packs the height-field
 // layers with the tile-cache builder and writes the tile-cache set the engine loads. The set
 // is first read the engine's own way, every layer checked and built; where Recast fails or a
-// layer is refused at the asked tile size, smaller tiles are tried, and where no size serves
-// nothing is written. A malformed OBJ file is refused with its line, and one whose heights
-// Recast cannot hold with them, before anything is built.
+// layer is refused at the asked tile size, smaller tiles are tried, then, where a failure is
+// one that larger tiles may mend, larger ones; where no size serves nothing is written. A
+// malformed OBJ file, or one whose heights Recast cannot hold, is refused before anything is
+// built.
 
 #include <cerrno>
 #include <cstdio>
@@ -61,12 +62,16 @@ int main(int argc, char** argv) {
     }
     TileSet set;
     int size = 0;
+    SizeRange larger;
     const auto note = [](const std::string& line) { std::fprintf(stderr, "navmesh-builder: %s\n", line.c_str()); };
-    if (!buildLoadableSet(geometry, asked, set, size, note)) {
+    if (!buildLoadableSet(geometry, asked, set, size, note, &larger)) {
         const std::vector<int> sizes = tileSizesFrom(asked);
+        const std::string above = larger.to != 0 ? ", nor from " + std::to_string(larger.from) + " up to " +
+                                                       std::to_string(larger.to) + ","
+                                                 : "";
         std::fprintf(stderr,
-                     "navmesh-builder: no tile size from %d down to %d cells makes a set the engine loads; %s not written\n",
-                     sizes.front(), sizes.back(), argv[2]);
+                     "navmesh-builder: no tile size from %d down to %d cells%s makes a set the engine loads; %s not written\n",
+                     sizes.front(), sizes.back(), above.c_str(), argv[2]);
         return 1;
     }
     if (!writeTileSet(argv[2], set, error)) {
