@@ -346,7 +346,8 @@ public:
 
     // The polygons of a tile built, 0 for none.
     int polygons(const TileLayerPlace& place) const {
-        const dtMeshTile* tile = static_cast<const dtNavMesh*>(_mesh.get())->getTileAt(place.tx, place.ty, place.tlayer);
+        const dtNavMesh& mesh = *_mesh;
+        const dtMeshTile* tile = mesh.getTileAt(place.tx, place.ty, place.tlayer);
         return tile != nullptr && tile->header != nullptr ? tile->header->polyCount : 0;
     }
 

@@ -26,9 +26,9 @@ struct Geometry {
 
 // Reads OBJ text: "v x y z [w]" and "f" with the vertex forms i, i/t, i//n and i/t/n (from 1,
 // or from -1 for the last vertex read so far), its polygons split as fans; other statements,
-// "#" comments and a UTF-8 byte-order mark at the start are skipped. Refuses, with "line N: reason", an index of 0 or past the
-// vertices, a coordinate that is not a number, not finite or past kMaxCoordinate, a face of
-// fewer than 3 vertices; and a text without faces.
+// "#" comments and a UTF-8 byte-order mark at the start are skipped. Refuses, with "line N:
+// reason", an index of 0 or past the vertices, a coordinate that is not a number, not finite
+// or past kMaxCoordinate, a face of fewer than 3 vertices; and a text without faces.
 bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string& error);
 
 // A set as it will be written: the header, then one compressed layer per record.
@@ -55,6 +55,7 @@ std::vector<int> tileSizesFrom(int asked);
 
 using Notes = std::function<void(const std::string&)>;
 
+// Sizes from..to, in cells.
 struct SizeRange {
     int from = 0;
     int to = 0;  // 0: none

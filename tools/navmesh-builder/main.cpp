@@ -69,9 +69,8 @@ int main(int argc, char** argv) {
         const std::string above = larger.to != 0 ? ", nor from " + std::to_string(larger.from) + " up to " +
                                                        std::to_string(larger.to) + ","
                                                  : "";
-        std::fprintf(stderr,
-                     "navmesh-builder: no tile size from %d down to %d cells%s makes a set the engine loads; %s not written\n",
-                     sizes.front(), sizes.back(), above.c_str(), argv[2]);
+        std::fprintf(stderr, "navmesh-builder: no tile size from %d down to %d cells%s makes a set the engine loads; "
+                     "%s not written\n", sizes.front(), sizes.back(), above.c_str(), argv[2]);
         return 1;
     }
     if (!writeTileSet(argv[2], set, error)) {
