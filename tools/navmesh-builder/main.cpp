@@ -7,6 +7,8 @@
 // malformed OBJ file, or one whose heights Recast cannot hold, is refused before anything is
 // built.
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,11 @@ bool readFile(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
     using namespace tessera::navbuild;
+    // Each tile's height fields are freed before its layers, which the set keeps, are read:
+    // glibc would give the heap's top back to the system and take it again for every tile,
+    // which doubled the time of a large set. What is freed is kept for the next tile.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 26);
     int asked = kDefaultTileSize;
     if (argc < 3 || argc > 4 || (argc == 4 && !parseTileSize(argv[3], asked))) {
         std::fprintf(stderr, "usage: navmesh-builder IN.obj OUT.bin [tile-size: 1 to %d cells, default %d]\n",
