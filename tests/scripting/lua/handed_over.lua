@@ -46,6 +46,7 @@ for _, case in ipairs(handedOver) do
 end
 -- An atlas that dies leaves the cache, however its last reference went.
 t.eq(ts.FontAtlasCache:getCachedAtlasCount(), atlases, "no atlas left behind in the cache")
+t.eq(ts.FontAtlasCache:getFontAtlasFNT("no-such.fnt"), nil, "no font, no atlas")
 
 -- One reference for each call: a cached atlas handed over twice is given back twice, and a
 -- third give-back is refused while a label still holds it.
