@@ -23,10 +23,16 @@ public:
         if (_delivered.load()) return;
         Sprite3D* sprite = _sprite;
         log("Sprite3D: the loading of %s was dropped by the I/O queue", sprite->_asyncLoadParam.modelPath.c_str());
-        // Dropped on the thread that stopped or refused the queue: the main thread.
-        EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([sprite] {
-            sprite->_asyncLoadParam.result = false;
-            sprite->afterAsyncLoad(&sprite->_asyncLoadParam);
+        // Dropped on the thread that stopped or refused the queue: the main thread. The
+        // answer owns the sprite until it runs; a director that ends first discards it unrun,
+        // and the sprite (with the caller's callback) goes with it.
+        std::shared_ptr<Sprite3D> held(sprite, [](Sprite3D* s) { s->release(); });
+        EngineServices::getInstance()->getScheduler()->performFunctionInMainThread([held] {
+            Sprite3D* s = held.get();
+            // afterAsyncLoad hands the creation's reference to the autorelease pool.
+            s->retain();
+            s->_asyncLoadParam.result = false;
+            s->afterAsyncLoad(&s->_asyncLoadParam);
         });
     }
 

@@ -94,6 +94,22 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     visitInOrder(_outScene, _inScene, renderer, transform, flags);
 }
 
+void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_visiting) return;
+    retain();
+    _visiting = true;
+    Scene::visit(renderer, parentTransform, parentFlags);
+    _visiting = false;
+    release();
+}
+
+bool TransitionScene::insideItsScenes() const {
+    for (const Node* up = getParent(); up != nullptr; up = up->getParent()) {
+        if (up == _inScene || up == _outScene) return true;
+    }
+    return false;
+}
+
 void TransitionScene::visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Node* first = _isInSceneOnTop ? out : in;
     Node* second = _isInSceneOnTop ? in : out;
@@ -160,22 +176,36 @@ RenderTexture* TransitionScene::snapshot(Scene* scene, bool clearOpaqueBlack) {
 void TransitionScene::onEnter() {
     if (transitionScriptHandled(this, kNodeOnEnter)) return;
     Scene::onEnter();
+    if (_inScene != nullptr && insideItsScenes()) {
+        // Put under one of its scenes inside another node: the two would hold each other
+        // for good. It lets them go and stays an empty scene.
+        TS_SAFE_RELEASE_NULL(_inScene);
+        TS_SAFE_RELEASE_NULL(_outScene);
+    }
     if (!hasScenes()) {
-        log("TransitionScene: no scenes to change between; it stays an empty scene");
+        log("TransitionScene: no scenes to change between, or inside one of them; it stays an empty scene");
         return;
     }
     // No touch or key reaches either scene until the hand-over.
+    _scenesEntered = true;
     transitionSetInputEnabled(false);
+    // Held: a handler of either scene may drop the last reference to this transition.
+    retain();
+    _enteringScenes = true;
     if (!_outScene->isRunning()) _outScene->onEnter();
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
+    _enteringScenes = false;
+    release();
 }
 
 void TransitionScene::onExit() {
     if (transitionScriptHandled(this, kNodeOnExit)) return;
     Scene::onExit();
-    // Without scenes onEnter left the input alone.
-    if (!hasScenes()) return;
+    // Without scenes onEnter left the input alone. Cleared first: leaving the scenes may
+    // reach this transition again when it has been put inside one of them since.
+    if (!_scenesEntered) return;
+    _scenesEntered = false;
     transitionSetInputEnabled(true);
     // Either scene may have left already, with a pop of the stack under way.
     if (_outScene->isRunning()) _outScene->onExit();
@@ -191,8 +221,14 @@ void TransitionScene::onExit() {
 
 void TransitionScene::cleanup() {
     if (transitionScriptHandled(this, kNodeOnCleanup)) return;
+    // The outgoing scene may hold this transition in its tree.
+    if (_cleaningUp) return;
+    retain();
+    _cleaningUp = true;
     Scene::cleanup();
     if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
+    _cleaningUp = false;
+    release();
 }
 
 // TransitionSceneOriented

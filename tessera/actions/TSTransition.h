@@ -64,12 +64,24 @@ public:
     void cleanup() override;
     // Draws the two scenes in their order.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Once at a time: a transition reached again through its scenes' trees (put inside one
+    // of them, or a transition's scene that holds this one) is not drawn inside itself.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Scene::visit;
 
 protected:
     TransitionScene();
 
-    // Both scenes are set: initialised. Each effect's onEnter runs only then.
-    bool hasScenes() const { return _inScene != nullptr && _outScene != nullptr; }
+    // Both scenes are set (initialised), and neither holds this transition in its tree:
+    // entering or leaving them would reach it again without end. Each effect's onEnter runs
+    // only then.
+    // While it enters them, a transition reached again (through a scene's tree that holds
+    // it, or another transition's) has none either.
+    bool hasScenes() const {
+        return _inScene != nullptr && _outScene != nullptr && !_enteringScenes && !insideItsScenes();
+    }
+    bool insideItsScenes() const;
+    bool keepsNode(const Node* node) const override { return node != nullptr && (node == _inScene || node == _outScene); }
     // A CallFunc that calls finish.
     CallFunc* finishAction();
     // Hands over at once, with a log line, when an effect cannot be set up: input must
@@ -87,6 +99,10 @@ protected:
     float _duration;   // seconds
     bool _isInSceneOnTop;
     bool _isSendCleanupToScene;  // the director's flag, copied at the hand-over
+    bool _scenesEntered = false;  // onEnter entered the scenes; onExit takes them out
+    bool _enteringScenes = false;
+    bool _visiting = false;
+    bool _cleaningUp = false;
 };
 
 class TransitionSceneOriented : public TransitionScene {

@@ -455,6 +455,18 @@ void Scheduler::performFunctionInMainThread(const std::function<void()>& functio
     _functionsToPerform.push_back(function);
 }
 
+void Scheduler::discardQueuedFunctions() {
+    // What a function held may queue another as it goes (a dropped load's answer): until none.
+    for (;;) {
+        std::vector<std::function<void()>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(_performMutex);
+            if (_functionsToPerform.empty()) return;
+            dropped.swap(_functionsToPerform);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The frame step
 

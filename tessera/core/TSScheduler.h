@@ -176,6 +176,9 @@ public:
 
     // Any thread. The function runs on the main thread during a later update.
     void performFunctionInMainThread(const std::function<void()>& function);
+    // Main thread. Destroys the functions queued and not run yet, for a scheduler that will
+    // never be stepped again: what they hold goes with them.
+    void discardQueuedFunctions();
 
 private:
     enum ListIndex { kNegativeList = 0, kZeroList, kPositiveList, kListCount };

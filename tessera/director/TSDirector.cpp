@@ -688,6 +688,12 @@ void Director::tearDown() {
 
 void Director::purgeDirector() {
     tearDown();
+    // Nothing steps this director again. The actions it still runs (on nodes outside the
+    // tree: a transition's incoming scene, a node the script keeps) hold their nodes, and
+    // the work other threads handed over holds what it was for (a model being loaded); those
+    // nodes hold the scheduler and the action manager, so none of them would ever go.
+    _actionManager->removeAllActions();
+    _scheduler->discardQueuedFunctions();
     if (_openGLView != nullptr) {
         _openGLView->end();
         TS_SAFE_RELEASE_NULL(_openGLView);

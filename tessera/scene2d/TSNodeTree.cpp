@@ -111,6 +111,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
             log("Node::addChild: the child is this node or one of its ancestors");
             return;
         }
+        if (child->keepsNode(p)) {
+            log("Node::addChild: the child keeps this node or one of its ancestors (a transition under its own scene)");
+            return;
+        }
     }
 
     if (_children.empty()) _children.reserve(4);

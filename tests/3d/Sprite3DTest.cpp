@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -343,6 +344,25 @@ TEST_F(Sprite3DTest, CreateAsyncReadsOnTheWorkerAndBuildsOnTheMainThread) {
     }, nullptr);
     EXPECT_TRUE(called);
     for (Sprite3D* sprite : results) sprite->release();
+}
+
+// A director that ends with a model still loading never steps again: the sprite being
+// built, and with it the caller's callback and what it holds, go with the director unanswered.
+TEST_F(Sprite3DTest, ALoadPendingWhenTheDirectorEndsGoesWithIt) {
+    auto token = std::make_shared<int>(0);
+    int calls = 0;
+    Sprite3D::createAsync("skinned.c3b", [token, &calls](Sprite3D*, void*) { ++calls; }, nullptr);
+    ASSERT_EQ(token.use_count(), 2);
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(token.use_count(), 1);
+    // The next director gets a view as the fixture's did, for the fixture's end.
+    _view = GLViewImpl::createWithRect("sprite3d end test", Rect(0, 0, kWidth, kHeight));
+    ASSERT_NE(_view, nullptr);
+    _view->retain();
+    Director::getInstance()->setOpenGLView(_view);
 }
 
 TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {

@@ -289,6 +289,118 @@ TEST_F(TransitionTest, ATransitionWithoutScenesIsAnEmptyScene) {
     }
 }
 
+// A transition under one of its own scenes would enter, draw, leave and clean that scene
+// from inside itself without end, and the two would hold each other for good. Added
+// straight under it (or under a node of its tree) it is refused; put there inside another
+// node, it enters as an empty scene and lets its scenes go, and the scenes around it come
+// and go as around any scene.
+TEST_F(TransitionTest, ATransitionUnderItsOwnSceneIsRefusedOrEmpty) {
+    EventDispatcher* dispatcher = director()->getEventDispatcher();
+    for (const TransitionKind& kind : allTransitionKinds()) {
+        SCOPED_TRACE(kind.name);
+        runA();
+        Node* aChild = Node::create();
+        a->addChild(aChild);
+        TransitionScene* t = kind.create(0.05f, b);
+        ASSERT_NE(t, nullptr);
+        for (Node* parent : {static_cast<Node*>(a), aChild, static_cast<Node*>(b)}) {
+            LogCapture logged;
+            parent->addChild(t);
+            EXPECT_EQ(t->getParent(), nullptr);
+            EXPECT_TRUE(logged.contains("a transition under its own scene"));
+        }
+        // Run, then popped: it still changes scenes.
+        director()->pushScene(t);
+        EXPECT_TRUE(framesUntilRunning(b, 60));
+        director()->popScene();
+        EXPECT_TRUE(framesUntilRunning(a, 60));
+        EXPECT_TRUE(dispatcher->isEnabled());
+
+        // Inside another node that then goes under the outgoing scene, while it runs.
+        for (Scene* scene : {static_cast<Scene*>(a), static_cast<Scene*>(b)}) {
+            Node* holder = Node::create();
+            TransitionScene* inside = kind.create(0.05f, b);
+            ASSERT_NE(inside, nullptr);
+            holder->addChild(inside);
+            scene->addChild(holder);
+            director()->replaceScene(scene);
+            for (int i = 0; i < 4; ++i) director()->mainLoop();
+            EXPECT_EQ(director()->getRunningScene(), scene);
+            EXPECT_FALSE(inside->isTransitionScene());
+            EXPECT_TRUE(dispatcher->isEnabled());
+            holder->removeFromParent();
+            director()->mainLoop();
+        }
+    }
+}
+
+// Two transitions, each under the other's incoming scene: each reaches the other, and the
+// other itself, through scenes that are not its own. Entering and drawing stop where one is
+// reached again, and the director's one still hands over.
+TEST_F(TransitionTest, TransitionsUnderEachOthersScenesHandOver) {
+    for (const TransitionKind& kind : allTransitionKinds()) {
+        SCOPED_TRACE(kind.name);
+        runA();
+        Scene* c = Scene::create();
+        TransitionScene* first = kind.create(0.05f, b);
+        TransitionScene* second = kind.create(0.05f, c);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        // Read after the frames, which drain the autorelease pool.
+        for (Ref* held : {static_cast<Ref*>(c), static_cast<Ref*>(first), static_cast<Ref*>(second)}) held->retain();
+        b->addChild(second);
+        c->addChild(first);
+        director()->replaceScene(first);
+        EXPECT_TRUE(framesUntilRunning(b, 60));
+        second->removeFromParent();
+        first->removeFromParent();
+        director()->mainLoop();
+        for (Ref* held : {static_cast<Ref*>(c), static_cast<Ref*>(first), static_cast<Ref*>(second)}) held->release();
+    }
+}
+
+// A transition that the director ends in the middle leaves nothing behind: its scenes (the
+// incoming one runs actions outside the tree) go with the director.
+TEST_F(TransitionTest, EndingTheDirectorDuringATransitionFreesItsScenes) {
+    struct Counted : Scene {
+        explicit Counted(int* alive) : alive(alive) { ++*alive; }
+        ~Counted() override { --*alive; }
+        int* alive;
+    };
+    // Kinds that move the scenes with actions, and kinds that draw them through snapshots
+    // and grids.
+    for (const char* name : {"SlideInL", "Fade", "CrossFade", "TurnOffTiles", "PageTurn", "ProgressRadialCW"}) {
+        SCOPED_TRACE(name);
+        const auto& kinds = allTransitionKinds();
+        const auto kind = *std::find_if(kinds.begin(), kinds.end(),
+                                        [&](const TransitionKind& k) { return std::string(k.name) == name; });
+        int alive = 0;
+        auto* out = new Counted(&alive);
+        auto* in = new Counted(&alive);
+        out->init();
+        in->init();
+        director()->replaceScene(out);
+        out->release();
+        director()->mainLoop();
+        TransitionScene* t = kind.create(0.5f, in);
+        in->release();
+        ASSERT_NE(t, nullptr);
+        director()->replaceScene(t);
+        director()->mainLoop();
+        director()->mainLoop();
+        director()->end();
+        director()->mainLoop();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(alive, 0);
+        // The next director gets a view as the fixture's did.
+        _view = GLViewImpl::createWithRect("transition end test", Rect(0, 0, kWidth, kHeight));
+        ASSERT_NE(_view, nullptr);
+        _view->retain();
+        _view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
+        director()->setOpenGLView(_view);
+    }
+}
+
 // A script engine of type 2 that records the node events it is offered and takes over
 // the ones it is told to.
 class OwningScriptEngine : public RecordingScriptEngine {

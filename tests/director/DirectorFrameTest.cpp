@@ -7,6 +7,7 @@
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgram.h"
+#include "tessera/actions/TSActionInterval.h"
 
 using namespace tessera;
 using namespace tessera::testing;
@@ -198,6 +199,28 @@ TEST_F(DirectorFrameTest, EndPurgesAtTheNextTickAndDrawsNothing) {
     Director* fresh = Director::getInstance();
     EXPECT_EQ(fresh->getRunningScene(), nullptr);
     EXPECT_EQ(fresh->getTotalFrames(), 0u);
+}
+
+// A node outside the tree that runs an action holds the action manager, which holds it
+// through the action: nothing frees either unless the end drops the actions.
+TEST_F(DirectorFrameTest, EndFreesANodeOutsideTheTreeThatRunsAnAction) {
+    struct Counted : Node {
+        explicit Counted(bool* alive) : alive(alive) { *alive = true; }
+        ~Counted() override { *alive = false; }
+        bool* alive;
+    };
+    bool alive = false;
+    auto* node = new Counted(&alive);
+    node->init();
+    node->runAction(RepeatForever::create(RotateBy::create(0.1f, 30)));
+    node->release();
+    _director->runWithScene(RecordingScene::create("A", &_log));
+    tick();
+    ASSERT_TRUE(alive);
+    _director->end();
+    tick();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(DirectorFrameTest, PoppingTheLastSceneEnds) {

@@ -86,6 +86,7 @@ makesEverything("after a reset between frames")
 -- Loads pending at the reset: textures and models asked for, then the reset before any
 -- frame took them up. Each is dropped or answers, once at most, into the new caches.
 local textures, models, modelSprites = 0, 0, 0
+local handlersBefore = t.handlerCount()
 for _ = 1, 4 do
     director:getTextureCache():addImageAsync("quadrants.png", function() textures = textures + 1 end)
     director:getTextureCache():addImageAsync(SPRITES .. "half_clear.png", function() textures = textures + 1 end)
@@ -107,6 +108,8 @@ testhost.pumpUntil(function()
 end)
 t.ok(textures <= 8, "texture answers after the reset: " .. textures)
 t.ok(models <= 12, "model answers after the reset: " .. models)
+-- Each load's function goes with its request, whether it answered or was dropped.
+t.eq(t.handlerCount(), handlersBefore, "no function of a load is left after the reset")
 makesEverything("after a reset with loads pending")
 
 -- From a scheduled function, inside the frame (a script function runs at the second update).

@@ -427,16 +427,15 @@ int lua_tessera_TextureCache_addImageAsync(lua_State* L) {
     if (!luaconv_is_string(L, 2) || !lua_isfunction(L, 3)) {
         return invalidArguments(L, "lua_tessera_TextureCache_addImageAsync");
     }
-    const int handler = storeFunction(L, 3);
     std::string path;
     luaconv_read_string(L, 2, &path);
+    // One call per request: the function goes with the request, answered or dropped (a
+    // reset drops the requests pending with their cache).
+    std::shared_ptr<HeldHandler> handler = holdFunction(L, 3);
     cache->addImageAsync(path, [handler](Texture2D* texture) {
-        LuaEngine* engine = LuaEngine::getInstance();
-        LuaStack* stack = engine->getLuaStack();
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
         stack->pushObject(texture, "ts.Texture2D");
-        stack->executeHandler(handler, 1);
-        // One call per request: the function goes with it.
-        engine->removeScriptHandler(handler);
+        stack->executeHandler(handler->id(), 1);
     });
     return 0;
 }

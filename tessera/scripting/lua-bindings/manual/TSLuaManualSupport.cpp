@@ -1,5 +1,6 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 
+#include "tessera/core/TSScriptSupport.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace tessera {
@@ -37,6 +38,19 @@ void* selfSlow(lua_State* L, const char* luaType, const char* bindingName) {
 }
 
 int storeFunction(lua_State* L, int index) { return toluafix_store_function(L, index); }
+
+HeldHandler::~HeldHandler() {
+    // Only the engine that stored it knows the id; none is asked once the engines are gone
+    // (an answer dropped at exit). Any thread: the engine forgets it on its own.
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine();
+    if (_handler != 0 && engine != nullptr && engine->getScriptType() == kScriptTypeLua) {
+        engine->removeScriptHandler(_handler);
+    }
+}
+
+std::shared_ptr<HeldHandler> holdFunction(lua_State* L, int index) {
+    return std::make_shared<HeldHandler>(storeFunction(L, index));
+}
 
 void pushObject(lua_State* L, Ref* object, const char* fallbackType) {
     if (object == nullptr) {

@@ -13,6 +13,7 @@
 // helpers that may raise are called before any local with a destructor exists.
 
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 #include <lauxlib.h>
@@ -69,6 +70,23 @@ TS_LUACONV_INLINE T* self(lua_State* L, const char* luaType, const char* binding
 
 // Stores the function at `index` as a handler id (0 when it is not a function).
 int storeFunction(lua_State* L, int index);
+
+// A handler kept for one later answer (a load's). The function is freed when the last copy
+// goes, whether the answer came or the request holding it was dropped unanswered.
+class HeldHandler {
+public:
+    explicit HeldHandler(int handler) : _handler(handler) {}
+    ~HeldHandler();
+    HeldHandler(const HeldHandler&) = delete;
+    HeldHandler& operator=(const HeldHandler&) = delete;
+    int id() const { return _handler; }
+
+private:
+    int _handler;
+};
+
+// Stores the function at `index` as a handler freed with the holder's last copy.
+std::shared_ptr<HeldHandler> holdFunction(lua_State* L, int index);
 
 // Pushes an engine object as tracked userdata of its most derived registered type
 // (`fallbackType` otherwise); nil for null.

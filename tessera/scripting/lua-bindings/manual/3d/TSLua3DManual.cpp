@@ -60,7 +60,9 @@ int lua_tessera_3d_Sprite3D_createAsync(lua_State* L) {
     std::string texturePath;
     luaconv_read_string(L, 2, &modelPath);
     if (count == 3) luaconv_read_string(L, 3, &texturePath);
-    const int handler = storeFunction(L, count + 1);
+    // One call per request: the function goes with the request, answered or dropped (a
+    // director that ends drops the requests pending).
+    std::shared_ptr<HeldHandler> handler = holdFunction(L, count + 1);
     auto done = [handler](Sprite3D* sprite, void*) {
         LuaEngine* engine = LuaEngine::getInstance();
         LuaStack* stack = engine->getLuaStack();
@@ -72,9 +74,7 @@ int lua_tessera_3d_Sprite3D_createAsync(lua_State* L) {
         } else {
             lua_pushnil(state);
         }
-        stack->executeHandler(handler, 1);
-        // One call per request: the function goes with it.
-        engine->removeScriptHandler(handler);
+        stack->executeHandler(handler->id(), 1);
     };
     // A cached model calls back at once, and the handler's call leaves the stack empty:
     // the class table is kept aside to be returned.
