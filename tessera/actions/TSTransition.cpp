@@ -44,6 +44,7 @@ TransitionScene::TransitionScene()
     : _inScene(nullptr), _outScene(nullptr), _duration(0), _isInSceneOnTop(false), _isSendCleanupToScene(false) {}
 
 TransitionScene::~TransitionScene() {
+    *_alive = false;
     TS_SAFE_RELEASE(_inScene);
     TS_SAFE_RELEASE(_outScene);
 }
@@ -147,7 +148,13 @@ void TransitionScene::hideOutShowIn() {
 }
 
 CallFunc* TransitionScene::finishAction() {
-    return CallFunc::create([this] { finish(); });
+    return callWhileAlive([this] { finish(); });
+}
+
+CallFunc* TransitionScene::callWhileAlive(std::function<void()> function) {
+    return CallFunc::create([alive = _alive, function = std::move(function)] {
+        if (*alive) function();
+    });
 }
 
 void TransitionScene::finishUnanimated(const char* why) {
@@ -557,7 +564,7 @@ void TransitionFade::onEnter() {
     _inScene->setVisible(false);
     addChild(layer, 2, kSceneFade);
     Node* f = getChildByTag(kSceneFade);
-    f->runAction(Sequence::create(FadeIn::create(_duration / 2), CallFunc::create([this] { hideOutShowIn(); }),
+    f->runAction(Sequence::create(FadeIn::create(_duration / 2), callWhileAlive([this] { hideOutShowIn(); }),
                                   FadeOut::create(_duration / 2), finishAction(), nullptr));
 }
 
@@ -602,7 +609,7 @@ void TransitionCrossFade::onEnter() {
     outTexture->getSprite()->setOpacity(255);
 
     outTexture->getSprite()->runAction(Sequence::create(
-        FadeTo::create(_duration, 0), CallFunc::create([this] { hideOutShowIn(); }), finishAction(), nullptr));
+        FadeTo::create(_duration, 0), callWhileAlive([this] { hideOutShowIn(); }), finishAction(), nullptr));
     addChild(layer, 2, TransitionFade::kSceneFade);
 }
 

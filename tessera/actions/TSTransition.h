@@ -15,6 +15,9 @@
 // it enters (with a log line), exits and draws as one, touches no input, hands nothing over,
 // and the director treats it as no transition.
 
+#include <functional>
+#include <memory>
+
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/scene2d/TSScene.h"
@@ -84,6 +87,10 @@ protected:
     bool keepsNode(const Node* node) const override { return node != nullptr && (node == _inScene || node == _outScene); }
     // A CallFunc that calls finish.
     CallFunc* finishAction();
+    // A CallFunc that calls `function` while this transition lives. Its actions run on nodes
+    // that may outlive it (a scene it took in, left paused when another transition took it
+    // over, runs them on when it is entered again).
+    CallFunc* callWhileAlive(std::function<void()> function);
     // Hands over at once, with a log line, when an effect cannot be set up: input must
     // not stay off.
     void finishUnanimated(const char* why);
@@ -103,6 +110,7 @@ protected:
     bool _enteringScenes = false;
     bool _visiting = false;
     bool _cleaningUp = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once destroyed
 };
 
 class TransitionSceneOriented : public TransitionScene {

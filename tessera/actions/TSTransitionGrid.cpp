@@ -105,7 +105,7 @@ void TransitionSplitCols::onEnter() {
     // The outgoing scene splits apart, the proxy turns to the incoming scene, and the
     // split played backwards brings it together.
     ActionInterval* split = action();
-    ActionInterval* seq = Sequence::create(split, CallFunc::create([this] { switchTargetToInscene(); }),
+    ActionInterval* seq = Sequence::create(split, callWhileAlive([this] { switchTargetToInscene(); }),
                                            split->reverse(), nullptr);
     runOnProxy(_gridProxy, _outScene, easeActionWithAction(seq), finishAction());
 }

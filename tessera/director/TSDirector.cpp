@@ -356,6 +356,9 @@ void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCa
 void Director::destroyTextureCache() {
     if (_textureCache == nullptr) return;
     _textureCache->waitForQuit();
+    // Its loads still pending are dropped with it, also those answered in the pass whose
+    // callback is dropping it.
+    _textureCache->unbindAllImageAsync();
     TS_SAFE_RELEASE_NULL(_textureCache);
 }
 
@@ -663,6 +666,9 @@ void Director::tearDown() {
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
     // Shared caches and singletons.
+    // The loading threads read files through the file utilities: they stop before those go.
+    AsyncTaskPool::destoryInstance();
+    if (_textureCache != nullptr) _textureCache->waitForQuit();
     // Animations hold sprite frames, which hold textures: drop them in that order.
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
@@ -676,7 +682,6 @@ void Director::tearDown() {
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
-    AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();
     GL::resetStateCache();
     RenderState::finalize();
@@ -692,7 +697,8 @@ void Director::purgeDirector() {
     // tree: a transition's incoming scene, a node the script keeps) hold their nodes, and
     // the work other threads handed over holds what it was for (a model being loaded); those
     // nodes hold the scheduler and the action manager, so none of them would ever go.
-    _actionManager->removeAllActions();
+    // Nodes made under it may outlive it and be given actions after: they are refused.
+    _actionManager->retire();
     _scheduler->discardQueuedFunctions();
     if (_openGLView != nullptr) {
         _openGLView->end();

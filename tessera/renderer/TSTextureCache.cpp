@@ -179,6 +179,9 @@ void TextureCache::loadImage() {
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
+    // A callback may drop this cache (a reset): it goes when the pass ends, and the requests
+    // it still holds were unbound with it.
+    retain();
     // Requests the ended thread never took are decoded here, so that each still gets its
     // callback.
     if (_needQuit && (_loadingThread == nullptr || !_loadingThread->joinable())) {
@@ -232,6 +235,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         EngineServices::getInstance()->getScheduler()->unschedule(
             TS_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
     }
+    release();
 }
 
 void TextureCache::waitForQuit() {

@@ -1,5 +1,8 @@
 #include "tessera/scene2d/TSActionManager.h"
 
+#include <vector>
+
+#include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSAction.h"
 #include "tessera/core/deprecated/TSCArray.h"
 #include "tessera/scene2d/TSNode.h"
@@ -46,6 +49,10 @@ void ActionManager::removeActionAtIndex(ssize_t index, Entry* entry) {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (action == nullptr || target == nullptr) return;
+    if (_retired) {
+        log("ActionManager: the director of this node has ended; the action does not run");
+        return;
+    }
     Entry* entry = find(target);
     if (entry == nullptr) {
         entry = new Entry();
@@ -66,12 +73,22 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 }
 
+void ActionManager::retire() {
+    _retired = true;
+    removeAllActions();
+}
+
 void ActionManager::removeAllActions() {
-    for (Entry* entry = _head; entry != nullptr;) {
-        Entry* next = entry->next;
-        removeAllActionsFromTarget(entry->target);
-        entry = next;
+    // A target released here may free others (its children) and their entries with them:
+    // every target is held until all are done.
+    std::vector<Node*> targets;
+    targets.reserve(_targets.size());
+    for (Entry* entry = _head; entry != nullptr; entry = entry->next) {
+        entry->target->retain();
+        targets.push_back(entry->target);
     }
+    for (Node* target : targets) removeAllActionsFromTarget(target);
+    for (Node* target : targets) target->release();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {

@@ -43,6 +43,11 @@ public:
     // dt: the frame's time in seconds.
     void update(float dt);
 
+    // For a director that ends: nothing steps this manager again. Its actions go, and one a
+    // node made under that director runs later is refused: the manager would hold the node,
+    // which holds the manager, for good.
+    void retire();
+
 private:
     struct Entry {
         tsArray* actions = nullptr;  // retained actions, created on first need
@@ -64,6 +69,7 @@ private:
     Entry* _tail;
     Entry* _currentTarget;  // the entry update is processing
     bool _currentTargetSalvaged;
+    bool _retired = false;
 };
 
 } // namespace tessera

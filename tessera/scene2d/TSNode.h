@@ -322,7 +322,7 @@ protected:
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Whether this node keeps `node` alive and visits it other than as a child (a
     // transition its two scenes): it cannot go under `node`, whose tree would then hold it.
-    virtual bool keepsNode(const Node* node) const { return false; }
+    virtual bool keepsNode(const Node* /*node*/) const { return false; }
 
     // Enters `node`; one taken out of the tree while it entered leaves right after.
     static void enterNode(Node* node);

@@ -109,6 +109,39 @@ TEST_F(ActionManagerTest, TheManagerRetainsTargetsAndActionsWhileTheyRun) {
     EXPECT_EQ(a->getReferenceCount(), actionRefs);
 }
 
+// Removing every action releases each target; a target that goes may clean its children
+// up (a label does), which removes their entries. All of them go, each once.
+TEST_F(ActionManagerTest, RemovingAllWhenATargetTakesOthersWithIt) {
+    struct Counted : Node {
+        explicit Counted(int* alive) : alive(alive) { ++*alive; }
+        ~Counted() override {
+            removeAllChildrenWithCleanup(true);
+            --*alive;
+        }
+        int* alive;
+    };
+    int alive = 0;
+    auto* parent = new Counted(&alive);
+    parent->init();
+    parent->setActionManager(manager);
+    // Held by the parent only, and after it in the manager's order.
+    for (int i = 0; i < 2; ++i) {
+        auto* child = new Counted(&alive);
+        child->init();
+        child->setActionManager(manager);
+        parent->addChild(child);
+        child->release();
+    }
+    parent->runAction(HookAction::create(&log, "parent"));
+    for (Node* child : parent->getChildren()) child->runAction(HookAction::create(&log, "child"));
+    parent->release();
+    ASSERT_EQ(alive, 3);
+    manager->removeAllActions();
+    EXPECT_EQ(alive, 0);
+    tick();
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNext) {
     HookAction* first = HookAction::create(&log, "1");
     manager->addAction(first, node, false);

@@ -401,6 +401,34 @@ TEST_F(TransitionTest, EndingTheDirectorDuringATransitionFreesItsScenes) {
     }
 }
 
+// A transition that another one takes over leaves its incoming scene with its actions paused
+// mid-way; the transition goes, and when the scene runs again, those actions end without
+// calling into it.
+TEST_F(TransitionTest, ATransitionTakenOverAndFreedIsNotCalledByItsScenesActions) {
+    for (const TransitionKind& kind : allTransitionKinds()) {
+        // The plain progress transition hands over at once: nothing to take over.
+        if (std::string(kind.name) == "Progress") continue;
+        SCOPED_TRACE(kind.name);
+        director()->replaceScene(a);
+        ASSERT_TRUE(framesUntilRunning(a));
+        director()->replaceScene(kind.create(0.3f, b));
+        director()->mainLoop();
+        director()->mainLoop();
+        Scene* c = Scene::create();
+        director()->replaceScene(TransitionFade::create(0.05f, c));
+        ASSERT_TRUE(framesUntilRunning(c));
+        // The pool lets the first transition go.
+        director()->mainLoop();
+        EXPECT_FALSE(b->isRunning());
+
+        director()->replaceScene(b);
+        ASSERT_TRUE(framesUntilRunning(b));
+        for (int frame = 0; frame < 30; ++frame) director()->mainLoop();
+        EXPECT_EQ(director()->getRunningScene(), b);
+        EXPECT_EQ(director()->getActionManager()->getNumberOfRunningActionsInTarget(b), 0);
+    }
+}
+
 // A script engine of type 2 that records the node events it is offered and takes over
 // the ones it is told to.
 class OwningScriptEngine : public RecordingScriptEngine {

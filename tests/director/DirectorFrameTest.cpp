@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "DirectorTestSupport.h"
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/core/TSScheduler.h"
@@ -8,6 +14,8 @@
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/actions/TSActionInterval.h"
+#include "tessera/core/TSAsyncTaskPool.h"
+#include "tessera/platform/TSFileUtils.h"
 
 using namespace tessera;
 using namespace tessera::testing;
@@ -221,6 +229,49 @@ TEST_F(DirectorFrameTest, EndFreesANodeOutsideTheTreeThatRunsAnAction) {
     tick();
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_FALSE(alive);
+}
+
+// A node made before the end and given an action after it: the ended director's action
+// manager, which nothing steps, would hold the node, which holds the manager.
+TEST_F(DirectorFrameTest, AnActionGivenAfterTheEndToAnEarlierNodeIsRefused) {
+    struct Counted : Node {
+        explicit Counted(bool* alive) : alive(alive) { *alive = true; }
+        ~Counted() override { *alive = false; }
+        bool* alive;
+    };
+    bool alive = false;
+    auto* node = new Counted(&alive);
+    node->init();
+    _director->runWithScene(RecordingScene::create("A", &_log));
+    tick();
+    _director->end();
+    tick();
+    node->runAction(RepeatForever::create(RotateBy::create(0.1f, 30)));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    node->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(alive);
+}
+
+// A reset while a loading thread reads files: the thread ends before the file utilities go,
+// and does not make them anew behind the main thread's back.
+TEST_F(DirectorFrameTest, AResetStopsTheLoadingThreadsBeforeTheFileUtilities) {
+    FileUtils::getInstance()->addSearchPath("/reset-test-marker", true);
+    std::atomic<bool> sawMarker{false};
+    std::atomic<bool> ran{false};
+    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [&] {
+        // Still reading when the reset begins.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+        for (const std::string& path : paths) {
+            if (path.find("reset-test-marker") != std::string::npos) sawMarker = true;
+        }
+        ran = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    _director->reset();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(sawMarker) << "the thread read files after the file utilities were gone";
 }
 
 TEST_F(DirectorFrameTest, PoppingTheLastSceneEnds) {

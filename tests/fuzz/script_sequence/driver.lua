@@ -232,7 +232,12 @@ op("purge3D", "i", function(_, i)
     if i % 2 == 0 then cache:removeAllSprite3DData() else cache:removeSprite3DData(pick(MODELS, i)) end
 end)
 op("newRenderTexture", "r", function(_, r) S.refs[slot(REFS, r)] = ts.RenderTexture:create(8, 8) end)
-op("newImage", "rr", function(_, r, s) S.refs[slot(REFS, r)] = ref(s):newImage() end)
+op("newImage", "rr", function(_, r, s)
+    -- The image is handed over: the script's own reference, given back at the input's end.
+    local image = ref(s):newImage()
+    S.refs[slot(REFS, r)] = image
+    if image ~= nil then S.retained[#S.retained + 1] = image end
+end)
 op("spriteFromTexture", "nr", function(_, n, r) setNode(n, ts.Sprite:createWithTexture(ref(r))) end)
 
 -- References held by the script.

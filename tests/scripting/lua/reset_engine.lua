@@ -112,6 +112,32 @@ t.ok(models <= 12, "model answers after the reset: " .. models)
 t.eq(t.handlerCount(), handlersBefore, "no function of a load is left after the reset")
 makesEverything("after a reset with loads pending")
 
+-- From a texture load's callback: the cache that calls it is the one the reset drops, and
+-- the loads it answers after it in the same pass go with it.
+local answers, resetsInLoad = 0, 0
+handlersBefore = t.handlerCount()
+-- None cached: each is answered from the loading thread.
+director:getTextureCache():removeAllTextures()
+for _, file in ipairs({SPRITES .. "quadrants.png", SPRITES .. "half_clear.png", here .. "../fixtures/images/halves.png"}) do
+    director:getTextureCache():addImageAsync(file, function()
+        answers = answers + 1
+        if resetsInLoad == 0 then
+            resetsInLoad = 1
+            director:reset()
+        end
+    end)
+end
+t.eq(answers, 0, "no load answered at once")
+testhost.pumpUntil(function() return resetsInLoad > 0 end)
+updates = 0
+testhost.pumpUntil(function()
+    updates = updates + 1
+    return updates > 10
+end)
+t.eq(answers, 1, "a reset from a load's callback drops the loads after it")
+t.eq(t.handlerCount(), handlersBefore, "no function of a dropped load is left")
+makesEverything("after a reset from a load's callback")
+
 -- From a scheduled function, inside the frame (a script function runs at the second update).
 local scheduledResets = 0
 local entry
