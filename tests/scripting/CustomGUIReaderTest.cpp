@@ -124,6 +124,34 @@ TEST_F(CustomGUIReaderTest, ACreationFunctionWithoutAWidgetGivesNone) {
     EXPECT_EQ(ObjectFactory::getInstance()->createObject("NoFunction"), nullptr);
 }
 
+// Creating a class name's reader again leaves one reader and no function behind: the first
+// creation function makes the widgets, the latest property function gets their options.
+TEST_F(CustomGUIReaderTest, ACreateForAClassNameAgainGivesItsReaderBack) {
+    const char* const countHandlers =
+        "handlers = 0 for _ in pairs(debug.getregistry().toluafix_refid_function_mapping or {}) do "
+        "handlers = handlers + 1 end";
+    run("first = tss.CustomGUIReader:create('Again', function() local w = tsui.Layout:create(); w:setTag(1); return w end,"
+        "  function() props = 'first' end)");
+    run(countHandlers);
+    const std::string handlersAfterFirst = global("handlers");
+    for (int i = 2; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        run("again = tss.CustomGUIReader:create('Again', function() local w = tsui.Layout:create(); w:setTag(" + n +
+            "); return w end, function() props = '" + n + "' end)");
+        EXPECT_EQ(readerNamed("again"), readerNamed("first"));
+    }
+    run(countHandlers);
+    EXPECT_EQ(global("handlers"), handlersAfterFirst);
+
+    auto* layout = dynamic_cast<ui::Layout*>(ObjectFactory::getInstance()->createObject("Again"));
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->getTag(), 1);
+    rapidjson::Document options;
+    options.Parse("{}");
+    readerNamed("first")->applyCustomProperties("Again", layout, options);
+    EXPECT_EQ(global("props"), "4");
+}
+
 TEST_F(CustomGUIReaderTest, CreateChecksItsArguments) {
     const int status = luaL_dostring(L, "tss.CustomGUIReader:create('Only', function() end)");
     ASSERT_NE(status, 0);

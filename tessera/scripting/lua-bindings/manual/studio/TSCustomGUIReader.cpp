@@ -2,6 +2,7 @@
 
 #include <new>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -20,11 +21,30 @@ namespace studio {
 namespace {
 // A widget's options nest a few levels; far more than any editor writes.
 constexpr int kCustomOptionsMaxDepth = 64;
+
+// The reader of each class name, for the rest of the run.
+std::unordered_map<std::string, CustomGUIReader*>& readers() {
+    static std::unordered_map<std::string, CustomGUIReader*> byClassName;
+    return byClassName;
+}
 } // namespace
 
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunc, int setPropsFunc) {
+    // A class name created again gets its reader back: the factory keeps the first creation
+    // function, and the GUI reader calls the latest property function.
+    auto found = readers().find(className);
+    if (found != readers().end()) {
+        CustomGUIReader* reader = found->second;
+        tessera::LuaEngine* engine = tessera::LuaEngine::getInstance();
+        if (createFunc != 0) engine->removeScriptHandler(createFunc);
+        if (reader->_setPropsFunc != 0) engine->removeScriptHandler(reader->_setPropsFunc);
+        reader->_setPropsFunc = setPropsFunc;
+        return reader;
+    }
     auto* reader = new (std::nothrow) CustomGUIReader();
-    if (reader != nullptr) reader->init(className, createFunc, setPropsFunc);
+    if (reader == nullptr) return nullptr;
+    reader->init(className, createFunc, setPropsFunc);
+    readers().emplace(className, reader);
     return reader;
 }
 

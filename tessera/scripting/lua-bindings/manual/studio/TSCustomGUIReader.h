@@ -16,7 +16,9 @@ namespace studio {
 class CustomGUIReader : public tessera::Ref {
 public:
     // The handler ids are kept (0: no such function). Not autoreleased: the factory
-    // entry holds a plain pointer, so the reader lives for the rest of the run.
+    // entry holds a plain pointer, so the reader lives for the rest of the run. One reader a
+    // class name: a later create for it frees its creation function, gives its property
+    // function to that reader (in place of the one before) and returns it.
     static CustomGUIReader* create(const std::string& className, int createFunc, int setPropsFunc);
     // Registers the class name with the object factory (an earlier entry stays) and this
     // reader's property callback with the GUI reader.
