@@ -1,5 +1,7 @@
 #include "tessera/actions/TSTransitionGrid.h"
 
+#include <algorithm>
+
 #include "tessera/actions/TSActionEase.h"
 #include "tessera/actions/TSActionGrid.h"
 #include "tessera/actions/TSActionInstant.h"
@@ -13,10 +15,14 @@ namespace tessera {
 namespace {
 
 // (int)(W / H × 12) columns by 12 rows: the quotient first, then × 12, then truncated.
+// Without a window (no view: 0 × 0) the grid is square; a window far wider than high gets
+// no more columns than a grid can hold, and a far higher one at least one.
 Size transitionTileGridSize() {
+    constexpr float kMaxColumns = 1024;
     const Size s = EngineServices::getInstance()->getWinSize();
-    const float aspect = s.width / s.height;
-    return Size(float(int(aspect * 12)), 12);
+    const float aspect = s.width > 0 && s.height > 0 ? s.width / s.height : 1.0f;
+    const float columns = std::min(aspect * 12, kMaxColumns);
+    return Size(float(std::max(1, int(columns))), 12);
 }
 
 NodeGrid* retainedProxy() {

@@ -401,6 +401,34 @@ TEST_F(TransitionTest, EndingTheDirectorDuringATransitionFreesItsScenes) {
     }
 }
 
+// After the director's end, the next director has no view until one is given: its window
+// is 0 × 0. Every kind still hands over (the tiled ones divide by the window's height).
+TEST_F(TransitionTest, EveryKindHandsOverWithoutAView) {
+    director()->end();
+    director()->mainLoop();
+    ASSERT_EQ(director()->getOpenGLView(), nullptr);
+    for (const TransitionKind& kind : allTransitionKinds()) {
+        SCOPED_TRACE(kind.name);
+        // Made under this director: the fixture's scenes run their actions under the ended one.
+        Scene* out = Scene::create();
+        director()->replaceScene(out);
+        ASSERT_TRUE(framesUntilRunning(out));
+        Scene* in = Scene::create();
+        director()->replaceScene(kind.create(0.05f, in));
+        EXPECT_TRUE(framesUntilRunning(in));
+    }
+    director()->replaceScene(Scene::create());
+    director()->mainLoop();
+    // The next director gets a view as the fixture's did.
+    director()->end();
+    director()->mainLoop();
+    _view = GLViewImpl::createWithRect("transition test", Rect(0, 0, kWidth, kHeight));
+    ASSERT_NE(_view, nullptr);
+    _view->retain();
+    _view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
+    director()->setOpenGLView(_view);
+}
+
 // A transition that another one takes over leaves its incoming scene with its actions paused
 // mid-way; the transition goes, and when the scene runs again, those actions end without
 // calling into it.
