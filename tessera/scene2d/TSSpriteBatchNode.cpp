@@ -334,6 +334,13 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
         log("SpriteBatchNode: insertQuadFromSprite: index %zd is below 0; no quad inserted", index);
         return;
     }
+    // The atlas takes a quad only next to those it holds: growing it towards a larger index first
+    // would allocate for nothing (2^31 quads for a script's 2^31).
+    if (index > _textureAtlas->getTotalQuads()) {
+        log("SpriteBatchNode: insertQuadFromSprite: index %zd is past the %zd quads; no quad inserted", index,
+            _textureAtlas->getTotalQuads());
+        return;
+    }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads()) {
         const ssize_t before = _textureAtlas->getCapacity();
         increaseAtlasCapacity();

@@ -167,4 +167,36 @@ for _, count in ipairs({2 ^ 31, 2 ^ 31 - 1, 2 ^ 24}) do
         "a uniform array takes", "count " .. count)
 end
 
+-- A vertex count keeps its sign for GL to refuse; one past the int32 range is an error, not two
+-- billion vertices.
+gl.drawArrays(0, 0, -2 ^ 31 - 1)
+gl.drawArrays(0, 0, -2 ^ 32 + 1)
+t.raises(function() gl.drawArrays(0, 0, 2 ^ 31) end, "glDrawArrays: count 2.14748e+09 is too large")
+
+-- Property list data: the size never reaches past the text.
+local plist = '<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>a</key><integer>7</integer>' ..
+    '</dict></plist>'
+local files = ts.FileUtils:getInstance()
+for _, size in ipairs({#plist, 2 ^ 31, 2 ^ 32 + 1, 1 / 0}) do
+    t.eq(files:getValueMapFromData(plist, size).a, 7, "property list data of size " .. size)
+end
+for _, size in ipairs({-2 ^ 31 - 1, -1, 0 / 0, 0}) do
+    t.eq(next(files:getValueMapFromData(plist, size)), nil, "property list data of size " .. size)
+end
+
+-- A widget text field inserts no more than the script's text.
+local field = tsui.UITSTextField:create("", "Sans", 12)
+field:insertText("ab", -2 ^ 31 - 1)
+field:insertText("sweep", 2 ^ 31)
+t.eq(field:getString(), "sweep", "the whole text, and nothing for a negative length")
+t.raises(function() field:insertText("ab") end, "ts.TextFieldTTF:insertText has wrong number of arguments")
+
+-- A sprite batch grows its atlas only for a quad it can take: one next to those it holds.
+local batch = ts.SpriteBatchNode:create(TEST_FIXTURES .. "/images/halves.png")
+local capacity = batch:getTextureAtlas():getCapacity()
+batch:insertQuadFromSprite(ts.Sprite:create(), 2 ^ 31)
+t.ok(testhost.logged("insertQuadFromSprite: index 2147483648 is past the 0 quads"), "refused with a log line")
+t.eq(batch:getTextureAtlas():getCapacity(), capacity, "the atlas kept its size")
+t.eq(batch:getTextureAtlas():getTotalQuads(), 0, "and holds no quad")
+
 t.done()
