@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,8 @@ const char* name(Ending ending) {
     }
     return "?";
 }
+
+void PrintTo(Ending ending, std::ostream* out) { *out << name(ending); }
 
 struct Outcome {
     Ending ending = Ending::StillWaiting;

@@ -100,7 +100,7 @@ for _, count in ipairs({-1, -2 ^ 31 - 1, 0 / 0, -2 ^ 32 + 3}) do
     t.raises(function() draw:drawPoly(square, count, true, white) end,
         "ts.DrawNode:drawPoly has wrong number of arguments", "poly of " .. count .. " points")
 end
-for _, count in ipairs({5, 2 ^ 32 + 3, 2 ^ 31}) do
+for _, count in ipairs({5, 2 ^ 32 + 3, 2 ^ 31, 2 ^ 31 - 1}) do
     draw:drawPolygon(square, count, white, 1, white)
     draw:drawSolidPoly(square, count, white)
     draw:drawPoly(square, count, true, white)
