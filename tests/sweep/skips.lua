@@ -2,7 +2,8 @@
 -- function's calls, "<Lua type or table>:<function>(<arguments>)" for the calls with those
 -- arguments, as the sweep writes them ("socket:sleep(1e308)", "socket:select()" for the call
 -- without any), "<...>:<function>(<first arguments>, ...)" for the calls whose arguments begin
--- so, or for the calls on one kind of object only, "<Lua type>:<function> on <maker>" (maker:
+-- so, "<...>:<function> with <value>" for the calls that give the value in any position, or
+-- for the calls on one kind of object only, "<Lua type>:<function> on <maker>" (maker:
 -- getInstance(), create(), new() or recipe).
 return {
     -- Calls that block or end the process by design, with the reason.
@@ -30,5 +31,43 @@ return {
     -- so that the sweep passes while it is mended, as "<key>" = "<cause>". Remove an entry once its
     -- function is mended (tessera_binding_sweep --with-known --unit <type> makes its calls again).
     known = {
+        -- Found by the numbers past the int32 range, under the sanitizers: a value the 32-bit read
+        -- wraps to the other end of the range, or a huge one, that engine arithmetic overflows.
+        ["ts.Animate3D:createWithFrames with 2^31"] =
+            "a frame of 2^31 wraps to -2^31 and the frame count (end - start) overflows int (Animate3D::initWithFrames)",
+        ["ts.Animate3D:initWithFrames with 2^31"] =
+            "a frame of 2^31 wraps to -2^31 and the frame count (end - start) overflows int (Animate3D::initWithFrames)",
+        ["ts.FontAtlasCache:getFontAtlasCharMap with -2^31-1"] =
+            "a first character of -2^31 - 1 wraps to 2^31 - 1 and the codes after it overflow int (FontCharMap::createFontAtlas)",
+        ["ts.Label:createWithCharMap with -2^31-1"] =
+            "a first character of -2^31 - 1 wraps to 2^31 - 1 and the codes after it overflow int (FontCharMap::createFontAtlas)",
+        ["ts.Label:setCharMap with -2^31-1"] =
+            "a first character of -2^31 - 1 wraps to 2^31 - 1 and the codes after it overflow int (FontCharMap::createFontAtlas)",
+        ["ts.LabelAtlas:initWithString with 2^31"] =
+            "a first character of 2^31 wraps to -2^31 and a character's offset from it overflows int (LabelAtlas::updateAtlasValues)",
+        ["ts.RenderTexture:create with -2^31-1"] =
+            "a size of -2^31 - 1 wraps to 2^31 - 1, past int once scaled to pixels (RenderTexture::initWithWidthAndHeight)",
+        ["ts.RenderTexture:initWithWidthAndHeight with -2^31-1"] =
+            "a size of -2^31 - 1 wraps to 2^31 - 1, past int once scaled to pixels (RenderTexture::initWithWidthAndHeight)",
+        ["ts.SpriteBatchNode:create with 2^31"] =
+            "a capacity of 2^31 reserves 16 GB for the sprite list, which the address sanitizer fills (SpriteBatchNode::initWithTexture)",
+        ["ts.SpriteBatchNode:createWithTexture with 2^31"] =
+            "a capacity of 2^31 reserves 16 GB for the sprite list, which the address sanitizer fills (SpriteBatchNode::initWithTexture)",
+        ["ts.SpriteBatchNode:initWithFile with 2^31"] =
+            "a capacity of 2^31 reserves 16 GB for the sprite list, which the address sanitizer fills (SpriteBatchNode::initWithTexture)",
+        ["ts.SpriteBatchNode:initWithTexture with 2^31"] =
+            "a capacity of 2^31 reserves 16 GB for the sprite list, which the address sanitizer fills (SpriteBatchNode::initWithTexture)",
+        ["ts.Terrain:getNormal with -2^31-1"] =
+            "a grid position of -2^31 - 1 wraps to 2^31 - 1 and its neighbour's overflows int (Terrain::getNormal)",
+        ["tsui.EditBox:setFont with -2^31-1"] =
+            "a font size of -2^31 - 1 wraps to 2^31 - 1, cast back to int from a float past its range (EditBoxImplCommon::setFont)",
+        ["tsui.EditBox:setFontSize with -2^31-1"] =
+            "a font size of -2^31 - 1 wraps to 2^31 - 1, cast back to int from a float past its range (EditBoxImplCommon)",
+        ["tsui.EditBox:setPlaceholderFont with -2^31-1"] =
+            "a font size of -2^31 - 1 wraps to 2^31 - 1, cast back to int from a float past its range (EditBoxImplCommon)",
+        ["tsui.EditBox:setPlaceholderFontSize with -2^31-1"] =
+            "a font size of -2^31 - 1 wraps to 2^31 - 1, cast back to int from a float past its range (EditBoxImplCommon)",
+        ["TSArray:createWithCapacity with 2^31"] =
+            "a capacity of 2^31 slots is allocated as asked: 16 GB, which the address sanitizer fills (tsArrayNew)",
     },
 }

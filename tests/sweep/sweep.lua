@@ -405,9 +405,13 @@ local function argumentsKey(template)
 end
 
 -- Whether a list names the call: its function ("socket:sleep"), the function with these
--- arguments ("socket:sleep(1e308)"), or with arguments that begin so ("socket:sleep(1, ...)").
+-- arguments ("socket:sleep(1e308)"), with arguments that begin so ("socket:sleep(1, ...)"), or
+-- with one value in any position ("ts.Terrain:getNormal with -2^31-1").
 local function listed(list, key, template)
     if list[key] then return true end
+    for _, slot in ipairs(template or {}) do
+        if slot.bad and list[key .. " with " .. slot.bad] then return true end
+    end
     local args = argumentsKey(template)
     if list[key .. "(" .. args .. ")"] then return true end
     for entry in pairs(list) do
