@@ -35,6 +35,11 @@ def read_wav(path):
             _, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[at + 8:at + 24])
             fmt = (rate, channels, bits)
         elif cid == b"data" and fmt:
+            # The samples run to the end of the file, as both sizes must say.
+            riff = struct.unpack("<I", data[4:8])[0]
+            if (riff, size) != (len(data) - 8, len(data) - at - 8):
+                sys.exit("check_player_audio: %s holds %d bytes, but its header says RIFF %d and data %d"
+                         % (path, len(data), riff, size))
             return fmt + (data[at + 8:at + 8 + size],)
         at += 8 + size + (size & 1)
     sys.exit("check_player_audio: no samples in %s" % path)

@@ -668,8 +668,64 @@ def make_jpeg_scans():
     write("jpeg_not_sequential.jpg", baseline[:se] + b"\x3e" + baseline[se + 1:])
 
 
+def djpeg_rgb(data):
+    """djpeg's decoding of `data` as raw RGB, with its warnings (it writes what it decoded
+    even when the data ends early, and then exits with 2)."""
+    done = subprocess.run(["djpeg", "-pnm"], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert done.returncode in (0, 2), done.stderr
+    ppm = done.stdout
+    assert ppm[:2] == b"P6", ppm[:16]
+    fields, at = [], 2
+    while len(fields) < 3:  # width, height, maximum, each after white space
+        while ppm[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not ppm[at:at + 1].isspace():
+            at += 1
+        fields.append(int(ppm[start:at]))
+    return ppm[at + 1:], done.stderr.decode()
+
+
+def make_jpeg_ends():
+    """Files whose end marker may be cut off: flat and narrow pictures whose coded data is so
+    short that the decoder reads ahead to the end of the file before its last rows, in each
+    coding. Beside the small ones, djpeg's decoding of the whole file (".rgb")."""
+    def cjpeg(name, size, source, *options):
+        ppm = subprocess.run([CONVERT, "-size", size, source, "ppm:-"], check=True, stdout=subprocess.PIPE).stdout
+        data = subprocess.run(["cjpeg", "-quality", "90"] + list(options), input=ppm, check=True,
+                              stdout=subprocess.PIPE).stdout
+        assert data[-2:] == b"\xff\xd9", name
+        write(name, data)
+        return data
+
+    # Huffman-coded: djpeg gives the whole file's pixels without the end marker too. Every
+    # pixel of each is the same colour (the test of the large one, which has no ".rgb", says so).
+    colours = set()
+    for name, size, options in (("jpeg_flat_16x64.jpg", "16x64", ()),
+                                ("jpeg_flat_16x64_progressive.jpg", "16x64", ("-progressive",)),
+                                ("jpeg_flat_512_progressive.jpg", "512x512", ("-progressive",))):
+        data = cjpeg(name, size, "xc:#336699", *options)
+        whole, said = djpeg_rgb(data)
+        assert not said, said
+        unended, said = djpeg_rgb(data[:-2])
+        assert unended == whole and "Premature end" in said, name
+        assert whole == whole[:3] * (len(whole) // 3), name
+        colours.add(whole[:3])
+        if len(whole) <= 4096:
+            write(name + ".rgb", whole)
+    assert len(colours) == 1, colours
+    # Arithmetic-coded in one row of blocks: cut to an eighth, djpeg says only that the file
+    # ended early, and most of its pixels are not the whole file's.
+    data = cjpeg("jpeg_arith_4096x16.jpg", "4096x16", "gradient:#ff2000-#0030ff", "-arithmetic")
+    assert b"\xff\xc9" in data
+    whole, _ = djpeg_rgb(data)
+    cut, said = djpeg_rgb(data[:len(data) // 8])
+    assert said.strip().count("\n") == 0 and "Premature end" in said, said
+    assert sum(a != b for a, b in zip(whole, cut)) > len(whole) // 2
+
+
 GROUPS = ["sources", "png", "jpeg_tiff_webp", "tga", "etc_dds", "ninepatch", "pvr", "ktx", "wrapped", "packed",
-          "sides", "grey_alpha_tiff", "jpeg_scans"]
+          "sides", "grey_alpha_tiff", "jpeg_scans", "jpeg_ends"]
 
 
 def main():

@@ -27,7 +27,8 @@
 // with the same lines and exit status; a second signal ends the program at once. The
 // director's end (a script's end(), or popping its last scene) ends the run likewise.
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
-// sound recording could not be written (a recording's file is tried at the start); 2 for a
+// sound recording could not be written (a recording's file is tried at the start, and a
+// write that fails during the run ends the run after that frame); 2 for a
 // bad command line (a bundle that is missing, is not a directory or holds neither an entry
 // script nor "config.json"); 3 when the entry script did not load or a script error was
 // reported during the run (checked after the last frame: an error never stops the frames).
@@ -54,6 +55,7 @@
 #include "PlayerScene.h"
 #include "ShellConfiguration.h"
 #include "tessera/audio/TSAudioEngine.h"
+#include "tessera/audio/TSSimpleAudioEngine.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
@@ -61,6 +63,7 @@
 #include "tessera/platform/host/TSHostAL.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
+#include "tessera/platform/host/TSHostWaveFile.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostShell.h"
@@ -332,18 +335,23 @@ bool writeScreenshot(const std::string& path, const std::vector<unsigned char>& 
 
 // The device held open on the wave writer for the whole run, with a context of the
 // player's own: the writer mixes from the start, so a run that plays nothing still
-// records its silence, and a file the writer cannot open fails the run before it starts.
+// records its silence, and a file that cannot be opened fails the run before it starts.
+// The writer writes through a pipe that the copy empties into the file: it would only
+// drop the device when a write failed, the copy tells the failure and the system's reason.
 class SoundRecording {
 public:
     SoundRecording() = default;
     // A run that fails after the start still leaves a complete file.
-    ~SoundRecording() { finish(); }
+    ~SoundRecording() { finish(nullptr); }
     SoundRecording(const SoundRecording&) = delete;
     SoundRecording& operator=(const SoundRecording&) = delete;
 
     bool start(const std::string& path, std::string* why) {
-        if (!host::al::useWaveWriter(path, why)) return false;
-        if (!host::al::openDevice()) {
+        if (!_copy.open(path, why)) return false;
+        if (!host::al::useWaveWriter(_copy.writerPath(), why)) return false;
+        const bool opened = host::al::openDevice();
+        _copy.closeWriterEnd();  // the writer holds its own end once the device is open
+        if (!opened) {
             *why = "the sound device did not open on it";
             return false;
         }
@@ -356,15 +364,22 @@ public:
         return true;
     }
 
-    // After the engines let go: the device closes, which completes the file.
-    void finish() {
-        if (_context == nullptr) return;
-        host::al::destroyContext(_context);
-        _context = nullptr;
-        host::al::closeDevice();
+    // The system's reason for a write to the file that failed, or empty.
+    std::string failure() const { return _copy.failure(); }
+
+    // After the engines let go: the device closes, which ends the writer, and the file is
+    // completed. False, with the reason, when any write failed.
+    bool finish(std::string* why) {
+        if (_context != nullptr) {
+            host::al::destroyContext(_context);
+            _context = nullptr;
+            host::al::closeDevice();
+        }
+        return _copy.finish(why);
     }
 
 private:
+    host::WaveFileCopy _copy;
     host::al::Context* _context = nullptr;
 };
 
@@ -571,17 +586,24 @@ int main(int argc, char** argv) {
         if (drew || clock.ticked()) ++frames;
         // Show a frame the director drew but did not present.
         if (drew && eagl->getPresentCount() == presentsBefore) view->swapBuffers();
-    }
-
-    if (!options.audioWave.empty()) {
-        // Sounds started by the last frames play out into the file; the engines' end and
-        // the recording's then close the device, which completes it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        experimental::AudioEngine::end();
-        recording.finish();
+        // A recording that can no longer be written ends the run.
+        if (!options.audioWave.empty() && !recording.failure().empty()) break;
     }
 
     int status = 0;
+    if (!options.audioWave.empty()) {
+        // Sounds started by the last frames play out into the file; the engines' end and
+        // the recording's then close the device, which completes it.
+        if (recording.failure().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        experimental::AudioEngine::end();
+        simpleaudio::SimpleAudioEngine::end();
+        std::string why;
+        if (!recording.finish(&why)) {
+            std::fprintf(stderr, "tessera-player: cannot record sound to %s: %s\n", options.audioWave.c_str(),
+                         why.c_str());
+            status = 1;
+        }
+    }
     if (!options.screenshot.empty()) {
         if (lastFrame.empty()) {
             std::fprintf(stderr, "tessera-player: no frame was drawn\n");

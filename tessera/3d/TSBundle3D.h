@@ -40,6 +40,7 @@ public:
     static constexpr uint32_t kSectionMeshes = 34;
     static constexpr uint32_t kSectionSkin = 36;
 
+    // A new bundle, owned by the caller: destroyBundle frees it.
     static Bundle3D* createBundle();
     // Null is ignored.
     static void destroyBundle(Bundle3D* bundle);

@@ -114,6 +114,9 @@ void TransitionScene::setNewScene(float) {
     unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
     if (!hasScenes()) return;
     EngineServices* director = EngineServices::getInstance();
+    // Only the director's running scene hands over: a transition that another one took over
+    // (it runs on as that one's outgoing scene) leaves the director's scenes alone.
+    if (director->getRunningScene() != this) return;
     // What replaceScene or pushScene left: whether the outgoing scene goes for good.
     _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
@@ -174,9 +177,16 @@ void TransitionScene::onExit() {
     // Without scenes onEnter left the input alone.
     if (!hasScenes()) return;
     transitionSetInputEnabled(true);
-    _outScene->onExit();
-    // The incoming scene, entered in onEnter, now finishes entering.
-    _inScene->onEnterTransitionDidFinish();
+    // Either scene may have left already, with a pop of the stack under way.
+    if (_outScene->isRunning()) _outScene->onExit();
+    if (EngineServices::getInstance()->getRunningScene() == this || !_inScene->isRunning()) {
+        // The incoming scene, entered in onEnter, now finishes entering.
+        _inScene->onEnterTransitionDidFinish();
+    } else {
+        // Another transition took this one over: the incoming scene leaves with it.
+        _inScene->onExitTransitionDidStart();
+        _inScene->onExit();
+    }
 }
 
 void TransitionScene::cleanup() {
@@ -517,7 +527,9 @@ void TransitionFade::onEnter() {
 
 void TransitionFade::onExit() {
     TransitionScene::onExit();
-    removeChildByTag(kSceneFade, false);
+    // With its actions: a transition taken over before its end still runs its fade, which
+    // would keep the layer, and through it the action manager, alive.
+    removeChildByTag(kSceneFade, true);
 }
 
 // TransitionCrossFade
@@ -559,7 +571,7 @@ void TransitionCrossFade::onEnter() {
 }
 
 void TransitionCrossFade::onExit() {
-    removeChildByTag(TransitionFade::kSceneFade, false);
+    removeChildByTag(TransitionFade::kSceneFade, true);  // with its fade (see TransitionFade::onExit)
     TransitionScene::onExit();
 }
 

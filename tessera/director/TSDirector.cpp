@@ -1,11 +1,13 @@
 #include "tessera/director/TSDirector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "tessera/core/math/TSVec4.h"
 
 #include "tessera/3d/TSAnimation3D.h"
+#include "tessera/actions/TSTransition.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
 #include "tessera/scene2d/TSActionManager.h"
@@ -328,17 +330,25 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
 }
 
 void Director::setNotificationNode(Node* node) {
-    if (_notificationNode != nullptr) {
-        _notificationNode->onExitTransitionDidStart();
-        _notificationNode->onExit();
-        _notificationNode->cleanup();
-    }
-    TS_SAFE_RELEASE(_notificationNode);
+    // The node is the director's before the old one's handlers run, and the old one is
+    // held across them: a handler that sets a node again neither ends the old node twice
+    // nor frees it under this call. The new node enters unless a handler set another.
+    TS_SAFE_RETAIN(node);
+    Node* old = _notificationNode;
     _notificationNode = node;
-    if (node == nullptr) return;
-    _notificationNode->onEnter();
-    _notificationNode->onEnterTransitionDidFinish();
-    TS_SAFE_RETAIN(_notificationNode);
+    if (old != nullptr) {
+        if (old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+        }
+        old->cleanup();
+        old->release();
+    }
+    if (node == nullptr || _notificationNode != node || node->isRunning()) return;
+    node->retain();
+    node->onEnter();
+    if (_notificationNode == node) node->onEnterTransitionDidFinish();
+    node->release();
 }
 
 void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCache(); }
@@ -355,7 +365,15 @@ void Director::dispatch(EventCustom* event) {
 
 // ---------------------------------------------------------------- frame
 
+bool Director::refuseInsideFrame(const char* what) const {
+    if (!_inFrame) return false;
+    log("Director: %s inside a frame or a teardown is ignored", what);
+    return true;
+}
+
 void Director::drawScene() {
+    if (refuseInsideFrame("drawScene")) return;
+    _inFrame = true;
     calculateDeltaTime();
 
     if (_openGLView != nullptr) _openGLView->pollEvents();
@@ -397,6 +415,7 @@ void Director::drawScene() {
     if (_openGLView != nullptr) _openGLView->swapBuffers();
 
     if (_displayStats) calculateMPF();
+    _inFrame = false;
 }
 
 void Director::calculateDeltaTime() {
@@ -464,17 +483,28 @@ void Director::replaceScene(Scene* scene) {
     }
     if (scene == _nextScene) return;
 
-    if (_nextScene != nullptr) {
-        if (_nextScene->isRunning()) _nextScene->onExit();
-        _nextScene->cleanup();
+    // The pending scene goes; the running scene, when it is the one pending, leaves in
+    // setNextScene with its exit calls there. The handlers called here may change scenes
+    // or reset the director: the scene is held, and the stack looked at again after them.
+    scene->retain();
+    if (Scene* pending = _nextScene) {
         _nextScene = nullptr;
+        if (pending != _runningScene) {
+            pending->retain();
+            if (pending->isRunning()) pending->onExit();
+            pending->cleanup();
+            pending->release();
+        }
     }
 
     _sendCleanupToScene = true;
     // The running scene stays alive through _runningScene until setNextScene.
-    scene->retain();
-    _scenesStack.back()->release();
-    _scenesStack.back() = scene;
+    if (_scenesStack.empty()) {
+        _scenesStack.push_back(scene);
+    } else {
+        _scenesStack.back()->release();
+        _scenesStack.back() = scene;
+    }
     _nextScene = scene;
 }
 
@@ -485,6 +515,9 @@ void Director::popScene() {
     _scenesStack.back()->release();
     _scenesStack.pop_back();
     if (_scenesStack.empty()) {
+        // The end: a change still pending named a scene the stack no longer holds, and the
+        // running scene draws this frame as after one pop on the last scene.
+        _nextScene = nullptr;
         end();
     } else {
         _sendCleanupToScene = true;
@@ -507,38 +540,71 @@ void Director::popToSceneStackLevel(int level) {
         _scenesStack.pop_back();
     }
 
-    while (_scenesStack.size() > static_cast<size_t>(level)) {
+    // Each scene leaves the stack before its exit calls: their handlers may push, pop or
+    // replace scenes, or reset the director. Only the scenes above the level now go.
+    for (size_t going = _scenesStack.size() - static_cast<size_t>(level);
+         going > 0 && _scenesStack.size() > static_cast<size_t>(level); --going) {
         Scene* current = _scenesStack.back();
+        _scenesStack.pop_back();
         if (current->isRunning()) current->onExit();
         current->cleanup();
         current->release();
-        _scenesStack.pop_back();
     }
 
-    _nextScene = _scenesStack.back();
+    _nextScene = _scenesStack.empty() ? nullptr : _scenesStack.back();
     _sendCleanupToScene = true;
 }
 
 void Director::setNextScene() {
-    const bool runningIsTransition = _runningScene != nullptr && _runningScene->isTransitionScene();
+    Scene* leaving = _runningScene;
     const bool newIsTransition = _nextScene != nullptr && _nextScene->isTransitionScene();
 
+    // The handlers called below may change scenes again or reset the director: each scene
+    // is held while it is called, and the scene that comes is the one pending after the
+    // leaving scene's calls.
+    TS_SAFE_RETAIN(leaving);
     // A transition starts and ends its scenes itself.
-    if (!newIsTransition && _runningScene != nullptr) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupToScene) _runningScene->cleanup();
+    if (!newIsTransition && leaving != nullptr) {
+        leaving->onExitTransitionDidStart();
+        if (_runningScene == leaving) leaving->onExit();
+        if (_runningScene == leaving && _sendCleanupToScene) leaving->cleanup();
+    }
+    if (_runningScene != leaving) {
+        // A reset took the scenes down meanwhile.
+        TS_SAFE_RELEASE(leaving);
+        return;
     }
 
-    TS_SAFE_RELEASE(_runningScene);
-    _runningScene = _nextScene;
-    TS_SAFE_RETAIN(_runningScene);
+    Scene* coming = _nextScene;
     _nextScene = nullptr;
+    TS_SAFE_RETAIN(coming);
+    _runningScene = coming;
+    TS_SAFE_RELEASE(leaving);  // the running scene's reference
 
-    if (!runningIsTransition && _runningScene != nullptr) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    // A transition that leaves has entered its incoming scene already; any other scene that
+    // comes after it (the transition was replaced, pushed over or popped) enters here.
+    auto* transition = leaving != nullptr && leaving->isTransitionScene() ? dynamic_cast<TransitionScene*>(leaving) : nullptr;
+    const bool enteredByTransition = transition != nullptr && transition->getInScene() == coming;
+    if (transition != nullptr && !enteredByTransition && !newIsTransition) {
+        // The scene it was bringing in leaves with it, for good unless the stack holds it.
+        Scene* incoming = transition->getInScene();
+        if (incoming != nullptr && incoming->isRunning()) {
+            incoming->retain();
+            incoming->onExitTransitionDidStart();
+            if (incoming->isRunning()) incoming->onExit();
+            if (std::find(_scenesStack.begin(), _scenesStack.end(), incoming) == _scenesStack.end()) {
+                incoming->cleanup();
+            }
+            incoming->release();
+        }
     }
+    if (!enteredByTransition && coming != nullptr) {
+        TS_SAFE_RETAIN(coming);
+        coming->onEnter();
+        if (_runningScene == coming) coming->onEnterTransitionDidFinish();
+        coming->release();
+    }
+    TS_SAFE_RELEASE(leaving);
 }
 
 void Director::end() { _purgeDirectorInNextLoop = true; }
@@ -546,10 +612,27 @@ void Director::end() { _purgeDirectorInNextLoop = true; }
 void Director::restart() { _restartDirectorInNextLoop = true; }
 
 void Director::reset() {
-    if (_runningScene != nullptr) {
-        _runningScene->onExit();
-        _runningScene->cleanup();
-        _runningScene->release();
+    // A reset that a handler asks for while this one tears the scenes down is this reset.
+    if (_tearingDown) return;
+    tearDown();
+    // What every later frame, node and texture needs comes back at once, so that a script
+    // can build its game again right after the reset.
+    RenderState::initialize();
+    initTextureCache();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+}
+
+void Director::tearDown() {
+    _tearingDown = true;
+    const bool inFrame = _inFrame;
+    _inFrame = true;
+    // The scenes' handlers run below and may push, pop or replace scenes: the running scene
+    // and the stack are taken first, and what the handlers leave is dropped after them.
+    Scene* running = _runningScene;
+    _nextScene = nullptr;
+    if (running != nullptr) {
+        running->onExit();
+        running->cleanup();
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
@@ -557,8 +640,20 @@ void Director::reset() {
     _scheduler->unscheduleAll();
     if (_eventDispatcher != nullptr) _eventDispatcher->removeAllEventListeners();
 
+    // The scenes under the running one go for good too: cleaned up, so that the actions
+    // they still hold, which hold their nodes, go with them.
+    std::vector<Scene*> stack;
+    stack.swap(_scenesStack);
+    for (Scene* scene : stack) {
+        if (scene != running) scene->cleanup();
+    }
+    for (Scene* scene : stack) scene->release();
+    TS_SAFE_RELEASE(running);
+    // Scenes that handlers pushed meanwhile never ran.
     for (Scene* scene : _scenesStack) scene->release();
     _scenesStack.clear();
+    _scenesStack.reserve(kSceneStackCapacity);
+    _nextScene = nullptr;
 
     stopAnimation();
 
@@ -587,10 +682,12 @@ void Director::reset() {
     RenderState::finalize();
 
     destroyTextureCache();
+    _inFrame = inFrame;
+    _tearingDown = false;
 }
 
 void Director::purgeDirector() {
-    reset();
+    tearDown();
     if (_openGLView != nullptr) {
         _openGLView->end();
         TS_SAFE_RELEASE_NULL(_openGLView);
@@ -601,9 +698,6 @@ void Director::purgeDirector() {
 
 void Director::restartDirector() {
     reset();
-    RenderState::initialize();
-    initTextureCache();
-    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
@@ -922,6 +1016,7 @@ void Director::createStatsLabel() {
 // ---------------------------------------------------------------- display link
 
 void DisplayLinkDirector::mainLoop() {
+    if (refuseInsideFrame("mainLoop")) return;
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();

@@ -82,7 +82,8 @@ public:
     virtual void setAnimationInterval(float interval) = 0;
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
-    // One display-link tick.
+    // One display-link tick. Both do nothing (logged) when called from inside a frame or a
+    // teardown, as a handler or a scheduled function would.
     virtual void mainLoop() = 0;
     void drawScene();
     void pause();
@@ -111,6 +112,9 @@ public:
     // Tear down the scenes and rebuild the services at the next main-loop pass.
     void restart();
     void purgeCachedData();
+    // Tears the scenes and the shared caches down, then gives the engine back what it cannot
+    // run without (texture cache, render state, the action manager's step), stopped and
+    // with no scene until a scene is run again.
     void reset();
 
     // --- projection, sizes and coordinates ---
@@ -170,6 +174,10 @@ protected:
 
     void purgeDirector();
     void restartDirector();
+    // Ends the scenes and frees the shared caches and singletons, the texture cache among
+    // them: what purge, restart and reset share.
+    void tearDown();
+    bool refuseInsideFrame(const char* what) const;
     void setNextScene();
     void calculateDeltaTime();
     void showStats();
@@ -183,6 +191,8 @@ protected:
 
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
+    bool _tearingDown = false;                        // a reset asked for meanwhile is this one
+    bool _inFrame = false;                            // drawScene or a teardown is running
     std::vector<Mat4> _modelViewMatrixStack;
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;

@@ -430,9 +430,9 @@ using imagecodec::jpegSilentMessage;
 
 struct JpegReader {
     JpegErrorManager error;  // first, so that the library's error pointer leads here
-    enum class Stop { None, DataEnded, Damaged };
+    enum class Stop { None, DataEnded, Damaged, ArithmeticUnended };
     Stop stop = Stop::None;           // why a warning ended the load
-    bool dataEnded = false;           // the coded data ran out, early or only before the end marker
+    bool dataEnded = false;           // the file ended before its end marker: data or only the marker missing
     char damage[JMSG_LENGTH_MAX] = {};  // libjpeg's text of the warning that ended the load
     bool scanned[MAX_COMPONENTS] = {};  // components some scan has coded
     jpeg_progress_mgr progress{};
@@ -458,21 +458,24 @@ void jpegJudgeWarning(j_common_ptr common, int level) {
         return;
     case JWRN_JPEG_EOF:
         reader.dataEnded = true;
-        // In a scan's last iMCU row the decoder reads ahead of the bits it needs (arithmetic
-        // coding leaves its final zero bytes out), and between scans nothing is cut: perhaps
-        // only the end marker is missing, which the scans read tell once all are in. Before
-        // that row, rows are missing.
-        if (info->input_iMCU_row + 1 >= info->total_iMCU_rows) {
-            return;
+        // Arithmetic coding leaves its final zero bytes out, and its decoder reads on in zeros
+        // without a further word: a cut cannot be told from a whole file without the marker.
+        if (info->arith_code) {
+            reader.stop = JpegReader::Stop::ArithmeticUnended;
+            break;
         }
-        reader.stop = JpegReader::Stop::DataEnded;
-        break;
+        // Huffman decoding fills its bit buffer up to 8 bytes ahead of the bits it needs, so
+        // this comes rows early in a file missing only its end marker. A block short of bits
+        // is told by JWRN_HIT_MARKER, and a scan that never came by the scans read.
+        return;
     default:
         // A marker inside coded data (the data ended, or a segment was cut short), a bad
         // Huffman or arithmetic code, a lost restart marker, a scan out of progression order:
-        // what follows in that scan is not decoded from the file.
-        reader.stop = code == JWRN_HIT_MARKER && reader.dataEnded ? JpegReader::Stop::DataEnded
-                                                                  : JpegReader::Stop::Damaged;
+        // what follows in that scan is not decoded from the file. Once the data has ended, the
+        // marker met where data or a restart marker should be is the end libjpeg put there.
+        reader.stop = (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) && reader.dataEnded
+                          ? JpegReader::Stop::DataEnded
+                          : JpegReader::Stop::Damaged;
         common->err->format_message(common, reader.damage);
         break;
     }
@@ -533,6 +536,10 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         } else if (reader.stop == JpegReader::Stop::Damaged) {
             log("Image: JPEG data is damaged before its %ux%u pixels are decoded (%s)", info.image_width,
                 info.image_height, reader.damage);
+        } else if (reader.stop == JpegReader::Stop::ArithmeticUnended) {
+            log("Image: arithmetic-coded JPEG data of %zd bytes ends without its end marker, so whether it holds "
+                "its %ux%u pixels cannot be told",
+                dataLen, info.image_width, info.image_height);
         }
         jpeg_destroy_decompress(&info);
         free(pixels);

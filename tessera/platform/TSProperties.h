@@ -90,8 +90,8 @@ public:
     // outermost one), else adds it here. Null value means empty text.
     void setVariable(const char* name, const char* value);
 
-    // A deep copy that is a root; its children link to their parents in the copy.
-    // Variables are not copied.
+    // A deep copy that is a root, owned by the caller; its children link to their parents
+    // in the copy. Variables are not copied.
     Properties* clone();
 
     static bool parseVec2(const char* str, Vec2* out);

@@ -320,6 +320,19 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+
+    // Enters `node`; one taken out of the tree while it entered leaves right after.
+    static void enterNode(Node* node);
+    // The life-cycle walks and the removals over a list of this node's children, in order,
+    // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). Kinds that
+    // keep a second list of children walk it with these too.
+    void enterList(Vector<Node*>& list);
+    void finishTransitionList(Vector<Node*>& list);
+    void startExitTransitionList(Vector<Node*>& list);
+    void exitList(Vector<Node*>& list);
+    void cleanupList(Vector<Node*>& list);
+    void detachFromList(Vector<Node*>& list, Node* child, bool cleanup);
+    void removeAllFromList(Vector<Node*>& list, bool cleanup);
     // Recomputes the model-view matrix when the flags ask for it; returns the flags
     // for draw and for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -393,6 +406,15 @@ protected:
     bool _ignoreAnchorPointForPosition;
     bool _reorderChildDirty;
     bool _isTransitionFinished;
+    // For handlers that edit the tree: set while a removal sends this node its exit and
+    // cleanup, and while its onEnter runs; and what it does once it has entered when it was
+    // taken out meanwhile.
+    bool _detaching = false;
+    bool _entering = false;
+    static constexpr uint8_t kStay = 0;
+    static constexpr uint8_t kLeave = 1;
+    static constexpr uint8_t kLeaveAndCleanUp = 2;
+    uint8_t _leaveAfterEnter = kStay;
 
     int _updateScriptHandler;  // script handler id of the per-frame update, 0 for none
     int _scriptType;           // decides how script events are sent
@@ -419,6 +441,10 @@ protected:
     static int s_globalOrderOfArrival;
 
 private:
+    // A child leaving this node gets its exit calls and, with `cleanup`, its cleanup, while
+    // handlers still see it listed; one still entering leaves once it has entered.
+    static void sendLeaveEvents(Node* child, bool cleanup);
+
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };

@@ -2,8 +2,12 @@
 // script events, the visit, and the forwarding to the scheduler, the action manager,
 // the event dispatcher and the components.
 //
-// Loops over children go by index and re-read the count: callbacks, script events
-// and overridden operations may add or remove children while a loop runs.
+// Handlers called on the way (callbacks, script events, overridden operations) may add,
+// remove or clear children, or take the node itself out, while a loop or a removal runs.
+// So loops go by index, re-read the count and find their place again after each call;
+// the node and the child being called are held for the call; a removal under way marks
+// its child, and a removal that reaches the same child meanwhile leaves it to the first;
+// and a child taken out while it enters finishes entering and then leaves (enterNode).
 #include <algorithm>
 #include <vector>
 
@@ -19,6 +23,53 @@
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
+
+namespace {
+
+// Keeps a node alive across handler calls that may drop the tree's reference to it. A node
+// already being deleted (a destructor clearing its children) is left alone.
+class NodeHold {
+public:
+    explicit NodeHold(Node* node) : _node(node != nullptr && node->getReferenceCount() > 0 ? node : nullptr) {
+        if (_node != nullptr) _node->retain();
+    }
+    ~NodeHold() {
+        if (_node != nullptr) _node->release();
+    }
+    NodeHold(const NodeHold&) = delete;
+    NodeHold& operator=(const NodeHold&) = delete;
+
+private:
+    Node* _node;
+};
+
+// Where a loop over `list` goes on after a call on the child at `index`: after the child,
+// wherever it is now. When it moved or left: from the start if `rescan` (the loop tells by
+// the children's state which it has done), else at the same place.
+ssize_t nextIndex(const Vector<Node*>& list, Node* child, ssize_t index, bool rescan) {
+    if (index < list.size() && list.at(index) == child) return index + 1;
+    if (rescan) return 0;
+    const ssize_t now = list.getIndex(child);
+    return now != -1 ? now + 1 : std::min(index, list.size());
+}
+
+// Calls `call` on each child of `list` in order, but those `skip` names, holding each for
+// its call; `rescan` as for nextIndex.
+template <class Skip, class Call>
+void walkChildren(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
+    for (ssize_t i = 0; i < list.size();) {
+        Node* child = list.at(i);
+        if (skip(child)) {
+            ++i;
+            continue;
+        }
+        NodeHold held(child);
+        call(child);
+        i = nextIndex(list, child, i, rescan);
+    }
+}
+
+}  // namespace
 
 bool nodeComparisonLess(Node* n1, Node* n2) {
     return n1->getLocalZOrder() < n2->getLocalZOrder() ||
@@ -76,8 +127,13 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
     if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        NodeHold self(this);
+        NodeHold held(child);
+        enterNode(child);
+        // Unless a handler took it out again meanwhile.
+        if (_running && _isTransitionFinished && child->_parent == this && child->_running) {
+            child->onEnterTransitionDidFinish();
+        }
     }
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
@@ -123,31 +179,60 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (doCleanup) child->cleanup();
-    child->setParent(nullptr);
-    // The callbacks above may have changed the list; drop the child where it is now,
-    // and only if it is still ours.
-    if (index >= _children.size() || _children.at(index) != child) {
-        index = _children.getIndex(child);
-    }
-    if (index != -1) _children.erase(index);
+    (void)index;  // found again after the handlers
+    detachFromList(_children, child, doCleanup);
 }
 
-void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (_running) {
+void Node::removeAllChildrenWithCleanup(bool cleanup) { removeAllFromList(_children, cleanup); }
+
+void Node::sendLeaveEvents(Node* child, bool cleanup) {
+    child->_detaching = true;
+    if (child->_entering) {
+        child->_leaveAfterEnter = cleanup ? kLeaveAndCleanUp : std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
+    } else {
+        if (child->_running) {
             child->onExitTransitionDidStart();
-            child->onExit();
+            // Its exit may have come meanwhile, with its parent's.
+            if (child->_running) child->onExit();
         }
         if (cleanup) child->cleanup();
-        child->setParent(nullptr);
     }
-    _children.clear();
+    child->_detaching = false;
+}
+
+void Node::detachFromList(Vector<Node*>& list, Node* child, bool cleanup) {
+    // A removal further up the stack is taking the child out already: it finishes there.
+    if (child->_detaching || child->_parent != this) return;
+    NodeHold self(this);
+    NodeHold held(child);
+    sendLeaveEvents(child, cleanup);
+    child->setParent(nullptr);
+    const ssize_t index = list.getIndex(child);
+    if (index != -1) list.erase(index);
+}
+
+void Node::removeAllFromList(Vector<Node*>& list, bool cleanup) {
+    NodeHold self(this);
+    // Each child is taken out in turn and stays listed, without a parent, until the end;
+    // children added meanwhile are taken out too.
+    for (ssize_t i = 0; i < list.size();) {
+        Node* child = list.at(i);
+        if (child->_parent != this || child->_detaching) {
+            ++i;
+            continue;
+        }
+        NodeHold held(child);
+        sendLeaveEvents(child, cleanup);
+        child->setParent(nullptr);
+        i = nextIndex(list, child, i, false);
+    }
+    // A child that a removal further up the stack is taking out stays for it to finish.
+    auto kept = std::stable_partition(list.begin(), list.end(), [this](Node* child) { return child->_parent == this; });
+    if (kept == list.begin()) {
+        list.clear();
+    } else {
+        list.erase(kept, list.end());
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -178,12 +263,80 @@ void sendNodeEventToLua(Node* node, int scriptType, int action) {
 }
 }  // namespace
 
+void Node::enterNode(Node* node) {
+    NodeHold held(node);
+    node->onEnter();
+    const uint8_t leave = node->_leaveAfterEnter;
+    node->_leaveAfterEnter = kStay;
+    if (leave == kStay) return;
+    if (node->_running) {
+        node->onExitTransitionDidStart();
+        if (node->_running) node->onExit();
+    }
+    if (leave == kLeaveAndCleanUp) node->cleanup();
+}
+
+// A child being taken out (_detaching) gets its calls from that removal, and one already
+// taken out by a removal still under way (listed, without this parent) gets none: the
+// walks pass both.
+#define TS_NODE_IS_LEAVING(child) ((child)->_detaching || (child)->_parent != this)
+
+void Node::enterList(Vector<Node*>& list) {
+    // A child already running was entered by a handler meanwhile. An exit that reaches this
+    // node meanwhile (during its onEnter, or after it for a second list) ends the walk.
+    for (ssize_t i = 0; i < list.size() && (_entering || _running);) {
+        Node* child = list.at(i);
+        if (child->_running || TS_NODE_IS_LEAVING(child)) {
+            ++i;
+            continue;
+        }
+        enterNode(child);
+        i = nextIndex(list, child, i, true);
+    }
+}
+
+void Node::finishTransitionList(Vector<Node*>& list) {
+    walkChildren(
+        list, true,
+        [this](Node* child) { return !child->_running || child->_isTransitionFinished || TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->onEnterTransitionDidFinish(); });
+}
+
+void Node::startExitTransitionList(Vector<Node*>& list) {
+    walkChildren(
+        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->onExitTransitionDidStart(); });
+}
+
+void Node::exitList(Vector<Node*>& list) {
+    walkChildren(
+        list, true,
+        [this](Node* child) {
+            // Still entering, below a handler of its own: it leaves once it has entered.
+            if (child->_entering) child->_leaveAfterEnter = std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
+            return !child->_running || TS_NODE_IS_LEAVING(child);
+        },
+        [](Node* child) { child->onExit(); });
+}
+
+void Node::cleanupList(Vector<Node*>& list) {
+    walkChildren(
+        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { child->cleanup(); });
+}
+
+#undef TS_NODE_IS_LEAVING
+
 void Node::onEnter() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnEnter)) return;
+    NodeHold self(this);
+    _entering = true;
     if (_onEnterCallback) _onEnterCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
     _isTransitionFinished = false;
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnter();
+    enterList(_children);
+    if (!_entering) return;  // exited meanwhile
+    _entering = false;
     resume();
     _running = true;
     sendNodeEventToLua(this, _scriptType, kNodeOnEnter);
@@ -191,35 +344,40 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnEnterTransitionDidFinish)) return;
+    NodeHold self(this);
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnterTransitionDidFinish();
+    finishTransitionList(_children);
     sendNodeEventToLua(this, _scriptType, kNodeOnEnterTransitionDidFinish);
 }
 
 void Node::onExitTransitionDidStart() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExitTransitionDidStart)) return;
+    NodeHold self(this);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExitTransitionDidStart();
+    startExitTransitionList(_children);
     sendNodeEventToLua(this, _scriptType, kNodeOnExitTransitionDidStart);
 }
 
 void Node::onExit() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExit)) return;
+    NodeHold self(this);
+    _entering = false;
     if (_onExitCallback) _onExitCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
     pause();
     _running = false;
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExit();
+    exitList(_children);
     sendNodeEventToLua(this, _scriptType, kNodeOnExit);
 }
 
 void Node::cleanup() {
+    NodeHold self(this);
     sendNodeEventToLua(this, _scriptType, kNodeOnCleanup);
     if (sendNodeEventHandled(this, _scriptType, kNodeOnCleanup)) return;
     stopAllActions();
     unscheduleAllCallbacks();
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->cleanup();
+    cleanupList(_children);
 }
 
 // --- visit ----------------------------------------------------------------------------------
@@ -349,7 +507,13 @@ void Node::update(float dt) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
             ScheduleEventData data(_updateScriptHandler, dt);
             ScriptEvent event(kScheduleEvent, &data);
+            // The script may remove this node from its parent, which can hold the last
+            // reference: nothing of it is touched once the script let it go.
+            retain();
             engine->sendEvent(&event);
+            const bool released = getReferenceCount() == 1;
+            release();
+            if (released) return;
         }
     }
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(dt);

@@ -69,8 +69,12 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
     if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        child->retain();  // its enter handlers may take it out again
+        enterNode(child);
+        if (_running && _isTransitionFinished && child->getParent() == this && child->isRunning()) {
+            child->onEnterTransitionDidFinish();
+        }
+        child->release();
     }
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
@@ -85,16 +89,8 @@ Node* ProtectedNode::getProtectedChildByTag(int tag) {
 
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
     if (_protectedChildren.empty() || child == nullptr) return;
-    const ssize_t index = _protectedChildren.getIndex(child);
-    if (index < 0) return;
-
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-    _protectedChildren.erase(index);
+    if (_protectedChildren.getIndex(child) < 0) return;
+    detachFromList(_protectedChildren, child, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
@@ -105,15 +101,7 @@ void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
 void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    for (Node* child : _protectedChildren) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
-    }
-    _protectedChildren.clear();
+    removeAllFromList(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
@@ -167,31 +155,31 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 void ProtectedNode::onEnter() {
     if (scriptHandledNodeEvent(this, kNodeOnEnter)) return;
     Node::onEnter();
-    for (Node* child : _protectedChildren) child->onEnter();
+    enterList(_protectedChildren);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     if (scriptHandledNodeEvent(this, kNodeOnEnterTransitionDidFinish)) return;
     Node::onEnterTransitionDidFinish();
-    for (Node* child : _protectedChildren) child->onEnterTransitionDidFinish();
+    finishTransitionList(_protectedChildren);
 }
 
 void ProtectedNode::onExit() {
     if (scriptHandledNodeEvent(this, kNodeOnExit)) return;
     Node::onExit();
-    for (Node* child : _protectedChildren) child->onExit();
+    exitList(_protectedChildren);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     if (scriptHandledNodeEvent(this, kNodeOnExitTransitionDidStart)) return;
     Node::onExitTransitionDidStart();
-    for (Node* child : _protectedChildren) child->onExitTransitionDidStart();
+    startExitTransitionList(_protectedChildren);
 }
 
 void ProtectedNode::cleanup() {
     if (scriptHandledNodeEvent(this, kNodeOnCleanup)) return;
     Node::cleanup();
-    for (Node* child : _protectedChildren) child->cleanup();
+    cleanupList(_protectedChildren);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -12,6 +12,7 @@
 #include "tessera/core/TSUtils.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSTexture2D.h"
+#include "tessera/text/TSFontAtlasCache.h"
 #include "tessera/text/TSFontFreeType.h"
 
 namespace tessera {
@@ -44,6 +45,7 @@ FontAtlas::FontAtlas(Font* font)
 }
 
 FontAtlas::~FontAtlas() {
+    FontAtlasCache::forgetFontAtlas(this);
     TS_SAFE_RELEASE(_font);
     for (auto& page : _pageTextures) page.second->release();
     if (_iconv != nullptr) iconv_close(static_cast<iconv_t>(_iconv));

@@ -108,6 +108,15 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     return false;
 }
 
+void FontAtlasCache::forgetFontAtlas(FontAtlas* atlas) {
+    auto& atlases = fontAtlasCacheMap();
+    for (auto it = atlases.begin(); it != atlases.end(); ++it) {
+        if (it->second != atlas) continue;
+        atlases.erase(it);
+        return;
+    }
+}
+
 void FontAtlasCache::purgeCachedData() {
     // A purge may erase entries (and free atlases) through the labels' listeners; each
     // atlas is asked only while it is still cached.

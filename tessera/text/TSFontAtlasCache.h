@@ -28,6 +28,9 @@ public:
     // Gives back one reference; the entry is erased with the last one. False for null or
     // an atlas this cache does not hold.
     static bool releaseFontAtlas(FontAtlas* atlas);
+    // A dying atlas leaves the cache, however its last reference went (a plain release, an
+    // autorelease pool): the cache never hands out a deleted atlas. Called by ~FontAtlas.
+    static void forgetFontAtlas(FontAtlas* atlas);
     // Asks every atlas to purge its pages (multi-page TrueType atlases are dropped by
     // their labels and rebuilt on demand).
     static void purgeCachedData();

@@ -1,10 +1,10 @@
 // libFuzzer entry: the navigation builder's OBJ reader, then its tile-size search, every set
 // it makes read the engine's way. Geometry up to 25 m across is built; larger geometry only
-// where its header is refused at the builder's default size, which builds no tile (the search
-// then names the smallest size whose header passes). Seeds: the navigation fixtures, the
-// forms OBJ allows, malformed files, and geometry past the builder's limits (floors stacked
-// past Recast's rows, a roof over more platforms than its layer pass takes, a plane and a
-// strip of more tiles than a set holds).
+// where no tile size makes a header the engine takes, which builds no tile. Seeds: the
+// navigation fixtures, the forms OBJ allows, malformed files, and geometry past the builder's
+// limits (floors stacked past Recast's rows, a roof over more platforms than its layer pass
+// takes, a plane and a strip of more tiles than a set holds, floors farther apart than
+// Recast's heights reach, a 1.8 km level of more polygons a tile than its tile count leaves).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool small = high[0] - low[0] <= kBuiltAcross && high[2] - low[2] <= kBuiltAcross;
     if (!small) {
+        // The largest tiles are the fewest.
         TileSet planned;
-        planTileSet(geometry, kDefaultTileSize, planned);
+        planTileSet(geometry, kMaxTileSize, planned);
         if (paramsRefusal(planned.header).empty()) return 0;
     }
     TileSet set;
     int built = 0;
     if (buildLoadableSet(geometry, kDefaultTileSize, set, built, [](const std::string&) {})) {
-        if (!small || built < 8 || built > kDefaultTileSize) __builtin_trap();
+        // Built only within Recast's heights, at a size the search tries unasked.
+        if (!small || built < 8 || built > kMaxTileSize || !checkHeights(geometry, error)) __builtin_trap();
         if (set.header.numTiles != static_cast<int>(set.layers.size())) __builtin_trap();
     }
     return 0;

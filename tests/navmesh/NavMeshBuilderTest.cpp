@@ -209,6 +209,8 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
              "l 1 2\nf 9//1 12//1 11//1 10//1\nf 5/1/1 6/1/1 10/1/1 9/1/1\nf 6/1 7/1 11/1 10/1\n"
              "f\t7//1\t8//1\t12//1\t11//1\nf 8 5 9 12   \n"},
         {"faces before their vertices", "f 1 4 3 2\n" + blockFaces + floorVerts + blockVerts},
+        // As some editors save UTF-8: the first vertex was read as an unknown statement.
+        {"a byte-order mark", "\xEF\xBB\xBF" + floorVerts + "f 1 4 3 2\n" + blockVerts + blockFaces},
     };
     const std::string plainText = readAll(navFixture("floor_block.obj"));
     navbuild::Geometry plain;
@@ -227,13 +229,87 @@ TEST_F(NavMeshBuilderTest, ObjFormsReadAsTheSameGeometry) {
     const std::string plainSet = _dir.path() + "/plain.bin";
     const BuilderRun plainRun = runBuilder({navFixture("floor_block.obj"), plainSet, "16"});
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
-    const std::string geometry = _dir.path() + "/relative.obj";
-    const std::string set = _dir.path() + "/relative.bin";
-    writeAll(geometry, relative);
-    const BuilderRun run = runBuilder({geometry, set, "16"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_GT(readAll(set).size(), 92u);
-    EXPECT_TRUE(readAll(set) == readAll(plainSet));
+    const std::string relativeGeometry = _dir.path() + "/relative.obj";
+    writeAll(relativeGeometry, relative);
+    for (const std::string& geometry : {relativeGeometry, navFixture("floor_block_bom.obj")}) {
+        SCOPED_TRACE(geometry);
+        const std::string set = _dir.path() + "/same.bin";
+        const BuilderRun run = runBuilder({geometry, set, "16"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GT(readAll(set).size(), 92u);
+        EXPECT_TRUE(readAll(set) == readAll(plainSet));
+    }
+}
+
+// Recast keeps a span's heights in 13 bits of 0.2 m cells above the lowest vertex and clamps
+// what lies higher: a floor 2,000 m up was laid at 1,638.2 m. Such geometry is refused with
+// its heights and the limit, nothing written; up to the limit a floor is where it was drawn.
+TEST_F(NavMeshBuilderTest, HeightsPastTheSpanRangeRefused) {
+    struct Case {
+        std::string geometry;
+        float top;         // the upper floor's height, where it builds
+        const char* said;  // after "cannot build <geometry>: ", where refused
+    };
+    const std::string limit = "where Recast's spans hold less than 1638.2 m (8191 cells of 0.2 m)";
+    const std::string under = _dir.path() + "/under.obj";
+    writeAll(under, upQuad(0, 0, 3, 3, 0, 1) + upQuad(0, 0, 3, 3, 1638.1f, 5));
+    const std::string at = _dir.path() + "/at.obj";
+    writeAll(at, upQuad(0, 0, 3, 3, 0, 1) + upQuad(0, 0, 3, 3, 1638.2f, 5));
+    // A vertex no face names still sets the lowest point the heights count from.
+    const std::string stray = _dir.path() + "/stray.obj";
+    writeAll(stray, upQuad(0, 0, 3, 3, 0, 1) + "v 0 -1700 0\n");
+    const std::string apart = _dir.path() + "/apart.obj";
+    writeAll(apart, upQuad(0, 0, 3, 3, -1000, 1) + upQuad(0, 0, 3, 3, 1000, 5));
+    const Case cases[] = {
+        {under, 1638.1f, nullptr},
+        {navFixture("floors_2000m_apart.obj"), 0, "heights from 0 to 2000 m, 2000 m apart, "},
+        {at, 0, "heights from 0 to 1638.2 m, 1638.2 m apart, "},
+        {stray, 0, "heights from -1700 to 0 m, 1700 m apart, "},
+        {apart, 0, "heights from -1000 to 1000 m, 2000 m apart, "},
+    };
+    const std::string set = _dir.path() + "/kept.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        writeAll(set, "an older set");
+        const BuilderRun run = runBuilder({c.geometry, set});
+        if (c.said != nullptr) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.output.find("navmesh-builder: cannot build " + c.geometry + ": " + c.said + limit),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(readAll(set), "an older set");
+            EXPECT_FALSE(fileExists(set + ".part"));
+            // The search, called on its own, refuses it too.
+            const std::string text = readAll(c.geometry);
+            navbuild::Geometry geometry;
+            std::string error;
+            ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
+            navbuild::TileSet built;
+            int size = 0;
+            std::string notes;
+            EXPECT_FALSE(navbuild::buildLoadableSet(geometry, navbuild::kDefaultTileSize, built, size,
+                                                    [&notes](const std::string& note) { notes += note; }));
+            EXPECT_EQ(notes, c.said + limit);
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        LogCapture log;
+        NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(log.all(), std::vector<std::string>());
+        EXPECT_EQ(mesh->getTileCount(), 2);
+        // Each floor is found within a cell of where it was drawn.
+        for (const float y : {0.0f, c.top}) {
+            dtQueryFilter filter;
+            const float point[3] = {1.5f, y, 1.5f};
+            const float extents[3] = {0.3f, 0.3f, 0.3f};
+            dtPolyRef ref = 0;
+            float nearest[3];
+            mesh->getNavMeshQuery()->findNearestPoly(point, extents, &filter, &ref, nearest);
+            EXPECT_NE(ref, 0u) << y;
+            EXPECT_NEAR(nearest[1], y, 0.2f);
+        }
+    }
 }
 
 // A malformed file is refused with its line and the reason, before anything is built: the
@@ -322,8 +398,8 @@ TEST_F(NavMeshBuilderTest, FloorAtTheCoordinateBoundBuilds) {
 }
 
 // The tile count is the set header's: it is checked before any tile is built, and smaller
-// tiles, being more, are not tried. The refusal gives the count and the smallest size whose
-// count the engine takes, which then builds.
+// tiles, being more, are not tried. The refusal gives the count; larger tiles are tried, and
+// the first whose set loads is written.
 TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     // 16,385 tiles of 8 cells in a row, where the engine reads 16,384 (of four layers each),
     // with five floors stacked over its first: a tile built there says it keeps four of them.
@@ -335,16 +411,18 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     const std::string set = _dir.path() + "/tiles.bin";
     writeAll(set, "an older set");
     const BuilderRun over = runBuilder({strip, set, "8"});
-    EXPECT_EQ(over.exitCode, 1);
-    EXPECT_EQ(over.output.find("layers; the lowest 4 are kept"), std::string::npos) << over.output;
-    EXPECT_NE(over.output.find("tiles of 8 cells: the set's parameters: room for 65540 tiles in the mesh and 65540 "
-                               "in the cache, where 1 to 65536 are read (16385 x 1 tiles)"),
-              std::string::npos)
+    EXPECT_EQ(over.exitCode, 0) << over.output;
+    const size_t refused = over.output.find("tiles of 8 cells: the set's parameters: room for 65540 tiles in the mesh "
+                                            "and 65540 in the cache, where 1 to 65536 are read (16385 x 1 tiles)");
+    EXPECT_NE(refused, std::string::npos) << over.output;
+    // Only the tiles of 9 cells are built: the first one speaks once, after the refusal.
+    const size_t kept = over.output.find("tile 0,0 has 5 layers; the lowest 4 are kept");
+    EXPECT_NE(kept, std::string::npos) << over.output;
+    EXPECT_GT(kept, refused) << over.output;
+    EXPECT_EQ(over.output.find("layers; the lowest", kept + 30), std::string::npos) << over.output;
+    EXPECT_NE(over.output.find(set + ": 14565 x 1 tiles of 9 cells (8 asked), 14568 layers"), std::string::npos)
         << over.output;
-    EXPECT_NE(over.output.find("the smallest tiles whose set's parameters the engine takes are of 9 cells"),
-              std::string::npos)
-        << over.output;
-    EXPECT_EQ(readAll(set), "an older set");
+    EXPECT_GT(readAll(set).size(), 92u);
     // Tiles of 9 cells are few enough: 14,565.
     navbuild::Geometry geometry;
     std::string error;
@@ -366,6 +444,7 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     // Built tile by tile it would take days: a minute of processor time ends that.
     const std::string plane = _dir.path() + "/plane.obj";
     writeAll(plane, stackedFloors(5, 1) + upQuad(0, 0, 1e6f, 1e6f, 0, 21));
+    writeAll(set, "an older set");
     const BuilderRun huge = runBuilder({plane, set}, "ulimit -t 60; ");
     EXPECT_EQ(huge.exitCode, 1);
     EXPECT_NE(huge.output.find("navmesh-builder: tiles of 48 cells: the set's parameters: room for 2147483647 tiles in "
@@ -375,11 +454,125 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
               std::string::npos)
         << huge.output;
+    EXPECT_NE(huge.output.find("navmesh-builder: no tile size from 48 down to 8 cells, nor from 49 up to 255, makes a "
+                               "set the engine loads;"),
+              std::string::npos)
+        << huge.output;
     EXPECT_EQ(huge.output.find("layers; the lowest 4 are kept"), std::string::npos) << huge.output;
-    // Smaller tiles are only more of them.
+    // Smaller tiles are only more of them; larger ones whose header is refused go unsaid.
     EXPECT_EQ(huge.output.find("tiles of 40 cells"), std::string::npos) << huge.output;
+    EXPECT_EQ(huge.output.find("tiles of 49"), std::string::npos) << huge.output;
     EXPECT_EQ(readAll(set), "an older set");
     EXPECT_FALSE(fileExists(set + ".part"));
+}
+
+// A polygon's id numbers its tile and itself in 22 bits: the more tiles a set has room for,
+// the fewer polygons each may number. A 1.8 km level leaves 64 at 48 cells a tile, where the
+// tile over its cluster of pillars has 65; 47 fares no better, and smaller tiles are too many.
+// Larger tiles are tried then, and 49 splits the cluster. Tiles of one cell are refused, and
+// larger ones tried from 8 cells on, the smallest size the builder takes unasked.
+TEST_F(NavMeshBuilderTest, LargerTilesTriedWhereTheyMayMend) {
+    struct Case {
+        std::string geometry;
+        std::vector<std::string> size;  // empty: the builder's default
+        std::vector<std::string> said;
+        const char* built;
+    };
+    const std::string level = navFixture("plane_1800_pillars.obj");
+    const Case cases[] = {
+        {level,
+         {},
+         {"tiles of 48 cells: tile 62,62 layer 0: not built (Detour status 0x80000008); its 65 polygons are more than "
+          "the 64 a tile may number in a set of room for 62500 tiles",
+          "tiles of 40 cells: the set's parameters: room for 90000 tiles",
+          "tiles of 47 cells: tile 63,63 layer 0: not built (Detour status 0x80000008); its 70 polygons are more than "
+          "the 64 a tile may number in a set of room for 65536 tiles"},
+         "123 x 123 tiles of 49 cells (48 asked), 15129 layers"},
+        {navFixture("floor_block.obj"),
+         {"1"},
+         {"tiles of 1 cells: the set's parameters: tiles of 1x1 cells (40 x 40 tiles)"},
+         "5 x 5 tiles of 8 cells (1 asked), 25 layers"},
+    };
+    std::vector<std::string> sets;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.built);
+        const std::string set = _dir.path() + "/" + std::to_string(sets.size()) + ".bin";
+        sets.push_back(set);
+        std::vector<std::string> args = {c.geometry, set};
+        args.insert(args.end(), c.size.begin(), c.size.end());
+        const BuilderRun run = runBuilder(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const std::string& said : c.said) {
+            const size_t at = run.output.find(said);
+            EXPECT_NE(at, std::string::npos) << run.output;
+            // Each size is tried once.
+            EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << run.output;
+        }
+        EXPECT_NE(run.output.find(set + ": " + c.built), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the smallest tiles"), std::string::npos) << run.output;
+    }
+
+    LogCapture log;
+    NavMesh* mesh = NavMesh::create(sets[0], navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTileCount(), 15129);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+    // Through the cluster, between its pillars, and across the level.
+    EXPECT_TRUE(pathReaches(mesh, Vec3(892, 0, 894.2f), Vec3(903.5f, 0, 894.2f)));
+    EXPECT_TRUE(pathReaches(mesh, Vec3(880, 0, 880), Vec3(915, 0, 915)));
+    mesh = NavMesh::create(sets[1], navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+    EXPECT_TRUE(pathReaches(mesh, Vec3(-5, 0, -5), Vec3(5, 0, 5)));
+}
+
+// A size is built and read tile by tile, and refused at the first tile that fails: the engine
+// refusing a layer of the colonnade's first tile, not Recast a column of 256 floors in the next.
+// A smaller size is built first over the tiles where a larger one failed, and refused there
+// if it fails there too: at the column of 256 floors, not at the 52 floors stacked in the
+// first tile, which tiles of 48 cells build but shorter rows do not. A size that cannot work
+// costs a few tiles, not a whole set: a 1.8 km level asked for 128 cells took 100 s.
+TEST_F(NavMeshBuilderTest, SizesAreRefusedAtTheirFirstFailingTile) {
+    std::string deepColumn;
+    const std::string colonnade = readAll(navFixture("colonnade.obj"));
+    int colonnadeVertices = 0;
+    for (size_t at = colonnade.find("\nv "); at != std::string::npos; at = colonnade.find("\nv ", at + 1)) {
+        ++colonnadeVertices;
+    }
+    for (int level = 0; level < 256; ++level) {
+        deepColumn += upQuad(16, 0, 19, 3, level * 2.5f, colonnadeVertices + level * 4 + 1);
+    }
+    std::string stacks = stackedFloors(52, 1);
+    for (int level = 0; level < 256; ++level) stacks += upQuad(60, 60, 63, 63, level * 2.5f, 52 * 4 + level * 4 + 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"first failing tile",
+         colonnade + deepColumn,
+         {"tiles of 48 cells: tile 0,0 layer 0: a region at cell 39,28 borders more than 16 others\n",
+          "tiles of 40 cells: tile 1,0: a column of its cells holds 256 walkable spans"}},
+        {"where a larger size failed",
+         stacks,
+         {"tile 0,0 has 52 layers; the lowest 4 are kept\n",
+          "tiles of 48 cells: tile 4,4: a column of its cells holds 256 walkable spans",
+          "tiles of 40 cells: tile 4,4: a column of its cells holds 256 walkable spans",
+          "tiles of 8 cells: tile 24,24: a column of its cells holds 256 walkable spans",
+          "no tile size from 48 down to 8 cells makes a set the engine loads;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string geometry = _dir.path() + "/stacks.obj";
+        const std::string set = _dir.path() + "/stacks.bin";
+        writeAll(geometry, c.text);
+        const BuilderRun run = runBuilder({geometry, set});
+        EXPECT_EQ(run.exitCode, 1);
+        for (const std::string& said : c.said) EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("pieces of floor"), std::string::npos) << run.output;
+        EXPECT_FALSE(fileExists(set));
+    }
 }
 
 // Where Recast's layer pass fails at the asked size (here a roof over 64 platforms: more
@@ -410,7 +603,8 @@ TEST_F(NavMeshBuilderTest, RecastFailureStepsDown) {
 // Recast counts in bytes without checking. Its layer pass numbers the pieces of floor a row
 // of cells crosses, in a table as long as the row: past either it writes outside the table or
 // reads what it never wrote. Its compact height field counts a column's walkable spans: a
-// 256th wraps the count. Such a tile fails at that size; larger tiles have longer rows.
+// 256th wraps the count. Such a tile fails at that size; larger tiles have longer rows, and
+// are tried after the smaller ones.
 TEST_F(NavMeshBuilderTest, TilesPastRecastsCountsStepDown) {
     struct Case {
         int levels;
@@ -424,7 +618,8 @@ TEST_F(NavMeshBuilderTest, TilesPastRecastsCountsStepDown) {
     const Case cases[] = {
         // Tiles of 48 cells have rows of 58 with their border.
         {58, 1, 3, 48, 48, 4, "tile 0,0 has 58 layers; the lowest 4 are kept"},
-        {59, 1, 3, 48, 0, 0,
+        // Larger tiles are tried then: rows of 59 hold them.
+        {59, 1, 3, 48, 49, 4,
          "tiles of 48 cells: tile 0,0: a row of its cells crosses 59 pieces of floor, more than the 58 Recast's layer "
          "pass holds at this size"},
         {59, 1, 3, 64, 64, 4, "tile 0,0 has 59 layers; the lowest 4 are kept"},
@@ -467,31 +662,81 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
         std::string geometry;
         std::vector<std::string> args;  // after the geometry and the set
         int exitCode;
-        const char* said;
+        std::vector<std::string> said;
+        const char* unsaid;
     };
     const std::string floor = navFixture("floor_block.obj");
-    // Each size from 48 down to 8 is tried and fails in Recast's layer pass.
-    const std::string stacked = _dir.path() + "/stacked.obj";
-    writeAll(stacked, stackedFloors(59, 1));
+    // Each size from 48 down to 8 fails in Recast's layer pass, for rows too short; each from
+    // 9 up to 255 too, its rows crossing more pieces, up to all 260.
+    const std::string wide = _dir.path() + "/wide.obj";
+    writeAll(wide, stackedFloors(52, 5));
+    // A column of 256 walkable spans at every size: larger tiles are not tried.
+    const std::string deep = _dir.path() + "/deep.obj";
+    writeAll(deep, stackedFloors(256, 1));
+    // A plane of too many tiles at every size, and one of too many below 250 cells, whose
+    // larger tiles outgrow the 32,000 bytes the engine builds a tile in.
+    const std::string plane = _dir.path() + "/plane.obj";
+    writeAll(plane, upQuad(0, 0, 1e6f, 1e6f, 0, 1));
+    const std::string wider = _dir.path() + "/wider.obj";
+    writeAll(wider, upQuad(0, 0, 9600, 9600, 0, 1));
+    // Too many tiles below 48 cells, and a column of 256 floors at 48: the sizes between are
+    // tried, and larger ones are not.
+    std::string column = upQuad(0, 0, 1820, 1820, 0, 1);
+    for (int level = 1; level < 256; ++level) column += upQuad(0, 0, 3, 3, level * 2.5f, level * 4 + 1);
+    const std::string tall = _dir.path() + "/tall.obj";
+    writeAll(tall, column);
     const Case cases[] = {
-        {floor, {"1"}, 1, "tiles of 1 cells: the set's parameters: tiles of 1x1 cells"},
-        {floor, {"1"}, 1, "no tile size from 1 down to 1 cells makes a set the engine loads;"},
-        {stacked, {}, 1, "tiles of 8 cells: tile 0,0: a row of its cells crosses 59 pieces of floor"},
-        {stacked, {}, 1, "no tile size from 48 down to 8 cells makes a set the engine loads;"},
-        {floor, {"0"}, 2, "usage: navmesh-builder"},
-        {floor, {"256"}, 2, "usage: navmesh-builder"},
-        {floor, {"16cells"}, 2, "usage: navmesh-builder"},
-        {floor, {"16", "extra"}, 2, "usage: navmesh-builder"},
+        {wide,
+         {},
+         1,
+         {"tiles of 8 cells: tile 0,0: a row of its cells crosses 52 pieces of floor",
+          "tiles of 9 to 255 cells, each refused alike; at 255 cells: tile 0,0: a row of its cells crosses 260 pieces "
+          "of floor, more than the 255 Recast's layer pass holds at this size\n",
+          "no tile size from 48 down to 8 cells, nor from 9 up to 255, makes a set the engine loads;"},
+         nullptr},
+        {deep,
+         {},
+         1,
+         {"tiles of 8 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "no tile size from 48 down to 8 cells makes a set the engine loads;"},
+         "nor from"},
+        {plane,
+         {"255"},
+         1,
+         {"tiles of 255 cells: the set's parameters: room for 683508736 tiles in the mesh",
+          "no tiles up to 255 cells make a set whose parameters the engine takes",
+          "no tile size from 255 down to 8 cells makes a set the engine loads;"},
+         nullptr},
+        {wider,
+         {},
+         1,
+         {"tiles of 250 to 255 cells: tile 0,0 layer 0: not built (Detour status 0x80000004)\n",
+          "no tile size from 48 down to 8 cells, nor from 49 up to 255, makes a set the engine loads;"},
+         "no tiles up to 255"},
+        {tall,
+         {},
+         1,
+         {"tiles of 48 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "tiles of 40 cells: the set's parameters: room for 92416 tiles",
+          "no tile size from 48 down to 8 cells, nor from 41 up to 47, makes a set the engine loads;"},
+         "no tiles up to 255"},
+        {floor, {"0"}, 2, {"usage: navmesh-builder"}, nullptr},
+        {floor, {"256"}, 2, {"usage: navmesh-builder"}, nullptr},
+        {floor, {"16cells"}, 2, {"usage: navmesh-builder"}, nullptr},
+        {floor, {"16", "extra"}, 2, {"usage: navmesh-builder"}, nullptr},
     };
     const std::string set = _dir.path() + "/kept.bin";
     writeAll(set, "an older set");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.said);
+        SCOPED_TRACE(c.said.back());
         std::vector<std::string> args = {c.geometry, set};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const BuilderRun run = runBuilder(args);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        for (const std::string& said : c.said) EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        if (c.unsaid != nullptr) {
+            EXPECT_EQ(run.output.find(c.unsaid), std::string::npos) << run.output;
+        }
         EXPECT_EQ(readAll(set), "an older set");
         EXPECT_FALSE(fileExists(set + ".part"));
     }

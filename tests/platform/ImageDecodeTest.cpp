@@ -248,21 +248,6 @@ TEST_F(ImageDecodeTest, JpegWarningsThatLoseNoPixelLoad) {
     }
 }
 
-// The data ends where the end marker should be: every pixel was decoded.
-TEST_F(ImageDecodeTest, JpegWithoutItsEndMarkerLoads) {
-    for (const char* fixture : {"jpeg_baseline.jpg", "jpeg_progressive.jpg", "jpeg_arith.jpg",
-                                "jpeg_arith_progressive.jpg", "jpeg_multiscan.jpg", "jpeg_restart.jpg"}) {
-        const Bytes whole = readFixture(fixture);
-        ASSERT_EQ(Bytes(whole.end() - 2, whole.end()), (Bytes{0xFF, 0xD9})) << fixture;
-        Decoded complete(whole);
-        ASSERT_TRUE(complete.ok) << fixture;
-        LogCapture log;
-        Decoded unended(Bytes(whole.begin(), whole.end() - 2));
-        ASSERT_TRUE(unended.ok) << fixture << ": " << lastLine(log);
-        EXPECT_EQ(unended.pixels(), complete.pixels()) << fixture;
-    }
-}
-
 namespace {
 
 // The offset of the last scan header (0xFF 0xDA never occurs inside coded data).
@@ -276,7 +261,31 @@ size_t lastScan(const Bytes& jpeg) {
 // Half-way through the coded data of a file of one scan.
 size_t halfOfTheData(const Bytes& jpeg) { return (lastScan(jpeg) + jpeg.size() - 2) / 2; }
 
+// Half-way through the coded data of the first scan, which runs to the first marker that is
+// neither a stuffed 0xFF nor a restart.
+size_t halfOfTheFirstScan(const Bytes& jpeg) {
+    size_t start = 0;
+    for (size_t i = 2; i + 3 < jpeg.size() && start == 0; ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) start = i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+    }
+    size_t end = start;
+    while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0)) {
+        ++end;
+    }
+    return (start + end) / 2;
+}
+
+// The offset of the first restart marker (0xFF 0xD0).
+size_t firstRestart(const Bytes& jpeg) {
+    for (size_t i = lastScan(jpeg); i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xD0) return i;
+    }
+    return 0;
+}
+
 Bytes prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+Bytes withoutEndMarker(const Bytes& bytes) { return prefix(bytes, bytes.size() - 2); }
 
 Bytes withEndMarker(Bytes bytes) {
     bytes.push_back(0xFF);
@@ -286,14 +295,93 @@ Bytes withEndMarker(Bytes bytes) {
 
 } // namespace
 
-// Data missing before the last pixel: refused where the decoding stops, whatever the coding.
+// The data ends where the end marker should be: every pixel was decoded. In the flat files the
+// coded data is so short that the decoder reads ahead to the end of the file rows (or, in a
+// progressive file, a whole scan) before it needs the last bits; djpeg gives the whole file's
+// pixels for them (".rgb").
+TEST_F(ImageDecodeTest, JpegWithoutItsEndMarkerLoads) {
+    struct Case {
+        const char* fixture;
+        const char* djpegPixels;  // djpeg's decoding of the whole file, or null
+    } cases[] = {
+        {"jpeg_baseline.jpg", nullptr},
+        {"jpeg_progressive.jpg", nullptr},
+        {"jpeg_multiscan.jpg", nullptr},
+        {"jpeg_restart.jpg", nullptr},
+        {"jpeg_flat_16x64.jpg", "jpeg_flat_16x64.jpg.rgb"},  // four rows of 16x16 blocks
+        {"jpeg_flat_16x64_progressive.jpg", "jpeg_flat_16x64_progressive.jpg.rgb"},
+        {"jpeg_flat_512_progressive.jpg", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Bytes whole = readFixture(c.fixture);
+        ASSERT_EQ(Bytes(whole.end() - 2, whole.end()), (Bytes{0xFF, 0xD9})) << c.fixture;
+        Decoded complete(whole);
+        ASSERT_TRUE(complete.ok) << c.fixture;
+        if (c.djpegPixels != nullptr) {
+            EXPECT_EQ(complete.pixels(), readFixture(c.djpegPixels)) << c.fixture;
+        }
+        LogCapture log;
+        Decoded unended(withoutEndMarker(whole));
+        EXPECT_TRUE(unended.ok) << c.fixture << ": " << lastLine(log);
+        if (!unended.ok) continue;
+        EXPECT_EQ(unended.pixels(), complete.pixels()) << c.fixture;
+        EXPECT_TRUE(log.all().empty()) << c.fixture << ": " << lastLine(log);
+    }
+    // djpeg gives every pixel of the 512x512 file the small flat files' colour.
+    Decoded flat("jpeg_flat_512_progressive.jpg");
+    const Bytes pixels = flat.pixels();
+    const Bytes small = readFixture("jpeg_flat_16x64.jpg.rgb");
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        ASSERT_TRUE(std::equal(small.begin(), small.begin() + 3, pixels.begin() + i)) << "byte " << i;
+    }
+}
+
+// Arithmetic decoding reads on in zeros past the end of the data without a word, and the coder
+// leaves its last zero bytes out: without its end marker a file may be whole or cut anywhere.
+TEST_F(ImageDecodeTest, ArithmeticJpegWithoutItsEndMarkerIsRefused) {
+    const Bytes arith = readFixture("jpeg_arith.jpg");  // two rows of 16x16 blocks
+    const Bytes arithProgressive = readFixture("jpeg_arith_progressive.jpg");
+    const Bytes flat = readFixture("flat_arith.jpg");
+    const Bytes narrow = readFixture("jpeg_arith_4096x16.jpg");  // one row of blocks
+    struct Case {
+        const char* name;
+        Bytes whole;
+        Bytes cut;
+        const char* size;
+    } cases[] = {
+        {"sequential without its end marker", arith, withoutEndMarker(arith), "64x32"},
+        {"sequential cut half-way", arith, prefix(arith, halfOfTheData(arith)), "64x32"},
+        {"progressive without its end marker", arithProgressive, withoutEndMarker(arithProgressive), "64x32"},
+        {"progressive without its last scan", arithProgressive, prefix(arithProgressive, lastScan(arithProgressive)),
+         "64x32"},
+        {"flat without its end marker", flat, withoutEndMarker(flat), "2048x2048"},
+        {"one row without its end marker", narrow, withoutEndMarker(narrow), "4096x16"},
+        // Most of the pixels would be invented, and libjpeg says only that the file ended.
+        {"one row cut to an eighth", narrow, prefix(narrow, narrow.size() / 8), "4096x16"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Decoded(c.whole).ok) << c.name;
+        LogCapture log;
+        Decoded decoded(c.cut);
+        EXPECT_FALSE(decoded.ok) << c.name;
+        EXPECT_EQ(decoded->getData(), nullptr) << c.name;
+        const std::string expected = "arithmetic-coded JPEG data of " + std::to_string(c.cut.size()) +
+                                     " bytes ends without its end marker, so whether it holds its " + c.size +
+                                     " pixels cannot be told";
+        EXPECT_TRUE(log.contains(expected)) << c.name << ": " << lastLine(log);
+    }
+}
+
+// Data missing before the last pixel: refused where the decoding stops.
 TEST_F(ImageDecodeTest, JpegWithDataMissingIsRefused) {
     const Bytes baseline = readFixture("jpeg_baseline.jpg");
-    const Bytes arith = readFixture("jpeg_arith.jpg");  // two rows of 16x16 blocks
     const Bytes progressive = readFixture("jpeg_progressive.jpg");
-    const Bytes arithProgressive = readFixture("jpeg_arith_progressive.jpg");
     const Bytes multiscan = readFixture("jpeg_multiscan.jpg");
     const Bytes wholeScans = readFixture("jpeg_progressive_dc_apart.jpg");  // no refinement
+    const Bytes restart = readFixture("jpeg_restart.jpg");
+    const Bytes flat = readFixture("jpeg_flat_16x64.jpg");
+    const Bytes flatProgressive = readFixture("jpeg_flat_16x64_progressive.jpg");
+    const Bytes largeFlatProgressive = readFixture("jpeg_flat_512_progressive.jpg");
     const size_t half = halfOfTheData(baseline);
     struct Case {
         const char* name;
@@ -305,16 +393,24 @@ TEST_F(ImageDecodeTest, JpegWithDataMissingIsRefused) {
         // expected.
         {"baseline cut half-way, then its end marker", withEndMarker(prefix(baseline, half)),
          "damaged before its 64x32 pixels are decoded (Corrupt JPEG data: premature end of data segment)"},
-        // Arithmetic coding reads past its data without a warning of its own: the data ends in the
-        // first of two rows.
-        {"arithmetic cut half-way", prefix(arith, halfOfTheData(arith)), "ends before its 64x32 pixels"},
+        // The end comes where the next restart marker should be.
+        {"restart intervals cut before a restart marker", prefix(restart, firstRestart(restart)),
+         "ends before its 64x32 pixels"},
+        // The decoder has read to the end of the file a row before it runs out of bits.
+        {"flat baseline cut half-way", prefix(flat, halfOfTheData(flat)), "ends before its 16x64 pixels"},
+        {"flat progressive cut in its first scan", prefix(flatProgressive, halfOfTheFirstScan(flatProgressive)),
+         "ends before its 16x64 pixels"},
+        {"large flat progressive cut in its first scan",
+         prefix(largeFlatProgressive, halfOfTheFirstScan(largeFlatProgressive)), "ends before its 512x512 pixels"},
         // Cut between two scans: the progression is not finished.
         {"progressive without its last scan", prefix(progressive, lastScan(progressive)),
          "ends before its 64x32 pixels"},
+        {"flat progressive without its last scan", prefix(flatProgressive, lastScan(flatProgressive)),
+         "ends before its 16x64 pixels"},
+        {"large flat progressive without its last scan", prefix(largeFlatProgressive, lastScan(largeFlatProgressive)),
+         "ends before its 512x512 pixels"},
         // Every scan read is whole and final; the last component's AC coefficients never came.
         {"progressive of whole scans without its last", prefix(wholeScans, lastScan(wholeScans)),
-         "ends before its 64x32 pixels"},
-        {"arithmetic progressive without its last scan", prefix(arithProgressive, lastScan(arithProgressive)),
          "ends before its 64x32 pixels"},
         {"sequential without its last scan", prefix(multiscan, lastScan(multiscan)),
          "has no scan for its component 2"},

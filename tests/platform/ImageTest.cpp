@@ -217,7 +217,7 @@ TEST_F(ImageTest, JpegWhoseDataEndsEarlyIsRefused) {
         const char* log;
     } cases[] = {
         {"rgb.jpg", "JPEG data of %zu bytes ends before its 16x12 pixels"},
-        {"marked_arith.jpg", "JPEG data of %zu bytes ends before its 2048x2048 pixels"},
+        {"marked_arith.jpg", "arithmetic-coded JPEG data of %zu bytes ends without its end marker"},
         {"side_16384x1.jpg", "JPEG data of %zu bytes ends before its 16384x1 pixels"},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,19 @@
 #include <chrono>
 #include <thread>
 
+#include <malloc.h>
+// A sanitizer's allocator keeps its own count of the heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TS_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TS_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef TS_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "LuaTestHost.h"
 #include "NetworkScriptHost.h"
 #include "ShellScriptHost.h"
@@ -265,6 +278,18 @@ int host_exactType(lua_State* L) {
     return 1;
 }
 
+// heapBytes(): the bytes the C++ heap holds now (small blocks and mapped ones): what a script's
+// objects cost, to tell freed objects from leaked ones.
+int host_heapBytes(lua_State* L) {
+#ifdef TS_SANITIZER_HEAP
+    lua_pushnumber(L, static_cast<lua_Number>(__sanitizer_get_current_allocated_bytes()));
+#else
+    const struct mallinfo2 info = mallinfo2();
+    lua_pushnumber(L, static_cast<lua_Number>(info.uordblks + info.hblkhd));
+#endif
+    return 1;
+}
+
 // scriptErrors(): the script errors the Lua host has counted so far.
 int host_scriptErrors(lua_State* L) {
     lua_pushinteger(L, LuaEngine::getInstance()->getLuaStack()->getScriptErrorCount());
@@ -298,6 +323,7 @@ const luaL_Reg kHostFunctions[] = {
     {"customEvent", host_customEvent},
     {"registeredTypes", host_registeredTypes},
     {"exactType", host_exactType},
+    {"heapBytes", host_heapBytes},
     {nullptr, nullptr},
 };
 

@@ -286,10 +286,20 @@ def main():
         if c.has_section("nil_ok"):
             for k, v in c["nil_ok"].items():
                 nil_ok.setdefault(c["module"]["name"] + "." + k, set()).update(v.split())
-    read_nil_ok(cfg)
+    # [handed_over]: Lua class name = methods whose result the caller owns (made for it and not
+    # autoreleased, or a cached object with one more reference for it). The script holds that
+    # reference; a plain result is Lua's. Entries hold for derived classes too.
+    handed_over = {}
+
+    def read_lists(c):
+        read_nil_ok(c)
+        if c.has_section("handed_over"):
+            for k, v in c["handed_over"].items():
+                handed_over.setdefault(c["module"]["name"] + "." + k, set()).update(v.split())
+    read_lists(cfg)
     for name in cfg["module"].get("imports", "").split():
         icfg = read_config(os.path.join(os.path.dirname(args.config), name))
-        read_nil_ok(icfg)
+        read_lists(icfg)
         for lua_name, header in icfg["classes"].items():
             if not os.path.exists(os.path.join(args.root, header)):
                 continue
@@ -300,7 +310,9 @@ def main():
 
     os.makedirs(args.out, exist_ok=True)
     umbrella = "".join('#include "%s"\n' % h for h in headers)
-    clang_args = ["-x", "c++", "-std=c++17", "-I" + args.root] + args.clang_arg
+    # Every comment, not only documentation comments: a declaration's comment may say who owns
+    # its result.
+    clang_args = ["-x", "c++", "-std=c++17", "-fparse-all-comments", "-I" + args.root] + args.clang_arg
     index = ci.Index.create()
     tu = index.parse("bindgen_umbrella.cpp", args=clang_args,
                      unsaved_files=[("bindgen_umbrella.cpp", umbrella)],
@@ -348,7 +360,8 @@ def main():
     # counted, lives inside the object they are called on and dies with it.
     members = {k: set(v.split()) for k, v in cfg["members"].items()} if cfg.has_section("members") else {}
     emitter = Emitter(module, entry_namespace, types, skip, args.root, rename, output, includes=includes, values=values,
-                      fields=fields, members=members, nil_ok=nil_ok, classes={i.full_lua: i for i in others + infos})
+                      fields=fields, members=members, nil_ok=nil_ok, handed_over=handed_over,
+                      classes={i.full_lua: i for i in others + infos})
     report = []
     # Spread the classes so the files take about the same time to compile.
     files = [[] for _ in range(nfiles)]
@@ -369,7 +382,18 @@ def main():
                    if (cls, key) not in emitter.nil_ok_used)
     for entry in stale:
         print("bindgen: error: [nil_ok] %s names no bound parameter" % entry, file=sys.stderr)
-    if stale:
+    # A [handed_over] entry of this module's classes must name a bound method with an object
+    # result; and a bound method whose name or comment says the caller owns its result must be
+    # listed: either slip would leave the script an object nothing gives back.
+    unused = sorted("%s %s" % (cls, name) for cls in (i.full_lua for i in infos)
+                    for name in handed_over.get(cls, ()) if (cls, name) not in emitter.handed_over_used)
+    for entry in unused:
+        print("bindgen: error: [handed_over] %s names no bound method with an object result" % entry,
+              file=sys.stderr)
+    for entry in emitter.handed_over_missing:
+        print("bindgen: error: %s: list it under [handed_over] (or say \"autoreleased\" in its "
+              "comment if it is)" % entry, file=sys.stderr)
+    if stale or unused or emitter.handed_over_missing:
         return 1
     write_if_changed(os.path.join(args.out, "lua_%s_auto.cpp" % output),
                      BANNER.format(config=config_name) + emitter.entry_file(entry, infos, headers))

@@ -3,6 +3,7 @@ count and type inside it), `new` on concrete reference-counted classes, and one
 registration function per class."""
 
 import os
+import re
 
 WRONG_COUNT = '"%s has wrong number of arguments: %d, was expecting %d \\n"'
 
@@ -13,7 +14,7 @@ def type_text(t):
 
 class Emitter:
     def __init__(self, module, prefix, types, skip, root, rename=None, output=None, includes=(), values=(),
-                 fields=(), members=None, nil_ok=None, classes=None):
+                 fields=(), members=None, nil_ok=None, handed_over=None, classes=None):
         self.root = root
         self.includes = list(includes)
         self.module = module
@@ -32,6 +33,12 @@ class Emitter:
         self.nil_ok = nil_ok or {}
         self.classes = classes or {}
         self.nil_ok_used = set()  # (full Lua class name, "method:parameter") that matched a parameter
+        # Full Lua class name -> {method} whose result the caller owns; the entries that named a
+        # bound method with an object result; and bound methods that look handed over but are
+        # not listed.
+        self.handed_over = handed_over or {}
+        self.handed_over_used = set()
+        self.handed_over_missing = []
         # Full Lua class name -> {Lua method name: (static, [(required, [argument kinds])])}.
         self.signatures = {}
 
@@ -52,6 +59,28 @@ class Emitter:
                 return True
             info = self.classes.get(info.base)
         return False
+
+    def listed_handed_over(self, info, name):
+        """The full Lua name of the class (this one or a base) whose [handed_over] entry lists
+        the method, or None."""
+        seen = set()
+        while info is not None and info.full_lua not in seen:
+            seen.add(info.full_lua)
+            if name in self.handed_over.get(info.full_lua, ()):
+                return info.full_lua
+            info = self.classes.get(info.base)
+        return None
+
+    # Names and comments that say the caller owns a result: `new...` methods, and comments
+    # such as "the caller owns the image" or "with one more reference".
+    OWNED_NAME = re.compile(r"^new[A-Z_]")
+    OWNED_COMMENT = re.compile(r"caller owns|owned by the caller|one more reference", re.IGNORECASE)
+
+    def looks_handed_over(self, m):
+        comment = m.cursor.raw_comment or ""
+        if self.OWNED_COMMENT.search(comment):
+            return True
+        return bool(self.OWNED_NAME.match(m.name)) and "autoreleased" not in comment
 
     def fname(self, info, method):
         return "lua_%s_%s_%s" % (self.module, info.lua_name, method)
@@ -102,7 +131,8 @@ class Emitter:
             if len(convs) < len(m.args):
                 m.args = m.args[:len(convs)]
             member = name in self.members.get(info.lua_name, ()) and not m.is_static
-            push = self.types.result(m.result, owner="self" if member else None)
+            listed = self.listed_handed_over(info, name)
+            push = self.types.result(m.result, owner="self" if member else None, handed_over=listed is not None)
             if push is not None and "luaconv_push_member_object" in push:
                 members_pushed = True
             bad = [type_text(a.type) for a, c in zip(m.args, convs) if c is None]
@@ -112,6 +142,10 @@ class Emitter:
                 report.append("%s:%s(%s): no conversion for %s" % (
                     info.full_lua, name, ", ".join(type_text(a.type) for a in m.args), "; ".join(bad)))
                 continue
+            if "_handed_" in push:
+                self.handed_over_used.add((listed, name))
+            elif listed is None and "luaconv_push_" in push and "object(" in push and self.looks_handed_over(m):
+                self.handed_over_missing.append("%s:%s returns an object its caller owns" % (info.full_lua, name))
             usable.append((m, convs, push))
         if name in self.members.get(info.lua_name, ()) and not members_pushed:
             report.append("%s:%s: listed as a member, but no result is a plain object" % (info.full_lua, name))

@@ -230,9 +230,11 @@ class TypeMap:
 
     # ---- results ----
 
-    def result(self, t, owner=None):
+    def result(self, t, owner=None, handed_over=False):
         """Push statement with "%s" for the value, or None. `owner`: the expression of the
-        object a plain result lives inside, when it dies with that object."""
+        object a plain result lives inside, when it dies with that object. `handed_over`: the
+        caller owns the result, an object: the script holds its reference, or Lua owns a plain one
+        (left to the default push for other results, so the generator can tell the entry is stale)."""
         base, ref, _ = unqualify(t)
         canon = base.get_canonical()
         if canon.kind == TK.VOID:
@@ -255,6 +257,10 @@ class TypeMap:
                 if info is not None and not info.is_ref:
                     # Not reference counted: a plain userdata, cut loose if its object says it died
                     # or, for a member, when its owner dies.
+                    if handed_over and info.public_dtor and owner is None:
+                        # Lua's: the class's collector deletes it.
+                        return ("luaconv_push_handed_plain_object(L, const_cast<void*>(static_cast<const void*>(%%s)), "
+                                "\"%s\");" % info.full_lua)
                     if owner is not None:
                         return ("luaconv_push_member_object(L, %s, const_cast<void*>(static_cast<const void*>(%%s)), "
                                 "\"%s\");" % (owner, info.full_lua))
@@ -268,8 +274,10 @@ class TypeMap:
                             "else lua_pushnil(L); }" % record)
                 if lua is not None:
                     self.use(pointee)
-                    return ("luaconv_push_object(L, const_cast<%s::Ref*>(static_cast<const %s::Ref*>(%%s)), \"%s\");"
-                            % (self.prefix, self.prefix, lua))
+                    # A handed-over result counts as one reference the script holds.
+                    push = "luaconv_push_handed_object" if handed_over else "luaconv_push_object"
+                    return ("%s(L, const_cast<%s::Ref*>(static_cast<const %s::Ref*>(%%s)), \"%s\");"
+                            % (push, self.prefix, self.prefix, lua))
             return None
         if canon.kind == TK.RECORD:
             kind = self.container(base)

@@ -230,8 +230,9 @@ int mostWalkableSpans(const rcHeightfield& solid) {
 }
 
 // Rasterises tile tx,ty (with its border) and appends its layers to the set.
+// Where it fails, `longerRows` tells whether longer rows may mend it.
 bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, int tx, int ty, TileSet& set,
-               const Notes& note, std::string& error) {
+               const Notes& note, std::string& error, bool& longerRows) {
     const int nverts = static_cast<int>(geometry.verts.size() / 3);
     const int ntris = static_cast<int>(geometry.tris.size() / 3);
     rcConfig tcfg = cfg;
@@ -273,6 +274,7 @@ bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, in
     const int runsHeld = std::min(chf->width, 255);
     const int runs = mostRunsInARow(*chf, tcfg.borderSize);
     if (runs > runsHeld) {
+        longerRows = true;
         error = "a row of its cells crosses " + std::to_string(runs) + " pieces of floor, more than the " +
                 std::to_string(runsHeld) + " Recast's layer pass holds at this size";
         return false;
@@ -319,14 +321,127 @@ bool buildTile(rcContext& ctx, const Geometry& geometry, const rcConfig& cfg, in
     return true;
 }
 
-bool buildTiles(const Geometry& geometry, int tileSize, TileSet& set, const Notes& note, std::string& error) {
-    const rcConfig cfg = tileConfig(geometry, tileSize);
-    set.layers.clear();
+// Why the engine would refuse a set, or skip one of its layers: a tile cache and mesh made from
+// the set's header as the engine makes them, which take the layers one by one.
+class EngineReader {
+public:
+    // Why the engine would refuse the header, or an empty text.
+    std::string open(const TileSetHeader& header) {
+        const std::string problem = checkTileSetParams(header);
+        if (!problem.empty()) return "the set's parameters: " + problem;
+        _mesh.reset(dtAllocNavMesh());
+        if (!_mesh || dtStatusFailed(_mesh->init(&header.meshParams))) return "Detour refuses the mesh parameters";
+        _cache.reset(dtAllocTileCache());
+        if (!_cache || dtStatusFailed(_cache->init(&header.cacheParams, &_allocator, &_compressor, &_process))) {
+            return "Detour refuses the tile-cache parameters";
+        }
+        return std::string();
+    }
+
+    // Why the engine would skip the layer, or an empty text; `place` is where it belongs.
+    std::string add(const std::vector<unsigned char>& layer, TileLayerPlace& place) {
+        bool outOfMemory = false;
+        return addCheckedTile(*_cache, *_mesh, layer.data(), static_cast<int>(layer.size()), &place, &outOfMemory);
+    }
+
+    // The polygons of a tile built, 0 for none.
+    int polygons(const TileLayerPlace& place) const {
+        const dtNavMesh& mesh = *_mesh;
+        const dtMeshTile* tile = mesh.getTileAt(place.tx, place.ty, place.tlayer);
+        return tile != nullptr && tile->header != nullptr ? tile->header->polyCount : 0;
+    }
+
+private:
+    LinearAllocator _allocator{NavMesh::kArenaBytes};
+    FastLZCompressor _compressor;
+    std::unique_ptr<OffMeshLinkSet> _links = std::make_unique<OffMeshLinkSet>();
+    MeshProcess _process{_links.get()};
+    NavMeshPtr _mesh;
+    TileCachePtr _cache;  // released first
+};
+
+// A polygon's id holds its tile's number and its own in 22 bits: the more tiles a set has room
+// for, the fewer polygons a tile may number. A layer the engine could not build is built again
+// in a mesh of one tile's room, whose tiles may number the most; answers its polygons there,
+// which were too many, or 0 where it fails for another reason.
+int polygonsGivenRoom(const TileSetHeader& header, const std::vector<unsigned char>& layer) {
+    TileSetHeader roomy = header;
+    roomy.meshParams.maxTiles = 1;
+    roomy.meshParams.maxPolys = 1 << 16;
+    roomy.cacheParams.maxTiles = 1;
+    EngineReader reader;
+    TileLayerPlace place;
+    if (!reader.open(roomy).empty() || !reader.add(layer, place).empty()) return 0;
+    return reader.polygons(place);
+}
+
+// An area on the ground, in x and z.
+struct Spot {
+    float x0, z0, x1, z1;
+    bool overlaps(const Spot& other) const {
+        return x0 < other.x1 && other.x0 < x1 && z0 < other.z1 && other.z0 < z1;
+    }
+};
+
+// Why a size failed, and whether larger tiles may mend it: fewer tiles may pass the header
+// and leave each more polygons, and their rows are longer.
+struct SizeFailure {
+    std::string text;
+    bool headerRefused = false;
+    bool largerMayMend = false;
+    bool atTile = false;
+    Spot tile{};
+};
+
+// Builds the set of tiles of `size` cells tile by tile, reading each tile's layers the
+// engine's way once it is built, up to the first failure. Given spots, builds only the tiles
+// over them: a set is loaded whole or not at all, so a size that fails there fails, found at
+// the cost of a few tiles.
+bool buildSize(const Geometry& geometry, int size, const std::vector<Spot>* spots, TileSet& set, const Notes& note,
+               SizeFailure& failure) {
+    planTileSet(geometry, size, set);
+    EngineReader reader;
+    failure.text = reader.open(set.header);
+    if (!failure.text.empty()) {
+        failure.text += " (" + std::to_string(set.tilesX) + " x " + std::to_string(set.tilesY) + " tiles)";
+        failure.headerRefused = true;
+        failure.largerMayMend = true;
+        return false;
+    }
+    const rcConfig cfg = tileConfig(geometry, size);
+    const float width = size * cfg.cs;
     rcContext ctx(false);
     for (int ty = 0; ty < set.tilesY; ++ty) {
         for (int tx = 0; tx < set.tilesX; ++tx) {
-            if (!buildTile(ctx, geometry, cfg, tx, ty, set, note, error)) {
-                error = "tile " + std::to_string(tx) + "," + std::to_string(ty) + ": " + error;
+            const Spot tile{cfg.bmin[0] + tx * width, cfg.bmin[2] + ty * width, cfg.bmin[0] + (tx + 1) * width,
+                            cfg.bmin[2] + (ty + 1) * width};
+            if (spots != nullptr &&
+                std::none_of(spots->begin(), spots->end(), [&tile](const Spot& s) { return s.overlaps(tile); })) {
+                continue;
+            }
+            failure.tile = tile;
+            const size_t first = set.layers.size();
+            std::string error;
+            if (!buildTile(ctx, geometry, cfg, tx, ty, set, note, error, failure.largerMayMend)) {
+                failure.text = "tile " + std::to_string(tx) + "," + std::to_string(ty) + ": " + error;
+                failure.atTile = true;
+                return false;
+            }
+            for (size_t i = first; i < set.layers.size(); ++i) {
+                TileLayerPlace place;
+                const std::string problem = reader.add(set.layers[i], place);
+                if (problem.empty()) continue;
+                failure.text = "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
+                               std::to_string(place.tlayer) + ": " + problem;
+                failure.atTile = true;
+                const int polygons = polygonsGivenRoom(set.header, set.layers[i]);
+                if (polygons != 0) {
+                    failure.text += "; its " + std::to_string(polygons) + " polygons are more than the " +
+                                    std::to_string(set.header.meshParams.maxPolys) +
+                                    " a tile may number in a set of room for " +
+                                    std::to_string(set.header.meshParams.maxTiles) + " tiles";
+                    failure.largerMayMend = true;
+                }
                 return false;
             }
         }
@@ -335,38 +450,118 @@ bool buildTiles(const Geometry& geometry, int tileSize, TileSet& set, const Note
     return true;
 }
 
-// Reads the set as the engine does: its parameters, then every layer checked, taken by a
-// tile cache like the engine's and built into a mesh. Answers why the engine would refuse
-// the set or skip one of its layers, or an empty text.
-std::string engineRefusal(const TileSet& set) {
-    std::string problem = checkTileSetParams(set.header);
-    if (!problem.empty()) return "the set's parameters: " + problem;
-    NavMeshPtr mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(&set.header.meshParams))) return "Detour refuses the mesh parameters";
-    // Declared before the cache, which is released first.
-    LinearAllocator allocator(NavMesh::kArenaBytes);
-    FastLZCompressor compressor;
-    auto links = std::make_unique<OffMeshLinkSet>();
-    MeshProcess process(links.get());
-    TileCachePtr cache(dtAllocTileCache());
-    if (!cache || dtStatusFailed(cache->init(&set.header.cacheParams, &allocator, &compressor, &process))) {
-        return "Detour refuses the tile-cache parameters";
-    }
-    for (const std::vector<unsigned char>& layer : set.layers) {
-        TileLayerPlace place;
-        bool outOfMemory = false;
-        problem = addCheckedTile(*cache, *mesh, layer.data(), static_cast<int>(layer.size()), &place, &outOfMemory);
-        if (!problem.empty()) {
-            return "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
-                   std::to_string(place.tlayer) + ": " + problem;
-        }
-    }
-    return std::string();
-}
-
 std::string sizeNote(int size, const std::string& text) {
     return "tiles of " + std::to_string(size) + " cells: " + text;
 }
+
+enum class Outcome { Built, Refused, HeaderRefused };
+
+// The sizes tried for one geometry, and the places where they failed: a later size is built
+// whole only once the tiles over those places pass, so that sizes that fail where an earlier
+// one did cost a few tiles each and not a whole set.
+class SizeSearch {
+public:
+    SizeSearch(const Geometry& geometry, const Notes& note) : _geometry(geometry), _note(note) {}
+
+    // Builds the set of `size`, or tells why not (a refused header only where `sayHeader`).
+    Outcome attempt(int size, TileSet& set, bool sayHeader = true) {
+        _tried.push_back(size);
+        SizeFailure failure;
+        const Notes quiet = [](const std::string&) {};
+        const Notes loud = [this](const std::string& line) {
+            flush();
+            _note(line);
+        };
+        bool built = false;
+        if (_spots.empty() || buildSize(_geometry, size, &_spots, set, quiet, failure)) {
+            failure = SizeFailure();
+            built = buildSize(_geometry, size, nullptr, set, loud, failure);
+            if (!built && failure.atTile) _spots.push_back(failure.tile);
+        }
+        if (built) {
+            flush();
+            return Outcome::Built;
+        }
+        if (failure.headerRefused && !sayHeader) return Outcome::HeaderRefused;
+        tell(size, failure.text);
+        (failure.largerMayMend ? _mendable : _unmendable).push_back(size);
+        return failure.headerRefused ? Outcome::HeaderRefused : Outcome::Refused;
+    }
+
+    bool tried(int size) const { return std::find(_tried.begin(), _tried.end(), size) != _tried.end(); }
+
+    // The sizes above the smallest one refused for what larger tiles may mend, up to the first
+    // refused for what they do not (more regions, more memory, deeper columns: larger tiles
+    // fare no better), from 8 on; from > to where there are none.
+    void largerSizes(int& from, int& to) const {
+        from = kMaxTileSize + 1;
+        to = kMaxTileSize;
+        if (_mendable.empty()) return;
+        const int mendable = *std::min_element(_mendable.begin(), _mendable.end());
+        from = std::max(mendable + 1, kTileSizeStep);
+        for (const int size : _unmendable) {
+            if (size > mendable) to = std::min(to, size - 1);
+        }
+    }
+
+    // From now on, sizes refused in a row alike (the same text but for its numbers) are told
+    // in one line.
+    void mergeNotes() { _merge = true; }
+
+    void flush() {
+        if (_pendingTo == 0) return;
+        if (_pendingFrom == _pendingTo) {
+            _note(sizeNote(_pendingTo, _pendingLast));
+        } else {
+            const std::string sizes = std::to_string(_pendingFrom) + " to " + std::to_string(_pendingTo);
+            _note("tiles of " + sizes + " cells" +
+                  (_pendingFirst == _pendingLast ? ": " : ", each refused alike; at " + std::to_string(_pendingTo) +
+                                                              " cells: ") +
+                  _pendingLast);
+        }
+        _pendingTo = 0;
+    }
+
+private:
+    static std::string withoutNumbers(const std::string& text) {
+        std::string kind;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                kind += c;
+            } else if (kind.empty() || kind.back() != '#') {
+                kind += '#';
+            }
+        }
+        return kind;
+    }
+
+    void tell(int size, const std::string& text) {
+        if (!_merge) {
+            _note(sizeNote(size, text));
+            return;
+        }
+        if (_pendingTo != 0 && withoutNumbers(text) == withoutNumbers(_pendingLast)) {
+            _pendingTo = size;
+            _pendingLast = text;
+            return;
+        }
+        flush();
+        _pendingFrom = _pendingTo = size;
+        _pendingFirst = _pendingLast = text;
+    }
+
+    const Geometry& _geometry;
+    const Notes& _note;
+    std::vector<Spot> _spots;
+    std::vector<int> _tried;
+    std::vector<int> _mendable;
+    std::vector<int> _unmendable;
+    bool _merge = false;
+    int _pendingFrom = 0;
+    int _pendingTo = 0;
+    std::string _pendingFirst;
+    std::string _pendingLast;
+};
 
 } // namespace
 
@@ -377,6 +572,8 @@ bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string
     std::vector<int> face;
     std::vector<ForwardIndex> forward;
     const char* end = text + size;
+    // Editors that save UTF-8 may start the text with a byte-order mark: it is not a statement.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
     int line = 0;
     for (const char* begin = text; begin < end;) {
         ++line;
@@ -443,9 +640,22 @@ void planTileSet(const Geometry& geometry, int tileSize, TileSet& set) {
 }
 
 std::string paramsRefusal(const TileSetHeader& header) {
-    TileSet set;
-    set.header = header;
-    return engineRefusal(set);
+    EngineReader reader;
+    return reader.open(header);
+}
+
+bool checkHeights(const Geometry& geometry, std::string& error) {
+    const rcConfig cfg = tileConfig(geometry, kDefaultTileSize);
+    // As Recast rasterises: whole cells above the lowest vertex, below its last.
+    const float cells = (cfg.bmax[1] - cfg.bmin[1]) * (1.0f / cfg.ch);
+    if (std::floor(cells) < RC_SPAN_MAX_HEIGHT) return true;
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "heights from %g to %g m, %g m apart, where Recast's spans hold less than %g m (%d cells of %g m)",
+                  cfg.bmin[1], cfg.bmax[1], cfg.bmax[1] - cfg.bmin[1], RC_SPAN_MAX_HEIGHT * cfg.ch, RC_SPAN_MAX_HEIGHT,
+                  cfg.ch);
+    error = text;
+    return false;
 }
 
 std::vector<int> tileSizesFrom(int asked) {
@@ -456,40 +666,48 @@ std::vector<int> tileSizesFrom(int asked) {
     return sizes;
 }
 
-bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note) {
+bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note,
+                      SizeRange* larger) {
+    if (larger != nullptr) *larger = SizeRange();
+    std::string error;
+    if (!checkHeights(geometry, error)) {
+        note(error);
+        return false;
+    }
+    SizeSearch search(geometry, note);
+    bool askedRefused = false;
     for (const int tried : tileSizesFrom(asked)) {
-        planTileSet(geometry, tried, set);
-        std::string refusal = paramsRefusal(set.header);
-        if (!refusal.empty()) {
-            note(sizeNote(tried, refusal + " (" + std::to_string(set.tilesX) + " x " + std::to_string(set.tilesY) +
-                                     " tiles)"));
-            // Smaller tiles are more of them, and the rest of the header does not depend on
-            // their size: no smaller size passes. The smallest larger one that does is named.
-            TileSet larger;
-            for (int bigger = tried + 1; bigger <= kMaxTileSize; ++bigger) {
-                planTileSet(geometry, bigger, larger);
-                if (paramsRefusal(larger.header).empty()) {
-                    note("the smallest tiles whose set's parameters the engine takes are of " + std::to_string(bigger) +
-                         " cells");
-                    return false;
-                }
-            }
-            note("no tiles up to " + std::to_string(kMaxTileSize) +
-                 " cells make a set whose parameters the engine takes");
-            return false;
+        const Outcome outcome = search.attempt(tried, set);
+        if (outcome == Outcome::Built) {
+            size = tried;
+            return true;
         }
-        std::string error;
-        if (!buildTiles(geometry, tried, set, note, error)) {
-            note(sizeNote(tried, error));
-            continue;
+        // Smaller tiles are more of them, and the rest of the header does not depend on
+        // their size: no smaller size passes.
+        if (outcome == Outcome::HeaderRefused) {
+            askedRefused = tried == asked;
+            break;
         }
-        refusal = engineRefusal(set);
-        if (!refusal.empty()) {
-            note(sizeNote(tried, refusal));
-            continue;
+    }
+    // Each of those sizes in order; those whose header is refused are passed over unsaid.
+    int from = 0;
+    int to = 0;
+    search.largerSizes(from, to);
+    if (larger != nullptr && from <= to) *larger = SizeRange{from, to};
+    search.mergeNotes();
+    bool anyHeaderTaken = false;
+    for (int tried = from; tried <= to; ++tried) {
+        if (search.tried(tried)) continue;
+        const Outcome outcome = search.attempt(tried, set, false);
+        if (outcome == Outcome::Built) {
+            size = tried;
+            return true;
         }
-        size = tried;
-        return true;
+        anyHeaderTaken = anyHeaderTaken || outcome != Outcome::HeaderRefused;
+    }
+    search.flush();
+    if (askedRefused && !anyHeaderTaken) {
+        note("no tiles up to " + std::to_string(kMaxTileSize) + " cells make a set whose parameters the engine takes");
     }
     return false;
 }

@@ -25,10 +25,10 @@ struct Geometry {
 };
 
 // Reads OBJ text: "v x y z [w]" and "f" with the vertex forms i, i/t, i//n and i/t/n (from 1,
-// or from -1 for the last vertex read so far), its polygons split as fans; other statements
-// and "#" comments are skipped. Refuses, with "line N: reason", an index of 0 or past the
-// vertices, a coordinate that is not a number, not finite or past kMaxCoordinate, a face of
-// fewer than 3 vertices; and a text without faces.
+// or from -1 for the last vertex read so far), its polygons split as fans; other statements,
+// "#" comments and a UTF-8 byte-order mark at the start are skipped. Refuses, with "line N:
+// reason", an index of 0 or past the vertices, a coordinate that is not a number, not finite
+// or past kMaxCoordinate, a face of fewer than 3 vertices; and a text without faces.
 bool readObj(const char* text, std::size_t size, Geometry& geometry, std::string& error);
 
 // A set as it will be written: the header, then one compressed layer per record.
@@ -45,15 +45,32 @@ void planTileSet(const Geometry& geometry, int size, TileSet& set);
 // Why the engine would refuse the set's header (its checks, then Detour's), or an empty text.
 std::string paramsRefusal(const TileSetHeader& header);
 
-// The sizes tried for an asked size: it, then the multiples of 8 below it, down to 8.
+// Recast keeps a span's heights in 13 bits of cells above the geometry's lowest vertex, and
+// clamps what lies higher to the last cell: refuses, saying the heights and the limit,
+// geometry whose vertices are that far apart or farther.
+bool checkHeights(const Geometry& geometry, std::string& error);
+
+// The sizes tried first for an asked size: it, then the multiples of 8 below it, down to 8.
 std::vector<int> tileSizesFrom(int asked);
 
 using Notes = std::function<void(const std::string&)>;
 
+// Sizes from..to, in cells.
+struct SizeRange {
+    int from = 0;
+    int to = 0;  // 0: none
+};
+
 // Builds the set of the first size from tileSizesFrom(asked) that the engine loads whole, the
-// tile count checked before any tile is built; tells each refused size (and, where the header
-// is refused, the smallest size whose header passes) to `note`. False when none serves.
-bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note);
+// tile count checked before any tile is built. Where none does and a size failed for what
+// larger tiles may mend (too many tiles for the set's header, or for a tile's polygons; more
+// pieces of floor in a row than it holds), the sizes above the smallest one that so failed
+// are tried too, in order, from 8 on, up to the first that failed for another reason, save
+// those tried already. Tells each refused size to `note` (past the asked ones, a run of sizes
+// refused alike in one line); *larger, where given, is the range of those further sizes.
+// False when none serves, or when checkHeights refuses the geometry.
+bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note,
+                      SizeRange* larger = nullptr);
 
 // Written beside the target and renamed over it: a failed write leaves the old file whole.
 bool writeTileSet(const std::string& path, const TileSet& set, std::string& error);

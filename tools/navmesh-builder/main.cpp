@@ -2,8 +2,12 @@
 // Rasterises each tile of the geometry (with its border) with Recast, packs the height-field
 // layers with the tile-cache builder and writes the tile-cache set the engine loads. The set
 // is first read the engine's own way, every layer checked and built; where Recast fails or a
-// layer is refused at the asked tile size, smaller tiles are tried, and where no size serves
-// nothing is written. A malformed OBJ file is refused with its line before anything is built.
+// layer is refused at the asked tile size, smaller tiles are tried, then, where a failure is
+// one that larger tiles may mend, larger ones; where no size serves nothing is written. A
+// malformed OBJ file, or one whose heights Recast cannot hold, is refused before anything is
+// built.
+
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +41,11 @@ bool readFile(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
     using namespace tessera::navbuild;
+    // Each tile's height fields are freed before its layers, which the set keeps, are read:
+    // glibc would give the heap's top back to the system and take it again for every tile,
+    // which doubled the time of a large set. What is freed is kept for the next tile.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 26);
     int asked = kDefaultTileSize;
     if (argc < 3 || argc > 4 || (argc == 4 && !parseTileSize(argv[3], asked))) {
         std::fprintf(stderr, "usage: navmesh-builder IN.obj OUT.bin [tile-size: 1 to %d cells, default %d]\n",
@@ -54,14 +63,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "navmesh-builder: cannot read %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    if (!checkHeights(geometry, error)) {
+        std::fprintf(stderr, "navmesh-builder: cannot build %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
     TileSet set;
     int size = 0;
+    SizeRange larger;
     const auto note = [](const std::string& line) { std::fprintf(stderr, "navmesh-builder: %s\n", line.c_str()); };
-    if (!buildLoadableSet(geometry, asked, set, size, note)) {
+    if (!buildLoadableSet(geometry, asked, set, size, note, &larger)) {
         const std::vector<int> sizes = tileSizesFrom(asked);
-        std::fprintf(stderr,
-                     "navmesh-builder: no tile size from %d down to %d cells makes a set the engine loads; %s not written\n",
-                     sizes.front(), sizes.back(), argv[2]);
+        const std::string above = larger.to != 0 ? ", nor from " + std::to_string(larger.from) + " up to " +
+                                                       std::to_string(larger.to) + ","
+                                                 : "";
+        std::fprintf(stderr, "navmesh-builder: no tile size from %d down to %d cells%s makes a set the engine loads; "
+                     "%s not written\n", sizes.front(), sizes.back(), above.c_str(), argv[2]);
         return 1;
     }
     if (!writeTileSet(argv[2], set, error)) {

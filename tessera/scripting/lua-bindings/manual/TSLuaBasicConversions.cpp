@@ -873,6 +873,19 @@ void luaconv_push_object(lua_State* L, Ref* object, const char* fallbackType) {
     toluafix_push_ref_object(L, static_cast<int>(object->_ID), &object->_luaID, object, fallbackType);
 }
 
+void luaconv_push_handed_object(lua_State* L, Ref* object, const char* fallbackType) {
+    if (!L || !object) {
+        luaconv_push_object(L, object, fallbackType);
+        return;
+    }
+    luaconv_push_object(L, object, fallbackType);
+    if (lua_isnil(L, -1)) {
+        object->release();
+        return;
+    }
+    ++object->_scriptSpare;
+}
+
 namespace {
 // Plain objects handed to scripts, with the Lua type of their last push and, for a
 // member, its owner. The type names are the bindings' literals or the registered names,
@@ -910,9 +923,19 @@ PlainObject* pushPlainObject(lua_State* L, void* object, const char* luaType) {
 }
 
 // Cuts loose the userdata tolua++ keeps for the object, if any: tolua++ keeps the
-// userdata of a plain object in a ubox, keyed by the object's address.
+// userdata of a plain object in a ubox, keyed by the object's address. A dead object Lua
+// owned leaves tolua++'s list of what Lua owns too: an entry left there would refuse
+// ownership to, or run the collector on, an object born later at its address.
 void forgetUserdata(lua_State* L, void* object, const char* luaType) {
     const int top = lua_gettop(L);
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
     toluafix_push_ubox(L, luaType);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, object);
@@ -929,6 +952,10 @@ void forgetUserdata(lua_State* L, void* object, const char* luaType) {
 
 void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType) {
     pushPlainObject(L, object, luaType);
+}
+
+void luaconv_push_handed_plain_object(lua_State* L, void* object, const char* luaType) {
+    if (pushPlainObject(L, object, luaType) != nullptr) tolua_register_gc(L, lua_gettop(L));
 }
 
 void luaconv_push_member_object(lua_State* L, const void* owner, void* member, const char* luaType) {

@@ -200,10 +200,19 @@ void luaconv_push_float_vector(lua_State* L, const std::vector<float>& values);
 // its most derived registered class (fallbackType when none is registered); nil for
 // null.
 void luaconv_push_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
+// Pushes an object a bound function made for its caller (not autoreleased), or a cached one
+// it gave one more reference, as luaconv_push_object does: that reference is the script's from
+// then on, so the script's release (or autorelease) gives it back, once (TSLuaManualRef.cpp).
+// Nil for null; an object no Lua type can carry is released here, as nothing could give it back.
+void luaconv_push_handed_object(lua_State* L, tessera::Ref* object, const char* fallbackType);
 // Pushes an object that is not reference counted as a plain userdata of luaType (nil for
 // null), remembered so that luaconv_forget_plain_object can cut it loose. luaType must live
 // as long as the process (a literal or a registered type name).
 void luaconv_push_plain_object(lua_State* L, void* object, const char* luaType);
+// As luaconv_push_plain_object, for an object a bound function made for its caller: Lua owns
+// it, and the collector of luaType's class deletes it with its userdata. One that dies before
+// (it says so: luaconv_forget_plain_object) is not deleted again.
+void luaconv_push_handed_plain_object(lua_State* L, void* object, const char* luaType);
 // Pushes `member`, an object that is not reference counted and dies with `owner` (a part
 // of it, or one it deletes), as a plain userdata of luaType (nil for null). It is cut
 // loose when the owner dies (luaconv_forget_members), so that an object born later at

@@ -81,6 +81,8 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.ComponentLua", kComponentLuaFunctions},
         // Not in the interface's order: the text field's insertText bounded by its string.
         {"ts.TextFieldTTF", kTextFieldTTFFunctions},
+        // Not in the interface's order: releaseFontAtlas gives back what the script holds, as release.
+        {"ts.FontAtlasCache", kFontAtlasCacheFunctions},
         // 3D particles: the particle pool and its live particles; emitter and affector attributes.
         {"ts.ParticleSystem3D", kParticleSystem3DFunctions},
         {"ts.ParticlePool", kParticlePoolFunctions},
@@ -92,7 +94,7 @@ int register_all_tessera_manual(lua_State* L) {
         {"ts.PUTextureRotator", kPUTextureRotatorFunctions},
         {"ts.PUVortexAffector", kPUVortexAffectorFunctions},
     };
-    static_assert(sizeof(classes) / sizeof(classes[0]) == 65, "one entry per class of the registration order");
+    static_assert(sizeof(classes) / sizeof(classes[0]) == 66, "one entry per class of the registration order");
     for (const ManualClass& entry : classes) {
         addFunctions(L, entry.luaType, entry.functions);
         if (entry.more == nullptr) continue;

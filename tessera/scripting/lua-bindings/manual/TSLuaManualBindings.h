@@ -28,6 +28,7 @@ namespace luamanual {
 // the engine builds later gets its list there and one entry in the table of
 // TSLuaManualBindings.cpp.
 extern const luaL_Reg* const kRefFunctions;
+extern const luaL_Reg* const kFontAtlasCacheFunctions;
 extern const luaL_Reg* const kNodeFunctions;
 extern const luaL_Reg* const kLayerFunctions;
 extern const luaL_Reg* const kMenuItemFunctions;
