@@ -79,7 +79,8 @@ for _, row in ipairs({{65536, 65536}, {65537, 65536}, {2^31, 65536}}) do
     t.eq(array:capacity(), row[2], "an array asked for " .. row[1])
 end
 local array = TSArray:createWithCapacity(2^31)
-for _ = 1, 65537 do array:addObject(texture) end
+local item = ts.Node:create()
+for _ = 1, 65537 do array:addObject(item) end
 t.eq(array:count(), 65537, "an array grows past what it took")
 array:removeAllObjects()
 
