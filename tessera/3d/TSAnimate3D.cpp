@@ -117,7 +117,9 @@ bool Animate3D::init(Animation3D* animation, float fromTime, float duration) {
 bool Animate3D::initWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate) {
     _frameRate = frameRate;
     const float perFrameTime = 1.0f / frameRate;
-    return init(animation, startFrame * perFrameTime, perFrameTime * (endFrame - startFrame));
+    // The frame count in floating point: two frames at the ends of the int range are 2^32 apart.
+    const float frames = static_cast<float>(endFrame) - static_cast<float>(startFrame);
+    return init(animation, startFrame * perFrameTime, perFrameTime * frames);
 }
 
 Animate3D* Animate3D::clone() const {

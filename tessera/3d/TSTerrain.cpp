@@ -1,6 +1,7 @@
 #include "tessera/3d/TSTerrain.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -235,11 +236,14 @@ float Terrain::getImageHeight(int pixelX, int pixelY) const {
 }
 
 Vec3 Terrain::getNormal(int pixelX, int pixelY) const {
+    // Heights are read clamped to the image; so is the neighbour, even of INT_MAX.
+    const int nextX = pixelX < INT_MAX ? pixelX + 1 : pixelX;
+    const int nextY = pixelY < INT_MAX ? pixelY + 1 : pixelY;
     const float scaleY = getScaleY();
     const float a = getImageHeight(pixelX, pixelY) * scaleY;
-    const float b = getImageHeight(pixelX, pixelY + 1) * scaleY;
-    const float c = getImageHeight(pixelX + 1, pixelY) * scaleY;
-    const float d = getImageHeight(pixelX + 1, pixelY + 1) * scaleY;
+    const float b = getImageHeight(pixelX, nextY) * scaleY;
+    const float c = getImageHeight(nextX, pixelY) * scaleY;
+    const float d = getImageHeight(nextX, nextY) * scaleY;
     Vec3 normal(c - b, 2.0f, d - a);
     normal.normalize();
     return normal;

@@ -13,10 +13,14 @@ namespace tessera {
 
 namespace {
 
+// Null when the init refuses what it was given (its log line says why).
 template <typename Init>
 Physics3DShape* physics3DShapeMake(Physics3DShape* shape, Init init) {
     if (shape == nullptr) return nullptr;
-    init(shape);
+    if (!init(shape)) {
+        shape->release();
+        return nullptr;
+    }
     shape->autorelease();
     return shape;
 }
@@ -46,31 +50,33 @@ Physics3DShape::~Physics3DShape() {
 Physics3DShape::ShapeType Physics3DShape::getShapeType() const { return _shapeType; }
 
 Physics3DShape* Physics3DShape::createBox(const Vec3& extent) {
-    return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) { s->initBox(extent); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { return s->initBox(extent); });
 }
 
 Physics3DShape* Physics3DShape::createSphere(float radius) {
-    return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) { s->initSphere(radius); });
+    return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
+                              [&](Physics3DShape* s) { return s->initSphere(radius); });
 }
 
 Physics3DShape* Physics3DShape::createCylinder(float diameter, float height) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
-                              [&](Physics3DShape* s) { s->initCylinder(diameter, height); });
+                              [&](Physics3DShape* s) { return s->initCylinder(diameter, height); });
 }
 
 Physics3DShape* Physics3DShape::createCapsule(float radius, float height) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
-                              [&](Physics3DShape* s) { s->initCapsule(radius, height); });
+                              [&](Physics3DShape* s) { return s->initCapsule(radius, height); });
 }
 
 Physics3DShape* Physics3DShape::createConvexHull(const Vec3* points, int numPoints) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
-                              [&](Physics3DShape* s) { s->initConvexHull(points, numPoints); });
+                              [&](Physics3DShape* s) { return s->initConvexHull(points, numPoints); });
 }
 
 Physics3DShape* Physics3DShape::createMesh(const Vec3* triangles, int numTriangles) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
-                              [&](Physics3DShape* s) { s->initMesh(triangles, numTriangles); });
+                              [&](Physics3DShape* s) { return s->initMesh(triangles, numTriangles); });
 }
 
 Physics3DShape* Physics3DShape::createHeightfield(int heightStickWidth, int heightStickLength,
@@ -78,14 +84,14 @@ Physics3DShape* Physics3DShape::createHeightfield(int heightStickWidth, int heig
                                                   float maxHeight, bool useFloatDatam, bool flipQuadEdges,
                                                   bool useDiamondSubdivision) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(), [&](Physics3DShape* s) {
-        s->initHeightfield(heightStickWidth, heightStickLength, heightfieldData, heightScale, minHeight, maxHeight,
-                           useFloatDatam, flipQuadEdges, useDiamondSubdivision);
+        return s->initHeightfield(heightStickWidth, heightStickLength, heightfieldData, heightScale, minHeight,
+                                  maxHeight, useFloatDatam, flipQuadEdges, useDiamondSubdivision);
     });
 }
 
 Physics3DShape* Physics3DShape::createCompoundShape(const std::vector<std::pair<Physics3DShape*, Mat4>>& shapes) {
     return physics3DShapeMake(new (std::nothrow) Physics3DShape(),
-                              [&](Physics3DShape* s) { s->initCompoundShape(shapes); });
+                              [&](Physics3DShape* s) { return s->initCompoundShape(shapes); });
 }
 
 bool Physics3DShape::initBox(const Vec3& ext) {
@@ -126,10 +132,16 @@ bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints) {
 
 bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles) {
     if (!physics3DShapeUnmade(_btShape, __func__)) return false;
+    // Bullet's tree over a mesh wants at least one triangle: an empty one is read past its end.
+    if (triangles == nullptr || numTriangles <= 0) {
+        log("physics3d: Physics3DShape::initMesh refused: a mesh of %d triangles",
+            triangles == nullptr ? 0 : numTriangles);
+        return false;
+    }
     _shapeType = ShapeType::MESH;
     // 32-bit indices: a mesh past 65,536 vertices keeps its triangles.
     auto* mesh = new btTriangleMesh(true, true);
-    for (int i = 0; triangles != nullptr && i < numTriangles; ++i) {
+    for (int i = 0; i < numTriangles; ++i) {
         mesh->addTriangle(convertVec3TobtVector3(triangles[i * 3]), convertVec3TobtVector3(triangles[i * 3 + 1]),
                           convertVec3TobtVector3(triangles[i * 3 + 2]));
     }

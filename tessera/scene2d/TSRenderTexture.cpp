@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -91,11 +92,22 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         log("RenderTexture: invalid size %d x %d", w, h);
         return false;
     }
+    // Judged in pixels before anything is allocated: no texture holds more than the GPU's largest
+    // side, and a size near the end of the int range, scaled, is past int.
+    const float scale = _director->getContentScaleFactor();
+    const double pixelsWide = double(w) * scale;
+    const double pixelsHigh = double(h) * scale;
+    const int maxSide = Configuration::getInstance()->getMaxTextureSize();
+    const double largest = maxSide > 0 ? maxSide : INT_MAX;
+    if (!(pixelsWide <= largest && pixelsHigh <= largest)) {
+        log("RenderTexture: %d x %d points (%.0f x %.0f pixels) is past the largest texture side, %.0f", w, h,
+            pixelsWide, pixelsHigh, largest);
+        return false;
+    }
     _rtTextureRect = Rect(0, 0, float(w), float(h));
     _fullRect = _rtTextureRect;
-    const float scale = _director->getContentScaleFactor();
-    w = int(float(w) * scale);
-    h = int(float(h) * scale);
+    w = int(pixelsWide);
+    h = int(pixelsHigh);
     _fullviewPort = Rect(0, 0, float(w), float(h));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);

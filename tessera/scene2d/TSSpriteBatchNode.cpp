@@ -14,6 +14,12 @@
 
 namespace tessera {
 
+namespace {
+// A capacity is a hint: past this many quads (6 MB) the atlas grows as sprites come rather than
+// reserving them all up front (2^31 would be 200 GB of quads and 16 GB of sprite lists).
+constexpr ssize_t kMostReservedQuads = 1 << 16;
+} // namespace
+
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
     SpriteBatchNode* node = new (std::nothrow) SpriteBatchNode();
     if (node == nullptr) return nullptr;
@@ -58,7 +64,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
     }
     _blendFunc = (texture != nullptr && texture->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
                                                                           : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    if (capacity <= 0) capacity = DEFAULT_CAPACITY;
+    capacity = capacity <= 0 ? DEFAULT_CAPACITY : std::min(capacity, kMostReservedQuads);
     TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
     if (atlas != nullptr && !atlas->initWithTexture(texture, capacity)) {
         log("SpriteBatchNode: cannot make a texture atlas of %zd quads", capacity);
@@ -332,6 +338,13 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
     }
     if (index < 0) {
         log("SpriteBatchNode: insertQuadFromSprite: index %zd is below 0; no quad inserted", index);
+        return;
+    }
+    // The atlas takes a quad only next to those it holds: growing it towards a larger index first
+    // would allocate for nothing (2^31 quads for a script's 2^31).
+    if (index > _textureAtlas->getTotalQuads()) {
+        log("SpriteBatchNode: insertQuadFromSprite: index %zd is past the %zd quads; no quad inserted", index,
+            _textureAtlas->getTotalQuads());
         return;
     }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads()) {

@@ -67,12 +67,13 @@ FontAtlas* FontCharMap::createFontAtlas() {
     def.width = _itemWidth / scale;
     def.height = _itemHeight / scale;
     def.xAdvance = _itemWidth;
-    int code = _mapStartChar;
+    // Codes are kept to 16 bits, so counting them unsigned wraps where an int would overflow.
+    auto code = static_cast<unsigned>(_mapStartChar);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             def.U = _itemWidth * column / scale;
             def.V = _itemHeight * row / scale;
-            atlas->addLetterDefinition(static_cast<char16_t>(code & 0xFFFF), def);
+            atlas->addLetterDefinition(static_cast<char16_t>(code & 0xFFFFu), def);
             ++code;
         }
     }

@@ -127,7 +127,9 @@ void LabelAtlas::updateAtlasValues() {
 
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
     for (ssize_t i = 0; i < length; ++i) {
-        const auto cell = static_cast<unsigned char>(static_cast<unsigned char>(_string[i]) - _mapStartChar);
+        // The offset modulo 256, in unsigned arithmetic: any first character, even at the ends of the int range.
+        const auto cell = static_cast<unsigned char>(static_cast<unsigned char>(_string[i]) -
+                                                     static_cast<unsigned>(_mapStartChar));
         const float column = static_cast<float>(cell % _itemsPerRow);
         const float row = static_cast<float>(cell / _itemsPerRow);
         const float left = column * itemWidthInPixels / textureWide;

@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSUtils.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSUIHelper.h"
@@ -55,14 +56,15 @@ bool EditBoxImplCommon::initWithBoxSize(const Size& size) {
 
 void EditBoxImplCommon::setFont(const char* fontName, int fontSize) {
     const float scale = _label->getNodeToWorldAffineTransform().a;
-    setNativeFont(fontName, static_cast<int>(static_cast<float>(fontSize) * scale));
+    // Clamped: a size near the end of the int range, scaled up, is past it.
+    setNativeFont(fontName, utils::clampToInt(static_cast<double>(fontSize) * scale));
     if (fontName != nullptr && fontName[0] != '\0') _label->setSystemFontName(fontName);
     if (fontSize >= 1) _label->setSystemFontSize(static_cast<float>(fontSize));
 }
 
 void EditBoxImplCommon::setPlaceholderFont(const char* fontName, int fontSize) {
     const float scale = _labelPlaceHolder->getNodeToWorldAffineTransform().a;
-    setNativePlaceholderFont(fontName, static_cast<int>(static_cast<float>(fontSize) * scale));
+    setNativePlaceholderFont(fontName, utils::clampToInt(static_cast<double>(fontSize) * scale));
     if (fontName != nullptr && fontName[0] != '\0') _labelPlaceHolder->setSystemFontName(fontName);
     if (fontSize >= 1) _labelPlaceHolder->setSystemFontSize(static_cast<float>(fontSize));
 }

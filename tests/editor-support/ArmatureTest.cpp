@@ -215,4 +215,30 @@ TEST_F(ArmatureTest, CollidersFollowTheirTransformOnlyWhileActive)
     EXPECT_EQ(detector->getColliderBodyList().at(0)->getTransformedVertices()[2], tessera::Vec2(14, 24));
 }
 
+// A contour is shared data: vertices a script adds after the detector took it are transformed
+// too, and a contour cut short leaves no stale vertices behind.
+TEST_F(ArmatureTest, CollidersFollowTheirContourAsItChanges)
+{
+    auto* contour = studio::ContourData::create();
+    for (const tessera::Vec2& v : {tessera::Vec2(0, 0), tessera::Vec2(2, 0), tessera::Vec2(0, 2)}) contour->addVertex(v);
+    auto* detector = studio::ColliderDetector::create(nullptr);
+    detector->addContourData(contour);
+    detector->setActive(true);
+    for (int i = 0; i < 64; ++i) contour->addVertex(tessera::Vec2(float(i), 1));
+    tessera::Mat4 moved;
+    moved.m[12] = 10;
+    moved.m[13] = 20;
+    detector->updateTransform(moved);
+    const std::vector<tessera::Vec2>& grown = detector->getColliderBodyList().at(0)->getTransformedVertices();
+    ASSERT_EQ(grown.size(), 67u);
+    EXPECT_EQ(grown[2], tessera::Vec2(10, 22));
+    EXPECT_EQ(grown[66], tessera::Vec2(73, 21));
+
+    contour->vertexList.resize(1);
+    detector->updateTransform(moved);
+    const std::vector<tessera::Vec2>& cut = detector->getColliderBodyList().at(0)->getTransformedVertices();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0], tessera::Vec2(10, 20));
+}
+
 } // namespace

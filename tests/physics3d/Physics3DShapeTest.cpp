@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Physics3DTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace tessera {
 namespace testing {
@@ -114,6 +115,24 @@ TEST_F(Physics3DShapeTest, MeshBeyondSixteenBitIndicesKeepsItsLastTriangle) {
     ASSERT_TRUE(_world->rayCast(Vec3(100, 5, 0), Vec3(100, -5, 0), &hit));
     EXPECT_EQ(hit.hitObj, ground);
     EXPECT_NEAR(hit.hitPosition.y, 0.0f, 1e-4f);
+}
+
+// Bullet builds no tree over a mesh without triangles: such a mesh is refused, whatever the
+// count says, and the world goes on.
+TEST_F(Physics3DShapeTest, MeshWithoutTrianglesIsRefused) {
+    const Vec3 triangle[3] = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)};
+    const struct {
+        const Vec3* vertices;
+        int count;
+    } cases[] = {{triangle, 0}, {triangle, -1}, {nullptr, 0}, {nullptr, 1}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Physics3DShape::createMesh(c.vertices, c.count), nullptr) << c.count;
+        EXPECT_TRUE(log.contains("physics3d: Physics3DShape::initMesh refused")) << c.count;
+    }
+    Physics3DShape* one = Physics3DShape::createMesh(triangle, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->getShapeType(), ShapeType::MESH);
 }
 
 } // namespace

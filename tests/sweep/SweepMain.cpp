@@ -17,7 +17,8 @@
 //   --verbose        print the end of a failed child's output with each failure
 //   --self-test      sweep only a table of the driver's own whose functions fail in each way
 //                    the sweep tells apart when given true (a segfault, an abort, a hang, an
-//                    exit), and check that each is found, named and told apart
+//                    exit, an exit with status 0 before the unit's end), and check that each is
+//                    found, named and told apart
 //   --keep-going     go on past every failure (without the survey's checks); by default the run
 //                    stops after 30
 //   --times          print the twenty units that took longest
@@ -111,6 +112,7 @@ struct Shared {
     int32_t next;                 // the next call's index: where a failed preparation goes on
     int32_t first;                // the first call of the function being swept
     int32_t objectMade;           // an object of the unit's class was made
+    int32_t reachedEnd;           // the child came back from its unit's last step
     int64_t calls;                // calls made, collect-and-frame steps included
     int64_t skipped;              // calls left out by design
     int64_t known;                // calls left out as known failures
@@ -314,6 +316,11 @@ int fault_exit(lua_State* L) {
     if (faultWanted(L)) std::exit(7);
     return 0;
 }
+// An exit with status 0: a success to the wait status alone.
+int fault_quiet(lua_State* L) {
+    if (faultWanted(L)) std::exit(0);
+    return 0;
+}
 int fault_raise(lua_State* L) { return luaL_error(L, "a Lua error is no failure"); }
 
 std::FILE* g_nilNotes = nullptr;
@@ -387,6 +394,8 @@ int host_frame(lua_State*) {
         std::fflush(stderr);
         _exit(kHarnessStatus);
     }
+    // Status 0 alone could come from a call that ended the process early.
+    g_shared->reachedEnd = 1;
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);  // no leak check, no destructors: the parent's engine is the one that ends
@@ -411,7 +420,8 @@ long long nowMs() {
         .count();
 }
 
-// Forks a child for the task and watches it: no new step for the timeout makes it a hang.
+// Forks a child for the task and watches it: no new step for the timeout makes it a hang, and
+// a child that ends before its unit's last step fails, whatever its status.
 Outcome runChild(const Task& task, const Unit& unit) {
     // The child's output starts at the beginning again (the offset is shared with the child).
     if (ftruncate(g_logFd, 0) != 0 || lseek(g_logFd, 0, SEEK_SET) != 0) std::perror("sweep: child log");
@@ -450,7 +460,8 @@ Outcome runChild(const Task& task, const Unit& unit) {
     if (pidfd >= 0) close(pidfd);
 
     Outcome outcome;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    const bool exitedClean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (exitedClean && g_shared->reachedEnd != 0) {
         outcome.ok = true;
         return outcome;
     }
@@ -461,6 +472,7 @@ Outcome runChild(const Task& task, const Unit& unit) {
     f.header = unit.header;
     f.kind = sweep::failureKind(status, log, &reportAt);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kHangStatus) f.kind = "hang";
+    if (exitedClean) f.kind += " before its unit's last call";
     f.stack = sweep::stackTop(log, reportAt);
     f.index = g_shared->index;
     f.first = g_shared->first;
@@ -843,9 +855,11 @@ bool selfTestPassed(const Run& run) {
         {"sweepfaults.abort(true)", "abort"},
         {"sweepfaults.exit(true)", "the process exited with status 7"},
         {"sweepfaults.hang(true)", "hang"},
+        {"sweepfaults.quiet(true)", "the process exited with status 0 before its unit's last call"},
         {"sweepfaults.segv(true)", TS_SWEEP_SANITIZED ? "SEGV (null pointer, WRITE)" : "Segmentation fault"}};
-    bool ok = run.found.size() == 4;
-    for (size_t i = 0; ok && i < 4; ++i) {
+    constexpr size_t kFaults = sizeof kExpected / sizeof kExpected[0];
+    bool ok = run.found.size() == kFaults;
+    for (size_t i = 0; ok && i < kFaults; ++i) {
         ok = run.found[i].text == kExpected[i][0] && run.found[i].kind.rfind(kExpected[i][1], 0) == 0 &&
              !run.found[i].stack.empty();
     }
@@ -874,7 +888,8 @@ int main(int argc, char** argv) {
     lua_State* L = g_L;
     if (g_options.selfTest) {
         static const luaL_Reg kFaults[] = {{"segv", fault_segv}, {"abort", fault_abort}, {"hang", fault_hang},
-                                           {"exit", fault_exit}, {"raise", fault_raise}, {nullptr, nullptr}};
+                                           {"exit", fault_exit}, {"quiet", fault_quiet}, {"raise", fault_raise},
+                                           {nullptr, nullptr}};
         luaL_register(L, "sweepfaults", kFaults);
         lua_pop(L, 1);
         g_options.units = {"sweepfaults"};

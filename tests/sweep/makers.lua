@@ -127,6 +127,10 @@ return function(tests, dispatch)
     recipe("tss.ArmatureAnimation", "tss.ArmatureAnimation:create(tss.Armature:create())")
     recipe("tss.Tween", "tss.Tween:create(tss.Bone:create())")
     recipe("tss.ColliderDetector", "tss.ColliderDetector:create(tss.Bone:create())")
+    -- A body of a detector's contour: the detector keeps it.
+    recipe("tss.ColliderBody", "(function() local d = keep(tss.ColliderDetector:create(tss.Bone:create())); " ..
+        "local c = tss.ContourData:create(); c:addVertex({x = 0, y = 0}); c:addVertex({x = 4, y = 0}); " ..
+        "d:addContourData(c); return d:getColliderBodyList()[1] end)()")
     recipe("tss.DisplayManager", "tss.DisplayManager:create(tss.Bone:create())")
     recipe("tss.ActionTimelineNode", "tss.ActionTimelineNode:create(ts.Node:create(), tss.ActionTimeline:create())")
 

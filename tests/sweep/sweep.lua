@@ -24,6 +24,15 @@ local unpack = unpack or table.unpack
 
 -- The values each argument position gets in turn; each is made afresh for every call.
 local BAD = {"nil", "0", "-1", "1e308", "0/0", '""', "{}", "true"}
+-- And in a number's position: past the int32 range on either side (a binding that judges a
+-- sign or a bound after a 32-bit wrap takes -2^31 - 1 for 2^31 - 1), and the infinities.
+local BAD_NUMBERS = {"-2^31-1", "2^31", "1/0", "-1/0"}
+local NUMBER_KINDS = {int32 = true, uint32 = true, int16 = true, uint16 = true, long = true, ulong = true,
+                      float = true, double = true, enum = true}
+-- A list's kinds: with a number beside it (a count, often), the empty list goes with a zero.
+local function isList(kind)
+    return kind:match("_vector$") ~= nil or kind == "valuevector" or kind:match("^objects:") ~= nil
+end
 
 -- A value of each argument kind the generator names: Lua text, evaluated afresh for each call.
 local GOOD = {
@@ -296,18 +305,40 @@ local function variants(signature)
             lists[#lists + 1] = template
         end
     end
+    local function valuesFor(kind)
+        if kind ~= nil and not NUMBER_KINDS[kind] then return BAD end
+        local values = {unpack(BAD)}
+        for _, bad in ipairs(BAD_NUMBERS) do values[#values + 1] = bad end
+        return values
+    end
     if signature ~= nil then
         for _, overload in ipairs(signature) do
             local kinds = {}
             for i = 1, #overload do kinds[i] = overload[i] end
+            local hasList, hasNumber = false, false
             for position = 1, #kinds do
-                for _, bad in ipairs(BAD) do
+                hasList = hasList or isList(kinds[position])
+                hasNumber = hasNumber or NUMBER_KINDS[kinds[position]] ~= nil
+                for _, bad in ipairs(valuesFor(kinds[position])) do
                     local template = {}
                     for i = 1, #kinds do
                         template[i] = i == position and {bad = bad, of = kinds[i]} or {kind = kinds[i]}
                     end
                     add(template)
                 end
+            end
+            if hasList and hasNumber then
+                local template = {}
+                for i = 1, #kinds do
+                    if isList(kinds[i]) then
+                        template[i] = {bad = "{}", of = kinds[i]}
+                    elseif NUMBER_KINDS[kinds[i]] then
+                        template[i] = {bad = "0", of = kinds[i]}
+                    else
+                        template[i] = {kind = kinds[i]}
+                    end
+                end
+                add(template)  -- the empty list with a zero count
             end
             if #kinds > 0 then
                 local template = {}
@@ -316,9 +347,10 @@ local function variants(signature)
             end
         end
     else
+        -- The kinds are unknown: every position may be a number's.
         for position = 1, HANDWRITTEN_POSITIONS do
             for f = 1, position == 1 and 1 or #FILLERS do
-                for _, bad in ipairs(BAD) do
+                for _, bad in ipairs(valuesFor(nil)) do
                     local template = {}
                     for i = 1, position - 1 do template[i] = {filler = FILLERS[f]} end
                     template[position] = {bad = bad}
@@ -326,6 +358,7 @@ local function variants(signature)
                 end
             end
         end
+        add({{bad = "{}"}, {bad = "0"}})  -- a list and its count: the empty list with a zero
     end
     return lists
 end
@@ -362,19 +395,47 @@ local function knownKey(unit, name, maker)
     return unit.name .. ":" .. name .. (maker and " on " .. maker or "")
 end
 
--- Whether the calls are left out, and why: a skip (by design) or a known failure.
-local function leftOut(unit, name, maker)
+-- A call's arguments as the lists name them: "1e308", "1, 0/0", "" for none (the values'
+-- text; a position of a declared kind by its kind).
+local function argumentsKey(template)
+    if not template then return "" end
+    local parts = {}
+    for i, slot in ipairs(template) do parts[i] = slot.bad or slot.filler or slot.kind end
+    return table.concat(parts, ", ")
+end
+
+-- Whether a list names the call: its function ("socket:sleep"), the function with these
+-- arguments ("socket:sleep(1e308)"), with arguments that begin so ("socket:sleep(1, ...)"), or
+-- with one value in any position ("ts.Terrain:getNormal with -2^31-1").
+local function listed(list, key, template)
+    if list[key] then return true end
+    for _, slot in ipairs(template or {}) do
+        if slot.bad and list[key .. " with " .. slot.bad] then return true end
+    end
+    local args = argumentsKey(template)
+    if list[key .. "(" .. args .. ")"] then return true end
+    for entry in pairs(list) do
+        local prefix = entry:sub(1, #key + 1) == key .. "(" and entry:match("^[^(]*%((.*), %.%.%.%)$")
+        if prefix and args:sub(1, #prefix + 2) == prefix .. ", " then return true end
+    end
+    return false
+end
+
+-- Whether the call is left out, and why: a skip (by design) or a known failure.
+local function leftOut(unit, name, maker, template)
     local key = unit.name .. ":" .. name
-    if LISTS.skip[key] then return "skip" end
+    if listed(LISTS.skip, key, template) then return "skip" end
     if run.withKnown then return nil end
-    if LISTS.known[key] or (maker and LISTS.known[knownKey(unit, name, maker)]) then return "known" end
+    if listed(LISTS.known, key, template) or (maker and LISTS.known[knownKey(unit, name, maker)]) then
+        return "known"
+    end
     return nil
 end
 
 -- One call: counted, announced, made.
 local function call(unit, name, maker, textOf, fn, template, self, selfText)
     if not nextCall() then return end
-    local out = leftOut(unit, name, maker)
+    local out = leftOut(unit, name, maker, template)
     if out then
         host.leftOut(out)
         return
@@ -458,7 +519,7 @@ end
 -- One call on a fresh object of the maker's; not made when no object could be made.
 local function onObject(unit, name, maker, textOf, fn, template)
     if not nextCall() then return end
-    local out = leftOut(unit, name, maker.name)
+    local out = leftOut(unit, name, maker.name, template)
     if out then
         host.leftOut(out)
         return

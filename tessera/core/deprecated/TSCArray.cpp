@@ -1,5 +1,6 @@
 #include "tessera/core/deprecated/TSCArray.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,14 @@ namespace tessera {
 namespace {
 
 const ssize_t kDefaultCapacity = 7;
+// A capacity is a hint: past this many slots the array grows as objects come rather than
+// taking them all up front (2^31 slots would be 16 GB).
+const ssize_t kMostReserved = 1 << 16;
+
+ssize_t initialCapacity(ssize_t capacity)
+{
+    return capacity <= 0 ? kDefaultCapacity : std::min(capacity, kMostReserved);
+}
 
 void reallocStorage(tsArray* array, ssize_t capacity)
 {
@@ -34,9 +43,7 @@ Ref* takeObjectAtIndex(tsArray* array, ssize_t index)
 
 tsArray* tsArrayNew(ssize_t capacity)
 {
-    if (capacity <= 0) {
-        capacity = kDefaultCapacity;
-    }
+    capacity = initialCapacity(capacity);
     tsArray* array = static_cast<tsArray*>(malloc(sizeof(tsArray)));
     array->count = 0;
     array->capacity = capacity;
@@ -206,9 +213,7 @@ void tsArrayRemoveArray(tsArray* array, tsArray* other)
 
 tsCArray* tsCArrayNew(ssize_t capacity)
 {
-    if (capacity <= 0) {
-        capacity = kDefaultCapacity;
-    }
+    capacity = initialCapacity(capacity);
     tsCArray* array = static_cast<tsCArray*>(malloc(sizeof(tsCArray)));
     array->count = 0;
     array->capacity = capacity;

@@ -49,6 +49,8 @@ void ColliderDetector::updateTransform(const tessera::Mat4& transform)
     if (!_active) return;
     for (ColliderBody* body : _colliderBodyList) {
         const std::vector<tessera::Vec2>& vertices = body->_contourData->vertexList;
+        // The contour is shared and may have grown or shrunk since the body was made.
+        body->_transformedVertices.resize(vertices.size());
         for (size_t i = 0; i < vertices.size(); ++i) {
             body->_transformedVertices[i] = tessera::PointApplyTransform(vertices[i], transform);
         }

@@ -74,14 +74,18 @@ int lua_tessera_Console_send(lua_State* L) {
     return 0;
 }
 
-// wait(seconds): the calling thread sleeps that many whole seconds; 0 or less returns
-// at once.
+// wait(seconds): the calling thread sleeps that many whole seconds; 0 or less (NaN too)
+// returns at once. A time past the 32-bit range is refused with a log line rather than
+// wrapped: -2^31 - 1 would otherwise sleep 68 years.
 int lua_tessera_Console_wait(lua_State* L) {
     self<Console>(L, "ts.Console", "lua_tessera_Console_wait");
     if (argc(L) != 1) return countError(L, "ts.Console:wait", argc(L), 1, kConsoleCountError);
     int32_t seconds = 0;
-    if (!luaconv_read_int32(L, 2, &seconds)) return 0;
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    if (wholeNumberIn(L, 2, 1, INT32_MAX, &seconds)) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    } else if (lua_isnumber(L, 2) && lua_tonumber(L, 2) > INT32_MAX) {
+        log("Console:wait: %.10g seconds is past the longest wait (2^31 - 1 s); no wait", lua_tonumber(L, 2));
+    }
     return 0;
 }
 

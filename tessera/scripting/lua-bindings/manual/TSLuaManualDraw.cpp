@@ -1,6 +1,7 @@
 // Hand-written script functions of drawing, shaders, textures, sprites and polygons:
 // point lists, blend factors as two numbers, uniform arrays and polygon data.
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -37,7 +38,8 @@ namespace {
 
 // Elements 1..n of the list at `index` as points; false when one is not a {x, y} table.
 bool drawReadPoints(lua_State* L, int index, unsigned n, std::vector<Vec2>* out) {
-    if (!lua_istable(L, index)) return false;
+    // A count past the list fails before anything is allocated for it.
+    if (!lua_istable(L, index) || lua_objlen(L, index) < n) return false;
     out->resize(n);
     for (unsigned i = 0; i < n; ++i) {
         lua_rawgeti(L, index, static_cast<int>(i) + 1);
@@ -48,14 +50,22 @@ bool drawReadPoints(lua_State* L, int index, unsigned n, std::vector<Vec2>* out)
     return true;
 }
 
-// The point count argument; 0 raises the count error (it reads nothing).
+// The point count argument; 0 raises the count error (it reads nothing), and so do negative
+// counts and NaN, judged on the script's number rather than wrapped to a huge count.
 bool drawReadCount(lua_State* L, int index, const char* luaName, int expected, const char* format,
                    unsigned* count) {
-    uint32_t n = 0;
-    if (!luaconv_read_uint32(L, index, &n)) return false;
-    if (n == 0) countError(L, luaName, argc(L), expected, format);
-    *count = n;
+    if (!lua_isnumber(L, index)) return false;
+    if (!(lua_tonumber(L, index) >= 1)) countError(L, luaName, argc(L), expected, format);
+    int32_t n = 0;
+    if (!wholeNumberIn(L, index, 1, INT32_MAX, &n)) return false;
+    *count = static_cast<unsigned>(n);
     return true;
+}
+
+// A curve's segment count: a negative one (or NaN) draws nothing rather than wrapping to a
+// count the node clamps to its largest.
+unsigned drawSegments(lua_State* L, int index) {
+    return static_cast<unsigned>(clampedCount(L, index, UINT32_MAX));
 }
 
 DrawNode* drawSelf(lua_State* L, const char* bindingName, const char* luaName, int expected, const char* format) {
@@ -113,15 +123,14 @@ int lua_tessera_DrawNode_drawCardinalSpline(lua_State* L) {
     DrawNode* node =
         drawSelf(L, "lua_tessera_DrawNode_drawCardinalSpline", "ts.DrawNode:drawCardinalSpline", 4, kCountErrorBlank);
     float tension = 0;
-    uint32_t segments = 0;
     Color4F color;
-    if (!lua_istable(L, 2) || !luaconv_read_float(L, 3, &tension) || !luaconv_read_uint32(L, 4, &segments) ||
+    if (!lua_istable(L, 2) || !luaconv_read_float(L, 3, &tension) || !lua_isnumber(L, 4) ||
         !luaconv_read_color4f(L, 5, &color)) {
         return 0;
     }
     std::vector<Vec2> points;
     if (drawReadPoints(L, 2, static_cast<unsigned>(lua_objlen(L, 2)), &points)) {
-        node->drawCardinalSpline(points, tension, segments, color);
+        node->drawCardinalSpline(points, tension, drawSegments(L, 4), color);
     }
     return 0;
 }
@@ -129,12 +138,11 @@ int lua_tessera_DrawNode_drawCardinalSpline(lua_State* L) {
 int lua_tessera_DrawNode_drawCatmullRom(lua_State* L) {
     DrawNode* node =
         drawSelf(L, "lua_tessera_DrawNode_drawCatmullRom", "ts.DrawNode:drawCatmullRom", 3, kCountErrorBlank);
-    uint32_t segments = 0;
     Color4F color;
-    if (!lua_istable(L, 2) || !luaconv_read_uint32(L, 3, &segments) || !luaconv_read_color4f(L, 4, &color)) return 0;
+    if (!lua_istable(L, 2) || !lua_isnumber(L, 3) || !luaconv_read_color4f(L, 4, &color)) return 0;
     std::vector<Vec2> points;
     if (drawReadPoints(L, 2, static_cast<unsigned>(lua_objlen(L, 2)), &points)) {
-        node->drawCatmullRom(points, segments, color);
+        node->drawCatmullRom(points, drawSegments(L, 3), color);
     }
     return 0;
 }
@@ -298,17 +306,32 @@ int lua_tessera_GLProgram_getVertexAttrib(lua_State* L) {
 
 // The six array setters: location, number array, count of matrices or vectors of
 // `Width` values each.
+// The most matrices or vectors of `Width` values one uniform array can take: GL's uniform
+// vectors (four values each) of the larger stage.
+int32_t programArrayLimit(int width) {
+    GLint vertex = 0, fragment = 0;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vertex);
+    glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &fragment);
+    return std::max(vertex, fragment) * 4 / width;
+}
+
 template <typename Element, int Width>
 int programArraySetter(lua_State* L, const char* bindingName, const char* luaName, const char* bufferName,
                        void (GLProgram::*setter)(GLint, const Element*, unsigned int)) {
     GLProgram* program = programSelf(L, bindingName);
     if (argc(L) != 3) return countError(L, luaName, argc(L), 3, kCountErrorBlank);
     int32_t location = 0;
-    uint32_t count = 0;
-    if (!luaconv_read_int32(L, 2, &location) || !luaconv_read_uint32(L, 4, &count)) {
+    // Judged on the script's number: -2^31 - 1 is no count of 2^31 - 1, and no count past what GL
+    // takes gets a buffer (one of billions of values would be allocated and filled).
+    if (!luaconv_read_int32(L, 2, &location) || !lua_isnumber(L, 4) || !(lua_tonumber(L, 4) >= 0)) {
         return luaL_error(L, "Parse params error in the %s", bindingName);
     }
-    const size_t total = static_cast<size_t>(Width) * count;
+    const int32_t limit = programArrayLimit(Width);
+    int32_t count = 0;
+    if (!wholeNumberIn(L, 4, 0, limit, &count)) {
+        return luaL_error(L, "%s: count %f is past the %d a uniform array takes", luaName, lua_tonumber(L, 4), limit);
+    }
+    const size_t total = static_cast<size_t>(Width) * static_cast<size_t>(count);
     auto* values = new (std::nothrow) Element[total];
     if (values == nullptr) return luaL_error(L, "Allocate %s in the %s failed!", bufferName, bindingName);
     const bool table = lua_istable(L, 3);
@@ -366,9 +389,10 @@ int lua_tessera_GLProgramState_setVertexAttribPointer(lua_State* L) {
     bool normalized = false;
     int32_t stride = 0;
     double offset = 0;
-    if (lua_type(L, 2) != LUA_TSTRING || !luaconv_read_int32(L, 3, &size) || !luaconv_read_uint32(L, 4, &type) ||
-        !luaconv_read_bool(L, 5, &normalized) || !luaconv_read_int32(L, 6, &stride) ||
-        !luaconv_read_double(L, 7, &offset)) {
+    // GL refuses a size or stride out of its range; one past the int32 range must not wrap into it.
+    if (lua_type(L, 2) != LUA_TSTRING || !wholeNumberIn(L, 3, INT32_MIN, INT32_MAX, &size) ||
+        !luaconv_read_uint32(L, 4, &type) || !luaconv_read_bool(L, 5, &normalized) ||
+        !wholeNumberIn(L, 6, INT32_MIN, INT32_MAX, &stride) || !luaconv_read_double(L, 7, &offset)) {
         return 0;
     }
     if (!(offset >= 0 && offset <= 2147483647.0) || offset != static_cast<double>(static_cast<int64_t>(offset))) {

@@ -1,6 +1,8 @@
 // Hand-written script functions of cameras, the GL view, the application, properties
 // files, file text and user settings, and the "utils" table of "ts".
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -191,8 +193,24 @@ int lua_tessera_FileUtils_getStringFromFile(lua_State* L) {
     return 1;
 }
 
+// getValueMapFromData(text, size): the size never reaches past the text, judged on the
+// script's number (one past the int32 range wrapped to a size the reader trusted).
+int lua_tessera_FileUtils_getValueMapFromData(lua_State* L) {
+    auto* files = self<FileUtils>(L, "ts.FileUtils", "lua_ts_FileUtils_getValueMapFromData");
+    if (argc(L) != 2) return countError(L, "ts.FileUtils:getValueMapFromData", argc(L), 2, kCountErrorBlank);
+    if (!luaconv_is_string(L, 2) || !lua_isnumber(L, 3)) {
+        return invalidArguments(L, "lua_ts_FileUtils_getValueMapFromData");
+    }
+    size_t available = 0;
+    const char* text = lua_isnil(L, 2) ? "" : lua_tolstring(L, 2, &available);
+    const size_t size = clampedCount(L, 3, std::min<size_t>(available, INT32_MAX));
+    luaconv_push_valuemap(L, files->getValueMapFromData(text, static_cast<int>(size)));
+    return 1;
+}
+
 const luaL_Reg kManualFileUtilsFunctions[] = {
     {"getStringFromFile", lua_tessera_FileUtils_getStringFromFile},
+    {"getValueMapFromData", lua_tessera_FileUtils_getValueMapFromData},
     {nullptr, nullptr},
 };
 

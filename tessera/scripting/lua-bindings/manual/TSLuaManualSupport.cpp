@@ -10,10 +10,23 @@ int invalidArguments(lua_State* L, const char* bindingName) {
     return luaL_error(L, "invalid arguments in function '%s'", bindingName);
 }
 
-int handlerKind(lua_State* L, int index, int count) {
+bool wholeNumberIn(lua_State* L, int index, int32_t low, int32_t high, int32_t* out) {
+    if (!lua_isnumber(L, index)) return false;
     const double value = lua_tonumber(L, index);
-    if (!(value >= 0 && value < count)) return -1;
-    return static_cast<int>(value);
+    if (!(value >= low && value < static_cast<double>(high) + 1.0)) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+int handlerKind(lua_State* L, int index, int count) {
+    int32_t kind = -1;
+    return wholeNumberIn(L, index, 0, count - 1, &kind) ? kind : -1;
+}
+
+size_t clampedCount(lua_State* L, int index, size_t most) {
+    const double asked = lua_isnumber(L, index) ? lua_tonumber(L, index) : 0;
+    if (asked >= static_cast<double>(most)) return most;
+    return asked > 0 ? static_cast<size_t>(asked) : 0;  // false for NaN
 }
 
 void* objectAt(lua_State* L, int index, const char* luaType) {

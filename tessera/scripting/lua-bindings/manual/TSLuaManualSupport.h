@@ -12,6 +12,7 @@
 // Errors are raised with luaL_error / tolua_error, which unwind through this frame:
 // helpers that may raise are called before any local with a destructor exists.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,10 +46,21 @@ inline int countError(lua_State* L, const char* luaName, int given, int expected
 // tolua++'s invalid-arguments report naming the binding function.
 int invalidArguments(lua_State* L, const char* bindingName);
 
+// The number at `index` (a number or numeric string) cut towards zero, when the script's
+// number itself lies in low..high: judged before any 32-bit wrap, so that -2^31 - 1 is not
+// taken for 2^31 - 1. False for NaN, for numbers outside (2.5 is in 0..2, -0.5 is not) and
+// for what is not a number. For counts, times and kinds that a sign or a bound guards.
+bool wholeNumberIn(lua_State* L, int index, int32_t low, int32_t high, int32_t* out);
+
 // A handler kind a script gave (the number at `index`) as an offset into a group of `count`
 // handler types; -1 for any other number (negative, past the group, NaN, 1e308), for which the
 // caller registers nothing.
 int handlerKind(lua_State* L, int index, int count);
+
+// A count or length the script gave (the number at `index`), cut towards zero: past `most`
+// (1e308 too) it is `most` (a text's whole length), and NaN, negatives and what is not a
+// number are 0.
+size_t clampedCount(lua_State* L, int index, size_t most);
 
 // The live object a userdata slot holds when it is of `luaType` or derived from it;
 // null for anything else (nil, other types, a dead object).

@@ -122,10 +122,7 @@ int lua_tessera_TextFieldTTF_insertText(lua_State* L) {
     }
     size_t available = 0;
     const char* text = lua_tolstring(L, 2, &available);
-    const lua_Number asked = lua_tonumber(L, 3);
-    size_t length = 0;
-    if (asked > 0) length = asked >= static_cast<lua_Number>(available) ? available : static_cast<size_t>(asked);
-    self->insertText(text, length);
+    self->insertText(text, tessera::luamanual::clampedCount(L, 3, available));
     lua_settop(L, 1);
     return 1;
 }

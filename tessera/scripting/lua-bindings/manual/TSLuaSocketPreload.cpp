@@ -27,6 +27,33 @@ int socketPreloadLuaModule(lua_State* L) {
     return 1;
 }
 
+// socket.sleep(seconds): LuaSocket hands the system's sleep the time it is given, and for NaN
+// (and the negatives it lets through) the system refuses it; LuaSocket then sleeps again on a
+// remainder the system never wrote, which may never end. Such a time sleeps not at all; a
+// long one still sleeps (upvalue 1: LuaSocket's own function).
+int socketSleep(lua_State* L) {
+    const lua_Number seconds = luaL_checknumber(L, 1);
+    if (!(seconds > 0)) return 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnumber(L, seconds);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+// "socket.core": LuaSocket's module with its sleep wrapped.
+int socketCoreOpener(lua_State* L) {
+    const int results = luaopen_socket_core(L);
+    if (results < 1 || !lua_istable(L, -1)) return results;
+    lua_getfield(L, -1, "sleep");
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != socketSleep) {
+        lua_pushcclosure(L, socketSleep, 1);
+        lua_setfield(L, -2, "sleep");
+    } else {
+        lua_pop(L, 1);
+    }
+    return 1;
+}
+
 void socketSetPreload(lua_State* L, int preload, const char* name, lua_CFunction opener) {
     lua_pushcfunction(L, opener);
     lua_setfield(L, preload, name);
@@ -46,7 +73,7 @@ int luaopen_socket_preloads(lua_State* L) {
         return 1;
     }
     const int preload = lua_gettop(L);
-    socketSetPreload(L, preload, "socket.core", luaopen_socket_core);
+    socketSetPreload(L, preload, "socket.core", socketCoreOpener);
     socketSetPreload(L, preload, "mime.core", luaopen_mime_core);
     for (size_t i = 0; i < kSocketLuaModuleCount; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i));

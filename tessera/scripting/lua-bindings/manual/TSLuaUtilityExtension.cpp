@@ -50,12 +50,11 @@ int lua_UtilityExtension_generateMD5(lua_State* L) {
     bool ok = false;
     {
         std::string text;
-        int32_t length = 0;
-        ok = luaconv_read_string(L, 2, &text, kName) && luaconv_read_int32(L, 3, &length, kName);
+        ok = luaconv_read_string(L, 2, &text, kName) && luaconv_is_number(L, 3);
         if (ok) {
-            // Never past the end of the text the script gave.
-            if (length > int32_t(text.size())) length = int32_t(text.size());
-            const std::string digest = UtilityExtension::getInstance()->generateMD5(text.data(), length);
+            // Never past the end of the text the script gave, judged on the script's number.
+            const size_t length = luamanual::clampedCount(L, 3, text.size());
+            const std::string digest = UtilityExtension::getInstance()->generateMD5(text.data(), int(length));
             lua_pushlstring(L, digest.data(), digest.size());
         }
     }

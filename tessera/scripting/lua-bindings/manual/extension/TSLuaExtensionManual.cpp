@@ -157,7 +157,12 @@ int lua_tessera_extension_AssetsManager_setDelegate(lua_State* L) {
     if (!lua_isfunction(L, 2) || !lua_isnumber(L, 3)) {
         return invalidArguments(L, "lua_tessera_extension_AssetsManager_setDelegate");
     }
-    const int kind = static_cast<int>(lua_tointeger(L, 3));
+    // Progress, success and error: any other number names no outcome, and would name another
+    // handler type (or overflow the sum) if added to the first.
+    constexpr int kKinds = static_cast<int>(HandlerType::AssetsManagerError) -
+                           static_cast<int>(HandlerType::AssetsManagerProgress) + 1;
+    const int kind = luamanual::handlerKind(L, 3, kKinds);
+    if (kind < 0) return 0;
     auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
     if (delegate == nullptr) {
         delegate = new LuaAssetsManagerDelegateProtocol();

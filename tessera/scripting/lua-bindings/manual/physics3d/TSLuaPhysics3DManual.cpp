@@ -180,7 +180,7 @@ int lua_tessera_physics3d_Physics3DShape_createMesh(lua_State* L) {
     if (argc(L) != 2) return countError(L, "ts.Physics3DShape:createMesh", argc(L), 2, "%s has wrong number of arguments: %d, was expecting %d\n ");
     int32_t triangles = 0;
     std::vector<Vec3> vertices;
-    const bool ok = luaconv_read_int32(L, 3, &triangles) && triangles >= 0 &&
+    const bool ok = wholeNumberIn(L, 3, 0, INT32_MAX, &triangles) &&
                     physics3dReadArray(L, 2, static_cast<size_t>(triangles) * 3, &vertices,
                                        [L](int i, Vec3* v) { return lua_istable(L, i) && luaconv_read_vec3(L, i, v); });
     if (!ok) return invalidArguments(L, "lua_tessera_physics3d_Physics3DShape_createMesh");
@@ -200,7 +200,7 @@ int lua_tessera_physics3d_Physics3DShape_createHeightfield(lua_State* L) {
     bool flip = false;
     bool diamond = false;
     std::vector<float> heights;
-    bool ok = luaconv_read_int32(L, 2, &width) && luaconv_read_int32(L, 3, &length) && width >= 0 && length >= 0 &&
+    bool ok = wholeNumberIn(L, 2, 0, INT32_MAX, &width) && wholeNumberIn(L, 3, 0, INT32_MAX, &length) &&
               luaconv_read_float(L, 5, &scale) && luaconv_read_float(L, 6, &minHeight) &&
               luaconv_read_float(L, 7, &maxHeight) && luaconv_read_bool(L, 8, &useFloat) && luaconv_read_bool(L, 9, &flip);
     if (ok && count == 9) ok = luaconv_read_bool(L, 10, &diamond);

@@ -149,7 +149,9 @@ int lua_tessera_spine_SkeletonAnimation_setAnimation(lua_State* L) {
     bool loop = false;
     {
         std::string name;
-        if (!luaconv_read_int32(L, 2, &track) || !luaconv_read_string(L, 3, &name) || !luaconv_read_bool(L, 4, &loop)) {
+        // The runtime refuses a track outside its range: a track past the int32 range must not wrap into it.
+        if (!luamanual::wholeNumberIn(L, 2, INT32_MIN, INT32_MAX, &track) || !luaconv_read_string(L, 3, &name) ||
+            !luaconv_read_bool(L, 4, &loop)) {
             return 0;
         }
         node->setAnimation(track, name, loop);
@@ -166,8 +168,8 @@ int lua_tessera_spine_SkeletonAnimation_addAnimation(lua_State* L) {
     double delay = 0;
     {
         std::string name;
-        if (!luaconv_read_int32(L, 2, &track) || !luaconv_read_string(L, 3, &name) || !luaconv_read_bool(L, 4, &loop) ||
-            (top == 5 && !luaconv_read_double(L, 5, &delay))) {
+        if (!luamanual::wholeNumberIn(L, 2, INT32_MIN, INT32_MAX, &track) || !luaconv_read_string(L, 3, &name) ||
+            !luaconv_read_bool(L, 4, &loop) || (top == 5 && !luaconv_read_double(L, 5, &delay))) {
             return 0;
         }
         node->addAnimation(track, name, loop, static_cast<float>(delay));

@@ -11,6 +11,7 @@
 #include "tessera/core/deprecated/TSArray.h"
 #include "tessera/core/deprecated/TSString.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaBasicConversions.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 #include "tessera/scripting/lua-bindings/manual/tessera/TSLuaGLFunctions.h"
 
@@ -398,14 +399,7 @@ int dep_string_createWithData(lua_State* L) {
     TSLUADEP_CHECK("Csn", "TSString", "createWithData");
     size_t available = 0;
     const char* bytes = lua_tolstring(L, 2, &available);
-    const double wanted = tolua_tonumber(L, 3, 0);
-    // Never past the end of the Lua string.
-    size_t length = 0;
-    if (wanted >= static_cast<double>(available)) {
-        length = available;
-    } else if (wanted > 0) {  // false for NaN
-        length = static_cast<size_t>(wanted);
-    }
+    const size_t length = tessera::luamanual::clampedCount(L, 3, available);
     depPushString(L, __String::createWithData(reinterpret_cast<const unsigned char*>(bytes != nullptr ? bytes : ""),
                                               bytes != nullptr ? length : 0));
     return 1;

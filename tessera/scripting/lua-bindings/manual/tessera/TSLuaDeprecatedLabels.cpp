@@ -180,9 +180,10 @@ int bm_setOpacityModifyRGB(lua_State* L) {
 int bm_getLetter(lua_State* L) {
     auto* label = labelSelf<LabelBMFont>(L, "ts.LabelBMFont", "lua_ts_LabelBMFont_getLetter");
     if (tessera::luamanual::argc(L) != 1) return labelCount(L, TSLUALABEL_BM("getLetter"), 1);
-    bool ok = true;
-    const int index = labelInt(L, 2, TSLUALABEL_BM("getLetter"), &ok);
-    if (!ok) return labelBad(L, "lua_ts_LabelBMFont_getLetter");
+    if (!lua_isnumber(L, 2)) return labelBad(L, "lua_ts_LabelBMFont_getLetter");
+    // No letter for an index past the int32 range, rather than the letter it wraps to.
+    int32_t index = -1;
+    tessera::luamanual::wholeNumberIn(L, 2, INT32_MIN, INT32_MAX, &index);
     toluafix_pushusertype_ref(L, label->getLetter(index), "ts.Sprite");
     return 1;
 }

@@ -3,6 +3,7 @@
 // with its count n, which is checked against what GL reads or writes before any call,
 // and no pointer into client memory is taken from a script.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -85,7 +86,12 @@ int64_t luaglTrunc(double value) {
 GLuint luaglU(lua_State* L, int index) {
     return static_cast<GLuint>(static_cast<uint64_t>(luaglTrunc(tolua_tonumber(L, index, 0))));
 }
-GLint luaglI(lua_State* L, int index) { return static_cast<GLint>(luaglU(L, index)); }
+// A signed argument keeps the script's sign: past the int32 range it is the range's end, so
+// that GL refuses -2^31 - 1 as a negative count or size instead of taking it for 2^31 - 1.
+GLint luaglI(lua_State* L, int index) {
+    const int64_t value = luaglTrunc(tolua_tonumber(L, index, 0));
+    return static_cast<GLint>(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
+}
 GLfloat luaglF(lua_State* L, int index) { return static_cast<GLfloat>(tolua_tonumber(L, index, 0)); }
 // A number standing for a GL boolean.
 GLboolean luaglNB(lua_State* L, int index) { return tolua_tonumber(L, index, 0) != 0 ? GL_TRUE : GL_FALSE; }
@@ -403,6 +409,9 @@ TSLUAGL_1U(gl_disableVertexAttribArray, glDisableVertexAttribArray, "glDisableVe
 
 int gl_drawArrays(lua_State* L) {
     TSLUAGL_CHECK("nnn", "glDrawArrays");
+    // A count past the int32 range is no count GL takes, not its largest (two billion vertices).
+    const double count = tolua_tonumber(L, 3, 0);
+    if (count > INT32_MAX) return luaglRaise(L, "glDrawArrays: count %g is too large", count);
     glDrawArrays(luaglU(L, 1), luaglI(L, 2), luaglI(L, 3));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "tessera/events/TSEventListenerFocus.h"
 #include "tessera/scripting/lua-bindings/auto/TSLuaAutoBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualBindings.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
@@ -414,6 +415,8 @@ int register_ui_manual_bindings(lua_State* L) {
     addFunctions(L, "tsui.ListView", kUIListViewFunctions);
     addFunctions(L, "tsui.PageView", kUIPageViewFunctions);
     addFunctions(L, "tsui.EditBox", kUIEditBoxFunctions);
+    // The field's own insertText, bound from its header, would take a length past the script's text.
+    addFunctions(L, "tsui.UITSTextField", kTextFieldTTFFunctions);
     return 1;
 }
 
