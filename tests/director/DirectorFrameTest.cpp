@@ -209,16 +209,18 @@ TEST_F(DirectorFrameTest, EndPurgesAtTheNextTickAndDrawsNothing) {
     EXPECT_EQ(fresh->getTotalFrames(), 0u);
 }
 
+// A node that says whether it is alive.
+struct CountedNode : Node {
+    explicit CountedNode(bool* alive) : alive(alive) { *alive = true; }
+    ~CountedNode() override { *alive = false; }
+    bool* alive;
+};
+
 // A node outside the tree that runs an action holds the action manager, which holds it
 // through the action: nothing frees either unless the end drops the actions.
 TEST_F(DirectorFrameTest, EndFreesANodeOutsideTheTreeThatRunsAnAction) {
-    struct Counted : Node {
-        explicit Counted(bool* alive) : alive(alive) { *alive = true; }
-        ~Counted() override { *alive = false; }
-        bool* alive;
-    };
     bool alive = false;
-    auto* node = new Counted(&alive);
+    auto* node = new CountedNode(&alive);
     node->init();
     node->runAction(RepeatForever::create(RotateBy::create(0.1f, 30)));
     node->release();
@@ -234,13 +236,8 @@ TEST_F(DirectorFrameTest, EndFreesANodeOutsideTheTreeThatRunsAnAction) {
 // A node made before the end and given an action after it: the ended director's action
 // manager, which nothing steps, would hold the node, which holds the manager.
 TEST_F(DirectorFrameTest, AnActionGivenAfterTheEndToAnEarlierNodeIsRefused) {
-    struct Counted : Node {
-        explicit Counted(bool* alive) : alive(alive) { *alive = true; }
-        ~Counted() override { *alive = false; }
-        bool* alive;
-    };
     bool alive = false;
-    auto* node = new Counted(&alive);
+    auto* node = new CountedNode(&alive);
     node->init();
     _director->runWithScene(RecordingScene::create("A", &_log));
     tick();
