@@ -9,6 +9,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
+#include "tessera/platform/TSFileUtils.h"
 
 namespace tessera {
 
@@ -70,10 +71,15 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
     param.nodeDatas.reset(new NodeDatas());
 
     auto request = std::make_shared<Sprite3DAsyncRequest>(sprite);
-    // The worker touches only the file utilities, the reader and the parameter's records.
-    auto task = [request] {
+    // The name is resolved here: the file utilities (made on first use, gone with a reset)
+    // and their path cache are the main thread's. Given a full path, the worker only reads
+    // the file; it touches nothing else but the reader and the parameter's records.
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files != nullptr ? files->fullPathForFilename(modelPath) : std::string();
+    auto task = [request, fullPath] {
         AsyncLoadParam& p = request->sprite()->_asyncLoadParam;
-        p.result = loadFromFile(p.modelPath, p.nodeDatas.get(), p.meshdatas.get(), p.materialdatas.get());
+        p.result = !fullPath.empty() &&
+                   loadFromFile(fullPath, p.nodeDatas.get(), p.meshdatas.get(), p.materialdatas.get());
     };
     auto done = [request](void* p) {
         request->markDelivered();

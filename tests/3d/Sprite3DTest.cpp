@@ -15,6 +15,7 @@
 #include "tessera/3d/TSSprite3D.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
+#include "tessera/platform/TSFileUtils.h"
 #include "tessera/renderer/TSMaterial.h"
 #include "tessera/renderer/TSTexture2D.h"
 #include "tessera/core/TSAsyncTaskPool.h"
@@ -344,6 +345,46 @@ TEST_F(Sprite3DTest, CreateAsyncReadsOnTheWorkerAndBuildsOnTheMainThread) {
     }, nullptr);
     EXPECT_TRUE(called);
     for (Sprite3D* sprite : results) sprite->release();
+}
+
+// The name is resolved when the script asks, on the main thread: the worker reads the file
+// and nothing else of the file utilities (their path cache, and after a reset the utilities
+// themselves, are made on first use and belong to the main thread). Search paths taken away
+// while the worker is busy leave the request as it was asked.
+TEST_F(Sprite3DTest, CreateAsyncResolvesTheNameWhenCalled) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool started = false;
+    bool release = false;
+    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        started = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return started; });
+    }
+    int calls = 0;
+    int meshes = -1;
+    Sprite3D::createAsync("skinned.c3t", [&](Sprite3D* sprite, void*) {
+        ++calls;
+        meshes = sprite != nullptr ? static_cast<int>(sprite->getMeshCount()) : -1;
+    }, nullptr);
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({});
+    files->purgeCachedEntries();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    pumpUntil([&] { return calls > 0; });
+    files->setSearchPaths(paths);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(meshes, 1);
 }
 
 // A director that ends with a model still loading never steps again: the sprite being
