@@ -42,8 +42,6 @@ AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const s
 
 AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
     : _eventName(EventListenerAssetsManagerEx::listenerIdFor(this)),
-      _eventDispatcher(EngineServices::getInstance()->getEventDispatcher()),
-      _fileUtils(FileUtils::getInstance()),
       _downloader(std::make_shared<network::Downloader>()),
       _manifestUrl(manifestUrl) {
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
@@ -58,7 +56,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     };
     _storagePath = storagePath;
     if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';
-    _fileUtils->createDirectory(_storagePath);
+    FileUtils::getInstance()->createDirectory(_storagePath);
     _cachedVersionPath = _storagePath + VERSION_FILENAME;
     _cachedManifestPath = _storagePath + MANIFEST_FILENAME;
     _tempManifestPath = _storagePath + TEMP_MANIFEST_FILENAME;
@@ -89,7 +87,7 @@ void AssetsManagerEx::dispatchUpdateEvent(int code, const std::string& assetId, 
                                           int curleCode, int curlmCode) {
     EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, curleCode,
                                curlmCode);
-    _eventDispatcher->dispatchEvent(&event);
+    if (EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(&event);
 }
 
 void AssetsManagerEx::setUpManifests() {
@@ -99,8 +97,8 @@ void AssetsManagerEx::setUpManifests() {
     _tempManifest = new (std::nothrow) Manifest();
     if (_tempManifest != nullptr) {
         _tempManifest->loadFile(_tempManifestPath);
-        if (!_tempManifest->isLoaded() && _fileUtils->isFileExist(_tempManifestPath)) {
-            _fileUtils->removeFile(_tempManifestPath);
+        if (!_tempManifest->isLoaded() && FileUtils::getInstance()->isFileExist(_tempManifestPath)) {
+            FileUtils::getInstance()->removeFile(_tempManifestPath);
         }
     }
     _remoteManifest = new (std::nothrow) Manifest();
@@ -114,12 +112,12 @@ void AssetsManagerEx::setUpManifests() {
 
 void AssetsManagerEx::chooseLocalManifest() {
     Manifest* cached = nullptr;
-    if (_fileUtils->isFileExist(_cachedManifestPath)) {
+    if (FileUtils::getInstance()->isFileExist(_cachedManifestPath)) {
         cached = new (std::nothrow) Manifest();
         if (cached != nullptr) {
             cached->loadFile(_cachedManifestPath);
             if (!cached->isLoaded()) {
-                _fileUtils->removeFile(_cachedManifestPath);
+                FileUtils::getInstance()->removeFile(_cachedManifestPath);
                 cached->release();
                 cached = nullptr;
             }
@@ -134,8 +132,8 @@ void AssetsManagerEx::chooseLocalManifest() {
             cached = nullptr;
         } else {
             // The application's own manifest is newer: earlier downloads must not shadow it.
-            _fileUtils->removeDirectory(_storagePath);
-            _fileUtils->createDirectory(_storagePath);
+            FileUtils::getInstance()->removeDirectory(_storagePath);
+            FileUtils::getInstance()->createDirectory(_storagePath);
         }
     }
     if (cached != nullptr) cached->release();
@@ -228,7 +226,7 @@ void AssetsManagerEx::fetchVersionFile() {
     _state = State::FETCHING_VERSION;
     noteTransport(url);
     // A small document: a partial copy from an earlier run would only mix two versions.
-    _fileUtils->removeFile(_cachedVersionPath + ".tmp");
+    FileUtils::getInstance()->removeFile(_cachedVersionPath + ".tmp");
     _downloader->createDownloadFileTask(url, _cachedVersionPath, VERSION_ID);
 }
 
@@ -261,7 +259,7 @@ void AssetsManagerEx::fetchManifestFile() {
     }
     _state = State::FETCHING_MANIFEST;
     noteTransport(url);
-    _fileUtils->removeFile(_tempManifestPath + ".tmp");
+    FileUtils::getInstance()->removeFile(_tempManifestPath + ".tmp");
     _downloader->createDownloadFileTask(url, _tempManifestPath, MANIFEST_ID);
 }
 
@@ -312,7 +310,7 @@ void AssetsManagerEx::beginUpdate() {
         for (const auto& entry : _tempManifest->getAssetTable()) {
             const ManifestAsset& asset = entry.second;
             if (asset.compressed && asset.downloadState == Manifest::DONE &&
-                _fileUtils->isFileExist(_stagingPath + asset.path)) {
+                FileUtils::getInstance()->isFileExist(_stagingPath + asset.path)) {
                 _compressedFiles.push_back(_stagingPath + asset.path);
             }
         }
@@ -333,8 +331,8 @@ void AssetsManagerEx::beginUpdate() {
     _waitToUpdate = false;
     // The new version is gathered beside the running one and moved in whole once complete;
     // what an earlier, abandoned version left there goes first.
-    _fileUtils->removeDirectory(_stagingPath);
-    _fileUtils->createDirectory(_stagingPath);
+    FileUtils::getInstance()->removeDirectory(_stagingPath);
+    FileUtils::getInstance()->createDirectory(_stagingPath);
     if (changes.empty()) {
         updateSucceed();
         return;
@@ -344,7 +342,7 @@ void AssetsManagerEx::beginUpdate() {
         const ManifestAsset& asset = change.second.asset;
         // Removed assets leave the storage directory when the new version moves in.
         if (change.second.type == Manifest::REMOVED) continue;
-        _fileUtils->createDirectory(assetsManagerExParent(_stagingPath + asset.path));
+        FileUtils::getInstance()->createDirectory(assetsManagerExParent(_stagingPath + asset.path));
         _downloadEntries[change.first] = DownloadEntry{packageUrl + asset.path, _stagingPath + asset.path, change.first};
     }
     for (const auto& entry : _remoteManifest->getAssetTable()) {
@@ -410,7 +408,7 @@ void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePa
             if (isMd5Hex(asset->second.md5)) {
                 const std::string actual = fileMd5Hex(storagePath);
                 if (actual.empty() || strcasecmp(actual.c_str(), asset->second.md5.c_str()) != 0) {
-                    _fileUtils->removeFile(storagePath);
+                    FileUtils::getInstance()->removeFile(storagePath);
                     assetFailed(customId, "MD5 of " + storagePath + " does not match the manifest",
                                 network::DownloadTask::ERROR_FILE_OP, 0);
                     return;
@@ -509,8 +507,8 @@ void AssetsManagerEx::onUnzipFinished(UnzipJob* job) {
     // The manifest's arrival in the staging directory is the moment the new version is
     // chosen; a run killed after it finishes the move at its start.
     const std::string staged = _stagingPath + MANIFEST_FILENAME;
-    _fileUtils->createDirectory(_stagingPath);
-    const bool chosen = _fileUtils->isFileExist(staged) || _fileUtils->renameFile(_tempManifestPath, staged);
+    FileUtils::getInstance()->createDirectory(_stagingPath);
+    const bool chosen = FileUtils::getInstance()->isFileExist(staged) || FileUtils::getInstance()->renameFile(_tempManifestPath, staged);
     if (!chosen) log("AssetsManagerEx: cannot move %s to %s", _tempManifestPath.c_str(), staged.c_str());
     if (!chosen || !finishStagedUpdate()) {
         _state = State::FAILED;
@@ -531,14 +529,14 @@ void AssetsManagerEx::unzipDownloadedPackages() {
         if (!unzipPackage(file)) {
             dispatchUpdateEvent(EventAssetsManagerEx::UNZIP_ERROR, "", "Unable to decompress file " + file);
         }
-        _fileUtils->removeFile(file);
+        FileUtils::getInstance()->removeFile(file);
     }
     _compressedFiles.clear();
 }
 
 bool AssetsManagerEx::finishStagedUpdate() {
     const std::string staged = _stagingPath + MANIFEST_FILENAME;
-    if (!_fileUtils->isFileExist(staged)) return false;
+    if (!FileUtils::getInstance()->isFileExist(staged)) return false;
     Manifest* newer = new Manifest(staged);
     std::unordered_set<std::string> newerPaths;
     for (const auto& entry : newer->getAssetTable()) newerPaths.insert(entry.second.path);
@@ -546,16 +544,16 @@ bool AssetsManagerEx::finishStagedUpdate() {
     newer->release();
     if (!loaded) {
         log("AssetsManagerEx: the staged manifest %s does not load; the update is dropped", staged.c_str());
-        _fileUtils->removeDirectory(_stagingPath);
+        FileUtils::getInstance()->removeDirectory(_stagingPath);
         return false;
     }
     // Assets of the running version (the stored manifest's, else the application's) that the
     // new one no longer names. A path the new version names is never removed: after a kill
     // it may already hold the new file.
     Manifest* older =
-        new Manifest(_fileUtils->isFileExist(_cachedManifestPath) ? _cachedManifestPath : _manifestUrl);
+        new Manifest(FileUtils::getInstance()->isFileExist(_cachedManifestPath) ? _cachedManifestPath : _manifestUrl);
     for (const auto& entry : older->getAssetTable()) {
-        if (newerPaths.count(entry.second.path) == 0) _fileUtils->removeFile(_storagePath + entry.second.path);
+        if (newerPaths.count(entry.second.path) == 0) FileUtils::getInstance()->removeFile(_storagePath + entry.second.path);
     }
     older->release();
     // Listed first: the walk must not see its own renames.
@@ -571,13 +569,13 @@ bool AssetsManagerEx::finishStagedUpdate() {
         fs::create_directories(target.parent_path(), error);
         if (!error) fs::rename(file, target, error);
     }
-    if (error || !_fileUtils->renameFile(staged, _cachedManifestPath)) {
+    if (error || !FileUtils::getInstance()->renameFile(staged, _cachedManifestPath)) {
         log("AssetsManagerEx: cannot move the update from %s into place: %s", _stagingPath.c_str(),
             error ? error.message().c_str() : "the manifest stays behind");
         return false;
     }
-    _fileUtils->removeDirectory(_stagingPath);
-    _fileUtils->removeFile(_tempManifestPath);
+    FileUtils::getInstance()->removeDirectory(_stagingPath);
+    FileUtils::getInstance()->removeFile(_tempManifestPath);
     return true;
 }
 

@@ -18,8 +18,6 @@
 #include "tessera/updater/TSManifest.h"
 
 namespace tessera {
-class EventDispatcher;
-class FileUtils;
 namespace extension {
 
 class AssetsManagerEx : public Ref {
@@ -100,8 +98,8 @@ private:
     static void replaceManifest(Manifest** slot, Manifest* manifest);
 
     std::string _eventName;
-    EventDispatcher* _eventDispatcher;
-    FileUtils* _fileUtils;
+    // The dispatcher and the file utilities are looked up at each use, not kept: a
+    // director's reset makes the file utilities anew while the script keeps its updater.
     State _state = State::IDLE;
     std::shared_ptr<network::Downloader> _downloader;
     std::string _storagePath;

@@ -29,7 +29,7 @@ const rapidjson::Value* manifestMember(const rapidjson::Value& object, const cha
 
 } // namespace
 
-Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& manifestUrl) {
     if (!manifestUrl.empty()) loadFile(manifestUrl);
 }
 
@@ -54,8 +54,8 @@ void Manifest::reset() {
 void Manifest::readJsonFile(const std::string& path) {
     reset();
     _json.SetNull();
-    if (!_fileUtils->isFileExist(path)) return;
-    const std::string text = _fileUtils->getStringFromFile(path);
+    if (!FileUtils::getInstance()->isFileExist(path)) return;
+    const std::string text = FileUtils::getInstance()->getStringFromFile(path);
     if (text.empty()) return;
     rapidjson::Document parsed;
     // Iterative parsing, then a bound on the nesting: manifests come from the network, and
@@ -204,12 +204,12 @@ std::vector<std::string> Manifest::getSearchPaths() const {
 }
 
 void Manifest::applySearchPaths() const {
-    std::vector<std::string> paths = _fileUtils->getSearchPaths();
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
     paths.insert(paths.begin(), _manifestRoot);
     for (auto it = _searchPaths.rbegin(); it != _searchPaths.rend(); ++it) {
         paths.insert(paths.begin(), normalisedSearchPath(*it));
     }
-    _fileUtils->setSearchPaths(paths);
+    FileUtils::getInstance()->setSearchPaths(paths);
 }
 
 void Manifest::setAssetState(const std::string& key, int state) {

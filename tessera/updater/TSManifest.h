@@ -12,7 +12,6 @@
 #include "tessera/core/TSRef.h"
 
 namespace tessera {
-class FileUtils;
 namespace extension {
 
 struct ManifestAsset {
@@ -77,7 +76,6 @@ private:
 
     bool _versionLoaded = false;
     bool _loaded = false;
-    FileUtils* _fileUtils;
     std::string _manifestRoot;
     std::string _packageUrl;
     std::string _remoteManifestUrl;

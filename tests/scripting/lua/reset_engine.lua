@@ -196,4 +196,27 @@ director:reset()
 t.eq(nested, 1, "a reset asked for inside the reset's own teardown runs no second teardown")
 makesEverything("after a reset inside a reset")
 
+
+-- An updater the script keeps across a reset goes on with the file utilities and the
+-- dispatcher that the engine has after it: its check reads and removes files in its
+-- storage and tells its listener (no server answers: a manifest fetch error).
+local root = os.tmpname()
+os.remove(root)
+t.ok(os.execute("mkdir -p " .. root .. "/bundle"), "the updater's scratch directory")
+t.writeFile(root .. "/bundle/project.manifest", '{"packageUrl":"http://127.0.0.1:1/pkg",' ..
+    '"remoteManifestUrl":"http://127.0.0.1:1/project.manifest","version":"1","assets":{},"searchPaths":[]}')
+local updater = ts.AssetsManagerEx:create(root .. "/bundle/project.manifest", root .. "/storage")
+updater:retain()
+director:reset()
+local codes = {}
+local updaterListener = ts.EventListenerAssetsManagerEx:create(updater, function(event)
+    codes[#codes + 1] = event:getEventCode()
+end)
+director:getEventDispatcher():addEventListenerWithFixedPriority(updaterListener, 1)
+updater:checkUpdate()
+testhost.pumpUntil(function() return #codes > 0 end)
+t.eq(codes[1], 1, "an updater kept across the reset checks and tells its listener")
+updater:release()
+os.execute("rm -rf " .. root)
+
 t.done()
