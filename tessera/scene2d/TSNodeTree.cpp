@@ -130,8 +130,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
+    // The child's enter handler may take this node's last owner away (a reset from it lets
+    // the running scene go): this node stays until the cascade below is done.
+    NodeHold self(this);
     if (_running) {
-        NodeHold self(this);
         NodeHold held(child);
         enterNode(child);
         // Unless a handler took it out again meanwhile.

@@ -197,6 +197,23 @@ t.eq(nested, 1, "a reset asked for inside the reset's own teardown runs no secon
 makesEverything("after a reset inside a reset")
 
 
+-- From the enter handler of a node being added to the running scene: the reset lets the
+-- scene go while its addChild is still running.
+local host = ts.Scene:create()
+testhost.runFrame(host)
+local entering = ts.Node:create()
+local enterResets = 0
+entering:registerScriptHandler(function(name)
+    if name == "enter" then
+        enterResets = enterResets + 1
+        director:reset()
+    end
+end)
+host:addChild(entering)
+t.eq(enterResets, 1, "a reset from the enter handler of a node being added")
+t.eq(director:getRunningScene(), nil, "no scene after a reset from an added node's enter")
+makesEverything("after a reset from an added node's enter")
+
 -- An updater the script keeps across a reset goes on with the file utilities and the
 -- dispatcher that the engine has after it: its check reads and removes files in its
 -- storage and tells its listener (no server answers: a manifest fetch error).
