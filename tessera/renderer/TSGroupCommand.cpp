@@ -23,7 +23,11 @@ int GroupCommandManager::getGroupID() {
 }
 
 void GroupCommandManager::releaseGroupID(int groupID) {
-    _groupMapping[groupID] = false;
+    // An id given back twice would be handed to two groups, and a group nested in its twin
+    // would then hold its own queue.
+    auto it = _groupMapping.find(groupID);
+    if (it == _groupMapping.end() || !it->second) return;
+    it->second = false;
     _unusedIDs.push_back(groupID);
 }
 
@@ -33,18 +37,28 @@ GroupCommandManager* directorGroupManager() {
 }
 } // namespace
 
-GroupCommand::GroupCommand() {
+GroupCommand::GroupCommand() : _manager(directorGroupManager()) {
     _type = Type::GROUP_COMMAND;
-    _renderQueueID = directorGroupManager()->getGroupID();
+    _manager->retain();
+    _renderQueueID = _manager->getGroupID();
 }
 
-GroupCommand::~GroupCommand() { directorGroupManager()->releaseGroupID(_renderQueueID); }
+GroupCommand::~GroupCommand() {
+    _manager->releaseGroupID(_renderQueueID);
+    _manager->release();
+}
 
 void GroupCommand::init(float globalOrder) {
     _globalOrder = globalOrder;
-    GroupCommandManager* manager = directorGroupManager();
-    manager->releaseGroupID(_renderQueueID);
-    _renderQueueID = manager->getGroupID();
+    _manager->releaseGroupID(_renderQueueID);
+    // Ids come from the renderer that draws now.
+    GroupCommandManager* current = directorGroupManager();
+    if (current != _manager) {
+        current->retain();
+        _manager->release();
+        _manager = current;
+    }
+    _renderQueueID = _manager->getGroupID();
 }
 
 } // namespace tessera

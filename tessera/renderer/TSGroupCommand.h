@@ -36,6 +36,10 @@ public:
 
 protected:
     int _renderQueueID;
+    // The pool the id came from, held: a command that outlives its director (a node the
+    // script kept past an end) gives its id back there, never to the next director's pool,
+    // where the same number may stand for another live group.
+    GroupCommandManager* _manager;
 };
 
 } // namespace tessera

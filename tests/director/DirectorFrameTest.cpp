@@ -13,6 +13,7 @@
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgram.h"
+#include "tessera/renderer/TSGroupCommand.h"
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/platform/TSFileUtils.h"
@@ -248,6 +249,28 @@ TEST_F(DirectorFrameTest, AnActionGivenAfterTheEndToAnEarlierNodeIsRefused) {
     node->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_FALSE(alive);
+}
+
+// A group command made before the end and freed after it (a node the script kept) gives
+// its id back to the pool it came from: given to the next director's pool, the number went
+// to a second live group there, and a group nested in its twin held its own queue.
+// Made again (init, each frame it is drawn), such a command takes its new id from the pool
+// of the renderer that draws now.
+TEST_F(DirectorFrameTest, AGroupCommandOutlivingTheEndGivesItsIdBackToItsOwnPool) {
+    auto* old = new GroupCommand();
+    GroupCommand kept;
+    _director->end();
+    tick();
+    GroupCommand first;
+    GroupCommand second;
+    delete old;
+    GroupCommand third;
+    EXPECT_NE(third.getRenderQueueID(), first.getRenderQueueID());
+    EXPECT_NE(third.getRenderQueueID(), second.getRenderQueueID());
+    kept.init(0);
+    EXPECT_NE(kept.getRenderQueueID(), first.getRenderQueueID());
+    EXPECT_NE(kept.getRenderQueueID(), second.getRenderQueueID());
+    EXPECT_NE(kept.getRenderQueueID(), third.getRenderQueueID());
 }
 
 // A reset while a loading thread reads files: the thread ends before the file utilities go,

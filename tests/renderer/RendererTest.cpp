@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,20 @@ TEST_F(RendererTest, GroupIdsAreReused) {
     // Re-initialising keeps the id.
     third.init(3);
     EXPECT_EQ(third.getRenderQueueID(), firstID);
+}
+
+// An id given back twice, or one the pool never gave, must not reach two groups: a group
+// nested in its twin would hold its own queue and draw itself without end.
+TEST_F(RendererTest, AnIdGivenBackTwiceGoesToOneGroup) {
+    GroupCommandManager* manager = Director::getInstance()->getRenderer()->getGroupCommandManager();
+    const int id = manager->getGroupID();
+    manager->releaseGroupID(id);
+    manager->releaseGroupID(id);
+    manager->releaseGroupID(id + 1000);
+    const std::set<int> ids = {manager->getGroupID(), manager->getGroupID(), manager->getGroupID()};
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids.count(id + 1000), 0u);
+    for (int given : ids) manager->releaseGroupID(given);
 }
 
 TEST_F(RendererTest, StatisticsAddAndClear) {
