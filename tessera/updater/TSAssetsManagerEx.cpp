@@ -87,7 +87,8 @@ void AssetsManagerEx::dispatchUpdateEvent(int code, const std::string& assetId, 
                                           int curleCode, int curlmCode) {
     EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, curleCode,
                                curlmCode);
-    if (EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(&event);
+    EventDispatcher* dispatcher = EngineServices::getInstance()->getEventDispatcher();
+    if (dispatcher != nullptr) dispatcher->dispatchEvent(&event);
 }
 
 void AssetsManagerEx::setUpManifests() {
@@ -507,8 +508,9 @@ void AssetsManagerEx::onUnzipFinished(UnzipJob* job) {
     // The manifest's arrival in the staging directory is the moment the new version is
     // chosen; a run killed after it finishes the move at its start.
     const std::string staged = _stagingPath + MANIFEST_FILENAME;
-    FileUtils::getInstance()->createDirectory(_stagingPath);
-    const bool chosen = FileUtils::getInstance()->isFileExist(staged) || FileUtils::getInstance()->renameFile(_tempManifestPath, staged);
+    FileUtils* files = FileUtils::getInstance();
+    files->createDirectory(_stagingPath);
+    const bool chosen = files->isFileExist(staged) || files->renameFile(_tempManifestPath, staged);
     if (!chosen) log("AssetsManagerEx: cannot move %s to %s", _tempManifestPath.c_str(), staged.c_str());
     if (!chosen || !finishStagedUpdate()) {
         _state = State::FAILED;
@@ -535,8 +537,9 @@ void AssetsManagerEx::unzipDownloadedPackages() {
 }
 
 bool AssetsManagerEx::finishStagedUpdate() {
+    FileUtils* utils = FileUtils::getInstance();
     const std::string staged = _stagingPath + MANIFEST_FILENAME;
-    if (!FileUtils::getInstance()->isFileExist(staged)) return false;
+    if (!utils->isFileExist(staged)) return false;
     Manifest* newer = new Manifest(staged);
     std::unordered_set<std::string> newerPaths;
     for (const auto& entry : newer->getAssetTable()) newerPaths.insert(entry.second.path);
@@ -544,16 +547,15 @@ bool AssetsManagerEx::finishStagedUpdate() {
     newer->release();
     if (!loaded) {
         log("AssetsManagerEx: the staged manifest %s does not load; the update is dropped", staged.c_str());
-        FileUtils::getInstance()->removeDirectory(_stagingPath);
+        utils->removeDirectory(_stagingPath);
         return false;
     }
     // Assets of the running version (the stored manifest's, else the application's) that the
     // new one no longer names. A path the new version names is never removed: after a kill
     // it may already hold the new file.
-    Manifest* older =
-        new Manifest(FileUtils::getInstance()->isFileExist(_cachedManifestPath) ? _cachedManifestPath : _manifestUrl);
+    Manifest* older = new Manifest(utils->isFileExist(_cachedManifestPath) ? _cachedManifestPath : _manifestUrl);
     for (const auto& entry : older->getAssetTable()) {
-        if (newerPaths.count(entry.second.path) == 0) FileUtils::getInstance()->removeFile(_storagePath + entry.second.path);
+        if (newerPaths.count(entry.second.path) == 0) utils->removeFile(_storagePath + entry.second.path);
     }
     older->release();
     // Listed first: the walk must not see its own renames.
@@ -569,13 +571,13 @@ bool AssetsManagerEx::finishStagedUpdate() {
         fs::create_directories(target.parent_path(), error);
         if (!error) fs::rename(file, target, error);
     }
-    if (error || !FileUtils::getInstance()->renameFile(staged, _cachedManifestPath)) {
+    if (error || !utils->renameFile(staged, _cachedManifestPath)) {
         log("AssetsManagerEx: cannot move the update from %s into place: %s", _stagingPath.c_str(),
             error ? error.message().c_str() : "the manifest stays behind");
         return false;
     }
-    FileUtils::getInstance()->removeDirectory(_stagingPath);
-    FileUtils::getInstance()->removeFile(_tempManifestPath);
+    utils->removeDirectory(_stagingPath);
+    utils->removeFile(_tempManifestPath);
     return true;
 }
 

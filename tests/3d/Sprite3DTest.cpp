@@ -68,6 +68,42 @@ struct ModelRecords {
     bool loaded = false;
 };
 
+// Holds the I/O worker in a task of its own from construction until release(), so that what
+// is queued meanwhile waits behind it. release() returns once the task is done with the lock
+// and the condition, which go with this object.
+class HeldIoWorker {
+public:
+    HeldIoWorker() {
+        AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [this] {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _started = true;
+            _cv.notify_all();
+            _cv.wait(lock, [this] { return _released; });
+            _finished = true;
+            _cv.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(_mutex);
+        _cv.wait(lock, [this] { return _started; });
+    }
+    ~HeldIoWorker() { release(); }
+    HeldIoWorker(const HeldIoWorker&) = delete;
+    HeldIoWorker& operator=(const HeldIoWorker&) = delete;
+
+    void release() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _released = true;
+        _cv.notify_all();
+        _cv.wait(lock, [this] { return _finished; });
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    bool _started = false;
+    bool _released = false;
+    bool _finished = false;
+};
+
 TEST_F(Sprite3DTest, SingleTopNodeGivesTheSpriteItsMeshesNameAndTransform) {
     Sprite3D* sprite = Sprite3D::create("base_v0_7.c3b");
     ASSERT_NE(sprite, nullptr);
@@ -352,20 +388,7 @@ TEST_F(Sprite3DTest, CreateAsyncReadsOnTheWorkerAndBuildsOnTheMainThread) {
 // themselves, are made on first use and belong to the main thread). Search paths taken away
 // while the worker is busy leave the request as it was asked.
 TEST_F(Sprite3DTest, CreateAsyncResolvesTheNameWhenCalled) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool started = false;
-    bool release = false;
-    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        started = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return started; });
-    }
+    HeldIoWorker worker;
     int calls = 0;
     int meshes = -1;
     Sprite3D::createAsync("skinned.c3t", [&](Sprite3D* sprite, void*) {
@@ -376,11 +399,7 @@ TEST_F(Sprite3DTest, CreateAsyncResolvesTheNameWhenCalled) {
     const std::vector<std::string> paths = files->getSearchPaths();
     files->setSearchPaths({});
     files->purgeCachedEntries();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
+    worker.release();
     pumpUntil([&] { return calls > 0; });
     files->setSearchPaths(paths);
     EXPECT_EQ(calls, 1);
@@ -408,23 +427,7 @@ TEST_F(Sprite3DTest, ALoadPendingWhenTheDirectorEndsGoesWithIt) {
 
 TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {
     // Hold the I/O worker, queue the request behind it, then drop the queue's waiting work.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool started = false;
-    bool release = false;
-    bool finished = false;
-    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        started = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-        finished = true;
-        cv.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return started; });
-    }
+    HeldIoWorker worker;
     testing::LogCapture log;
     int calls = 0;
     size_t meshes = 99;
@@ -433,16 +436,7 @@ TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {
         meshes = static_cast<size_t>(sprite->getMeshCount());
     }, nullptr);
     AsyncTaskPool::getInstance()->stopTasks(AsyncTaskPool::TaskType::TASK_IO);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
-    {
-        // The worker must be done with the lock and the condition before they go.
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return finished; });
-    }
+    worker.release();
     EXPECT_EQ(calls, 0);  // not from inside stopTasks: on the next frame
     pumpUntil([&] { return calls > 0; });
     EXPECT_EQ(calls, 1);

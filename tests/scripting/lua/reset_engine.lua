@@ -196,7 +196,6 @@ director:reset()
 t.eq(nested, 1, "a reset asked for inside the reset's own teardown runs no second teardown")
 makesEverything("after a reset inside a reset")
 
-
 -- From the enter handler of a node being added to the running scene: the reset lets the
 -- scene go while its addChild is still running.
 local host = ts.Scene:create()
