@@ -41,9 +41,12 @@ void transitionPutAtRest(Scene* scene, bool visible) {
 // TransitionScene
 
 TransitionScene::TransitionScene()
-    : _inScene(nullptr), _outScene(nullptr), _duration(0), _isInSceneOnTop(false), _isSendCleanupToScene(false) {}
+    : _inScene(nullptr), _outScene(nullptr), _duration(0), _isInSceneOnTop(false), _isSendCleanupToScene(false) {
+    countKeepers(1);
+}
 
 TransitionScene::~TransitionScene() {
+    countKeepers(-1);
     *_alive = false;
     TS_SAFE_RELEASE(_inScene);
     TS_SAFE_RELEASE(_outScene);
@@ -69,6 +72,15 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         log("TransitionScene: the incoming scene is the running scene");
         return false;
     }
+    // Without a running scene an empty scene stands in; onEnter starts it so that the
+    // actions some kinds run on the outgoing scene (and the finish among them) are not paused.
+    Scene* out = director->getRunningScene();
+    // Set up again (a script may call init on one it has), it may already be in a tree or
+    // kept by another transition: a scene holding it would be held by it for good.
+    if ((getParent() != nullptr || s_keepers > 1) && (holdsNode(scene, this) || holdsNode(out, this))) {
+        log("TransitionScene: the scene holds this transition");
+        return false;
+    }
     if (!Scene::init()) return false;
 
     _duration = t;
@@ -76,9 +88,6 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     TS_SAFE_RELEASE(_inScene);
     _inScene = scene;
 
-    // Without a running scene an empty scene stands in; onEnter starts it so that the
-    // actions some kinds run on the outgoing scene (and the finish among them) are not paused.
-    Scene* out = director->getRunningScene();
     if (out == nullptr) out = Scene::create();
     out->retain();
     TS_SAFE_RELEASE(_outScene);

@@ -84,7 +84,10 @@ protected:
         return _inScene != nullptr && _outScene != nullptr && !_enteringScenes && !insideItsScenes();
     }
     bool insideItsScenes() const;
-    bool keepsNode(const Node* node) const override { return node != nullptr && (node == _inScene || node == _outScene); }
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        kept.push_back(_inScene);
+        kept.push_back(_outScene);
+    }
     // A CallFunc that calls finish.
     CallFunc* finishAction();
     // A CallFunc that calls `function` while this transition lives. Its actions run on nodes

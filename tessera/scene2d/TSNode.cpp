@@ -39,6 +39,7 @@ struct RegisterMaterialTarget {
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
+int Node::s_keepers = 0;
 
 Node::Node()
     : _rotationX(0.0f),

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tessera/core/TSGeometry.h"
 #include "tessera/core/TSRef.h"
@@ -320,9 +321,16 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
-    // Whether this node keeps `node` alive and visits it other than as a child (a
-    // transition its two scenes): it cannot go under `node`, whose tree would then hold it.
-    virtual bool keepsNode(const Node* /*node*/) const { return false; }
+    // Appends the nodes this one keeps alive and visits other than as children (a
+    // transition: its two scenes). A kind that keeps any counts its live objects with
+    // countKeepers.
+    virtual void appendKeptNodes(std::vector<Node*>& /*kept*/) const {}
+    static void countKeepers(int delta) { s_keepers += delta; }
+    // Whether `holder` keeps `node` alive: as a descendant, or through what a node of its
+    // tree keeps, and so on. A node held by what it holds is never freed.
+    static bool holdsNode(const Node* holder, const Node* node);
+    // While no node keeps others, the tree alone says what holds what.
+    static bool anyKeepers() { return s_keepers > 0; }
 
     // Enters `node`; one taken out of the tree while it entered leaves right after.
     static void enterNode(Node* node);
@@ -442,6 +450,8 @@ protected:
 
     // Handed out to each child on add and reorder; plain, main thread only.
     static int s_globalOrderOfArrival;
+    // Live nodes of the kinds that keep others (appendKeptNodes); main thread only.
+    static int s_keepers;
 
 private:
     // A child leaving this node gets its exit calls and, with `cleanup`, its cleanup, while

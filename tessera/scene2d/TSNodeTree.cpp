@@ -9,6 +9,7 @@
 // its child, and a removal that reaches the same child meanwhile leaves it to the first;
 // and a child taken out while it enters finishes entering and then leaves (enterNode).
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "tessera/scene2d/TSActionManager.h"
@@ -95,6 +96,27 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChildHelper(child, localZOrder, INVALID_TAG, name, false);
 }
 
+bool Node::holdsNode(const Node* holder, const Node* node) {
+    if (holder == nullptr || node == nullptr) return false;
+    std::vector<const Node*> pending{holder};
+    std::vector<Node*> kept;
+    // Trees reached through what a node keeps are walked once each: what they keep in
+    // turn may lead back.
+    std::unordered_set<const Node*> keptWalked;
+    while (!pending.empty()) {
+        const Node* at = pending.back();
+        pending.pop_back();
+        if (at == node) return true;
+        for (Node* child : at->_children) pending.push_back(child);
+        kept.clear();
+        at->appendKeptNodes(kept);
+        for (Node* k : kept) {
+            if (k != nullptr && keptWalked.insert(k).second) pending.push_back(k);
+        }
+    }
+    return false;
+}
+
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                           bool setTag) {
     // A null child, a child held elsewhere or a cycle would corrupt the tree; refuse them.
@@ -111,10 +133,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
             log("Node::addChild: the child is this node or one of its ancestors");
             return;
         }
-        if (child->keepsNode(p)) {
-            log("Node::addChild: the child keeps this node or one of its ancestors (a transition under its own scene)");
-            return;
-        }
+    }
+    // Through a transition in its tree (whose scenes hold trees, and so on), the child may
+    // keep this node alive: the two would hold each other for good.
+    if (anyKeepers() && holdsNode(child, this)) {
+        log("Node::addChild: the child keeps this node or one of its ancestors (a transition under its own scene)");
+        return;
     }
 
     if (_children.empty()) _children.reserve(4);

@@ -290,11 +290,10 @@ TEST_F(TransitionTest, ATransitionWithoutScenesIsAnEmptyScene) {
 }
 
 // A transition under one of its own scenes would enter, draw, leave and clean that scene
-// from inside itself without end, and the two would hold each other for good. Added
-// straight under it (or under a node of its tree) it is refused; put there inside another
-// node, it enters as an empty scene and lets its scenes go, and the scenes around it come
-// and go as around any scene.
-TEST_F(TransitionTest, ATransitionUnderItsOwnSceneIsRefusedOrEmpty) {
+// from inside itself without end, and the two would hold each other for good. However it
+// would get there (straight under it, under a node of its tree, inside another node that
+// then goes under it) it is refused, and the transition still changes scenes.
+TEST_F(TransitionTest, ATransitionUnderItsOwnSceneIsRefused) {
     EventDispatcher* dispatcher = director()->getEventDispatcher();
     for (const TransitionKind& kind : allTransitionKinds()) {
         SCOPED_TRACE(kind.name);
@@ -309,35 +308,29 @@ TEST_F(TransitionTest, ATransitionUnderItsOwnSceneIsRefusedOrEmpty) {
             EXPECT_EQ(t->getParent(), nullptr);
             EXPECT_TRUE(logged.contains("a transition under its own scene"));
         }
+        Node* holder = Node::create();
+        holder->addChild(t);
+        for (Node* parent : {static_cast<Node*>(a), aChild, static_cast<Node*>(b)}) {
+            LogCapture logged;
+            parent->addChild(holder);
+            EXPECT_EQ(holder->getParent(), nullptr);
+            EXPECT_TRUE(logged.contains("a transition under its own scene"));
+        }
+        holder->removeChild(t, false);
         // Run, then popped: it still changes scenes.
         director()->pushScene(t);
         EXPECT_TRUE(framesUntilRunning(b, 60));
         director()->popScene();
         EXPECT_TRUE(framesUntilRunning(a, 60));
         EXPECT_TRUE(dispatcher->isEnabled());
-
-        // Inside another node that then goes under the outgoing scene, while it runs.
-        for (Scene* scene : {static_cast<Scene*>(a), static_cast<Scene*>(b)}) {
-            Node* holder = Node::create();
-            TransitionScene* inside = kind.create(0.05f, b);
-            ASSERT_NE(inside, nullptr);
-            holder->addChild(inside);
-            scene->addChild(holder);
-            director()->replaceScene(scene);
-            for (int i = 0; i < 4; ++i) director()->mainLoop();
-            EXPECT_EQ(director()->getRunningScene(), scene);
-            EXPECT_FALSE(inside->isTransitionScene());
-            EXPECT_TRUE(dispatcher->isEnabled());
-            holder->removeFromParent();
-            director()->mainLoop();
-        }
     }
 }
 
-// Two transitions, each under the other's incoming scene: each reaches the other, and the
-// other itself, through scenes that are not its own. Entering and drawing stop where one is
-// reached again, and the director's one still hands over.
-TEST_F(TransitionTest, TransitionsUnderEachOthersScenesHandOver) {
+// Held through other transitions: two transitions each under the other's incoming scene; a
+// transition set up again with a scene that holds it; a transition whose outgoing scene is
+// the running transition, which holds the scene it would go under. Each placement that
+// closes the circle is refused, and the director's transition hands over.
+TEST_F(TransitionTest, ATransitionHeldThroughAnotherIsRefused) {
     for (const TransitionKind& kind : allTransitionKinds()) {
         SCOPED_TRACE(kind.name);
         runA();
@@ -349,14 +342,52 @@ TEST_F(TransitionTest, TransitionsUnderEachOthersScenesHandOver) {
         // Read after the frames, which drain the autorelease pool.
         for (Ref* held : {static_cast<Ref*>(c), static_cast<Ref*>(first), static_cast<Ref*>(second)}) held->retain();
         b->addChild(second);
-        c->addChild(first);
+        ASSERT_EQ(second->getParent(), b);
+        {
+            LogCapture logged;
+            c->addChild(first);
+            EXPECT_EQ(first->getParent(), nullptr);
+            EXPECT_TRUE(logged.contains("a transition under its own scene"));
+        }
+        {
+            LogCapture logged;
+            EXPECT_FALSE(second->initWithDuration(0.05f, b));
+            EXPECT_TRUE(logged.contains("the scene holds this transition"));
+            EXPECT_EQ(second->getInScene(), c);
+        }
+
         director()->replaceScene(first);
+        director()->mainLoop();
+        ASSERT_EQ(director()->getRunningScene(), first);
+        TransitionScene* third = kind.create(0.05f, c);
+        ASSERT_NE(third, nullptr);
+        {
+            LogCapture logged;
+            a->addChild(third);
+            EXPECT_EQ(third->getParent(), nullptr);
+            EXPECT_TRUE(logged.contains("a transition under its own scene"));
+        }
         EXPECT_TRUE(framesUntilRunning(b, 60));
         second->removeFromParent();
-        first->removeFromParent();
         director()->mainLoop();
         for (Ref* held : {static_cast<Ref*>(c), static_cast<Ref*>(first), static_cast<Ref*>(second)}) held->release();
     }
+}
+
+// Kept only as another transition's incoming scene (no parent of its own), a transition set
+// up again with the scene that holds that other one is refused too.
+TEST_F(TransitionTest, ATransitionKeptByAnotherIsNotSetUpWithAHoldingScene) {
+    runA();
+    TransitionScene* inner = TransitionFade::create(0.05f, b);
+    TransitionScene* outer = TransitionFade::create(0.05f, inner);
+    Scene* c = Scene::create();
+    c->addChild(outer);
+    ASSERT_EQ(outer->getParent(), c);
+    LogCapture logged;
+    EXPECT_FALSE(inner->initWithDuration(0.05f, c));
+    EXPECT_TRUE(logged.contains("the scene holds this transition"));
+    EXPECT_EQ(inner->getInScene(), b);
+    outer->removeFromParent();
 }
 
 // A transition that the director ends in the middle leaves nothing behind: its scenes (the

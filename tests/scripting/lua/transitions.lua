@@ -46,6 +46,38 @@ for _ = 1, 30 do
 end
 t.eq(director:getRunningScene(), c, "back through a split")
 
+-- A transition holds its two scenes: put where one of them would hold it (inside another
+-- node, from a node's enter handler, a frame later) it is refused, as it is when set up
+-- again with a scene that holds it. Either would keep them all for good.
+local d = ts.Scene:create()
+local held = ts.TransitionSlideInL:create(0.1, d)
+local holder = ts.Node:create()
+holder:retain() -- kept across the frames below
+holder:addChild(held)
+local fromHandler
+local starter = ts.Node:create()
+starter:registerScriptHandler(function(event)
+    if event == "enter" then
+        c:addChild(holder)
+        fromHandler = holder:getParent()
+    end
+end)
+c:addChild(starter)
+t.eq(fromHandler, nil, "under the running scene it came from: refused from a handler")
+t.ok(testhost.logged("a transition under its own scene"), "and that is logged")
+testhost.runFrame()
+d:addChild(holder)
+t.eq(holder:getParent(), nil, "under its incoming scene: refused")
+local e = ts.Scene:create()
+e:addChild(holder)
+t.eq(holder:getParent(), e, "under another scene it goes")
+t.eq(held:initWithDuration(0.1, e), false, "set up again with the scene that holds it: refused")
+t.ok(testhost.logged("the scene holds this transition"), "and that is logged")
+t.eq(held:getInScene(), d, "it keeps its scenes")
+testhost.runFrame()
+starter:removeFromParent()
+holder:release()
+
 -- Splines from a point array and from point tables.
 local points = ts.PointArray:create(3)
 points:addControlPoint({x = 0, y = 0})
