@@ -116,16 +116,7 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
         log("ParticleBatchNode: only quad emitters can be children");
         return;
     }
-    if (child->getParent() != nullptr) {
-        log("ParticleBatchNode: the emitter already has a parent");
-        return;
-    }
-    for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent()) {
-        if (ancestor == child) {
-            log("ParticleBatchNode: the emitter is this node or one of its ancestors");
-            return;
-        }
-    }
+    if (!mayTakeChild(child, "ParticleBatchNode")) return;
     if (_textureAtlas == nullptr) return;
     // Room first: a child the atlas cannot take changes nothing.
     const ssize_t blockSize = std::max(0, system->getTotalParticles());

@@ -322,10 +322,13 @@ protected:
                         bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Appends the nodes this one keeps alive and visits other than as children (a
-    // transition: its two scenes). A kind that keeps any counts its live objects with
-    // countKeepers.
+    // transition: its two scenes; a protected node: its protected children). A kind that
+    // keeps nodes of other trees counts its live objects with countKeepers.
     virtual void appendKeptNodes(std::vector<Node*>& /*kept*/) const {}
     static void countKeepers(int delta) { s_keepers += delta; }
+    // Whether `child` may go under this node, by any of the ways a node takes children:
+    // logs why not after `who`.
+    bool mayTakeChild(const Node* child, const char* who) const;
     // Whether `holder` keeps `node` alive: as a descendant, or through what a node of its
     // tree keeps, and so on. A node held by what it holds is never freed.
     static bool holdsNode(const Node* holder, const Node* node);

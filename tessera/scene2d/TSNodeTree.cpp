@@ -117,29 +117,34 @@ bool Node::holdsNode(const Node* holder, const Node* node) {
     return false;
 }
 
-void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
-                          bool setTag) {
+bool Node::mayTakeChild(const Node* child, const char* who) const {
     // A null child, a child held elsewhere or a cycle would corrupt the tree; refuse them.
     if (child == nullptr) {
-        log("Node::addChild: the child is null");
-        return;
+        log("%s: the child is null", who);
+        return false;
     }
     if (child->_parent != nullptr) {
-        log("Node::addChild: the child already has a parent");
-        return;
+        log("%s: the child already has a parent", who);
+        return false;
     }
     for (const Node* p = this; p != nullptr; p = p->_parent) {
         if (p == child) {
-            log("Node::addChild: the child is this node or one of its ancestors");
-            return;
+            log("%s: the child is this node or one of its ancestors", who);
+            return false;
         }
     }
     // Through a transition in its tree (whose scenes hold trees, and so on), the child may
     // keep this node alive: the two would hold each other for good.
     if (anyKeepers() && holdsNode(child, this)) {
-        log("Node::addChild: the child keeps this node or one of its ancestors (a transition under its own scene)");
-        return;
+        log("%s: the child keeps this node or one of its ancestors (a transition under its own scene)", who);
+        return false;
     }
+    return true;
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
+                          bool setTag) {
+    if (!mayTakeChild(child, "Node::addChild")) return;
 
     if (_children.empty()) _children.reserve(4);
     _transformUpdated = true;

@@ -51,14 +51,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
-    if (child == nullptr) {
-        log("scene2d: addProtectedChild: null child");
-        return;
-    }
-    if (child->getParent() != nullptr) {
-        log("scene2d: addProtectedChild: the child already has a parent");
-        return;
-    }
+    if (!mayTakeChild(child, "scene2d: addProtectedChild")) return;
     if (_protectedChildren.empty()) _protectedChildren.reserve(4);
 
     _reorderProtectedChildDirty = true;

@@ -44,6 +44,9 @@ public:
 
 protected:
     ProtectedNode();
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        kept.insert(kept.end(), _protectedChildren.begin(), _protectedChildren.end());
+    }
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty;

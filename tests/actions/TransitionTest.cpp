@@ -16,6 +16,7 @@
 #include "support/RecordingScriptEngine.h"
 #include "support/TouchLog.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
+#include "tessera/scene2d/TSProtectedNode.h"
 
 using namespace tessera;
 using namespace tessera::testing;
@@ -372,6 +373,38 @@ TEST_F(TransitionTest, ATransitionHeldThroughAnotherIsRefused) {
         director()->mainLoop();
         for (Ref* held : {static_cast<Ref*>(c), static_cast<Ref*>(first), static_cast<Ref*>(second)}) held->release();
     }
+}
+
+// Protected children are no way around it: a transition under a protected child of its
+// incoming scene, as a protected child there, or inside a protected node that then goes under
+// the scene is refused, and it still changes scenes.
+TEST_F(TransitionTest, ATransitionInProtectedChildrenIsRefusedUnderItsScene) {
+    runA();
+    ProtectedNode* widget = ProtectedNode::create();
+    Node* part = Node::create();
+    b->addChild(widget);
+    widget->addProtectedChild(part);
+    TransitionScene* t = TransitionFade::create(0.05f, b);
+    ProtectedNode* holder = ProtectedNode::create();
+    const std::vector<std::pair<const char*, std::function<void()>>> placements = {
+        {"under a protected child", [&] { part->addChild(t); }},
+        {"as a protected child", [&] { widget->addProtectedChild(t); }},
+        {"inside a protected node", [&] {
+             holder->addProtectedChild(t);
+             b->addChild(holder);
+             EXPECT_EQ(holder->getParent(), nullptr);
+             holder->removeProtectedChild(t, false);
+         }},
+    };
+    for (const auto& placement : placements) {
+        SCOPED_TRACE(placement.first);
+        LogCapture logged;
+        placement.second();
+        EXPECT_EQ(t->getParent(), nullptr);
+        EXPECT_TRUE(logged.contains("a transition under its own scene"));
+    }
+    director()->replaceScene(t);
+    EXPECT_TRUE(framesUntilRunning(b, 60));
 }
 
 // Kept only as another transition's incoming scene (no parent of its own), a transition set

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/director/TSDirector.h"
@@ -244,6 +245,28 @@ TEST_F(ProtectedNodeTest, NullChildAndChildWithAParentAreRefused) {
     widget->addProtectedChild(owned);
     EXPECT_EQ(widget->getProtectedChildByTag(5), nullptr);
     EXPECT_NE(owned->getParent(), widget);
+}
+
+// As addChild refuses them: the node itself, or an ancestor (its root has no parent), would
+// make the node visit itself without end.
+TEST_F(ProtectedNodeTest, TheNodeItselfOrAnAncestorIsRefused) {
+    Node* root = Node::create();
+    ProtectedNode* widget = ProtectedNode::create();
+    root->addChild(widget);
+    ProtectedNode* lone = ProtectedNode::create();
+    const struct {
+        const char* what;
+        ProtectedNode* parent;
+        Node* child;
+    } cases[] = {{"itself", lone, lone}, {"its root", widget, root}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::LogCapture logged;
+        c.parent->addProtectedChild(c.child);
+        EXPECT_EQ(c.child->getParent(), nullptr);
+        EXPECT_TRUE(logged.contains("addProtectedChild: the child is this node or one of its ancestors"));
+    }
+    EXPECT_EQ(widget->getParent(), root);
 }
 
 TEST_F(ProtectedNodeTest, DestroyedNodeLeavesNoParentBehind) {

@@ -75,6 +75,13 @@ t.eq(held:initWithDuration(0.1, e), false, "set up again with the scene that hol
 t.ok(testhost.logged("the scene holds this transition"), "and that is logged")
 t.eq(held:getInScene(), d, "it keeps its scenes")
 testhost.runFrame()
+-- Nor through a protected node's own children, a frame later.
+holder:removeFromParent()
+local widget = ts.ProtectedNode:create()
+d:addChild(widget)
+testhost.runFrame()
+widget:addProtectedChild(holder)
+t.eq(holder:getParent(), nil, "as a protected child under its incoming scene: refused")
 starter:removeFromParent()
 holder:release()
 

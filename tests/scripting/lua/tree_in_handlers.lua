@@ -194,4 +194,16 @@ deep:removeAllChildren()
 t.eq(deep:getChildrenCount(), ts.Scene:create():getChildrenCount(), "the scene cleared itself (its camera stays)")
 whole(deep, "deep")
 
+-- A protected child is a child: from a handler, the running scene as a protected child of
+-- a node in its own tree is refused (the scene would visit itself without end).
+local widget = ts.ProtectedNode:create()
+widget:registerScriptHandler(function(name)
+    if name == "enter" then widget:addProtectedChild(deep) end
+end)
+deep:addChild(widget)
+t.eq(deep:getParent(), nil, "the scene as a protected child of its own node: refused")
+t.ok(testhost.logged("addProtectedChild: the child is this node or one of its ancestors"), "and that is logged")
+testhost.runFrame(deep)
+whole(deep, "deep with a protected node")
+
 t.done()
