@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 #include "tessera/platform/TSConfiguration.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramCache.h"
@@ -161,6 +162,27 @@ TEST_F(TextureAtlasTest, Edits) {
     atlas->increaseTotalQuadsWith(2);
     EXPECT_EQ(atlas->getTotalQuads(), 2);
     EXPECT_FALSE(atlas->isDirty());
+}
+
+TEST_F(TextureAtlasTest, UpdateReachesTheLastSlotAndNoFurther) {
+    tessera::testing::LogCapture capture;
+    TextureAtlas* atlas = lettered(3, 4);
+    V3F_C4B_T2F_Quad d = tagged(3);
+    atlas->updateQuad(&d, 3);  // the last slot of the capacity
+    EXPECT_EQ(atlas->getTotalQuads(), 4);
+    EXPECT_EQ(tags(atlas, 4), "ABCD");
+    EXPECT_FALSE(capture.contains("updateQuad"));
+
+    // One past the capacity is refused with a line, the atlas as it was.
+    V3F_C4B_T2F_Quad e = tagged(4);
+    for (ssize_t index : {ssize_t(4), ssize_t(-1)}) {
+        atlas->setDirty(false);
+        atlas->updateQuad(&e, index);
+        EXPECT_EQ(atlas->getTotalQuads(), 4) << index;
+        EXPECT_FALSE(atlas->isDirty()) << index;
+        EXPECT_EQ(tags(atlas, 4), "ABCD") << index;
+    }
+    EXPECT_EQ(capture.count("updateQuad"), 2);
 }
 
 TEST_F(TextureAtlasTest, MovesKeepEveryQuadOnce) {
