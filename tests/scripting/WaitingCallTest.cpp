@@ -98,6 +98,21 @@ TEST_F(WaitingCallTest, SocketSleepReturnsAtOnceForNaNAndNegativeTimes) {
     }
 }
 
+// Whatever earlier calls left behind, LuaSocket's own sleep is never reached with a time it
+// would hand the system unchecked: a stand-in put in its place records each call.
+TEST_F(WaitingCallTest, SocketSleepNeverPassesNaNOrNegativeTimesToLuaSocket) {
+    run("socket = require('socket') calls = {} "
+        "replaced = debug.setupvalue(socket.sleep, 1, function(t) calls[#calls + 1] = tostring(t) end)");
+    ASSERT_EQ(globalString("replaced"), "") << "socket.sleep is LuaSocket's own function, unwrapped";
+    for (const char* time : {"0/0", "-0/0", "-1", "-0.5", "-2^31-1", "-1/0", "0", "-0"}) {
+        run(std::string("socket.sleep(") + time + ") reached = tostring(#calls)");
+        EXPECT_EQ(globalString("reached"), "0") << "socket.sleep(" << time << ") reached LuaSocket";
+    }
+    // A positive time still goes through, the number unchanged.
+    run("socket.sleep(0.25) reached = table.concat(calls, ',')");
+    EXPECT_EQ(globalString("reached"), "0.25");
+}
+
 TEST_F(WaitingCallTest, SocketSleepStillSleepsForPositiveTimes) {
     const Outcome short_ = runInChild("socket.sleep(0.2)", kAtOnce);
     EXPECT_EQ(short_.ending, Ending::Returned) << name(short_.ending);
