@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -119,6 +126,45 @@ TEST(HostWaveFileTest, AFailedWriteIsToldWithTheSystemsReason) {
     std::fclose(writer);
     EXPECT_FALSE(copy.finish(&why));
     EXPECT_EQ(why, "No space left on device");
+}
+
+// A reader that quits and a file size limit fail the recording with the reason; neither ends
+// the process with its signal.
+TEST(HostWaveFileTest, AReaderThatQuitsOrASizeLimitIsToldNotSignalled) {
+    TempDir dir("tessera-wave");
+    const std::string fifo = dir.path() + "/reader";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    {
+        host::WaveFileCopy copy;
+        FILE* writer = startCopy(copy, fifo);
+        ASSERT_NE(writer, nullptr);
+        ::close(reader);
+        EXPECT_TRUE(writesWithoutWaiting(writer, unsizedHeader(formatChunk()) + samples(200000)));
+        std::fclose(writer);
+        std::string why;
+        EXPECT_FALSE(copy.finish(&why));
+        EXPECT_EQ(why, "Broken pipe");
+    }
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    {
+        host::WaveFileCopy copy;
+        FILE* writer = startCopy(copy, dir.path() + "/limited.wav");
+        if (writer != nullptr) {
+            EXPECT_TRUE(writesWithoutWaiting(writer, unsizedHeader(formatChunk()) + samples(200000)));
+            std::fclose(writer);
+        }
+        EXPECT_FALSE(copy.finish(&why));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(why, "File too large");
 }
 
 // Another user may keep the writer open past the end of the recording: the copy ends all the

@@ -1,6 +1,8 @@
 #include "tessera/platform/host/TSHostWaveFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,8 +82,15 @@ struct WaveFileCopy::Shared {
         return std::string();
     }
 
-    // Runs on the copier until the writer closes, whether or not we still copy by then.
+    // Runs on the copier until the writer closes, whether or not we still copy by then. A
+    // reader that quits (a pipe, a FIFO) or a file size limit would end the whole process with
+    // a signal and no word: on this thread they fail the write instead, with the reason.
     void copy() {
+        sigset_t quiet;
+        sigemptyset(&quiet);
+        sigaddset(&quiet, SIGPIPE);
+        sigaddset(&quiet, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &quiet, nullptr);
         std::vector<unsigned char> buffer(64 * 1024);
         for (;;) {
             const ssize_t got = ::read(readEnd, buffer.data(), buffer.size());
