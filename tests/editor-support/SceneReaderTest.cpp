@@ -119,6 +119,23 @@ TEST_P(SceneReaderFormatTest, BuildsTheTreeWithItsComponents)
     EXPECT_EQ(reader()->getAttachComponentType(), studio::SceneReader::AttachComponentType::EMPTY_NODE);
 }
 
+// A game's callback that lets go of the reader, and the helpers with it, at the first component.
+TEST_P(SceneReaderFormatTest, ComponentCallbackDestroyingTheReaderLetsTheReadFinish)
+{
+    int callbacks = 0;
+    reader()->setTarget([&](tessera::Ref*, void*) {
+        if (++callbacks == 1) studio::SceneReader::destroyInstance();
+    });
+    tessera::Node* root = reader()->createNodeWithSceneFile(GetParam());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(callbacks, 7);
+    EXPECT_EQ(root->getChildrenCount(), 4);
+    EXPECT_NE(root->getChildByName("hidden")->getComponent("stats"), nullptr);
+    // The next read is a new reader's, without the callback.
+    ASSERT_NE(reader()->createNodeWithSceneFile(GetParam()), nullptr);
+    EXPECT_EQ(callbacks, 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SceneReaderFormatTest,
                          ::testing::Values("scene/scene.json", "scene/scene.csb"));
 

@@ -198,4 +198,31 @@ TEST_F(SkeletalRuntimeTest, DisposingEverythingLeavesNoLiveBlock) {
     sk::setRuntimeBlockCounting(false);
 }
 
+int g_heardBeforeDisposal = 0;
+
+void disposeAtFirstNotice(sk::AnimationState* state, int, int, const sk::Event*, int) {
+    ++g_heardBeforeDisposal;
+    sk::disposeAnimationState(state);
+}
+
+// The owner of a state may go from inside its listener (a node removed in its own handler).
+TEST_F(SkeletalRuntimeTest, StateDisposedByItsListenerIsFreedWhenTheListenerReturns) {
+    sk::setRuntimeBlockCounting(true);
+    sk::SkeletonData* data = read(
+        R"({"bones": [{"name": "root"}], "animations": {"a": {"events": []}, "b": {"events": []}}})");
+    ASSERT_NE(data, nullptr);
+    sk::AnimationStateData* mixes = sk::createAnimationStateData(data);
+    sk::AnimationState* state = sk::createAnimationState(mixes);
+    ASSERT_NE(sk::setTrackAnimation(state, 0, sk::findAnimation(data, "a"), true), nullptr);
+    g_heardBeforeDisposal = 0;
+    state->listener = disposeAtFirstNotice;
+    // The end of a and the start of b are queued; the state goes at the first, the second is dropped.
+    EXPECT_EQ(sk::setTrackAnimation(state, 0, sk::findAnimation(data, "b"), true), nullptr);
+    EXPECT_EQ(g_heardBeforeDisposal, 1);
+    sk::disposeAnimationStateData(mixes);
+    sk::disposeSkeletonData(data);
+    EXPECT_EQ(sk::runtimeLiveBlocks(), 0);
+    sk::setRuntimeBlockCounting(false);
+}
+
 } // namespace

@@ -24,7 +24,12 @@ public:
         const rapidjson::Value& items = value["dataitems"];
         if (items.IsArray() && !items.Empty()) word = items[0]["value"].GetString();
     }
-    void done() override { triggerTestLog.push_back(word); }
+    void done() override
+    {
+        triggerTestLog.push_back(word);
+        // A game's action that ends the level: the manager and its triggers go.
+        if (word == "quit") studio::TriggerMng::destroyInstance();
+    }
     std::string word;
 };
 
@@ -112,6 +117,20 @@ TEST_F(TriggerTest, ConditionThatHoldsLetsTheActionsRun)
     studio::TriggerMng::getInstance()->parse(document);
     fire("9");
     EXPECT_EQ(triggerTestLog, (std::vector<std::string>{"a", "b"})) << "any one condition suffices";
+}
+
+TEST_F(TriggerTest, ActionDestroyingTheManagerEndsItsTriggerAfterItself)
+{
+    rapidjson::Document document;
+    document.Parse((std::string(R"({"Triggers":[{"id":5,"events":[{"id":9}],"actions":[)") + triggerTestAction("a") +
+                    "," + triggerTestAction("quit") + "," + triggerTestAction("b") + "]}]}")
+                       .c_str());
+    studio::TriggerMng::getInstance()->parse(document);
+    pool.clear();
+    fire("9");
+    EXPECT_EQ(triggerTestLog, (std::vector<std::string>{"a", "quit"}));
+    fire("9");
+    EXPECT_EQ(triggerTestLog.size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // from JSON and from the container alike.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,32 @@ TEST_F(UIActionsTest, PlayRunsToTheEndCallbackAndLoopsRestart)
     manager->stopActionByName("panel.json", "spin");
     EXPECT_FALSE(spin->isPlaying());
     EXPECT_EQ(manager->playActionByName("panel.json", "none"), nullptr);
+}
+
+TEST_F(UIActionsTest, EndCallbackPlayingAgainOrStoppingIsObeyed)
+{
+    studio::ActionManagerEx* manager = studio::ActionManagerEx::getInstance();
+    manager->initWithDictionary("panel.json", document, root);
+    std::vector<std::string> log;
+    // The replay releases the callback that asks for it.
+    studio::ActionObject* slide =
+        manager->playActionByName("panel.json", "slide", tessera::CallFunc::create([&] {
+            log.push_back("first");
+            manager->playActionByName("panel.json", "slide", tessera::CallFunc::create([&] { log.push_back("second"); }));
+        }));
+    pool.clear();
+    for (int i = 0; i < 40; ++i) tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(slide->isPlaying());
+
+    int turns = 0;
+    studio::ActionObject* spin = manager->playActionByName("panel.json", "spin", tessera::CallFunc::create([&] {
+        ++turns;
+        manager->stopActionByName("panel.json", "spin");
+    }));
+    for (int i = 0; i < 9; ++i) tick();
+    EXPECT_EQ(turns, 1) << "a looping animation its callback stopped stays stopped";
+    EXPECT_FALSE(spin->isPlaying());
 }
 
 TEST_F(UIActionsTest, EasingTableWrapsTheAction)

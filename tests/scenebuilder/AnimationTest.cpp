@@ -156,6 +156,35 @@ TEST_F(AnimationTest, CompletionChainsBeforeTheDelegateHearsAndLoops) {
     EXPECT_STREQ("loop", manager->getRunningSequenceName());
 }
 
+// A delegate only the manager holds, that lets go of itself when it hears the end.
+class LeavingDelegate : public Ref, public TSBAnimationManagerDelegate {
+public:
+    LeavingDelegate(TSBAnimationManager* manager, std::vector<std::string>* heard) : _manager(manager), _heard(heard) {}
+    ~LeavingDelegate() override { _heard->push_back("freed"); }
+    void sequenceCompleted(const char* name) override {
+        _manager->setDelegate(nullptr);
+        _heard->push_back(std::string("completed ") + name);
+    }
+
+private:
+    TSBAnimationManager* _manager;
+    std::vector<std::string>* _heard;
+};
+
+TEST_F(AnimationTest, ADelegateLettingGoOfItselfFinishesHearingTheEnd) {
+    loadTimeline();
+    std::vector<std::string> heard;
+    auto* delegate = new LeavingDelegate(manager, &heard);
+    manager->setDelegate(delegate);
+    delegate->release();
+    manager->runAnimationsForSequenceNamed("intro");
+    firstFrame();
+    advance(2.0f + 1.0f / 60);
+    EXPECT_EQ(heard, (std::vector<std::string>{"completed intro", "freed"}));
+    EXPECT_EQ(manager->getDelegate(), nullptr);
+    EXPECT_STREQ("loop", manager->getRunningSequenceName());
+}
+
 TEST_F(AnimationTest, CallbackChannelsResolveOnTheRootAndTheOwner) {
     loadTimeline();
     manager->runAnimationsForSequenceNamed("intro");

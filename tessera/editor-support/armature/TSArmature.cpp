@@ -6,6 +6,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSColliderDetector.h"
 #include "tessera/editor-support/armature/TSSkin.h"
@@ -37,9 +38,13 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 
 Armature::~Armature()
 {
+    // A script may still hold the animation: it must not reach this armature or its bones.
+    if (_animation != nullptr) {
+        _animation->init(nullptr);
+        _animation->release();
+    }
     _boneDic.clear();
     _topBoneList.clear();
-    if (_animation != nullptr) _animation->release();
 }
 
 bool Armature::init() { return init(""); }
@@ -52,8 +57,13 @@ bool Armature::init(const std::string& name, Bone* parentBone)
 
 bool Armature::init(const std::string& name)
 {
+    // The old animation may be running this call from its listener, or held by a script.
+    if (_animation != nullptr) {
+        _animation->init(nullptr);
+        _animation->release();
+        _animation = nullptr;
+    }
     removeAllChildren();
-    if (_animation != nullptr) _animation->release();
     _animation = new ArmatureAnimation();
     _animation->init(this);
     _boneDic.clear();
@@ -150,6 +160,8 @@ void Armature::removeBone(Bone* bone, bool recursion)
         return;
     }
     bone->retain();
+    // The movement played must not step the bone's tween once the bone is gone.
+    if (_animation != nullptr) _animation->removeBoneTween(bone);
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     _topBoneList.eraseObject(bone);
@@ -211,9 +223,18 @@ void Armature::setAnimation(ArmatureAnimation* animation)
 
 void Armature::update(float dt)
 {
+    // The animation's listeners may remove bones or the armature, or make it anew: it is held,
+    // and the bones updated are those still its own afterwards.
+    const tessera::RefHold<Armature> hold(this);
     // An armature made by new() has no animation until init runs.
-    if (_animation != nullptr) _animation->update(dt);
-    for (Bone* bone : _topBoneList) bone->update(dt);
+    if (_animation != nullptr) {
+        const tessera::RefHold<ArmatureAnimation> holdAnimation(_animation);
+        _animation->update(dt);
+    }
+    const tessera::Vector<Bone*> bones = _topBoneList;
+    for (Bone* bone : bones) {
+        if (_topBoneList.contains(bone)) bone->update(dt);
+    }
     _armatureTransformDirty = false;
 }
 

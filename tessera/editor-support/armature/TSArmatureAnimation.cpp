@@ -26,6 +26,8 @@ bool ArmatureAnimation::init(Armature* armature)
 {
     _armature = armature;
     _tweenList.clear();
+    _frameEventQueue.clear();
+    _movementEventQueue.clear();
     return true;
 }
 
@@ -214,27 +216,41 @@ void ArmatureAnimation::gotoAndPause(int frameIndex)
 
 void ArmatureAnimation::update(float dt)
 {
+    // Listeners may remove bones, play another movement, set another animation on the armature
+    // or let go of it: this animation and its armature are held, and the tweens walked are those
+    // still played after each one (a tween may play a child armature's movement, which reports).
+    const tessera::RefHold<ArmatureAnimation> hold(this);
+    const tessera::RefHold<Armature> holdArmature(_armature);
     ProcessBase::update(dt);
-    for (Tween* tween : _tweenList) tween->update(dt);
-
-    if (_armature != nullptr && (!_frameEventQueue.empty() || !_movementEventQueue.empty())) {
-        // A listener may release the armature: it lives to the end of the frame.
-        _armature->retain();
-        _armature->autorelease();
+    const tessera::Vector<Tween*> tweens = _tweenList;
+    for (Tween* tween : tweens) {
+        if (_tweenList.contains(tween)) tween->update(dt);
     }
+    deliverQueuedEvents();
+}
+
+void ArmatureAnimation::deliverQueuedEvents()
+{
     while (!_frameEventQueue.empty()) {
         QueuedFrameEvent event = std::move(_frameEventQueue.front());
         _frameEventQueue.pop_front();
+        // A bone removed by an earlier listener reports nothing more.
+        Bone* bone = event.bone.get();
+        if (bone == nullptr || _armature == nullptr || _armature->getBone(bone->getName()) != bone) continue;
+        // A copy: the listener may set another, destroying the one running.
+        const FrameListener listener = _frameEventListener;
+        if (!listener) continue;
         _ignoreFrameEvent = true;
-        if (_frameEventListener) {
-            _frameEventListener(event.bone, event.frameEventName, event.originFrameIndex, event.currentFrameIndex);
-        }
+        listener(bone, event.frameEventName, event.originFrameIndex, event.currentFrameIndex);
         _ignoreFrameEvent = false;
     }
     while (!_movementEventQueue.empty()) {
         QueuedMovementEvent event = std::move(_movementEventQueue.front());
         _movementEventQueue.pop_front();
-        if (_movementEventListener) _movementEventListener(event.armature, event.movementType, event.movementID);
+        // Left by its armature (made anew or gone): its events are no longer the armature's.
+        if (_armature == nullptr) continue;
+        const MovementListener listener = _movementEventListener;
+        if (listener) listener(event.armature.get(), event.movementType, event.movementID);
     }
 }
 
@@ -275,12 +291,21 @@ void ArmatureAnimation::onProgress()
 void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,
                                    int currentFrameIndex)
 {
-    if (_frameEventListener) _frameEventQueue.push_back({bone, frameEventName, originFrameIndex, currentFrameIndex});
+    if (_frameEventListener) {
+        _frameEventQueue.push_back({tessera::RefHold<Bone>(bone), frameEventName, originFrameIndex, currentFrameIndex});
+    }
 }
 
 void ArmatureAnimation::movementEvent(Armature* armature, MovementEventType movementType, const std::string& movementID)
 {
-    if (_movementEventListener) _movementEventQueue.push_back({armature, movementType, movementID});
+    if (_movementEventListener) {
+        _movementEventQueue.push_back({tessera::RefHold<Armature>(armature), movementType, movementID});
+    }
+}
+
+void ArmatureAnimation::removeBoneTween(Bone* bone)
+{
+    if (bone != nullptr && bone->getTween() != nullptr) _tweenList.eraseObject(bone->getTween());
 }
 
 } // namespace studio

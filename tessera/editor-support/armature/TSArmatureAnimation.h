@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessera/core/TSVector.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/armature/TSDatas.h"
 #include "tessera/editor-support/armature/TSProcessBase.h"
 #include "tessera/editor-support/armature/TSTween.h"
@@ -73,21 +74,25 @@ public:
     // Called by the tweens and the progress; dropped when no listener of the kind is set.
     void frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex, int currentFrameIndex);
     void movementEvent(Armature* armature, MovementEventType movementType, const std::string& movementID);
+    // The armature lets go of the bone: its tween leaves the movement being played.
+    void removeBoneTween(Bone* bone);
 
 protected:
     void onProgress() override;
     void playNextInList();
+    void deliverQueuedEvents();
     // The bone's child armature, when it has an animation, follows this one's speed.
     void setChildSpeedScale(Bone* bone) const;
 
+    // The queues hold their bone and armature: a listener may remove them before a later event.
     struct QueuedFrameEvent {
-        Bone* bone;
+        tessera::RefHold<Bone> bone;
         std::string frameEventName;
         int originFrameIndex;
         int currentFrameIndex;
     };
     struct QueuedMovementEvent {
-        Armature* armature;
+        tessera::RefHold<Armature> armature;
         MovementEventType movementType;
         std::string movementID;
     };

@@ -2,6 +2,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSTransformUtils.h"
 #include "tessera/editor-support/armature/TSTween.h"
@@ -140,9 +141,15 @@ void Bone::update(float delta)
             _worldTransform = tessera::TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
         }
     }
+    // A child armature's display reports its movements to scripts, which may remove this bone
+    // or its children.
+    const tessera::RefHold<Bone> hold(this);
     DisplayBuilder::updateDisplay(this, delta,
                                   _boneTransformDirty || (_armature != nullptr && _armature->getArmatureTransformDirty()));
-    for (Bone* child : _childBones) child->update(delta);
+    const tessera::Vector<Bone*> children = _childBones;
+    for (Bone* child : children) {
+        if (_childBones.contains(child)) child->update(delta);
+    }
     _boneTransformDirty = false;
 }
 

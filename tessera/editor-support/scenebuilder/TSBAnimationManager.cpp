@@ -9,6 +9,7 @@
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/scenebuilder/TSBActions.h"
 #include "tessera/editor-support/scenebuilder/TSBRelativePositioning.h"
 #include "tessera/scene2d/TSNode.h"
@@ -465,11 +466,14 @@ void TSBAnimationManager::onSequenceComplete()
     int next = _runningSequence->getChainedSequenceId();
     _runningSequence = nullptr;
     _lastCompletedSequenceName = name;
-    // Keep this manager alive while the delegate may drop the graph.
-    retain();
+    // Keep this manager alive while the delegate may drop the graph, and the delegate while it
+    // may let go of itself (setDelegate with another).
+    const RefHold<TSBAnimationManager> hold(this);
     if (next != -1) runAnimationsForSequenceIdTweenDuration(next, 0);
-    if (_delegate != nullptr) _delegate->sequenceCompleted(name.c_str());
-    release();
+    if (TSBAnimationManagerDelegate* delegate = _delegate) {
+        const RefHold<Ref> holdDelegate(dynamic_cast<Ref*>(delegate));
+        delegate->sequenceCompleted(name.c_str());
+    }
 }
 
 } // namespace scenebuilder

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace sk = tessera::skeletal;
@@ -59,6 +60,8 @@ SkeletonAnimation::~SkeletonAnimation() {
 }
 
 void SkeletonAnimation::update(float dt) {
+    // A listener may remove or release this node; its state and skeleton are used after them.
+    const tessera::RefHold<SkeletonAnimation> hold(this);
     SkeletonRenderer::update(dt);
     dt *= _timeScale;
     sk::updateAnimationState(_state, dt);
@@ -71,6 +74,7 @@ void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::stri
 }
 
 sk::TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
+    holdToFrameEnd();
     sk::Animation* animation = sk::findAnimation(_skeleton->data, name.c_str());
     if (animation == nullptr) {
         tessera::log("Spine: Animation not found: %s", name.c_str());
@@ -80,6 +84,7 @@ sk::TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::strin
 }
 
 sk::TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
+    holdToFrameEnd();
     sk::Animation* animation = sk::findAnimation(_skeleton->data, name.c_str());
     if (animation == nullptr) {
         tessera::log("Spine: Animation not found: %s", name.c_str());
@@ -88,8 +93,22 @@ sk::TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::strin
     return sk::addTrackAnimation(_state, trackIndex, animation, loop, delay);
 }
 
-void SkeletonAnimation::clearTracks() { sk::clearTracks(_state); }
-void SkeletonAnimation::clearTrack(int trackIndex) { sk::clearTrack(_state, trackIndex); }
+void SkeletonAnimation::clearTracks() {
+    holdToFrameEnd();
+    sk::clearTracks(_state);
+}
+
+void SkeletonAnimation::clearTrack(int trackIndex) {
+    holdToFrameEnd();
+    sk::clearTrack(_state, trackIndex);
+}
+
+void SkeletonAnimation::holdToFrameEnd() {
+    // Not while the node is being deleted: a destructor's own calls must not revive it.
+    if (getReferenceCount() == 0) return;
+    retain();
+    autorelease();
+}
 
 void SkeletonAnimation::onAnimationStateEvent(int trackIndex, int kind, const sk::Event* event, int loopCount) {
     switch (kind) {

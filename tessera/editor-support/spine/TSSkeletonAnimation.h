@@ -64,6 +64,9 @@ public:
 protected:
     SkeletonAnimation();
     void initialize() override;
+    // The track calls run listeners, which may remove or release the node while its caller (a
+    // script's binding) still uses it: the node lives to the end of the frame.
+    void holdToFrameEnd();
     // The entry's own listener set, made and hooked up on first use; freed with the entry.
     TrackEntryListeners* trackEntryListeners(tessera::skeletal::TrackEntry* entry);
 

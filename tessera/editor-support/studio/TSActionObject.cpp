@@ -8,6 +8,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSUtils.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 
@@ -101,6 +102,7 @@ void ActionObject::play()
     updateToFrameByTime(0.f);
     for (ActionNode* node : _actionNodes) node->play();
     _playing = true;
+    ++_playCount;
     _scheduler->schedule(TS_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this, 0.f, false);
 }
 
@@ -136,16 +138,21 @@ void ActionObject::simulationActionUpdate(float)
 {
     for (ActionNode* node : _actionNodes)
         if (!node->isDoneOnce()) return;
-    // Kept alive through the callback, which may release the animation.
-    retain();
-    if (_callback != nullptr) _callback->execute();
+    // The callback may release this animation, play it again with another callback (which
+    // releases the one running) or stop it: what it asked for stands.
+    const tessera::RefHold<ActionObject> hold(this);
+    const unsigned int run = _playCount;
+    if (_callback != nullptr) {
+        const tessera::RefHold<tessera::CallFunc> callback(_callback);
+        callback->execute();
+    }
+    if (run != _playCount || !_playing) return;
     if (_loop) {
         play();
     } else {
         _playing = false;
         _scheduler->unschedule(TS_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
     }
-    release();
 }
 
 } // namespace studio

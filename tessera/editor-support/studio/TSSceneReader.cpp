@@ -121,6 +121,11 @@ SceneReader* SceneReader::getInstance()
 
 void SceneReader::destroyInstance()
 {
+    // Asked by a component callback: the read under way still uses the reader and the helpers.
+    if (sceneReaderInstance != nullptr && sceneReaderInstance->_reading > 0) {
+        sceneReaderInstance->_destroyAsked = true;
+        return;
+    }
     JsonDictionaryHelper::destroyInstance();
     TriggerMng::destroyInstance();
     simpleaudio::SimpleAudioEngine::end();
@@ -135,6 +140,12 @@ void SceneReader::setRoot(tessera::Node* root)
     _root = root;
 }
 
+void SceneReader::callComponentCallback(tessera::Component* component, void* data)
+{
+    // A copy: the callback may set another, destroying the one running.
+    if (const std::function<void(tessera::Ref*, void*)> callback = _componentCallback) callback(component, data);
+}
+
 tessera::Component* SceneReader::createComponent(const std::string& className)
 {
     tessera::Ref* object = tessera::ObjectFactory::getInstance()->createObject(sceneReaderFactoryName(className));
@@ -142,6 +153,16 @@ tessera::Component* SceneReader::createComponent(const std::string& className)
 }
 
 tessera::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachType)
+{
+    ++_reading;
+    tessera::Node* root = readSceneFile(fileName, attachType);
+    --_reading;
+    // The root was made autoreleased: it outlives the reader to the end of the frame.
+    if (_reading == 0 && _destroyAsked) destroyInstance();
+    return root;
+}
+
+tessera::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponentType attachType)
 {
     tessera::FileUtils* files = tessera::FileUtils::getInstance();
     const std::string extension = files->getFileExtension(fileName);
@@ -216,7 +237,7 @@ tessera::Node* SceneReader::createGameObjectJson(const rapidjson::Value& object,
             else
                 list.push_back(component);
         }
-        if (_componentCallback) _componentCallback(component, nullptr);
+        callComponentCallback(component, nullptr);
     }
 
     if (parent != nullptr) node = sceneReaderPlaceNode(parent, render, list, attachType);
@@ -267,7 +288,7 @@ tessera::Node* SceneReader::createBinaryRoot(BinLoader* loader, stExpBinNode* ro
             data.memberCount = fields;
             if (component != nullptr && component->serialize(&data) && dynamic_cast<ComRender*>(component) == nullptr)
                 list.push_back(component);
-            if (_componentCallback) _componentCallback(component, &data);
+            callComponentCallback(component, &data);
         }
     }
     sceneReaderBinaryProperties(loader, root, node);
@@ -316,7 +337,7 @@ tessera::Node* SceneReader::createGameObjectBinary(BinLoader* loader, stExpBinNo
                 else
                     list.push_back(component);
             }
-            if (_componentCallback) _componentCallback(component, &data);
+            callComponentCallback(component, &data);
         }
     }
     tessera::Node* node = sceneReaderPlaceNode(parent, render, list, attachType);

@@ -21,6 +21,7 @@ public:
     enum class AttachComponentType { EMPTY_NODE = 0, RENDER_NODE = 1 };
 
     static SceneReader* getInstance();
+    // From a component callback, the reader goes when the read under way ends.
     static void destroyInstance();
     static const char* sceneReaderVersion() { return "1.0.0.0"; }
 
@@ -36,6 +37,8 @@ private:
     // The scene's root stays alive until the next read or destroyInstance, so that getNodeByTag
     // never reads a dead tree.
     void setRoot(tessera::Node* root);
+    tessera::Node* readSceneFile(const std::string& fileName, AttachComponentType attachType);
+    void callComponentCallback(tessera::Component* component, void* data);
     // `depth` counts game objects from the root (1); past the limit the read stops (_tooDeep).
     tessera::Node* createGameObjectJson(const rapidjson::Value& object, tessera::Node* parent,
                                         AttachComponentType attachType, int depth);
@@ -50,6 +53,8 @@ private:
     tessera::Node* _root = nullptr;
     AttachComponentType _attachType = AttachComponentType::EMPTY_NODE;
     bool _tooDeep = false;
+    int _reading = 0;            // reads under way (a callback may start one)
+    bool _destroyAsked = false;  // destroyInstance asked during a read: done at its end
 };
 
 } // namespace studio

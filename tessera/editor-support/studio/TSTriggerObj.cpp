@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSTriggerMng.h"
@@ -23,17 +24,22 @@ TriggerObj* TriggerObj::create()
 
 TriggerObj::~TriggerObj() = default;
 
+// Conditions and actions are the game's: one may destroy the trigger manager, emptying these
+// lists. The lists as they were are walked, held, and each entry still listed is run.
 bool TriggerObj::detect()
 {
     if (_conditions.empty()) return true;
-    for (BaseTriggerCondition* condition : _conditions)
-        if (condition->detect()) return true;
+    const tessera::Vector<BaseTriggerCondition*> conditions = _conditions;
+    for (BaseTriggerCondition* condition : conditions)
+        if (_conditions.contains(condition) && condition->detect()) return true;
     return false;
 }
 
 void TriggerObj::done()
 {
-    for (BaseTriggerAction* action : _actions) action->done();
+    const tessera::Vector<BaseTriggerAction*> actions = _actions;
+    for (BaseTriggerAction* action : actions)
+        if (_actions.contains(action)) action->done();
 }
 
 void TriggerObj::removeAll()
@@ -52,6 +58,7 @@ void TriggerObj::listenTo(int eventId)
     char name[16];
     std::snprintf(name, sizeof name, "%d", eventId);
     auto* listener = tessera::EventListenerCustom::create(name, [this](tessera::EventCustom*) {
+        const tessera::RefHold<TriggerObj> hold(this);
         if (detect()) done();
     });
     _listeners.pushBack(listener);

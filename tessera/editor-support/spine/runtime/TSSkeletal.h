@@ -316,6 +316,8 @@ struct AnimationState {
     Vec<StateNotice> notices;
     Vec<TrackEntry*> disposed;
     bool draining = false;
+    // Disposed by a listener: the drain under way stops and frees the state.
+    bool disposing = false;
 };
 
 AnimationStateData* createAnimationStateData(SkeletonData* data);
@@ -323,12 +325,14 @@ void disposeAnimationStateData(AnimationStateData* data);
 void setMixByName(AnimationStateData* data, const char* from, const char* to, float duration);
 
 AnimationState* createAnimationState(AnimationStateData* data);
+// From inside a listener the state is freed when the drain under way returns.
 void disposeAnimationState(AnimationState* state);
 void disposeTrackEntryDefault(AnimationState* state, TrackEntry* entry);
 void updateAnimationState(AnimationState* state, float dt);
 void applyAnimationState(AnimationState* state, Skeleton* skeleton);
 void clearTracks(AnimationState* state);
 void clearTrack(AnimationState* state, int trackIndex);
+// Null also when a listener of the start already let go of the new entry.
 TrackEntry* setTrackAnimation(AnimationState* state, int trackIndex, Animation* animation, bool loop);
 TrackEntry* addTrackAnimation(AnimationState* state, int trackIndex, Animation* animation, bool loop,
                               float delay);

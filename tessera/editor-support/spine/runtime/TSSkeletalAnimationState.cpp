@@ -34,15 +34,17 @@ void stateDisposeChain(AnimationState* state, TrackEntry* entry) {
 
 // Runs the queued notices; listeners may change the state, whose own notices join the
 // queue. Entries disposed meanwhile are freed at the end, so no notice outlives its entry.
-void stateDrain(AnimationState* state) {
-    if (state->draining) return;
+// False when a listener disposed of the state, which is then freed.
+bool stateDrain(AnimationState* state) {
+    if (state->draining) return true;
     state->draining = true;
-    for (size_t i = 0; i < state->notices.size(); ++i) {
+    for (size_t i = 0; i < state->notices.size() && !state->disposing; ++i) {
         StateNotice notice = state->notices[i];
         const Event* event = notice.hasEvent ? &notice.event : nullptr;
         if (notice.entry != nullptr && notice.entry->listener != nullptr) {
             notice.entry->listener(state, notice.track, notice.kind, event, notice.loopCount);
         }
+        if (state->disposing) break;
         if (state->listener != nullptr) state->listener(state, notice.track, notice.kind, event, notice.loopCount);
     }
     state->notices.clear();
@@ -56,6 +58,22 @@ void stateDrain(AnimationState* state) {
         }
     }
     state->draining = false;
+    if (!state->disposing) return true;
+    runtimeDelete(state);
+    return false;
+}
+
+// Whether the entry is still the state's: current, mixing out or queued on a track.
+bool stateHoldsEntry(const AnimationState* state, const TrackEntry* entry) {
+    for (const TrackEntry* current : state->tracks) {
+        for (const TrackEntry* e = current; e != nullptr; e = e->next) {
+            if (e == entry) return true;
+            for (const TrackEntry* p = e->previous; p != nullptr; p = p->previous) {
+                if (p == entry) return true;
+            }
+        }
+    }
+    return false;
 }
 
 TrackEntry* stateNewEntry(Animation* animation, bool loop) {
@@ -212,6 +230,11 @@ void disposeAnimationState(AnimationState* state) {
     for (TrackEntry* entry : state->tracks) stateDisposeChain(state, entry);
     state->tracks.clear();
     state->listener = nullptr;
+    // Asked by a listener: the drain under way frees the state once the listener returns.
+    if (state->draining) {
+        state->disposing = true;
+        return;
+    }
     stateDrain(state);
     runtimeDelete(state);
 }
@@ -291,8 +314,9 @@ TrackEntry* setTrackAnimation(AnimationState* state, int trackIndex, Animation* 
     TrackEntry* entry = stateNewEntry(animation, loop);
     if (entry == nullptr) return nullptr;
     stateSetCurrent(state, trackIndex, entry);
-    stateDrain(state);
-    return entry;
+    if (!stateDrain(state)) return nullptr;
+    // A start listener may have set another animation, freeing this entry.
+    return stateHoldsEntry(state, entry) ? entry : nullptr;
 }
 
 TrackEntry* addTrackAnimation(AnimationState* state, int trackIndex, Animation* animation, bool loop, float delay) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/editor-support/TSRefHold.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 
 namespace studio {
@@ -191,8 +192,10 @@ void ActionTimeline::bindTimelines(tessera::Node* node)
 void ActionTimeline::step(float delta)
 {
     if (!_playing || _timelineMap.empty() || _duration == 0) return;
-    // A callback may stop this action and drop the action manager's reference.
-    retain();
+    // A callback may stop this action, dropping the action manager's references to it and its
+    // target, or remove the target.
+    const tessera::RefHold<ActionTimeline> hold(this);
+    const tessera::RefHold<tessera::Node> holdTarget(_target);
     _time += static_cast<double>(delta * _timeSpeed);
     const double currentTime = static_cast<double>(static_cast<float>(_currentFrame) * _frameInternal);
     if (static_cast<float>(std::fabs(_time - currentTime)) >= _frameInternal) {
@@ -204,7 +207,7 @@ void ActionTimeline::step(float delta)
             emitFrameEndCallbacks(_currentFrame);
             // Reaching the end frame's time counts within rounding: summed frame times can fall
             // a hair short of it, and the next step would pass the end without the callback.
-            if (overshoot >= -kActionTimelineTimeTolerance && _lastFrameListener) _lastFrameListener();
+            if (overshoot >= -kActionTimelineTimeTolerance) callLastFrameListener();
         } else {
             _playing = _loop;
             if (_loop) {
@@ -215,23 +218,39 @@ void ActionTimeline::step(float delta)
                     _currentFrame = _endFrame;
                     stepAllTimelines(_currentFrame);
                     emitFrameEndCallbacks(_currentFrame);
-                    if (_lastFrameListener) _lastFrameListener();
+                    callLastFrameListener();
                 }
             }
         }
     }
-    release();
 }
 
 void ActionTimeline::seekAllTimelines(int frameIndex)
 {
     if (_target == nullptr) return;
-    for (Timeline* timeline : _timelineList) timeline->gotoFrame(frameIndex);
+    forEachTimeline([frameIndex](Timeline* timeline) { timeline->gotoFrame(frameIndex); });
 }
 
 void ActionTimeline::stepAllTimelines(int frameIndex)
 {
-    for (Timeline* timeline : _timelineList) timeline->stepToFrame(frameIndex);
+    forEachTimeline([frameIndex](Timeline* timeline) { timeline->stepToFrame(frameIndex); });
+}
+
+void ActionTimeline::forEachTimeline(const std::function<void(Timeline*)>& call)
+{
+    // Frame events reach scripts, which may remove or add timelines or let go of this action:
+    // the list as it was is walked, held, skipping what was removed meanwhile.
+    const tessera::RefHold<ActionTimeline> hold(this);
+    const tessera::Vector<Timeline*> timelines = _timelineList;
+    for (Timeline* timeline : timelines) {
+        if (timeline->getActionTimeline() == this) call(timeline);
+    }
+}
+
+void ActionTimeline::callLastFrameListener()
+{
+    // A copy: the listener may set another, destroying the one running.
+    if (const std::function<void()> listener = _lastFrameListener) listener();
 }
 
 void ActionTimeline::emitFrameEndCallbacks(int frameIndex)
@@ -245,7 +264,8 @@ void ActionTimeline::emitFrameEndCallbacks(int frameIndex)
 
 void ActionTimeline::dispatchFrameEvent(Frame* frame)
 {
-    if (_frameEventListener) _frameEventListener(frame);
+    // A copy: the listener may set another, destroying the one running.
+    if (const std::function<void(Frame*)> listener = _frameEventListener) listener(frame);
 }
 
 ActionTimelineNode* ActionTimelineNode::create(tessera::Node* root, ActionTimeline* action)

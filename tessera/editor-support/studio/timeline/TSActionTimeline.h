@@ -101,6 +101,8 @@ protected:
     virtual void seekAllTimelines(int frameIndex);
     virtual void stepAllTimelines(int frameIndex);
     virtual void emitFrameEndCallbacks(int frameIndex);
+    void forEachTimeline(const std::function<void(Timeline*)>& call);
+    void callLastFrameListener();
     void bindTimelines(tessera::Node* node);
 
     std::map<int, tessera::Vector<Timeline*>> _timelineMap;

@@ -408,14 +408,16 @@ void EventFrame::init() { _enterWhenPassed = true; }
 void EventFrame::setNode(tessera::Node* node)
 {
     Frame::setNode(node);
-    _action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    _bound = _timeline != nullptr && _timeline->getActionTimeline() != nullptr;
 }
 
 void EventFrame::onEnterFrame(Frame*, int currentFrameIndex)
 {
-    if (_action == nullptr) return;
+    // Looked up now, not when bound: the timeline may have left its action since, which may be gone.
+    ActionTimeline* action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    if (!_bound || action == nullptr) return;
     const int index = static_cast<int>(_frameIndex);
-    if (_action->getStartFrame() <= index && index <= _action->getEndFrame() && index <= currentFrameIndex) {
+    if (action->getStartFrame() <= index && index <= action->getEndFrame() && index <= currentFrameIndex) {
         raiseEvent();
     }
 }

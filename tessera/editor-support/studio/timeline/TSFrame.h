@@ -259,7 +259,7 @@ public:
 
 protected:
     std::string _event;
-    ActionTimeline* _action = nullptr; // not retained; cached when the node is set
+    bool _bound = false; // the node was set while the timeline had an action
 };
 
 class ZOrderFrame : public Frame {

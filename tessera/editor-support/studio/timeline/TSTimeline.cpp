@@ -1,15 +1,24 @@
 #include "tessera/editor-support/studio/timeline/TSTimeline.h"
 
 #include "tessera/core/TSLog.h"
+#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/scene2d/TSNode.h"
 
 namespace studio {
 namespace timeline {
 
 Timeline* Timeline::create() { return tessera::autoreleased(new Timeline()); }
 
+Timeline::~Timeline()
+{
+    if (_node != nullptr) _node->release();
+}
+
 void Timeline::gotoFrame(int frameIndex)
 {
     if (_frames.empty()) return;
+    // Entering a frame may reach a script, which may let go of this timeline.
+    const tessera::RefHold<Timeline> hold(this);
     seekKeyFrame(static_cast<unsigned int>(frameIndex));
     applyAtFrame(static_cast<unsigned int>(frameIndex));
 }
@@ -17,6 +26,7 @@ void Timeline::gotoFrame(int frameIndex)
 void Timeline::stepToFrame(int frameIndex)
 {
     if (_frames.empty()) return;
+    const tessera::RefHold<Timeline> hold(this);
     advanceKeyFrame(static_cast<unsigned int>(frameIndex));
     applyAtFrame(static_cast<unsigned int>(frameIndex));
 }
@@ -51,6 +61,9 @@ void Timeline::removeFrame(Frame* frame)
 
 void Timeline::setNode(tessera::Node* node)
 {
+    // Held: a frame-event callback may remove the node while later frames still write to it.
+    if (node != nullptr) node->retain();
+    if (_node != nullptr) _node->release();
     _node = node;
     for (Frame* frame : _frames) frame->setNode(node);
 }
@@ -121,8 +134,18 @@ void Timeline::seekKeyFrame(unsigned int frameIndex)
     }
     if (force || from != _currentKeyFrame) {
         _currentKeyFrame = from;
-        from->onEnterFrame(to, static_cast<int>(frameIndex));
+        enterFrame(from, to, static_cast<int>(frameIndex));
     }
+}
+
+bool Timeline::enterFrame(Frame* frame, Frame* next, int frameIndex)
+{
+    const tessera::RefHold<Frame> holdFrame(frame);
+    const tessera::RefHold<Frame> holdNext(next);
+    const ssize_t count = _frames.size();
+    frame->onEnterFrame(next, frameIndex);
+    // An event frame's callback may have removed or added frames of this timeline.
+    return _frames.size() == count && frame->getTimeline() == this && next->getTimeline() == this;
 }
 
 void Timeline::advanceKeyFrame(unsigned int frameIndex)
@@ -153,13 +176,18 @@ void Timeline::advanceKeyFrame(unsigned int frameIndex)
                 (from->getFrameIndex() < frameIndex && frameIndex < to->getFrameIndex())) {
                 break;
             }
-            if (from->isEnterWhenPassed()) from->onEnterFrame(to, static_cast<int>(from->getFrameIndex()));
+            if (from->isEnterWhenPassed() && !enterFrame(from, to, static_cast<int>(from->getFrameIndex()))) {
+                // The frames changed under the walk: the next step goes on from the frame after this one.
+                _currentKeyFrame = nullptr;
+                _betweenDuration = 0;
+                return;
+            }
         }
         if (_fromIndex == count - 1) to = from;
         _betweenDuration = to->getFrameIndex() - from->getFrameIndex();
     }
     _currentKeyFrame = from;
-    from->onEnterFrame(to, static_cast<int>(frameIndex));
+    enterFrame(from, to, static_cast<int>(frameIndex));
 }
 
 } // namespace timeline

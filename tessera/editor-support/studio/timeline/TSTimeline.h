@@ -13,7 +13,7 @@ class ActionTimeline;
 class Timeline : public tessera::Ref {
 public:
     static Timeline* create();
-    ~Timeline() override = default;
+    ~Timeline() override;
 
     // Jumps to any frame index (halving search).
     virtual void gotoFrame(int frameIndex);
@@ -40,6 +40,8 @@ protected:
     virtual void applyAtFrame(unsigned int frameIndex);
     virtual void seekKeyFrame(unsigned int frameIndex);
     virtual void advanceKeyFrame(unsigned int frameIndex);
+    // Enters `frame`, both frames held; false when the frames of this timeline changed meanwhile.
+    bool enterFrame(Frame* frame, Frame* next, int frameIndex);
 
     tessera::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr; // not retained
@@ -49,7 +51,7 @@ protected:
     unsigned int _betweenDuration = 0;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr; // not retained
-    tessera::Node* _node = nullptr;            // not retained
+    tessera::Node* _node = nullptr;            // retained
 };
 
 } // namespace timeline
