@@ -61,7 +61,7 @@ TEST(NavMeshGeometrySetTest, KeepsAtMost256Links) {
     EXPECT_EQ(set.offMeshConVerts[255 * 6], 255.0f);
 }
 
-TEST(NavMeshAllocatorTest, HandsOutAlignedBlocksFromOneArena) {
+TEST(NavMeshAllocatorTest, HandsOutAlignedBlocksAndGrowsToTheLargestTile) {
     LinearAllocator allocator(100);
     auto* a = static_cast<unsigned char*>(allocator.alloc(3));
     auto* b = static_cast<unsigned char*>(allocator.alloc(20));
