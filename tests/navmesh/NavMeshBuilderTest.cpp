@@ -464,7 +464,7 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
               std::string::npos)
         << huge.output;
-    EXPECT_NE(huge.output.find("navmesh-builder: no tile size from 48 down to 2 cells, nor from 49 up to 255, makes a "
+    EXPECT_NE(huge.output.find("navmesh-builder: no tile size from 48 down to 4 cells, nor from 49 up to 255, makes a "
                                "set the engine loads;"),
               std::string::npos)
         << huge.output;
@@ -602,6 +602,22 @@ TEST_F(NavMeshBuilderTest, LargerTilesTriedWhereTheyMayMend) {
     }
 }
 
+// The smallest tiles the builder takes join their neighbours: a path crosses many of them.
+TEST_F(NavMeshBuilderTest, TheSmallestTilesJoin) {
+    const std::string set = _dir.path() + "/small.bin";
+    const BuilderRun run = runBuilder({navFixture("floor_block.obj"), set, "4"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(set + ": 10 x 10 tiles of 4 cells, 100 layers\n"), std::string::npos) << run.output;
+    LogCapture log;
+    NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+    EXPECT_EQ(mesh->getTileCount(), 100);
+    int polys = 0;
+    EXPECT_TRUE(pathReaches(mesh, Vec3(-5, 0, -5), Vec3(5, 0, 5), &polys));
+    EXPECT_GT(polys, 10);
+}
+
 // The engine builds a tile in an arena that grows to the largest tile: open floor in tiles of
 // 255 cells, which outgrew its 32,000 bytes, loads whole and is walked across.
 TEST_F(NavMeshBuilderTest, TheLargestTilesBuild) {
@@ -653,7 +669,7 @@ TEST_F(NavMeshBuilderTest, SizesAreRefusedAtTheirFirstFailingTile) {
           "tiles of 48 cells: tile 4,4: a column of its cells holds 256 walkable spans",
           "tiles of 40 cells: tile 4,4: a column of its cells holds 256 walkable spans",
           "tiles of 8 cells: tile 24,24: a column of its cells holds 256 walkable spans",
-          "no tile size from 48 down to 2 cells makes a set the engine loads;"}},
+          "no tile size from 48 down to 4 cells makes a set the engine loads;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,26 +796,26 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
          {},
          1,
          {"tiles of 8 cells: tile 0,0: a row of its cells crosses 52 pieces of floor",
-          "tiles of 2 cells: tile 1,1: a row of its cells crosses 52 pieces of floor, more than the 12 Recast's layer "
+          "tiles of 4 cells: tile 0,0: a row of its cells crosses 52 pieces of floor, more than the 14 Recast's layer "
           "pass holds at this size\n",
           "tiles of 9 to 255 cells, each refused alike; at 255 cells: tile 0,0: a row of its cells crosses 260 pieces "
           "of floor, more than the 255 Recast's layer pass holds at this size\n",
-          "no tile size from 48 down to 2 cells, nor from 3 up to 255, makes a set the engine loads;"},
-         nullptr},
+          "no tile size from 48 down to 4 cells, nor from 5 up to 255, makes a set the engine loads;"},
+         "tiles of 3 cells"},
         {deep,
          {},
          1,
          {"tiles of 8 cells: tile 0,0: a column of its cells holds 256 walkable spans",
           "tiles of 7 cells: tile 0,0: a column of its cells holds 256 walkable spans",
-          "tiles of 2 cells: tile 0,0: a column of its cells holds 256 walkable spans",
-          "no tile size from 48 down to 2 cells makes a set the engine loads;"},
+          "tiles of 4 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "no tile size from 48 down to 4 cells makes a set the engine loads;"},
          "nor from"},
         {plane,
          {"255"},
          1,
          {"tiles of 255 cells: the set's parameters: room for 170877184 tiles in the mesh",
           "no tiles up to 255 cells make a set whose parameters the engine takes",
-          "no tile size from 255 down to 2 cells makes a set the engine loads;"},
+          "no tile size from 255 down to 4 cells makes a set the engine loads;"},
          nullptr},
         {tall,
          {},
@@ -807,11 +823,12 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
          {"tiles of 48 cells: tile 0,0: a column of its cells holds 256 walkable spans",
           "tiles of 24 cells: tile 0,0: a column of its cells holds 256 walkable spans",
           "tiles of 16 cells: the set's parameters: room for 144400 tiles",
-          "no tile size from 48 down to 2 cells, nor from 17 up to 23, makes a set the engine loads;"},
+          "no tile size from 48 down to 4 cells, nor from 17 up to 23, makes a set the engine loads;"},
          "no tiles up to 255"},
         {floor, {"0"}, 2, {"usage: navmesh-builder"}, nullptr},
-        // The engine refuses tiles of one cell: the usage names the sizes it can build.
-        {floor, {"1"}, 2, {"usage: navmesh-builder IN.obj OUT.bin [tile-size: 2 to 255 cells, default 48]\n"}, nullptr},
+        // The usage names the sizes that build a set whose tiles join.
+        {floor, {"3"}, 2, {"usage: navmesh-builder IN.obj OUT.bin [tile-size: 4 to 255 cells, default 48]\n"}, nullptr},
+        {floor, {"1"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"256"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"16cells"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"16", "extra"}, 2, {"usage: navmesh-builder"}, nullptr},

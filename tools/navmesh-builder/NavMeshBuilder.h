@@ -13,8 +13,9 @@ namespace tessera {
 namespace navbuild {
 
 constexpr int kDefaultTileSize = 48;
-// The engine refuses tiles of one cell, whose contour closes on itself.
-constexpr int kMinTileSize = 2;
+// The engine refuses tiles of one cell; Detour builds tiles of 2 and 3 cells whose polygons
+// do not join their neighbours' (or no polygons at all), so that no path leaves its tile.
+constexpr int kMinTileSize = 4;
 constexpr int kMaxTileSize = 255;
 // Coordinates are refused past this many metres from the origin: beyond it a float's step is
 // 1/8 m and more, and Recast's clipping of triangles to 0.3 m cells, which keeps each piece in
