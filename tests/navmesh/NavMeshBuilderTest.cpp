@@ -505,9 +505,10 @@ std::string pillarLevel(float extent, float x0, float z0, float f0, float f1) {
 }
 
 // A set has room for the layers it holds (and a layer a tile of its grid), not four a tile: a
-// 1.8 km level left 64 polygons a tile at 48 cells, fewer than a cluster of pillars takes, and
-// no size served. Levels with clusters at a corner and in the middle build at the default size,
-// load whole and find their way around the pillars.
+// 1.8 km floor left 64 polygons a tile at 48 cells, fewer than a cluster of pillars at its
+// corner takes, and no size served. Levels with clusters at a corner and in the middle build at
+// the default size, load whole and find their way around the pillars. The whole floor is built
+// once; the larger levels are a floor around their cluster, the tiles elsewhere empty.
 TEST_F(NavMeshBuilderTest, LargeLevelsBuildAtTheDefaultSize) {
     struct Case {
         const char* name;
@@ -523,9 +524,9 @@ TEST_F(NavMeshBuilderTest, LargeLevelsBuildAtTheDefaultSize) {
         return path;
     };
     const Case cases[] = {
-        // The whole floor, its cluster of 5 x 5 in the middle.
-        {"1.8 km floor", navFixture("plane_1800_pillars.obj"), "125 x 125 tiles of 48 cells, 15625 layers", 15625,
-         Vec3(880, 0, 880), Vec3(915, 0, 915)},
+        // The whole floor, 91 x 91 tiles: the fewest for which four layers a tile left 64 polygons.
+        {"1.3 km floor, cluster at a corner", level("floor", pillarLevel(1310.4f, 4.6f, 4.6f, 0, 1310.4f)),
+         "91 x 91 tiles of 48 cells, 8281 layers", 8281, Vec3(1, 0, 1), Vec3(27, 0, 27)},
         {"1.8 km, cluster at a corner", level("corner", pillarLevel(1800, 4.6f, 4.6f, 0, 28.8f)),
          "125 x 125 tiles of 48 cells, 4 layers", 4, Vec3(1, 0, 1), Vec3(27, 0, 27)},
         {"1.8 km, cluster in the middle", level("middle", pillarLevel(1800, 897.4f, 897.4f, 892.8f, 921.6f)),
