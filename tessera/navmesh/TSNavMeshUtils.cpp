@@ -4,8 +4,10 @@
 #include <DetourNavMeshBuilder.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "tessera/navmesh/TSFastLZ.h"
 
@@ -49,7 +51,10 @@ void OffMeshLinkSet::parse(const unsigned char* bytes, size_t size) {
 
 LinearAllocator::LinearAllocator(int cap) : _buffer(nullptr), _capacity(0), _top(0), _high(0) { resize(cap); }
 
-LinearAllocator::~LinearAllocator() { dtFree(_buffer); }
+LinearAllocator::~LinearAllocator() {
+    releaseOverflow();
+    dtFree(_buffer);
+}
 
 void LinearAllocator::resize(int cap) {
     if (_buffer != nullptr) dtFree(_buffer);
@@ -57,18 +62,39 @@ void LinearAllocator::resize(int cap) {
     _capacity = _buffer != nullptr ? cap : 0;
 }
 
+void LinearAllocator::releaseOverflow() {
+    for (void* block : _overflow) dtFree(block);
+    _overflow.clear();
+}
+
 void LinearAllocator::reset() {
     _high = std::max(_high, _top);
     _top = 0;
+    if (_overflow.empty()) return;
+    releaseOverflow();
+    // Nothing is handed out now: the arena may move.
+    if (_high > _capacity) resize(_high);
 }
 
 void* LinearAllocator::alloc(size_t size) {
-    if (_buffer == nullptr) return nullptr;
-    // dtAlloc's block is malloc-aligned; offsets are kept on 16-byte steps from it.
+    // dtAlloc's blocks are malloc-aligned; offsets are kept on 16-byte steps from the arena's.
     const size_t start = (static_cast<size_t>(_top) + 15u) & ~static_cast<size_t>(15u);
-    if (size > static_cast<size_t>(_capacity) || start > static_cast<size_t>(_capacity) - size) return nullptr;
+    const size_t limit = static_cast<size_t>(INT_MAX);
+    if (size > limit || start > limit - size) return nullptr;
+    if (_buffer != nullptr && start <= static_cast<size_t>(_capacity) && size <= static_cast<size_t>(_capacity) - start) {
+        _top = static_cast<int>(start + size);
+        return _buffer + start;
+    }
+    void* block = dtAlloc(size > 0 ? size : 1, DT_ALLOC_TEMP);
+    if (block == nullptr) return nullptr;
+    try {
+        _overflow.push_back(block);
+    } catch (const std::bad_alloc&) {
+        dtFree(block);
+        return nullptr;
+    }
     _top = static_cast<int>(start + size);
-    return _buffer + start;
+    return block;
 }
 
 void LinearAllocator::free(void* /*ptr*/) {}

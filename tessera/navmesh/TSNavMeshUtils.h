@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <DetourNavMesh.h>
 #include <DetourTileCache.h>
@@ -42,26 +43,37 @@ constexpr int32_t kTileSetVersion = 1;
 static_assert(sizeof(TileSetHeader) == 92, "the tile-cache set header is 92 bytes");
 static_assert(sizeof(TileRecordHeader) == 8, "a tile record header is 8 bytes");
 
-// The tile cache's temporary memory: one fixed arena, handed out by bumping an offset.
+// The tile cache's temporary memory: an arena handed out by bumping an offset. A tile that
+// needs more than the arena holds gets blocks of their own, freed at the next reset, which
+// grows the arena to what that tile took: large tiles, and obstacles carved into them, build
+// whatever their size, and the next such tile fits in the arena.
 class LinearAllocator : public dtTileCacheAlloc {
 public:
     explicit LinearAllocator(int cap);
     ~LinearAllocator() override;
+    LinearAllocator(const LinearAllocator&) = delete;
+    LinearAllocator& operator=(const LinearAllocator&) = delete;
     void resize(int cap);
     void reset() override;
-    // Blocks start on 16-byte boundaries, as the structures placed in them need.
+    // Blocks start on 16-byte boundaries, as the structures placed in them need; null only
+    // when the system has no memory left.
     void* alloc(size_t size) override;
     void free(void* ptr) override;
 
     int getCapacity() const { return _capacity; }
+    // Bytes handed out since the last reset, blocks of their own included.
     int getTop() const { return _top; }
+    // The most handed out between two resets.
     int getHigh() const { return _high; }
 
 private:
+    void releaseOverflow();
+
     unsigned char* _buffer;
     int _capacity;
     int _top;
     int _high;
+    std::vector<void*> _overflow;  // blocks past the arena, owned until the next reset
 };
 
 class FastLZCompressor : public dtTileCacheCompressor {

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int built = 0;
     if (buildLoadableSet(geometry, kDefaultTileSize, set, built, [](const std::string&) {})) {
         // Built only within Recast's heights, at a size the search tries unasked.
-        if (!small || built < 8 || built > kMaxTileSize || !checkHeights(geometry, error)) __builtin_trap();
+        if (!small || built < kMinTileSize || built > kMaxTileSize || !checkHeights(geometry, error)) __builtin_trap();
         if (set.header.numTiles != static_cast<int>(set.layers.size())) __builtin_trap();
     }
     return 0;

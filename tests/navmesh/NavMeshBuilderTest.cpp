@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tessera/navmesh/TSNavMesh.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
 #include "tessera/navmesh/TSNavMeshObstacle.h"
+#include "tessera/navmesh/TSNavMeshUtils.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSScene.h"
 
@@ -401,35 +403,43 @@ TEST_F(NavMeshBuilderTest, FloorAtTheCoordinateBoundBuilds) {
 // tiles, being more, are not tried. The refusal gives the count; larger tiles are tried, and
 // the first whose set loads is written.
 TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
-    // 16,385 tiles of 8 cells in a row, where the engine reads 16,384 (of four layers each),
-    // with five floors stacked over its first: a tile built there says it keeps four of them.
+    // 65,537 tiles of 8 cells in a row, where the engine reads 65,536, with five floors stacked
+    // over its first: a tile built there says it keeps four of them.
     const std::string strip = _dir.path() + "/strip.obj";
     std::string upper;
     for (int level = 1; level < 5; ++level) upper += upQuad(0, 0, 2.4f, 2.4f, level * 2.5f, level * 4 + 1);
-    const std::string text = upQuad(0, 0, 39324, 2.4f, 0, 1) + upper;
+    const std::string text = upQuad(0, 0, 157288.8f, 2.4f, 0, 1) + upper;
     writeAll(strip, text);
     const std::string set = _dir.path() + "/tiles.bin";
     writeAll(set, "an older set");
     const BuilderRun over = runBuilder({strip, set, "8"});
     EXPECT_EQ(over.exitCode, 0) << over.output;
-    const size_t refused = over.output.find("tiles of 8 cells: the set's parameters: room for 65540 tiles in the mesh "
-                                            "and 65540 in the cache, where 1 to 65536 are read (16385 x 1 tiles)");
+    const size_t refused = over.output.find("tiles of 8 cells: the set's parameters: room for 65537 tiles in the mesh "
+                                            "and 65537 in the cache, where 1 to 65536 are read (65537 x 1 tiles)");
     EXPECT_NE(refused, std::string::npos) << over.output;
     // Only the tiles of 9 cells are built: the first one speaks once, after the refusal.
     const size_t kept = over.output.find("tile 0,0 has 5 layers; the lowest 4 are kept");
     EXPECT_NE(kept, std::string::npos) << over.output;
     EXPECT_GT(kept, refused) << over.output;
     EXPECT_EQ(over.output.find("layers; the lowest", kept + 30), std::string::npos) << over.output;
-    EXPECT_NE(over.output.find(set + ": 14565 x 1 tiles of 9 cells (8 asked), 14568 layers"), std::string::npos)
+    EXPECT_NE(over.output.find(set + ": 58256 x 1 tiles of 9 cells (8 asked), 58258 layers"), std::string::npos)
         << over.output;
-    EXPECT_GT(readAll(set).size(), 92u);
-    // Tiles of 9 cells are few enough: 14,565.
+    // The set has room for its layers, the first tile's four among them, and no more.
+    const std::string written = readAll(set);
+    ASSERT_GT(written.size(), sizeof(TileSetHeader));
+    TileSetHeader header;
+    std::memcpy(&header, written.data(), sizeof(header));
+    EXPECT_EQ(header.numTiles, 58258);
+    EXPECT_EQ(header.meshParams.maxTiles, 58258);
+    EXPECT_EQ(header.cacheParams.maxTiles, 58258);
+    EXPECT_EQ(header.meshParams.maxPolys, 64);
+    // Tiles of 9 cells are few enough: 58,256.
     navbuild::Geometry geometry;
     std::string error;
     ASSERT_TRUE(navbuild::readObj(text.data(), text.size(), geometry, error)) << error;
     navbuild::TileSet planned;
     navbuild::planTileSet(geometry, 9, planned);
-    EXPECT_EQ(planned.tilesX * planned.tilesY, 14565);
+    EXPECT_EQ(planned.tilesX * planned.tilesY, 58256);
     EXPECT_EQ(navbuild::paramsRefusal(planned.header), "");
     // The first tile alone, built, speaks.
     std::string notes;
@@ -454,7 +464,7 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_NE(huge.output.find("navmesh-builder: no tiles up to 255 cells make a set whose parameters the engine takes"),
               std::string::npos)
         << huge.output;
-    EXPECT_NE(huge.output.find("navmesh-builder: no tile size from 48 down to 8 cells, nor from 49 up to 255, makes a "
+    EXPECT_NE(huge.output.find("navmesh-builder: no tile size from 48 down to 4 cells, nor from 49 up to 255, makes a "
                                "set the engine loads;"),
               std::string::npos)
         << huge.output;
@@ -466,38 +476,113 @@ TEST_F(NavMeshBuilderTest, TileCountCheckedBeforeAnyTileIsBuilt) {
     EXPECT_FALSE(fileExists(set + ".part"));
 }
 
-// A polygon's id numbers its tile and itself in 22 bits: the more tiles a set has room for,
-// the fewer polygons each may number. A 1.8 km level leaves 64 at 48 cells a tile, where the
-// tile over its cluster of pillars has 65; 47 fares no better, and smaller tiles are too many.
-// Larger tiles are tried then, and 49 splits the cluster. Tiles of one cell are refused, and
-// larger ones tried from 8 cells on, the smallest size the builder takes unasked.
+// A 4 x 4 cluster of 0.4 m pillars 2.7 m apart, the first at x0, z0 (a tile of 48 cells over
+// it has 79 polygons), on a floor from f0 to f1 in x and z; a vertex at each corner of the
+// level, 0 and `extent`, sets the tiles' grid. Tiles away from the floor hold no layer, and
+// cost little to build.
+std::string pillarLevel(float extent, float x0, float z0, float f0, float f1) {
+    std::string text = "v 0 0 0\nv " + std::to_string(extent) + " 0 " + std::to_string(extent) + "\n";
+    text += upQuad(f0, f0, f1, f1, 0, 3);
+    int first = 7;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j, first += 8) {
+            const float x = x0 + i * 2.7f;
+            const float z = z0 + j * 2.7f;
+            for (const float y : {0.0f, 3.0f}) {
+                for (const float pz : {z - 0.2f, z + 0.2f}) {
+                    for (const float px : {x - 0.2f, x + 0.2f}) text += "v " + std::to_string(px) + " " +
+                                                                     std::to_string(y) + " " + std::to_string(pz) + "\n";
+                }
+            }
+            const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+            for (const auto& f : faces) {
+                text += "f " + std::to_string(first + f[0]) + " " + std::to_string(first + f[1]) + " " +
+                        std::to_string(first + f[2]) + " " + std::to_string(first + f[3]) + "\n";
+            }
+        }
+    }
+    return text;
+}
+
+// A set has room for the layers it holds (and a layer a tile of its grid), not four a tile: a
+// 1.8 km floor left 64 polygons a tile at 48 cells, fewer than a cluster of pillars at its
+// corner takes, and no size served. Levels with clusters at a corner and in the middle build at
+// the default size, load whole and find their way around the pillars. The whole floor is built
+// once; the larger levels are a floor around their cluster, the tiles elsewhere empty.
+TEST_F(NavMeshBuilderTest, LargeLevelsBuildAtTheDefaultSize) {
+    struct Case {
+        const char* name;
+        std::string geometry;
+        const char* built;
+        int layers;
+        Vec3 from;
+        Vec3 to;
+    };
+    const auto level = [this](const char* name, const std::string& text) {
+        const std::string path = _dir.path() + "/" + name + ".obj";
+        writeAll(path, text);
+        return path;
+    };
+    const Case cases[] = {
+        // The whole floor, 91 x 91 tiles: the fewest for which four layers a tile left 64 polygons.
+        {"1.3 km floor, cluster at a corner", level("floor", pillarLevel(1310.4f, 4.6f, 4.6f, 0, 1310.4f)),
+         "91 x 91 tiles of 48 cells, 8281 layers", 8281, Vec3(1, 0, 1), Vec3(27, 0, 27)},
+        {"1.8 km, cluster at a corner", level("corner", pillarLevel(1800, 4.6f, 4.6f, 0, 28.8f)),
+         "125 x 125 tiles of 48 cells, 4 layers", 4, Vec3(1, 0, 1), Vec3(27, 0, 27)},
+        {"1.8 km, cluster in the middle", level("middle", pillarLevel(1800, 897.4f, 897.4f, 892.8f, 921.6f)),
+         "125 x 125 tiles of 48 cells, 4 layers", 4, Vec3(893.8f, 0, 893.8f), Vec3(920.6f, 0, 920.6f)},
+        // 32,761 tiles: 128 polygons a tile, where four layers a tile were more than the engine reads.
+        {"2.6 km, cluster at the far corner", level("far", pillarLevel(2600, 2582.2f, 2582.2f, 2577.6f, 2600)),
+         "181 x 181 tiles of 48 cells, 4 layers", 4, Vec3(2578.6f, 0, 2578.6f), Vec3(2599, 0, 2599)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = _dir.path() + "/level.bin";
+        const BuilderRun run = runBuilder({c.geometry, set});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(set + ": " + c.built + "\n"), std::string::npos) << run.output;
+        LogCapture log;
+        NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(log.all(), std::vector<std::string>());
+        EXPECT_EQ(mesh->getTileCount(), c.layers);
+        // Across the floor through the cluster: the straight line meets pillars.
+        int polys = 0;
+        EXPECT_TRUE(pathReaches(mesh, c.from, c.to, &polys));
+        EXPECT_GT(polys, 3);
+    }
+}
+
+// Where a size fails for what larger tiles may mend, they are tried: a 3.6 km level leaves 64
+// polygons a tile up to 66 cells, fewer than its cluster takes, and smaller tiles are too many.
 TEST_F(NavMeshBuilderTest, LargerTilesTriedWhereTheyMayMend) {
     struct Case {
         std::string geometry;
         std::vector<std::string> size;  // empty: the builder's default
         std::vector<std::string> said;
         const char* built;
+        int layers;
+        Vec3 from;
+        Vec3 to;
     };
-    const std::string level = navFixture("plane_1800_pillars.obj");
+    const std::string level = _dir.path() + "/level.obj";
+    writeAll(level, pillarLevel(3600, 4.6f, 4.6f, 0, 28.8f));
     const Case cases[] = {
         {level,
          {},
-         {"tiles of 48 cells: tile 62,62 layer 0: not built (Detour status 0x80000008); its 65 polygons are more than "
-          "the 64 a tile may number in a set of room for 62500 tiles",
+         {"tiles of 48 cells: tile 0,0 layer 0: its 79 polygons are more than the 64 a tile may number in a set of "
+          "room for 62500 tiles\n",
           "tiles of 40 cells: the set's parameters: room for 90000 tiles",
-          "tiles of 47 cells: tile 63,63 layer 0: not built (Detour status 0x80000008); its 70 polygons are more than "
-          "the 64 a tile may number in a set of room for 65536 tiles"},
-         "123 x 123 tiles of 49 cells (48 asked), 15129 layers"},
-        {navFixture("floor_block.obj"),
-         {"1"},
-         {"tiles of 1 cells: the set's parameters: tiles of 1x1 cells (40 x 40 tiles)"},
-         "5 x 5 tiles of 8 cells (1 asked), 25 layers"},
+          "tiles of 47 to 66 cells, each refused alike; at 66 cells: tile 0,0 layer 0: its 68 polygons are more than "
+          "the 64 a tile may number in a set of room for 33124 tiles\n"},
+         "180 x 180 tiles of 67 cells (48 asked), 4 layers",
+         4,
+         Vec3(1, 0, 1),
+         Vec3(27, 0, 27)},
     };
-    std::vector<std::string> sets;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.built);
-        const std::string set = _dir.path() + "/" + std::to_string(sets.size()) + ".bin";
-        sets.push_back(set);
+        const std::string set = _dir.path() + "/level.bin";
         std::vector<std::string> args = {c.geometry, set};
         args.insert(args.end(), c.size.begin(), c.size.end());
         const BuilderRun run = runBuilder(args);
@@ -508,22 +593,47 @@ TEST_F(NavMeshBuilderTest, LargerTilesTriedWhereTheyMayMend) {
             // Each size is tried once.
             EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << run.output;
         }
-        EXPECT_NE(run.output.find(set + ": " + c.built), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("the smallest tiles"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(set + ": " + c.built + "\n"), std::string::npos) << run.output;
+        LogCapture log;
+        NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getTileCount(), c.layers);
+        EXPECT_EQ(log.all(), std::vector<std::string>());
+        EXPECT_TRUE(pathReaches(mesh, c.from, c.to));
     }
+}
 
+// The smallest tiles the builder takes join their neighbours: a path crosses many of them.
+TEST_F(NavMeshBuilderTest, TheSmallestTilesJoin) {
+    const std::string set = _dir.path() + "/small.bin";
+    const BuilderRun run = runBuilder({navFixture("floor_block.obj"), set, "4"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(set + ": 10 x 10 tiles of 4 cells, 100 layers\n"), std::string::npos) << run.output;
     LogCapture log;
-    NavMesh* mesh = NavMesh::create(sets[0], navFixture("floor_block.gset"));
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->getTileCount(), 15129);
-    EXPECT_EQ(log.all(), std::vector<std::string>());
-    // Through the cluster, between its pillars, and across the level.
-    EXPECT_TRUE(pathReaches(mesh, Vec3(892, 0, 894.2f), Vec3(903.5f, 0, 894.2f)));
-    EXPECT_TRUE(pathReaches(mesh, Vec3(880, 0, 880), Vec3(915, 0, 915)));
-    mesh = NavMesh::create(sets[1], navFixture("floor_block.gset"));
+    NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(log.all(), std::vector<std::string>());
-    EXPECT_TRUE(pathReaches(mesh, Vec3(-5, 0, -5), Vec3(5, 0, 5)));
+    EXPECT_EQ(mesh->getTileCount(), 100);
+    int polys = 0;
+    EXPECT_TRUE(pathReaches(mesh, Vec3(-5, 0, -5), Vec3(5, 0, 5), &polys));
+    EXPECT_GT(polys, 10);
+}
+
+// The engine builds a tile in an arena that grows to the largest tile: open floor in tiles of
+// 255 cells, which outgrew its 32,000 bytes, loads whole and is walked across.
+TEST_F(NavMeshBuilderTest, TheLargestTilesBuild) {
+    const std::string geometry = _dir.path() + "/open.obj";
+    const std::string set = _dir.path() + "/open.bin";
+    writeAll(geometry, upQuad(0, 0, 150, 150, 0, 1));
+    const BuilderRun run = runBuilder({geometry, set, "255"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(set + ": 2 x 2 tiles of 255 cells, 4 layers\n"), std::string::npos) << run.output;
+    LogCapture log;
+    NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(log.all(), std::vector<std::string>());
+    EXPECT_EQ(mesh->getTileCount(), 4);
+    EXPECT_TRUE(pathReaches(mesh, Vec3(1, 0, 1), Vec3(149, 0, 149)));
 }
 
 // A size is built and read tile by tile, and refused at the first tile that fails: the engine
@@ -560,7 +670,7 @@ TEST_F(NavMeshBuilderTest, SizesAreRefusedAtTheirFirstFailingTile) {
           "tiles of 48 cells: tile 4,4: a column of its cells holds 256 walkable spans",
           "tiles of 40 cells: tile 4,4: a column of its cells holds 256 walkable spans",
           "tiles of 8 cells: tile 24,24: a column of its cells holds 256 walkable spans",
-          "no tile size from 48 down to 8 cells makes a set the engine loads;"}},
+          "no tile size from 48 down to 4 cells makes a set the engine loads;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,7 +702,7 @@ TEST_F(NavMeshBuilderTest, RecastFailureStepsDown) {
     EXPECT_NE(run.output.find("navmesh-builder: tiles of 255 cells: tile 0,0: its height-field layers could not be built"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(set + ": 2 x 2 tiles of 64 cells (255 asked), 8 layers"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(set + ": 2 x 2 tiles of 72 cells (255 asked), 8 layers"), std::string::npos) << run.output;
     LogCapture log;
     NavMesh* mesh = NavMesh::create(set, navFixture("floor_block.gset"));
     ASSERT_NE(mesh, nullptr);
@@ -673,14 +783,11 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
     // A column of 256 walkable spans at every size: larger tiles are not tried.
     const std::string deep = _dir.path() + "/deep.obj";
     writeAll(deep, stackedFloors(256, 1));
-    // A plane of too many tiles at every size, and one of too many below 250 cells, whose
-    // larger tiles outgrow the 32,000 bytes the engine builds a tile in.
+    // A plane of too many tiles at every size.
     const std::string plane = _dir.path() + "/plane.obj";
     writeAll(plane, upQuad(0, 0, 1e6f, 1e6f, 0, 1));
-    const std::string wider = _dir.path() + "/wider.obj";
-    writeAll(wider, upQuad(0, 0, 9600, 9600, 0, 1));
-    // Too many tiles below 48 cells, and a column of 256 floors at 48: the sizes between are
-    // tried, and larger ones are not.
+    // Too many tiles below 24 cells, and a column of 256 floors from 24 on: the sizes between
+    // are tried, and larger ones are not.
     std::string column = upQuad(0, 0, 1820, 1820, 0, 1);
     for (int level = 1; level < 256; ++level) column += upQuad(0, 0, 3, 3, level * 2.5f, level * 4 + 1);
     const std::string tall = _dir.path() + "/tall.obj";
@@ -690,37 +797,39 @@ TEST_F(NavMeshBuilderTest, NothingWrittenWhenNoSizeServes) {
          {},
          1,
          {"tiles of 8 cells: tile 0,0: a row of its cells crosses 52 pieces of floor",
+          "tiles of 4 cells: tile 0,0: a row of its cells crosses 52 pieces of floor, more than the 14 Recast's layer "
+          "pass holds at this size\n",
           "tiles of 9 to 255 cells, each refused alike; at 255 cells: tile 0,0: a row of its cells crosses 260 pieces "
           "of floor, more than the 255 Recast's layer pass holds at this size\n",
-          "no tile size from 48 down to 8 cells, nor from 9 up to 255, makes a set the engine loads;"},
-         nullptr},
+          "no tile size from 48 down to 4 cells, nor from 5 up to 255, makes a set the engine loads;"},
+         "tiles of 3 cells"},
         {deep,
          {},
          1,
          {"tiles of 8 cells: tile 0,0: a column of its cells holds 256 walkable spans",
-          "no tile size from 48 down to 8 cells makes a set the engine loads;"},
+          "tiles of 7 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "tiles of 4 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "no tile size from 48 down to 4 cells makes a set the engine loads;"},
          "nor from"},
         {plane,
          {"255"},
          1,
-         {"tiles of 255 cells: the set's parameters: room for 683508736 tiles in the mesh",
+         {"tiles of 255 cells: the set's parameters: room for 170877184 tiles in the mesh",
           "no tiles up to 255 cells make a set whose parameters the engine takes",
-          "no tile size from 255 down to 8 cells makes a set the engine loads;"},
+          "no tile size from 255 down to 4 cells makes a set the engine loads;"},
          nullptr},
-        {wider,
-         {},
-         1,
-         {"tiles of 250 to 255 cells: tile 0,0 layer 0: not built (Detour status 0x80000004)\n",
-          "no tile size from 48 down to 8 cells, nor from 49 up to 255, makes a set the engine loads;"},
-         "no tiles up to 255"},
         {tall,
          {},
          1,
          {"tiles of 48 cells: tile 0,0: a column of its cells holds 256 walkable spans",
-          "tiles of 40 cells: the set's parameters: room for 92416 tiles",
-          "no tile size from 48 down to 8 cells, nor from 41 up to 47, makes a set the engine loads;"},
+          "tiles of 24 cells: tile 0,0: a column of its cells holds 256 walkable spans",
+          "tiles of 16 cells: the set's parameters: room for 144400 tiles",
+          "no tile size from 48 down to 4 cells, nor from 17 up to 23, makes a set the engine loads;"},
          "no tiles up to 255"},
         {floor, {"0"}, 2, {"usage: navmesh-builder"}, nullptr},
+        // The usage names the sizes that build a set whose tiles join.
+        {floor, {"3"}, 2, {"usage: navmesh-builder IN.obj OUT.bin [tile-size: 4 to 255 cells, default 48]\n"}, nullptr},
+        {floor, {"1"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"256"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"16cells"}, 2, {"usage: navmesh-builder"}, nullptr},
         {floor, {"16", "extra"}, 2, {"usage: navmesh-builder"}, nullptr},

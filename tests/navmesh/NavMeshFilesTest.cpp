@@ -61,7 +61,7 @@ TEST(NavMeshGeometrySetTest, KeepsAtMost256Links) {
     EXPECT_EQ(set.offMeshConVerts[255 * 6], 255.0f);
 }
 
-TEST(NavMeshAllocatorTest, HandsOutAlignedBlocksFromOneArena) {
+TEST(NavMeshAllocatorTest, HandsOutAlignedBlocksAndGrowsToTheLargestTile) {
     LinearAllocator allocator(100);
     auto* a = static_cast<unsigned char*>(allocator.alloc(3));
     auto* b = static_cast<unsigned char*>(allocator.alloc(20));
@@ -69,11 +69,25 @@ TEST(NavMeshAllocatorTest, HandsOutAlignedBlocksFromOneArena) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
     EXPECT_EQ(b - a, 16);
-    EXPECT_EQ(allocator.alloc(100), nullptr);
     allocator.reset();
     EXPECT_EQ(allocator.getTop(), 0);
     EXPECT_EQ(allocator.getHigh(), 36);
     EXPECT_EQ(allocator.alloc(3), a);
+    // A tile that needs more than the arena gets a block of its own, and the arena grows to
+    // what that tile took, so that the next one fits in it.
+    ASSERT_NE(allocator.alloc(20), nullptr);
+    auto* c = static_cast<unsigned char*>(allocator.alloc(100));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 16, 0u);
+    EXPECT_EQ(allocator.getTop(), 148);
+    EXPECT_EQ(allocator.getCapacity(), 100);
+    allocator.reset();
+    EXPECT_EQ(allocator.getHigh(), 148);
+    EXPECT_EQ(allocator.getCapacity(), 148);
+    a = static_cast<unsigned char*>(allocator.alloc(3));
+    allocator.alloc(20);
+    EXPECT_EQ(static_cast<unsigned char*>(allocator.alloc(100)) - a, 48);
+    EXPECT_EQ(allocator.getCapacity(), 148);
 }
 
 TEST(NavMeshMeshProcessTest, WalkableAreasGetFlagOneAndTheLinks) {

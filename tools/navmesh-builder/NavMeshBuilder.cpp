@@ -31,7 +31,8 @@ constexpr float kAgentClimb = 0.9f;
 constexpr float kMaxError = 1.3f;
 constexpr int kLayersPerTile = 4;
 constexpr int kMaxObstacles = 128;
-// After the asked size, the multiples of this below it are tried, down to this itself.
+// After the asked size, the multiples of this below it are tried, down to this itself, then
+// every smaller size.
 constexpr int kTileSizeStep = 8;
 
 template <typename T, void (*Release)(T*)>
@@ -351,6 +352,18 @@ public:
         return tile != nullptr && tile->header != nullptr ? tile->header->polyCount : 0;
     }
 
+    // Takes the layers at tx,ty out of the cache and the mesh, which then have room for the
+    // next tile's.
+    void clear(int tx, int ty) {
+        dtCompressedTileRef refs[kLayersPerTile];
+        const int count = _cache->getTilesAt(tx, ty, refs, kLayersPerTile);
+        for (int i = 0; i < count; ++i) _cache->removeTile(refs[i], nullptr, nullptr);
+        for (int layer = 0; layer < kLayersPerTile; ++layer) {
+            const dtMeshTile* tile = static_cast<const dtNavMesh&>(*_mesh).getTileAt(tx, ty, layer);
+            if (tile != nullptr) _mesh->removeTile(_mesh->getTileRef(tile), nullptr, nullptr);
+        }
+    }
+
 private:
     LinearAllocator _allocator{NavMesh::kArenaBytes};
     FastLZCompressor _compressor;
@@ -361,18 +374,31 @@ private:
 };
 
 // A polygon's id holds its tile's number and its own in 22 bits: the more tiles a set has room
-// for, the fewer polygons a tile may number. A layer the engine could not build is built again
-// in a mesh of one tile's room, whose tiles may number the most; answers its polygons there,
-// which were too many, or 0 where it fails for another reason.
-int polygonsGivenRoom(const TileSetHeader& header, const std::vector<unsigned char>& layer) {
-    TileSetHeader roomy = header;
-    roomy.meshParams.maxTiles = 1;
-    roomy.meshParams.maxPolys = 1 << 16;
-    roomy.cacheParams.maxTiles = 1;
-    EngineReader reader;
-    TileLayerPlace place;
-    if (!reader.open(roomy).empty() || !reader.add(layer, place).empty()) return 0;
-    return reader.polygons(place);
+// for, the fewer polygons a tile may number.
+int polygonsForRoom(int tiles) {
+    int tileBits = 1;
+    while (tileBits < 22 && (1 << tileBits) < tiles) ++tileBits;
+    return 1 << (22 - tileBits);
+}
+
+// The set's header with room for one tile's layers, each of which may number the most
+// polygons: the builder reads each tile so and counts its polygons against the room the
+// whole set leaves them, which is known once every tile is built.
+TileSetHeader roomForOneTile(const TileSetHeader& header) {
+    TileSetHeader one = header;
+    one.meshParams.maxTiles = kLayersPerTile;
+    one.meshParams.maxPolys = polygonsForRoom(kLayersPerTile);
+    one.cacheParams.maxTiles = kLayersPerTile;
+    return one;
+}
+
+// Gives the header room for `layers` layers, and at least one a tile of its grid, as the
+// tile count checked before the tiles are built.
+void setRoom(TileSetHeader& header, long long layers) {
+    const int room = static_cast<int>(std::min<long long>(std::max<long long>(layers, 1), INT_MAX));
+    header.cacheParams.maxTiles = room;
+    header.meshParams.maxTiles = room;
+    header.meshParams.maxPolys = polygonsForRoom(room);
 }
 
 // An area on the ground, in x and z.
@@ -402,15 +428,36 @@ bool buildSize(const Geometry& geometry, int size, const std::vector<Spot>* spot
     planTileSet(geometry, size, set);
     EngineReader reader;
     failure.text = reader.open(set.header);
+    if (failure.text.empty()) failure.text = reader.open(roomForOneTile(set.header));
     if (!failure.text.empty()) {
         failure.text += " (" + std::to_string(set.tilesX) + " x " + std::to_string(set.tilesY) + " tiles)";
         failure.headerRefused = true;
         failure.largerMayMend = true;
         return false;
     }
+    const long long gridTiles = static_cast<long long>(set.tilesX) * set.tilesY;
+    // The set's room is known once every tile is built: a tile with more polygons than the
+    // room for the layers built so far leaves them fails at once, the most polygons of any
+    // tile are checked against the whole set's room at the end.
+    const auto tooManyPolygons = [&](const TileLayerPlace& place, int polygons) {
+        TileSetHeader room = set.header;
+        setRoom(room, std::max<long long>(gridTiles, static_cast<long long>(set.layers.size())));
+        if (polygons <= room.meshParams.maxPolys) return false;
+        failure.text = "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
+                       std::to_string(place.tlayer) + ": its " + std::to_string(polygons) +
+                       " polygons are more than the " + std::to_string(room.meshParams.maxPolys) +
+                       " a tile may number in a set of room for " + std::to_string(room.meshParams.maxTiles) +
+                       " tiles";
+        failure.atTile = true;
+        failure.largerMayMend = true;
+        return true;
+    };
     const rcConfig cfg = tileConfig(geometry, size);
     const float width = size * cfg.cs;
     rcContext ctx(false);
+    int mostPolygons = 0;
+    TileLayerPlace mostAt;
+    Spot mostTile{};
     for (int ty = 0; ty < set.tilesY; ++ty) {
         for (int tx = 0; tx < set.tilesX; ++tx) {
             const Spot tile{cfg.bmin[0] + tx * width, cfg.bmin[2] + ty * width, cfg.bmin[0] + (tx + 1) * width,
@@ -430,22 +477,26 @@ bool buildSize(const Geometry& geometry, int size, const std::vector<Spot>* spot
             for (size_t i = first; i < set.layers.size(); ++i) {
                 TileLayerPlace place;
                 const std::string problem = reader.add(set.layers[i], place);
-                if (problem.empty()) continue;
-                failure.text = "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
-                               std::to_string(place.tlayer) + ": " + problem;
-                failure.atTile = true;
-                const int polygons = polygonsGivenRoom(set.header, set.layers[i]);
-                if (polygons != 0) {
-                    failure.text += "; its " + std::to_string(polygons) + " polygons are more than the " +
-                                    std::to_string(set.header.meshParams.maxPolys) +
-                                    " a tile may number in a set of room for " +
-                                    std::to_string(set.header.meshParams.maxTiles) + " tiles";
-                    failure.largerMayMend = true;
+                if (!problem.empty()) {
+                    failure.text = "tile " + std::to_string(place.tx) + "," + std::to_string(place.ty) + " layer " +
+                                   std::to_string(place.tlayer) + ": " + problem;
+                    failure.atTile = true;
+                    return false;
                 }
-                return false;
+                const int polygons = reader.polygons(place);
+                if (tooManyPolygons(place, polygons)) return false;
+                if (polygons > mostPolygons) {
+                    mostPolygons = polygons;
+                    mostAt = place;
+                    mostTile = tile;
+                }
             }
+            reader.clear(tx, ty);
         }
     }
+    failure.tile = mostTile;
+    if (tooManyPolygons(mostAt, mostPolygons)) return false;
+    setRoom(set.header, std::max<long long>(gridTiles, static_cast<long long>(set.layers.size())));
     set.header.numTiles = static_cast<int32_t>(set.layers.size());
     return true;
 }
@@ -492,13 +543,13 @@ public:
 
     // The sizes above the smallest one refused for what larger tiles may mend, up to the first
     // refused for what they do not (more regions, more memory, deeper columns: larger tiles
-    // fare no better), from 8 on; from > to where there are none.
+    // fare no better); from > to where there are none.
     void largerSizes(int& from, int& to) const {
         from = kMaxTileSize + 1;
         to = kMaxTileSize;
         if (_mendable.empty()) return;
         const int mendable = *std::min_element(_mendable.begin(), _mendable.end());
-        from = std::max(mendable + 1, kTileSizeStep);
+        from = std::max(mendable + 1, kMinTileSize);
         for (const int size : _unmendable) {
             if (size > mendable) to = std::min(to, size - 1);
         }
@@ -625,18 +676,14 @@ void planTileSet(const Geometry& geometry, int tileSize, TileSet& set) {
     tcparams.walkableRadius = kAgentRadius;
     tcparams.walkableClimb = kAgentClimb;
     tcparams.maxSimplificationError = kMaxError;
-    // Past the int range the most an int holds, which the engine's own check refuses.
-    const long long maxTiles = static_cast<long long>(set.tilesX) * set.tilesY * kLayersPerTile;
-    tcparams.maxTiles = static_cast<int>(std::min<long long>(maxTiles, INT_MAX));
     tcparams.maxObstacles = kMaxObstacles;
     dtNavMeshParams& params = header.meshParams;
     std::memcpy(params.orig, cfg.bmin, sizeof(params.orig));
     params.tileWidth = tileSize * cfg.cs;
     params.tileHeight = tileSize * cfg.cs;
-    int tileBits = 1;
-    while (tileBits < 22 && (1 << tileBits) < tcparams.maxTiles) ++tileBits;
-    params.maxTiles = tcparams.maxTiles;
-    params.maxPolys = 1 << (22 - tileBits);
+    // A layer a tile, as a floor has, until the tiles are built and their layers counted;
+    // past the int range the most an int holds, which the engine's own check refuses.
+    setRoom(header, static_cast<long long>(set.tilesX) * set.tilesY);
 }
 
 std::string paramsRefusal(const TileSetHeader& header) {
@@ -663,6 +710,7 @@ std::vector<int> tileSizesFrom(int asked) {
     for (int size = (asked - 1) / kTileSizeStep * kTileSizeStep; size >= kTileSizeStep; size -= kTileSizeStep) {
         sizes.push_back(size);
     }
+    for (int size = std::min(asked, kTileSizeStep) - 1; size >= kMinTileSize; --size) sizes.push_back(size);
     return sizes;
 }
 

@@ -13,6 +13,9 @@ namespace tessera {
 namespace navbuild {
 
 constexpr int kDefaultTileSize = 48;
+// The engine refuses tiles of one cell; Detour builds tiles of 2 and 3 cells whose polygons
+// do not join their neighbours' (or no polygons at all), so that no path leaves its tile.
+constexpr int kMinTileSize = 4;
 constexpr int kMaxTileSize = 255;
 // Coordinates are refused past this many metres from the origin: beyond it a float's step is
 // 1/8 m and more, and Recast's clipping of triangles to 0.3 m cells, which keeps each piece in
@@ -50,7 +53,8 @@ std::string paramsRefusal(const TileSetHeader& header);
 // geometry whose vertices are that far apart or farther.
 bool checkHeights(const Geometry& geometry, std::string& error);
 
-// The sizes tried first for an asked size: it, then the multiples of 8 below it, down to 8.
+// The sizes tried first for an asked size: it, then the multiples of 8 below it, down to 8,
+// then each size below 8 and below it, down to kMinTileSize.
 std::vector<int> tileSizesFrom(int asked);
 
 using Notes = std::function<void(const std::string&)>;
@@ -65,8 +69,9 @@ struct SizeRange {
 // tile count checked before any tile is built. Where none does and a size failed for what
 // larger tiles may mend (too many tiles for the set's header, or for a tile's polygons; more
 // pieces of floor in a row than it holds), the sizes above the smallest one that so failed
-// are tried too, in order, from 8 on, up to the first that failed for another reason, save
-// those tried already. Tells each refused size to `note` (past the asked ones, a run of sizes
+// are tried too, in order, up to the first that failed for another reason, save those tried
+// already. A set has room for as many tiles as it has layers, and at least one a tile of its
+// grid (the count checked before its tiles are built). Tells each refused size to `note` (past the asked ones, a run of sizes
 // refused alike in one line); *larger, where given, is the range of those further sizes.
 // False when none serves, or when checkHeights refuses the geometry.
 bool buildLoadableSet(const Geometry& geometry, int asked, TileSet& set, int& size, const Notes& note,

@@ -25,7 +25,10 @@ bool parseTileSize(const char* text, int& size) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > tessera::navbuild::kMaxTileSize) return false;
+    if (errno != 0 || end == text || *end != '\0' || value < tessera::navbuild::kMinTileSize ||
+        value > tessera::navbuild::kMaxTileSize) {
+        return false;
+    }
     size = static_cast<int>(value);
     return true;
 }
@@ -48,8 +51,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 26);
     int asked = kDefaultTileSize;
     if (argc < 3 || argc > 4 || (argc == 4 && !parseTileSize(argv[3], asked))) {
-        std::fprintf(stderr, "usage: navmesh-builder IN.obj OUT.bin [tile-size: 1 to %d cells, default %d]\n",
-                     kMaxTileSize, kDefaultTileSize);
+        std::fprintf(stderr, "usage: navmesh-builder IN.obj OUT.bin [tile-size: %d to %d cells, default %d]\n",
+                     kMinTileSize, kMaxTileSize, kDefaultTileSize);
         return 2;
     }
     std::string text;
