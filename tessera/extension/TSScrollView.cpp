@@ -12,6 +12,7 @@
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/renderer/TSRenderer.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 namespace extension {
@@ -88,11 +89,25 @@ void ScrollView::setTouchEnabled(bool enabled) {
     _eventDispatcher->removeEventListener(_touchListener);
     _touchListener = nullptr;
     if (enabled) {
+        // Each phase may call the view's handlers, which may let the view go: it holds itself
+        // to the end of the phase.
         _touchListener = EventListenerTouchOneByOne::create();
-        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
-        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            return onTouchBegan(touch, event);
+        };
+        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchMoved(touch, event);
+        };
+        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchEnded(touch, event);
+        };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchCancelled(touch, event);
+        };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
         _dragging = false;
@@ -167,6 +182,7 @@ void ScrollView::setZoomScale(float scale) {
     _container->setScale(std::max(_minScale, std::min(_maxScale, scale)));
     const Vec2 newCentre = _container->convertToWorldSpace(oldCentre);
     const Vec2 offset = centre - newCentre;
+    CallHold self(this);  // the zoom handler may let the view go
     if (_delegate != nullptr) _delegate->scrollViewDidZoom(this);
     setContentOffset(_container->getPosition() + offset);
 }
@@ -245,6 +261,7 @@ void ScrollView::deaccelerateScrolling(float) {
         unschedule(TS_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
         return;
     }
+    CallHold self(this);  // the scroll handler may let the view go
     _container->setPosition(_container->getPosition() + _scrollDistance);
     const Vec2 upper = _bounceable ? _maxInset : maxContainerOffset();
     const Vec2 lower = _bounceable ? _minInset : minContainerOffset();

@@ -204,6 +204,9 @@ public:
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     void setSubItems(const Vector<MenuItem*>& items);
 
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
     // An index past the sub-items is ignored with a log line.
     void setSelectedIndex(unsigned int index);
     unsigned int getSelectedIndex() const { return _selectedIndex; }
@@ -215,7 +218,7 @@ protected:
     ~MenuItemToggle() override;
 
     unsigned int _selectedIndex;
-    MenuItem* _selectedItem;  // a child while shown
+    MenuItem* _selectedItem;  // the child shown: cleared on every path that removes it
     Vector<MenuItem*> _subItems;
 };
 
