@@ -155,6 +155,7 @@ TableViewCell* TableView::dequeueCell() {
 }
 
 void TableView::_addCellIfNecessary(TableViewCell* cell) {
+    if (_container == nullptr) return;  // a view whose container was taken out shows nothing
     if (cell->getParent() != _container) _container->addChild(cell);
     _cellsUsed.pushBack(cell);
     _indices.insert(cell->getIdx());

@@ -115,6 +115,7 @@ void Menu::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void Menu::cleanup() {
+    _selectedItem = nullptr;
     endTracking();
     Layer::cleanup();
 }

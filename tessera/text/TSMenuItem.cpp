@@ -117,8 +117,18 @@ void MenuItemLabel::setLabel(Node* label) {
         setContentSize(label->getContentSize());
         addChild(label);
     }
-    if (_label != nullptr) removeChild(_label, true);
+    if (Node* old = _label) removeChild(old, true);
     _label = label;
+}
+
+void MenuItemLabel::removeChild(Node* child, bool cleanup) {
+    if (child != nullptr && child == _label) _label = nullptr;
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup) {
+    _label = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 void MenuItemLabel::setString(const std::string& text) {
@@ -300,8 +310,22 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image) {
         addChild(image);
         image->setAnchorPoint(Vec2(0, 0));
     }
-    if (slot != nullptr) removeChild(slot, true);
+    if (Node* old = slot) removeChild(old, true);
     slot = image;
+}
+
+void MenuItemSprite::removeChild(Node* child, bool cleanup) {
+    if (child != nullptr) {
+        for (Node** slot : {&_normalImage, &_selectedImage, &_disabledImage}) {
+            if (*slot == child) *slot = nullptr;
+        }
+    }
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup) {
+    _normalImage = _selectedImage = _disabledImage = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {

@@ -2,6 +2,9 @@
 -- script giving its own back, or the label the atlas came from going, frees nothing under it.
 local t = require("testlib")
 
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or ""
+ts.FileUtils:getInstance():addSearchPath(here .. "../../text/fixtures/", true)
+
 local scene = ts.Scene:create()
 local cached = ts.FontAtlasCache:getCachedAtlasCount()
 

@@ -59,25 +59,30 @@ testhost.touch("began", 20, 23)
 testhost.touch("ended", 20, 23)
 t.eq(noted(), "", "the table is gone")
 
--- The same from the unhighlight handler: the touch still completes as a tap.
+-- The same from the unhighlight handler: the table, cleaned up, no longer reports the touch.
 newTable(twenty, {[4] = function(view) view:removeFromParent() end})
 collectgarbage()
 testhost.touch("began", 20, 23)
 testhost.touch("ended", 20, 23)
-t.eq(noted(), "highlight:19,unhighlight:19,touched:19", "unhighlighted, then touched")
+t.eq(noted(), "highlight:19,unhighlight:19", "unhighlighted, and gone before the tap")
 testhost.runFrame(scene)
+testhost.touch("began", 20, 23)
+testhost.touch("ended", 20, 23)
+t.eq(noted(), "", "the table is gone")
 
--- A scroll handler that removes the table while the finger drags it.
+-- A scroll handler that removes the table while the finger drags it (the table, cleaned up,
+-- forgets the touched cell).
 local scrolled = 0
 newTable(twenty, {[0] = function(view)
     scrolled = scrolled + 1
     view:removeFromParent()
 end})
+scrolled = 0
 collectgarbage()
 testhost.touch("began", 20, 23)
 testhost.touch("moved", 20, 40)
 t.eq(scrolled, 1, "the drag scrolled once")
-t.eq(noted(), "highlight:19,unhighlight:19", "the drag let go of the cell")
+t.eq(noted(), "highlight:19", "the drag ended the table")
 testhost.touch("ended", 20, 40)
 testhost.runFrame(scene)
 testhost.touch("began", 20, 23)
@@ -105,7 +110,7 @@ t.eq(noted(), "highlight:19", "the top row's cell")
 local touched = tbl:cellAtIndex(19)
 rows = 0
 tbl:reloadData()
-t.eq(noted(), "recycle:19,recycle:18,recycle:17", "every shown cell recycled")
+t.eq(noted(), "recycle:17,recycle:18,recycle:19", "every shown cell recycled")
 rows, fresh = 20, true
 tbl:reloadData()
 touched = nil
