@@ -5,6 +5,7 @@
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 namespace extension {
@@ -35,12 +36,26 @@ bool Control::init() {
     setSelected(false);
     setHighlighted(false);
 
+    // Each phase may call the control's handlers, which may let the control go: it holds
+    // itself to the end of the phase.
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
-    listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-    listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-    listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+    listener->onTouchBegan = [this](Touch* touch, Event* event) {
+        CallHold self(this);
+        return onTouchBegan(touch, event);
+    };
+    listener->onTouchMoved = [this](Touch* touch, Event* event) {
+        CallHold self(this);
+        onTouchMoved(touch, event);
+    };
+    listener->onTouchEnded = [this](Touch* touch, Event* event) {
+        CallHold self(this);
+        onTouchEnded(touch, event);
+    };
+    listener->onTouchCancelled = [this](Touch* touch, Event* event) {
+        CallHold self(this);
+        onTouchCancelled(touch, event);
+    };
     EngineServices::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
@@ -80,7 +95,7 @@ Vector<Invocation*>& Control::dispatchListforControlEvent(int controlEvent) {
 }
 
 void Control::sendActionsForControlEvents(int controlEvents) {
-    retain();  // a handler may take the control off its parent
+    CallHold self(this);  // a handler may take the control off its parent
     for (int bit = 0; bit < kEventBits; ++bit) {
         if ((controlEvents & (1 << bit)) == 0) continue;
         // Walk a snapshot: a handler may add or remove pairs of this very event.
@@ -96,7 +111,6 @@ void Control::sendActionsForControlEvents(int controlEvents) {
             }
         }
     }
-    release();
 }
 
 void Control::addTargetForControlEvents(Ref* target, ControlHandler action, int controlEvents) {

@@ -6,6 +6,7 @@
 #include "tessera/events/TSTouch.h"
 #include "tessera/extension/TSControlSupport.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 namespace extension {
@@ -189,9 +190,10 @@ void ControlSlider::onTouchEnded(Touch*, Event*) {
         setSelected(false);
         return;
     }
+    CallHold self(this);  // its handlers may let the slider go, or take its sprites
     if (isSelected()) setValue(valueForLocation(_thumbSprite->getPositionX()));
-    _thumbSprite->setVisible(true);
-    _selectedThumbSprite->setVisible(false);
+    if (_thumbSprite != nullptr) _thumbSprite->setVisible(true);
+    if (_selectedThumbSprite != nullptr) _selectedThumbSprite->setVisible(false);
     setSelected(false);
 }
 

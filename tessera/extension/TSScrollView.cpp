@@ -12,6 +12,7 @@
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/renderer/TSRenderer.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 namespace extension {
@@ -24,6 +25,7 @@ constexpr float kScrollViewBounceDuration = 0.15f;
 constexpr float kScrollViewInsetRatio = 0.2f;
 constexpr float kScrollViewRubberBand = 0.35f;
 constexpr float kScrollViewMoveInch = 7.0f / 160.0f;
+constexpr int kScrollViewAnimationTag = 0x5C0117;  // the animated scroll run on the container
 
 float scrollViewConvertDistance(float distance) {
     GLView* view = EngineServices::getInstance()->getOpenGLView();
@@ -38,7 +40,13 @@ ScrollView::ScrollView()
       _bounceable(false), _clippingToBounds(false), _touchLength(0.0f), _minScale(0.0f), _maxScale(0.0f),
       _scissorRestored(false), _touchListener(nullptr) {}
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() { letContainerGo(); }
+
+// A container the game still holds must not end an animated scroll on a view it left.
+void ScrollView::letContainerGo() {
+    if (_container != nullptr) _container->stopActionByTag(kScrollViewAnimationTag);
+    _container = nullptr;
+}
 
 ScrollView* ScrollView::create(Size size, Node* container) {
     auto* view = new ScrollView();
@@ -88,11 +96,25 @@ void ScrollView::setTouchEnabled(bool enabled) {
     _eventDispatcher->removeEventListener(_touchListener);
     _touchListener = nullptr;
     if (enabled) {
+        // Each phase may call the view's handlers, which may let the view go: it holds itself
+        // to the end of the phase.
         _touchListener = EventListenerTouchOneByOne::create();
-        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
-        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            return onTouchBegan(touch, event);
+        };
+        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchMoved(touch, event);
+        };
+        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchEnded(touch, event);
+        };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            CallHold self(this);
+            onTouchCancelled(touch, event);
+        };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
         _dragging = false;
@@ -149,7 +171,9 @@ void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
     if (_container == nullptr) return;
     auto* scroll = MoveTo::create(duration, offset);
     auto* expire = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
-    _container->runAction(Sequence::create(scroll, expire, nullptr));
+    Action* animation = Sequence::create(scroll, expire, nullptr);
+    animation->setTag(kScrollViewAnimationTag);
+    _container->runAction(animation);
     schedule(TS_SCHEDULE_SELECTOR(ScrollView::performedAnimatedScroll));
 }
 
@@ -167,7 +191,9 @@ void ScrollView::setZoomScale(float scale) {
     _container->setScale(std::max(_minScale, std::min(_maxScale, scale)));
     const Vec2 newCentre = _container->convertToWorldSpace(oldCentre);
     const Vec2 offset = centre - newCentre;
+    CallHold self(this);  // the zoom handler may let the view go
     if (_delegate != nullptr) _delegate->scrollViewDidZoom(this);
+    if (_container == nullptr) return;  // the handler took the container out
     setContentOffset(_container->getPosition() + offset);
 }
 
@@ -202,6 +228,10 @@ void ScrollView::setViewSize(Size size) {
 void ScrollView::setContainer(Node* container) {
     if (container == nullptr) return;
     removeAllChildrenWithCleanup(true);
+    if (Node* old = _container) {
+        letContainerGo();
+        Layer::removeChild(old, true);
+    }
     _container = container;
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2::ZERO);
@@ -245,6 +275,7 @@ void ScrollView::deaccelerateScrolling(float) {
         unschedule(TS_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
         return;
     }
+    CallHold self(this);  // the scroll handler may let the view go
     _container->setPosition(_container->getPosition() + _scrollDistance);
     const Vec2 upper = _bounceable ? _maxInset : maxContainerOffset();
     const Vec2 lower = _bounceable ? _minInset : minContainerOffset();
@@ -316,17 +347,31 @@ void ScrollView::addChild(Node* child, int zOrder, const std::string& name) {
 
 void ScrollView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
+// The content goes, the container stays: what is added next scrolls as before.
 void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
-    if (_container != nullptr) _container->removeAllChildrenWithCleanup(cleanup);
-    Layer::removeAllChildrenWithCleanup(cleanup);
+    Node* container = _container;
+    if (container == nullptr) {
+        Layer::removeAllChildrenWithCleanup(cleanup);
+        return;
+    }
+    CallHold held(container);
+    container->removeAllChildrenWithCleanup(cleanup);
+    // The view's own children but the container (their exit handlers may change the list).
+    for (ssize_t i = _children.size() - 1; i >= 0; --i) {
+        if (i >= _children.size()) continue;
+        Node* child = _children.at(i);
+        if (child != _container) Layer::removeChild(child, cleanup);
+    }
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
     if (_container != nullptr && _container != child) {
         _container->removeChild(child, cleanup);
-    } else {
-        Layer::removeChild(child, cleanup);
+        return;
     }
+    // Without its container the view is an empty one at rest.
+    if (child != nullptr && child == _container) letContainerGo();
+    Layer::removeChild(child, cleanup);
 }
 
 Rect ScrollView::getViewRect() {

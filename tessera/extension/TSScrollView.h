@@ -106,11 +106,12 @@ protected:
     void onBeforeDraw();
     void onAfterDraw();
     void forgetTouch(Touch* touch);
+    void letContainerGo();
 
     ScrollViewDelegate* _delegate;  // not retained
     Direction _direction;
     bool _dragging;
-    Node* _container;
+    Node* _container;  // a child: null once taken out
     bool _touchMoved;
     Vec2 _maxInset;
     Vec2 _minInset;

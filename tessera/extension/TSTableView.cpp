@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSTouch.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 namespace extension {
@@ -44,16 +45,25 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
     if (!_cellsUsed.empty()) reloadData();
 }
 
+// Every call to the data source or the delegate may let the table go, reload it or change
+// its cells: each public entry holds the table, and what a call changed is read again after it.
+
 void TableView::reloadData() {
+    CallHold self(this);
+    ++_reloads;
     _oldDirection = Direction::NONE;
-    for (TableViewCell* cell : _cellsUsed) {
+    // The cells leave the used list before their handlers run, so that a handler that changes
+    // the table finds them gone.
+    Vector<TableViewCell*> used;
+    std::swap(used, _cellsUsed);
+    _indices.clear();
+    for (TableViewCell* cell : used) {
+        if (cell == _touchedCell) _touchedCell = nullptr;
         if (_tableViewDelegate != nullptr) _tableViewDelegate->cellWillRecycle(this, cell);
         _cellsFreed.pushBack(cell);
         cell->reset();
-        if (cell->getParent() == _container) _container->removeChild(cell, true);
+        if (_container != nullptr && cell->getParent() == _container) _container->removeChild(cell, true);
     }
-    _indices.clear();
-    _cellsUsed.clear();
     _updateCellPositions();
     _updateContentSize();
     if (_dataSource != nullptr && _dataSource->numberOfCellsInTableView(this) > 0) scrollViewDidScroll(this);
@@ -75,17 +85,22 @@ TableViewCell* TableView::cellFromDataSource(ssize_t idx) {
 
 void TableView::updateCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
+    CallHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
+    const unsigned int reloads = _reloads;
     if (TableViewCell* old = cellAtIndex(idx)) _moveCellOutOfSight(old);
+    // A reload in the handlers laid the rows out anew.
+    if (_reloads != reloads) return;
     TableViewCell* cell = cellFromDataSource(idx);
-    if (cell == nullptr) return;
+    if (cell == nullptr || _reloads != reloads) return;
     _setIndexForCell(idx, cell);
     _addCellIfNecessary(cell);
 }
 
 void TableView::insertCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
+    CallHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     if (TableViewCell* cell = cellAtIndex(idx)) {
@@ -98,8 +113,9 @@ void TableView::insertCellAtIndex(ssize_t idx) {
         }
         for (ssize_t i = from; i < _cellsUsed.size(); ++i) _indices.insert(_cellsUsed.at(i)->getIdx());
     }
+    const unsigned int reloads = _reloads;
     TableViewCell* cell = cellFromDataSource(idx);
-    if (cell != nullptr) {
+    if (cell != nullptr && _reloads == reloads) {
         _setIndexForCell(idx, cell);
         _addCellIfNecessary(cell);
     }
@@ -109,12 +125,15 @@ void TableView::insertCellAtIndex(ssize_t idx) {
 
 void TableView::removeCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
+    CallHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     TableViewCell* cell = cellAtIndex(idx);
     if (cell == nullptr) return;
     ssize_t newIdx = _cellsUsed.getIndex(cell);
+    const unsigned int reloads = _reloads;
     _moveCellOutOfSight(cell);
+    if (_reloads != reloads) return;
     _indices.erase(idx);
     _updateCellPositions();
     // The renumbered cells take their new indices in the set too.
@@ -136,6 +155,7 @@ TableViewCell* TableView::dequeueCell() {
 }
 
 void TableView::_addCellIfNecessary(TableViewCell* cell) {
+    if (_container == nullptr) return;  // a view whose container was taken out shows nothing
     if (cell->getParent() != _container) _container->addChild(cell);
     _cellsUsed.pushBack(cell);
     _indices.insert(cell->getIdx());
@@ -143,6 +163,7 @@ void TableView::_addCellIfNecessary(TableViewCell* cell) {
 }
 
 void TableView::_updateContentSize() {
+    CallHold self(this);
     Size size = Size::ZERO;
     const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (cellsCount > 0 && static_cast<ssize_t>(_cellsPositions.size()) > cellsCount) {
@@ -155,16 +176,18 @@ void TableView::_updateContentSize() {
     }
     setContentSize(size);
     if (_oldDirection != _direction) {
+        // Marked first: the scroll handlers the offset calls may come back here.
+        _oldDirection = _direction;
         if (_direction == Direction::HORIZONTAL) {
             setContentOffset(Vec2::ZERO);
         } else {
             setContentOffset(Vec2(0, minContainerOffset().y));
         }
-        _oldDirection = _direction;
     }
 }
 
 Vec2 TableView::offsetFromIndex(ssize_t index) {
+    CallHold self(this);
     Vec2 offset = __offsetFromIndex(index);
     if (_vordering == VerticalFillOrder::TOP_DOWN) {
         // Made by new(): no data source, no container, so no cell size and no content height.
@@ -181,6 +204,7 @@ Vec2 TableView::__offsetFromIndex(ssize_t index) {
 }
 
 ssize_t TableView::indexFromOffset(Vec2 offset) {
+    CallHold self(this);
     const ssize_t maxIdx = (_dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0) - 1;
     if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = getContentSize().height - offset.y;
     ssize_t index = __indexFromOffset(offset);
@@ -217,36 +241,48 @@ void TableView::_setIndexForCell(ssize_t index, TableViewCell* cell) {
 }
 
 void TableView::_moveCellOutOfSight(TableViewCell* cell) {
-    if (_tableViewDelegate != nullptr) _tableViewDelegate->cellWillRecycle(this, cell);
-    _cellsFreed.pushBack(cell);
+    CallHold held(cell);
+    if (cell == _touchedCell) _touchedCell = nullptr;
+    // Out of the used cells before its handler runs, which may reload the table.
     _cellsUsed.eraseObject(cell);
     _isUsedCellsDirty = true;
     _indices.erase(cell->getIdx());
+    if (_tableViewDelegate != nullptr) _tableViewDelegate->cellWillRecycle(this, cell);
+    _cellsFreed.pushBack(cell);
     cell->reset();
-    if (cell->getParent() == _container) _container->removeChild(cell, true);
+    if (_container != nullptr && cell->getParent() == _container) _container->removeChild(cell, true);
 }
 
 void TableView::_updateCellPositions() {
+    CallHold self(this);
     const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
-    _cellsPositions.resize(static_cast<size_t>(std::max<ssize_t>(cellsCount, 0)) + 1, 0.0f);
+    // Measured aside: a size handler may reload the table, which measures it anew.
+    std::vector<float> positions(static_cast<size_t>(std::max<ssize_t>(cellsCount, 0)) + 1, 0.0f);
     float currentPos = 0;
-    for (ssize_t i = 0; i < cellsCount; ++i) {
-        _cellsPositions[i] = currentPos;
+    for (ssize_t i = 0; i < cellsCount && _dataSource != nullptr; ++i) {
+        positions[i] = currentPos;
         const Size cellSize = _dataSource->tableCellSizeForIndex(this, i);
         currentPos += _direction == Direction::HORIZONTAL ? cellSize.width : cellSize.height;
     }
-    _cellsPositions[std::max<ssize_t>(cellsCount, 0)] = currentPos;
+    positions.back() = currentPos;
+    _cellsPositions = std::move(positions);
 }
 
 void TableView::scrollViewDidScroll(ScrollView*) {
-    const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    CallHold self(this);
+    ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (countOfItems <= 0 || _container == nullptr) return;
+    if (_tableViewDelegate != nullptr) {
+        _tableViewDelegate->scrollViewDidScroll(this);
+        // The handler may have reloaded the table or changed its rows.
+        countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+        if (countOfItems <= 0 || _container == nullptr) return;
+    }
     if (_isUsedCellsDirty) {
         _isUsedCellsDirty = false;
         std::sort(_cellsUsed.begin(), _cellsUsed.end(),
                   [](TableViewCell* a, TableViewCell* b) { return a->getIdx() < b->getIdx(); });
     }
-    if (_tableViewDelegate != nullptr) _tableViewDelegate->scrollViewDidScroll(this);
 
     Vec2 offset = getContentOffset() * -1;
     const float scaleY = _container->getScaleY();
@@ -286,6 +322,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
     for (Node* node = this; node != nullptr; node = node->getParent()) {
         if (!node->isVisible()) return false;
     }
+    CallHold self(this);
     const bool touchResult = ScrollView::onTouchBegan(touch, event);
     if (_touches.size() == 1 && _container != nullptr) {
         const Vec2 point = _container->convertToNodeSpace(touch->getLocation());
@@ -294,32 +331,32 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
         if (_touchedCell != nullptr && _tableViewDelegate != nullptr) {
             _tableViewDelegate->cellHighlighted(this, _touchedCell);
         }
-    } else if (_touchedCell != nullptr) {
-        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
-        _touchedCell = nullptr;
+    } else {
+        unhighlightTouchedCell();
     }
     return touchResult;
 }
 
 void TableView::onTouchMoved(Touch* touch, Event* event) {
+    CallHold self(this);
     ScrollView::onTouchMoved(touch, event);
-    if (_touchedCell != nullptr && isTouchMoved()) {
-        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
-        _touchedCell = nullptr;
-    }
+    if (isTouchMoved()) unhighlightTouchedCell();
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event) {
+    CallHold self(this);
     if (!isVisible()) {
         ScrollView::onTouchEnded(touch, event);  // the touch still leaves the list
         return;
     }
-    if (_touchedCell != nullptr) {
+    if (TableViewCell* cell = _touchedCell) {
+        CallHold held(cell);
         Rect bb = getBoundingBox();
         bb.origin = _parent != nullptr ? _parent->convertToWorldSpace(bb.origin) : bb.origin;
         if (bb.containsPoint(touch->getLocation()) && _tableViewDelegate != nullptr) {
-            _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
-            _tableViewDelegate->cellTouched(this, _touchedCell);
+            _tableViewDelegate->cellUnhighlighted(this, cell);
+            // Only a cell still touched (not recycled by the handler) is reported touched.
+            if (_touchedCell == cell && _tableViewDelegate != nullptr) _tableViewDelegate->cellTouched(this, cell);
         }
         _touchedCell = nullptr;
     }
@@ -327,11 +364,23 @@ void TableView::onTouchEnded(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchCancelled(Touch* touch, Event* event) {
+    CallHold self(this);
     ScrollView::onTouchCancelled(touch, event);
-    if (_touchedCell != nullptr) {
-        if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, _touchedCell);
-        _touchedCell = nullptr;
-    }
+    unhighlightTouchedCell();
+}
+
+// Forgets the touched cell before its handler runs, which may touch the table again.
+void TableView::unhighlightTouchedCell() {
+    TableViewCell* cell = _touchedCell;
+    if (cell == nullptr) return;
+    _touchedCell = nullptr;
+    CallHold held(cell);
+    if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, cell);
+}
+
+void TableView::cleanup() {
+    _touchedCell = nullptr;
+    ScrollView::cleanup();
 }
 
 } // namespace extension

@@ -76,6 +76,7 @@ public:
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
+    void cleanup() override;
 
 protected:
     TableView();
@@ -89,8 +90,9 @@ protected:
     void _updateCellPositions();
     // Asks the data source for the cell of `idx`; a null answer is skipped with a log line.
     TableViewCell* cellFromDataSource(ssize_t idx);
+    void unhighlightTouchedCell();
 
-    TableViewCell* _touchedCell;
+    TableViewCell* _touchedCell;  // a used cell: forgotten when it is recycled
     VerticalFillOrder _vordering;
     std::set<ssize_t> _indices;
     std::vector<float> _cellsPositions;
@@ -100,6 +102,7 @@ protected:
     TableViewDelegate* _tableViewDelegate;     // not retained
     Direction _oldDirection;
     bool _isUsedCellsDirty;
+    unsigned int _reloads = 0;  // counts reloadData, so a caller sees one in its handlers
 };
 
 } // namespace extension

@@ -28,9 +28,6 @@ public:
     // Gives back one reference; the entry is erased with the last one. False for null or
     // an atlas this cache does not hold.
     static bool releaseFontAtlas(FontAtlas* atlas);
-    // A dying atlas leaves the cache, however its last reference went (a plain release, an
-    // autorelease pool): the cache never hands out a deleted atlas. Called by ~FontAtlas.
-    static void forgetFontAtlas(FontAtlas* atlas);
     // Asks every atlas to purge its pages (multi-page TrueType atlases are dropped by
     // their labels and rebuilt on demand).
     static void purgeCachedData();
@@ -39,6 +36,12 @@ public:
     static std::string generateFontName(const std::string& fontFileName, float size, bool useDistanceField);
     static size_t getCachedAtlasCount();
 
+private:
+    friend class FontAtlas;
+    // A dying atlas leaves the cache, however its last reference went (a plain release, an
+    // autorelease pool): the cache never hands out a deleted atlas. For ~FontAtlas alone: on
+    // a live atlas, its holders could no longer give it back through the cache.
+    static void forgetFontAtlas(FontAtlas* atlas);
 };
 
 } // namespace tessera

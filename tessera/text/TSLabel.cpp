@@ -154,7 +154,7 @@ Label::~Label() {
     _letters.clear();
     dropBatchNodes();
     TS_SAFE_RELEASE_NULL(_reusedLetter);
-    FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    TS_SAFE_RELEASE(_fontAtlas);
     _fontAtlas = nullptr;
     _eventDispatcher->removeEventListener(_purgeTextureListener);
     _eventDispatcher->removeEventListener(_resetTextureListener);
@@ -172,7 +172,7 @@ void Label::reset() {
     dropBatchNodes();
     TS_SAFE_RELEASE_NULL(_reusedLetter);
     _lettersInfo.clear();
-    FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    TS_SAFE_RELEASE(_fontAtlas);
     _fontAtlas = nullptr;
 
     _currentLabelType = LabelKind::SYSTEM_FONT;
@@ -249,6 +249,7 @@ bool Label::applyTTFConfig(const TTFConfig& ttfConfig) {
     _systemFontDirty = false;
     _currentLabelType = LabelKind::TRUE_TYPE;
     setFontAtlas(atlas, ttfConfig.distanceFieldEnabled, true);
+    FontAtlasCache::releaseFontAtlas(atlas);  // the label holds its own
     _fontConfig = ttfConfig;
     if (_fontConfig.outlineSize > 0) {
         _fontConfig.distanceFieldEnabled = false;
@@ -279,6 +280,7 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
     _bmFontPath = bmfontFilePath;
     _currentLabelType = LabelKind::BITMAP_FONT;
     setFontAtlas(atlas);
+    FontAtlasCache::releaseFontAtlas(atlas);  // the label holds its own
     return true;
 }
 
@@ -301,17 +303,16 @@ bool Label::useCharMapAtlas(FontAtlas* atlas) {
     }
     _currentLabelType = LabelKind::CHAR_MAP;
     setFontAtlas(atlas);
+    FontAtlasCache::releaseFontAtlas(atlas);  // the label holds its own
     return true;
 }
 
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader) {
-    if (atlas == _fontAtlas) {
-        // The cache gave one more reference of the atlas already held.
-        FontAtlasCache::releaseFontAtlas(atlas);
-        return;
-    }
+    if (atlas == _fontAtlas) return;
     dropBatchNodes();
-    FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    // The label's own reference: the caller keeps (and gives back) the one it had.
+    TS_SAFE_RETAIN(atlas);
+    TS_SAFE_RELEASE(_fontAtlas);
     _fontAtlas = atlas;
     if (_reusedLetter == nullptr) {
         _reusedLetter = Sprite::create();
@@ -497,7 +498,7 @@ void Label::updateContent() {
         if (_fontAtlas != nullptr) {
             // Switched to the system font.
             dropBatchNodes();
-            FontAtlasCache::releaseFontAtlas(_fontAtlas);
+            TS_SAFE_RELEASE(_fontAtlas);
             _fontAtlas = nullptr;
         }
         _systemFontDirty = false;
@@ -556,7 +557,7 @@ void Label::purgeAtlas(void* atlas) {
     for (auto& entry : _letters) entry.second->setTexture(static_cast<Texture2D*>(nullptr));
     dropBatchNodes();
     // The pointer stays until the reset event names the same atlas.
-    FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    TS_SAFE_RELEASE(_fontAtlas);
     release();
 }
 

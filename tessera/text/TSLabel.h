@@ -112,6 +112,7 @@ public:
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) override;
     virtual void setFontDefinition(const FontDefinition& textDefinition);
+    // The label takes a reference of its own; the caller's stays the caller's.
     virtual void setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled = false, bool useA8Shader = false);
     virtual bool layoutText();
     virtual void chooseShaderProgram();
@@ -251,7 +252,7 @@ protected:
     float _systemFontSize;
     Sprite* _textSprite;    // retained
     Sprite* _shadowNode;    // retained
-    FontAtlas* _fontAtlas;  // one reference, given back through the cache
+    FontAtlas* _fontAtlas;  // one reference of the label's own
     std::vector<SpriteBatchNode*> _batchNodes;  // each retained; one per page
     std::vector<LetterInfo> _lettersInfo;
     Sprite* _reusedLetter;  // retained; writes every quad

@@ -10,6 +10,7 @@
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/scene2d/TSCamera.h"
+#include "tessera/text/TSCallHold.h"
 #include "tessera/text/TSMenuItem.h"
 
 namespace tessera {
@@ -41,7 +42,7 @@ bool readCounts(const ValueVector& values, const char* what, std::vector<int>* c
 
 Menu::Menu() : _enabled(false), _state(State::WAITING), _selectedItem(nullptr), _selectedWithCamera(nullptr) {}
 
-Menu::~Menu() = default;
+Menu::~Menu() { endTracking(); }
 
 Menu* Menu::create() { return createWithArray(Vector<MenuItem*>()); }
 
@@ -108,17 +109,40 @@ void Menu::removeChild(Node* child, bool cleanup) {
     Layer::removeChild(child, cleanup);
 }
 
+void Menu::removeAllChildrenWithCleanup(bool cleanup) {
+    _selectedItem = nullptr;
+    Layer::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Menu::cleanup() {
+    _selectedItem = nullptr;
+    endTracking();
+    Layer::cleanup();
+}
+
 void Menu::onEnter() { Layer::onEnter(); }
 
 void Menu::onExit() {
     if (_state == State::TRACKING_TOUCH) {
-        if (_selectedItem != nullptr) {
-            _selectedItem->unselected();
+        CallHold self(this);
+        if (MenuItem* item = _selectedItem) {
+            CallHold held(item);
             _selectedItem = nullptr;
+            item->unselected();
         }
-        _state = State::WAITING;
+        endTracking();
     }
     Layer::onExit();
+}
+
+// Back to waiting, letting go of the camera the touch was tracked through.
+void Menu::endTracking() {
+    _state = State::WAITING;
+    if (_selectedWithCamera != nullptr) {
+        const Camera* camera = _selectedWithCamera;
+        _selectedWithCamera = nullptr;
+        const_cast<Camera*>(camera)->release();
+    }
 }
 
 bool Menu::onTouchBegan(Touch* touch, Event*) {
@@ -127,39 +151,54 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
     for (Node* c = _parent; c != nullptr; c = c->getParent()) {
         if (!c->isVisible()) return false;
     }
-    _selectedItem = getItemForTouch(touch, camera);
-    if (_selectedItem == nullptr) return false;
+    MenuItem* item = getItemForTouch(touch, camera);
+    _selectedItem = item;
+    if (item == nullptr) return false;
     _state = State::TRACKING_TOUCH;
+    // Kept until the touch ends: a handler may remove the camera meanwhile.
+    const_cast<Camera*>(camera)->retain();
     _selectedWithCamera = camera;
-    _selectedItem->selected();
+    CallHold self(this);
+    CallHold held(item);
+    item->selected();
     return true;
 }
 
 void Menu::onTouchMoved(Touch* touch, Event*) {
+    if (_state != State::TRACKING_TOUCH) return;
     MenuItem* item = getItemForTouch(touch, _selectedWithCamera);
     if (item == _selectedItem) return;
-    if (_selectedItem != nullptr) _selectedItem->unselected();
+    CallHold self(this);
+    CallHold next(item);
+    if (MenuItem* previous = _selectedItem) {
+        CallHold held(previous);
+        _selectedItem = nullptr;
+        previous->unselected();
+    }
+    // The handlers may have taken the item out, or ended the touch.
+    if (_state != State::TRACKING_TOUCH || item == nullptr || item->getParent() != this) return;
     _selectedItem = item;
-    if (_selectedItem != nullptr) _selectedItem->selected();
+    item->selected();
 }
 
 void Menu::onTouchEnded(Touch*, Event*) {
-    // The item's callback may take the menu off the scene.
-    retain();
-    if (_selectedItem != nullptr) {
-        _selectedItem->unselected();
-        _selectedItem->activate();
+    // The item's callback may take the menu off the scene, or the item out of the menu.
+    CallHold self(this);
+    MenuItem* item = _state == State::TRACKING_TOUCH ? _selectedItem : nullptr;
+    CallHold held(item);
+    if (item != nullptr) {
+        item->unselected();
+        if (item == _selectedItem) item->activate();
     }
-    _state = State::WAITING;
-    _selectedWithCamera = nullptr;
-    release();
+    endTracking();
 }
 
 void Menu::onTouchCancelled(Touch*, Event*) {
-    retain();
-    if (_selectedItem != nullptr) _selectedItem->unselected();
-    _state = State::WAITING;
-    release();
+    CallHold self(this);
+    MenuItem* item = _state == State::TRACKING_TOUCH ? _selectedItem : nullptr;
+    CallHold held(item);
+    if (item != nullptr) item->unselected();
+    endTracking();
 }
 
 MenuItem* Menu::getItemForTouch(Touch* touch, const Camera* camera) {

@@ -34,6 +34,8 @@ public:
     void addChild(Node* child, int zOrder, int tag) override;
     void addChild(Node* child, int zOrder, const std::string& name) override;
     void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void cleanup() override;
 
     void onEnter() override;
     void onExit() override;
@@ -68,10 +70,12 @@ protected:
     Menu();
     ~Menu() override;
 
+    void endTracking();
+
     bool _enabled;
     State _state;
-    MenuItem* _selectedItem;           // not retained
-    const Camera* _selectedWithCamera;  // not retained
+    MenuItem* _selectedItem;           // a child: cleared on every path that removes it
+    const Camera* _selectedWithCamera;  // retained while a touch is tracked
 };
 
 } // namespace tessera

@@ -8,6 +8,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/text/TSCallHold.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/text/TSLabelAtlas.h"
 
@@ -55,7 +56,12 @@ std::string MenuItem::getDescription() const { return "<MenuItem | tag = " + std
 
 void MenuItem::activate() {
     if (!_enabled) return;
-    if (_callback) _callback(this);
+    // The callback may let the item go, or set another callback in its place.
+    CallHold self(this);
+    if (_callback) {
+        const MenuItemCallback callback = _callback;
+        callback(this);
+    }
     if (_scriptType == kScriptTypeLua) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
             ObjectEventData data(this);
@@ -111,8 +117,18 @@ void MenuItemLabel::setLabel(Node* label) {
         setContentSize(label->getContentSize());
         addChild(label);
     }
-    if (_label != nullptr) removeChild(_label, true);
+    if (Node* old = _label) removeChild(old, true);
     _label = label;
+}
+
+void MenuItemLabel::removeChild(Node* child, bool cleanup) {
+    if (child != nullptr && child == _label) _label = nullptr;
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup) {
+    _label = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 void MenuItemLabel::setString(const std::string& text) {
@@ -294,8 +310,22 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image) {
         addChild(image);
         image->setAnchorPoint(Vec2(0, 0));
     }
-    if (slot != nullptr) removeChild(slot, true);
+    if (Node* old = slot) removeChild(old, true);
     slot = image;
+}
+
+void MenuItemSprite::removeChild(Node* child, bool cleanup) {
+    if (child != nullptr) {
+        for (Node** slot : {&_normalImage, &_selectedImage, &_disabledImage}) {
+            if (*slot == child) *slot = nullptr;
+        }
+    }
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup) {
+    _normalImage = _selectedImage = _disabledImage = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
@@ -464,13 +494,31 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
         log("MenuItemToggle: index %u is out of range (%d sub-items)", index, static_cast<int>(_subItems.size()));
         return;
     }
+    // The shown item's exit handler and the next one's enter handler may change the toggle.
+    CallHold self(this);
     _selectedIndex = index;
-    if (_selectedItem != nullptr) _selectedItem->removeFromParentAndCleanup(false);
-    _selectedItem = _subItems.at(static_cast<ssize_t>(index));
-    addChild(_selectedItem);
-    const Size& s = _selectedItem->getContentSize();
+    if (MenuItem* shown = _selectedItem) {
+        _selectedItem = nullptr;
+        if (shown->getParent() == this) removeChild(shown, false);
+    }
+    if (_selectedIndex != index || index >= static_cast<unsigned int>(_subItems.size())) return;
+    MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
+    CallHold held(item);
+    _selectedItem = item;
+    addChild(item);
+    const Size s = item->getContentSize();
     setContentSize(s);
-    _selectedItem->setPosition(s.width / 2, s.height / 2);
+    item->setPosition(s.width / 2, s.height / 2);
+}
+
+void MenuItemToggle::removeChild(Node* child, bool cleanup) {
+    if (child != nullptr && child == _selectedItem) _selectedItem = nullptr;
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemToggle::removeAllChildrenWithCleanup(bool cleanup) {
+    _selectedItem = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 MenuItem* MenuItemToggle::getSelectedItem() const {

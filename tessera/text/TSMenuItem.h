@@ -69,6 +69,9 @@ public:
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
 
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     MenuItemLabel();
     ~MenuItemLabel() override;
@@ -76,7 +79,7 @@ protected:
     Color3B _colorBackup;
     float _originalScale;  // the base scale the zoom starts from and returns to
     Color3B _disabledColor;
-    Node* _label;  // a child
+    Node* _label;  // a child: cleared on every path that removes it
 };
 
 // An item on a character-map label.
@@ -145,13 +148,16 @@ public:
     Node* getDisabledImage() const { return _disabledImage; }
     void setDisabledImage(Node* image);
 
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     MenuItemSprite();
     ~MenuItemSprite() override;
 
     virtual void updateImagesVisibility();
 
-    // Children of the item, not retained beyond that.
+    // Children of the item, not retained beyond that: cleared on every path that removes them.
     Node* _normalImage;
     Node* _selectedImage;
     Node* _disabledImage;
@@ -204,6 +210,9 @@ public:
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     void setSubItems(const Vector<MenuItem*>& items);
 
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
     // An index past the sub-items is ignored with a log line.
     void setSelectedIndex(unsigned int index);
     unsigned int getSelectedIndex() const { return _selectedIndex; }
@@ -215,7 +224,7 @@ protected:
     ~MenuItemToggle() override;
 
     unsigned int _selectedIndex;
-    MenuItem* _selectedItem;  // a child while shown
+    MenuItem* _selectedItem;  // the child shown: cleared on every path that removes it
     Vector<MenuItem*> _subItems;
 };
 

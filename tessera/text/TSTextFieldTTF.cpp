@@ -5,6 +5,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/platform/TSGLView.h"
+#include "tessera/text/TSCallHold.h"
 
 namespace tessera {
 
@@ -54,7 +55,11 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std
 
 // --- input method -------------------------------------------------------------------------------
 
+// Each delegate call may let the field go (take it off the scene): the field holds itself
+// across it.
+
 bool TextFieldTTF::attachWithIME() {
+    CallHold self(this);
     const bool ret = IMEDelegate::attachWithIME();
     if (ret) {
         GLView* view = EngineServices::getInstance()->getOpenGLView();
@@ -64,6 +69,7 @@ bool TextFieldTTF::attachWithIME() {
 }
 
 bool TextFieldTTF::detachWithIME() {
+    CallHold self(this);
     const bool ret = IMEDelegate::detachWithIME();
     if (ret) {
         GLView* view = EngineServices::getInstance()->getOpenGLView();
@@ -73,15 +79,18 @@ bool TextFieldTTF::detachWithIME() {
 }
 
 bool TextFieldTTF::canAttachWithIME() {
+    CallHold self(this);
     return _delegate == nullptr || !_delegate->onTextFieldAttach(this);
 }
 
 bool TextFieldTTF::canDetachWithIME() {
+    CallHold self(this);
     return _delegate == nullptr || !_delegate->onTextFieldDetach(this);
 }
 
 void TextFieldTTF::insertText(const char* text, size_t len) {
     if (text == nullptr) return;
+    CallHold self(this);
     std::string insert(text, len);
     // Only the text before the first newline is taken; the newline ends the input.
     const size_t newline = insert.find('\n');
@@ -102,14 +111,16 @@ void TextFieldTTF::insertText(const char* text, size_t len) {
 void TextFieldTTF::deleteBackward() {
     const size_t length = _inputText.size();
     if (length == 0) return;
+    CallHold self(this);
     size_t deleteLen = 1;
     while (deleteLen < length &&
            textFieldIsContinuationByte(static_cast<unsigned char>(_inputText[length - deleteLen]))) {
         ++deleteLen;
     }
-    if (_delegate != nullptr &&
-        _delegate->onTextFieldDelete(this, _inputText.c_str() + length - deleteLen, deleteLen)) {
-        return;
+    if (_delegate != nullptr) {
+        // The delegate sees the bytes in place; it may change the text itself.
+        if (_delegate->onTextFieldDelete(this, _inputText.c_str() + length - deleteLen, deleteLen)) return;
+        if (_inputText.size() != length) return;
     }
     if (length <= deleteLen) {
         _inputText.clear();
@@ -188,6 +199,7 @@ void TextFieldTTF::setSecureTextEntry(bool value) {
 }
 
 void TextFieldTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    CallHold self(this);
     if (_delegate != nullptr && _delegate->onTextFieldVisit(this, renderer, parentTransform, parentFlags)) return;
     Label::visit(renderer, parentTransform, parentFlags);
 }

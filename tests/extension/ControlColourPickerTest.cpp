@@ -230,6 +230,27 @@ TEST_F(ControlColourPickerTest, DisablingThePanelDisablesBothPickers) {
     EXPECT_TRUE(_log.empty());
 }
 
+TEST_F(ControlColourPickerTest, PanelRemovedByItsHandlerWhileTheRingTurns) {
+    ControlColourPicker* panel = placePanel();
+    ASSERT_NE(panel, nullptr);
+    // The game closes the panel on the first colour it reports: the scene held the only
+    // reference of the holder, and the holder of the panel.
+    ControlStepTarget closer([this](Ref* sender, int) {
+        _log.push_back("closed");
+        static_cast<Node*>(sender)->getParent()->removeFromParent();
+    });
+    panel->addTargetForControlEvents(&closer, tscontrol_selector(ControlStepTarget::act), 256);
+    Node* holder = panel->getParent();
+    press(Code::BEGAN, -10, -70);
+    EXPECT_EQ(_log, (std::vector<std::string>{"panel.first:256", "closed", "ring.first:256"}));
+    EXPECT_EQ(_scene->getChildren().getIndex(holder), -1);
+    _log.clear();
+    press(Code::ENDED, -10, -70);
+    runOneFrame(_scene);
+    press(Code::BEGAN, -10, -70);
+    EXPECT_TRUE(_log.empty()) << "the panel is gone";
+}
+
 TEST_F(ControlColourPickerTest, RingAndTintedSquareAreDrawn) {
     ControlColourPicker* panel = placePanel(0.25f);
     ASSERT_NE(panel, nullptr);

@@ -2,6 +2,7 @@
 // Shared pieces of the extension tests: a target that logs its actions, and a script
 // engine that records the control events it is sent.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,15 @@ public:
 
     std::vector<std::string>* _log;
     std::string _name;
+};
+
+// Runs its step on each event it is sent: a handler that changes the control or the tree.
+class ControlStepTarget : public Ref {
+public:
+    explicit ControlStepTarget(std::function<void(Ref* sender, int event)> step) : _step(std::move(step)) {}
+    void act(Ref* sender, int event) { _step(sender, event); }
+
+    std::function<void(Ref*, int)> _step;
 };
 
 // Appends "script:<mask>" to the shared log for each control event it receives.
