@@ -6,6 +6,7 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteFrame.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -306,19 +307,20 @@ CheckBox* CheckBox::create(const std::string& backGround, const std::string& cro
 Ref* CheckBox::createInstance() { return CheckBox::create(); }
 
 void CheckBox::onTouchEnded(Touch* touch, Event* event) {
-    retain();
+    // The touch and click handlers may remove the box: the change they saw is still told.
+    RefHold self(this);
     setSelected(!isSelected());
     Widget::onTouchEnded(touch, event);
     notifySelectionChanged(isSelected());
-    release();
 }
 
 void CheckBox::notifySelectionChanged(bool selected) {
-    retain();
+    RefHold self(this);
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    if (_checkBoxEventCallback) _checkBoxEventCallback(this, type);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-    release();
+    const ccCheckBoxCallback callback = _checkBoxEventCallback;
+    if (callback) callback(this, type);
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(type));
 }
 
 Widget* CheckBox::createCloneInstance() { return CheckBox::create(); }

@@ -8,6 +8,7 @@
 #include "tessera/platform/TSGLView.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSUIHelper.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -147,13 +148,19 @@ void EditBoxImplCommon::setPlaceHolder(const char* text) {
     setNativePlaceHolder(text);
 }
 
+// The keyboard's begin and end reach the handlers, which may release the box and with it
+// the native control still at work: the box is held until the control is done.
 void EditBoxImplCommon::openKeyboard() {
+    RefHold held(_editBox);
     _label->setVisible(false);
     _labelPlaceHolder->setVisible(false);
     nativeOpenKeyboard();
 }
 
-void EditBoxImplCommon::closeKeyboard() { nativeCloseKeyboard(); }
+void EditBoxImplCommon::closeKeyboard() {
+    RefHold held(_editBox);
+    nativeCloseKeyboard();
+}
 
 void EditBoxImplCommon::setVisible(bool visible) { setNativeVisible(visible); }
 
@@ -189,8 +196,11 @@ void EditBoxImplCommon::sendScriptEvent(const char* name) {
     engine->sendEvent(&event);
 }
 
+// The delegate may release the box, and with it this implementation: the box is held until
+// the script has heard too.
 void EditBoxImplCommon::editBoxEditingDidBegin() {
     if (_editBox == nullptr) return;
+    RefHold held(_editBox);
     if (EditBoxDelegate* delegate = _editBox->getDelegate()) delegate->onEditingBegan(_editBox);
     sendScriptEvent("began");
 }
@@ -198,6 +208,7 @@ void EditBoxImplCommon::editBoxEditingDidBegin() {
 void EditBoxImplCommon::editBoxEditingChanged(const std::string& text) {
     _text = text;
     if (_editBox == nullptr) return;
+    RefHold held(_editBox);
     if (EditBoxDelegate* delegate = _editBox->getDelegate()) delegate->onTextChanged(_editBox, text);
     sendScriptEvent("changed");
 }

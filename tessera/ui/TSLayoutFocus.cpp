@@ -5,6 +5,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/ui/TSLayout.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -19,6 +20,8 @@ Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
         log("Layout: focus search stopped: the focus keeps being handed back");
         return current;
     }
+    // The focus listeners the search calls may let this layout go.
+    RefHold self(this);
     ++_focusSearchDepth;
     Widget* result = findNextFocusedWidgetGuarded(direction, current);
     --_focusSearchDepth;

@@ -5,6 +5,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/ui/TSLayoutParameter.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -134,26 +135,23 @@ void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
     }
 }
 
-void ListView::removeChild(Node* child, bool cleanup) {
-    if (auto* widget = dynamic_cast<Widget*>(child)) {
-        const ssize_t index = _items.getIndex(widget);
-        if (_curSelectedIndex != -1 && index >= 0) {
-            if (index < _curSelectedIndex) {
-                --_curSelectedIndex;
-            } else if (index == _curSelectedIndex) {
-                _curSelectedIndex = -1;
-            }
-        }
-        _items.eraseObject(widget);
-        markItemsDirty();
+// Whoever takes an item out (the list, the container, the item itself), the items and the
+// selection follow.
+void ListView::onContentChildLeaving(Node* child) {
+    auto* widget = dynamic_cast<Widget*>(child);
+    if (widget == nullptr) return;
+    const ssize_t index = _items.getIndex(widget);
+    if (index < 0) return;
+    if (index < _curSelectedIndex) {
+        --_curSelectedIndex;
+    } else if (index == _curSelectedIndex) {
+        _curSelectedIndex = -1;
     }
-    ScrollView::removeChild(child, cleanup);
+    _items.erase(index);
+    markItemsDirty();
 }
 
-void ListView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
-
-void ListView::removeAllChildrenWithCleanup(bool cleanup) {
-    ScrollView::removeAllChildrenWithCleanup(cleanup);
+void ListView::onContentCleared() {
     _curSelectedIndex = -1;
     _items.clear();
     markItemsDirty();
@@ -258,6 +256,8 @@ void ListView::updateInnerContainerSize() {
 
 void ListView::doLayout() {
     if (!_refreshViewDirty) return;
+    // Sizing the container reports a move, whose handler may remove the list.
+    RefHold self(this);
     int z = 0;
     for (Widget* item : _items) {
         item->setLocalZOrder(z++);
@@ -269,6 +269,7 @@ void ListView::doLayout() {
 }
 
 void ListView::onSizeChanged() {
+    RefHold self(this);
     ScrollView::onSizeChanged();
     requestDoLayout();
 }
@@ -335,17 +336,28 @@ Widget* ListView::getBottommostItemInCurrentView() const {
 
 // ---- Jumps and scrolls ----
 
-void ListView::jumpToBottom() { doLayout(); ScrollView::jumpToBottom(); }
-void ListView::jumpToTop() { doLayout(); ScrollView::jumpToTop(); }
-void ListView::jumpToLeft() { doLayout(); ScrollView::jumpToLeft(); }
-void ListView::jumpToRight() { doLayout(); ScrollView::jumpToRight(); }
-void ListView::jumpToTopLeft() { doLayout(); ScrollView::jumpToTopLeft(); }
-void ListView::jumpToTopRight() { doLayout(); ScrollView::jumpToTopRight(); }
-void ListView::jumpToBottomLeft() { doLayout(); ScrollView::jumpToBottomLeft(); }
-void ListView::jumpToBottomRight() { doLayout(); ScrollView::jumpToBottomRight(); }
-void ListView::jumpToPercentVertical(float percent) { doLayout(); ScrollView::jumpToPercentVertical(percent); }
-void ListView::jumpToPercentHorizontal(float percent) { doLayout(); ScrollView::jumpToPercentHorizontal(percent); }
+// The layout before a jump may report a move whose handler removes the list: the list is
+// held across both.
+void ListView::jumpToBottom() { RefHold self(this); doLayout(); ScrollView::jumpToBottom(); }
+void ListView::jumpToTop() { RefHold self(this); doLayout(); ScrollView::jumpToTop(); }
+void ListView::jumpToLeft() { RefHold self(this); doLayout(); ScrollView::jumpToLeft(); }
+void ListView::jumpToRight() { RefHold self(this); doLayout(); ScrollView::jumpToRight(); }
+void ListView::jumpToTopLeft() { RefHold self(this); doLayout(); ScrollView::jumpToTopLeft(); }
+void ListView::jumpToTopRight() { RefHold self(this); doLayout(); ScrollView::jumpToTopRight(); }
+void ListView::jumpToBottomLeft() { RefHold self(this); doLayout(); ScrollView::jumpToBottomLeft(); }
+void ListView::jumpToBottomRight() { RefHold self(this); doLayout(); ScrollView::jumpToBottomRight(); }
+void ListView::jumpToPercentVertical(float percent) {
+    RefHold self(this);
+    doLayout();
+    ScrollView::jumpToPercentVertical(percent);
+}
+void ListView::jumpToPercentHorizontal(float percent) {
+    RefHold self(this);
+    doLayout();
+    ScrollView::jumpToPercentHorizontal(percent);
+}
 void ListView::jumpToPercentBothDirection(const Vec2& percent) {
+    RefHold self(this);
     doLayout();
     ScrollView::jumpToPercentBothDirection(percent);
 }
@@ -359,7 +371,11 @@ Vec2 ListView::destinationOfItem(const Widget* item, const Vec2& positionRatioIn
 void ListView::jumpToItem(ssize_t itemIndex, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint) {
     Widget* item = getItem(itemIndex);
     if (item == nullptr) return;
+    RefHold self(this);
+    RefHold heldItem(item);
     doLayout();
+    // The layout's move handler may have taken the item out.
+    if (getIndex(item) < 0) return;
     Vec2 destination = destinationOfItem(item, positionRatioInView, itemAnchorPoint);
     if (!_bounceEnabled) destination += getHowMuchOutOfBoundary(destination - _innerContainer->getPosition());
     jumpToDestination(destination);
@@ -499,15 +515,23 @@ void ListView::startAttenuatingAutoScroll(const Vec2& deltaMove, const Vec2& ini
 // ---- Selection ----
 
 void ListView::selectedItemEvent(TouchEventType event) {
-    retain();
+    RefHold self(this);
+    const bool wasRunning = _running;
     const EventType type = event == TouchEventType::BEGAN ? EventType::ITEM_TOUCH_BEGAN : EventType::ITEM_TOUCH_ENDED;
-    if (_listViewEventListener) _listViewEventListener(this, type);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-    release();
+    const ccListViewCallback callback = _listViewEventListener;
+    if (callback) callback(this, type);
+    if (wasRunning && !_running) return;
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(type));
 }
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    // The scroll events and the item event may remove the list or the touched item.
+    RefHold self(this);
+    RefHold held(sender);
+    const bool wasRunning = _running;
     ScrollView::interceptTouchEvent(event, sender, touch);
+    if (wasRunning && !_running) return;
     if (!_touchEnabled || event == TouchEventType::MOVED || sender == nullptr || touch == nullptr) return;
     Widget* parent = sender;
     while (parent != nullptr) {

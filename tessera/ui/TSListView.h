@@ -41,10 +41,6 @@ public:
     void addChild(Node* child, int localZOrder) override;
     void addChild(Node* child, int localZOrder, int tag) override;
     void addChild(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildren() override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
-
     void setGravity(Gravity gravity);
     void setMagneticType(MagneticType magneticType);
     MagneticType getMagneticType() const { return _magneticType; }
@@ -109,6 +105,8 @@ protected:
     void startMagneticScroll();
     void updateInnerContainerSize();
     void selectedItemEvent(TouchEventType event);
+    void onContentChildLeaving(Node* child) override;
+    void onContentCleared() override;
 
     Widget* _model = nullptr;
     Vector<Widget*> _items;

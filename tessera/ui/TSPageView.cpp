@@ -6,6 +6,7 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/scene2d/TSSprite.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -166,19 +167,21 @@ void PageView::doLayout() {
 }
 
 void PageView::moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack) {
+    // The scroll events may remove the view; one taken out of the scene turns no page.
+    RefHold self(this);
+    const bool wasRunning = _running;
     ListView::moveInnerContainer(deltaMove, canStartBounceBack);
+    if (wasRunning && !_running) return;
     const ssize_t previous = _currentPageIndex;
     _currentPageIndex = getIndex(getCenterItemInCurrentView());
     if (_indicator != nullptr) _indicator->markCurrentDot(_currentPageIndex);
     // Scripts hear of a page change once, when the page nearest the centre changes.
-    if (previous != _currentPageIndex && _eventCallback) {
-        retain();
-        _eventCallback(this, EventType::TURNING);
-        release();
-    }
+    const ccPageViewCallback callback = _eventCallback;
+    if (previous != _currentPageIndex && callback) callback(this, EventType::TURNING);
 }
 
 void PageView::onSizeChanged() {
+    RefHold self(this);
     ListView::onSizeChanged();
     refreshIndicatorPosition();
 }

@@ -5,6 +5,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -57,22 +58,24 @@ void RadioButton::setGroup(RadioButtonGroup* group) {
 }
 
 void RadioButton::onTouchReleasedInside() {
-    retain();
+    RefHold self(this);
     Widget::onTouchReleasedInside();
     if (!isSelected()) {
         setSelected(true);
         notifySelectionChanged(true);
     }
-    release();
 }
 
 void RadioButton::notifySelectionChanged(bool selected) {
-    retain();
+    RefHold self(this);
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    if (_radioButtonEventCallback) _radioButtonEventCallback(this, type);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-    if (selected && _group != nullptr) _group->onChangedRadioButtonSelect(this);
-    release();
+    const ccRadioButtonCallback callback = _radioButtonEventCallback;
+    if (callback) callback(this, type);
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(type));
+    // Read again: the handlers may have moved the button to another group or freed the group
+    // (which then no longer names it); one unselected meanwhile tells its group nothing.
+    if (selected && isSelected() && _group != nullptr) _group->onChangedRadioButtonSelect(this);
 }
 
 Widget* RadioButton::createCloneInstance() { return RadioButton::create(); }
@@ -123,6 +126,7 @@ void RadioButtonGroup::setSelectedButton(int index) {
 }
 
 void RadioButtonGroup::setSelectedButton(RadioButton* radioButton) {
+    RefHold self(this);
     setSelectedButtonWithoutEvent(radioButton);
     onChangedRadioButtonSelect(_selectedRadioButton);
 }
@@ -136,7 +140,11 @@ void RadioButtonGroup::setSelectedButtonWithoutEvent(RadioButton* radioButton) {
     if (!_allowedNoSelection && radioButton == nullptr) return;
     if (_selectedRadioButton == radioButton) return;
     if (radioButton != nullptr && !_radioButtons.contains(radioButton)) return;
+    // The unselected button's handlers may free the group or take the new button out of it.
+    RefHold self(this);
+    RefHold held(radioButton);
     deselect();
+    if (radioButton != nullptr && !_radioButtons.contains(radioButton)) return;
     _selectedRadioButton = radioButton;
     if (_selectedRadioButton != nullptr) _selectedRadioButton->setSelected(true);
 }
@@ -150,6 +158,8 @@ void RadioButtonGroup::addRadioButton(RadioButton* radioButton) {
 
 void RadioButtonGroup::removeRadioButton(RadioButton* radioButton) {
     if (radioButton == nullptr || !_radioButtons.contains(radioButton)) return;
+    RefHold self(this);
+    RefHold held(radioButton);
     radioButton->setGroup(nullptr);
     if (radioButton == _selectedRadioButton) deselect();
     _radioButtons.eraseObject(radioButton);
@@ -172,26 +182,33 @@ void RadioButtonGroup::setAllowedNoSelection(bool allowed) {
     if (!allowed && _selectedRadioButton == nullptr && !_radioButtons.empty()) setSelectedButton(_radioButtons.at(0));
 }
 
+// Cleared before the unselected button's handlers run: they see the group with no selection.
 void RadioButtonGroup::deselect() {
     if (_selectedRadioButton == nullptr) return;
     RadioButton* previous = _selectedRadioButton;
+    RefHold held(previous);
+    _selectedRadioButton = nullptr;
     previous->setSelected(false);
     previous->notifySelectionChanged(false);
-    _selectedRadioButton = nullptr;
 }
 
 void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton) {
+    RefHold self(this);
+    RefHold held(radioButton);
     if (_selectedRadioButton != radioButton) {
         deselect();
+        // The handlers may have taken the button out of the group, or selected another.
+        if (radioButton != nullptr && !_radioButtons.contains(radioButton)) return;
+        if (_selectedRadioButton != nullptr) return;
         _selectedRadioButton = radioButton;
     }
-    retain();
-    if (_radioButtonGroupEventCallback) {
-        _radioButtonGroupEventCallback(_selectedRadioButton, static_cast<int>(_radioButtons.getIndex(radioButton)),
-                                       EventType::SELECTION_CHANGED);
+    const ccRadioButtonGroupCallback callback = _radioButtonGroupEventCallback;
+    if (callback) {
+        callback(_selectedRadioButton, static_cast<int>(_radioButtons.getIndex(radioButton)),
+                 EventType::SELECTION_CHANGED);
     }
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(EventType::SELECTION_CHANGED));
-    release();
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(EventType::SELECTION_CHANGED));
 }
 
 Widget* RadioButtonGroup::createCloneInstance() { return RadioButtonGroup::create(); }

@@ -13,6 +13,7 @@
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/ui/TSScrollViewBar.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -29,9 +30,41 @@ constexpr float kScrollViewInertiaShare = 0.7f;
 constexpr float kScrollViewPausedRelease = 0.5f;
 } // namespace
 
+// The inner container: it tells its view of each child that leaves it, so what the view
+// keeps of its children (a list's items and selection) follows removals made past the view.
+// A script may keep the container after the view is gone; the view then no longer hears.
+class ScrollViewContent : public Layout {
+public:
+    static ScrollViewContent* create(ScrollView* owner) {
+        auto* content = new (std::nothrow) ScrollViewContent();
+        if (content == nullptr || !content->init()) {
+            delete content;
+            return nullptr;
+        }
+        content->autorelease();
+        content->_owner = owner;
+        return content;
+    }
+    void forgetOwner() { _owner = nullptr; }
+
+    void removeChild(Node* child, bool cleanup = true) override {
+        if (_owner != nullptr && child != nullptr && child->getParent() == this) {
+            _owner->onContentChildLeaving(child);
+        }
+        Layout::removeChild(child, cleanup);
+    }
+    void removeAllChildrenWithCleanup(bool cleanup) override {
+        Layout::removeAllChildrenWithCleanup(cleanup);
+        if (_owner != nullptr) _owner->onContentCleared();
+    }
+
+private:
+    ScrollView* _owner = nullptr;
+};
+
 // The container is made here, not in init: a view made by new() without init still holds its
 // content, and init only attaches it.
-ScrollView::ScrollView() : _innerContainer(Layout::create()) {
+ScrollView::ScrollView() : _innerContainer(ScrollViewContent::create(this)) {
     TS_SAFE_RETAIN(_innerContainer);
     setTouchEnabled(true);
     _propagateTouchEvents = false;
@@ -39,6 +72,7 @@ ScrollView::ScrollView() : _innerContainer(Layout::create()) {
 
 ScrollView::~ScrollView() {
     _eventCallback = nullptr;
+    if (_innerContainer != nullptr) static_cast<ScrollViewContent*>(_innerContainer)->forgetOwner();
     TS_SAFE_RELEASE(_innerContainer);
 }
 
@@ -77,6 +111,7 @@ void ScrollView::onEnter() {
 }
 
 void ScrollView::update(float dt) {
+    RefHold self(this);
     if (_autoScrolling) processAutoScrolling(dt);
 }
 
@@ -86,6 +121,7 @@ const Size& ScrollView::getInnerContainerSize() const { return _innerContainer->
 const Vec2& ScrollView::getInnerContainerPosition() const { return _innerContainer->getPosition(); }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
+    RefHold self(this);
     float width = _contentSize.width;
     float height = _contentSize.height;
     if (size.width >= width) width = size.width;
@@ -106,19 +142,21 @@ void ScrollView::setInnerContainerSize(const Size& size) {
 void ScrollView::setInnerContainerPosition(const Vec2& position) {
     const Vec2& current = _innerContainer->getPosition();
     if (position.x == current.x && position.y == current.y) return;
+    RefHold self(this);
     _innerContainer->setPosition(position);
     _outOfBoundaryDirty = true;
     if (_bounceEnabled) {
         const Vec2 out = getHowMuchOutOfBoundary();
-        if (out.y > 0) dispatchEvent(EventType::OVERSCROLLED_TOP);
-        if (out.y < 0) dispatchEvent(EventType::OVERSCROLLED_BOTTOM);
-        if (out.x < 0) dispatchEvent(EventType::OVERSCROLLED_LEFT);
-        if (out.x > 0) dispatchEvent(EventType::OVERSCROLLED_RIGHT);
+        if (out.y > 0 && !dispatchEvent(EventType::OVERSCROLLED_TOP)) return;
+        if (out.y < 0 && !dispatchEvent(EventType::OVERSCROLLED_BOTTOM)) return;
+        if (out.x < 0 && !dispatchEvent(EventType::OVERSCROLLED_LEFT)) return;
+        if (out.x > 0 && !dispatchEvent(EventType::OVERSCROLLED_RIGHT)) return;
     }
     dispatchEvent(EventType::CONTENT_MOVED);
 }
 
 void ScrollView::onSizeChanged() {
+    RefHold self(this);
     Layout::onSizeChanged();
     _topBoundary = _contentSize.height;
     _rightBoundary = _contentSize.width;
@@ -254,6 +292,7 @@ void ScrollView::scrollToPercentBothDirection(const Vec2& percent, float timeInS
 }
 
 void ScrollView::jumpToDestination(const Vec2& destination) {
+    RefHold self(this);
     _autoScrolling = false;
     moveInnerContainer(destination - _innerContainer->getPosition(), true);
 }
@@ -338,6 +377,7 @@ Vec2 ScrollView::getHowMuchOutOfBoundary(const Vec2& addition) {
 }
 
 void ScrollView::moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack) {
+    RefHold self(this);
     const Vec2 delta = flattenVectorByDirection(deltaMove);
     setInnerContainerPosition(_innerContainer->getPosition() + delta);
     notifyBarsScrolled(getHowMuchOutOfBoundary());
@@ -438,6 +478,7 @@ void ScrollView::processAutoScrolling(float dt) {
 }
 
 void ScrollView::scrollChildren(const Vec2& deltaMove) {
+    RefHold self(this);
     Vec2 realMove = deltaMove;
     if (_bounceEnabled) {
         const Vec2 out = getHowMuchOutOfBoundary();
@@ -462,12 +503,14 @@ void ScrollView::scrollChildren(const Vec2& deltaMove) {
         reachedLeft = _innerContainer->getLeftBoundary() + realMove.x >= _leftBoundary;
     }
 
+    const bool wasRunning = _running;
     moveInnerContainer(realMove, false);
+    if (wasRunning && !_running) return;
 
-    if (realMove.x != 0.0f || realMove.y != 0.0f) dispatchEvent(EventType::DRAGGED);
-    if (reachedBottom) dispatchEvent(EventType::SCROLLED_TO_BOTTOM);
-    if (reachedTop) dispatchEvent(EventType::SCROLLED_TO_TOP);
-    if (reachedLeft) dispatchEvent(EventType::SCROLLED_TO_LEFT);
+    if ((realMove.x != 0.0f || realMove.y != 0.0f) && !dispatchEvent(EventType::DRAGGED)) return;
+    if (reachedBottom && !dispatchEvent(EventType::SCROLLED_TO_BOTTOM)) return;
+    if (reachedTop && !dispatchEvent(EventType::SCROLLED_TO_TOP)) return;
+    if (reachedLeft && !dispatchEvent(EventType::SCROLLED_TO_LEFT)) return;
     if (reachedRight) dispatchEvent(EventType::SCROLLED_TO_RIGHT);
 }
 
@@ -535,24 +578,29 @@ void ScrollView::endTouchScroll(Touch* touch) {
     notifyBarsTouch(false);
 }
 
+// The touch steps hold the view: its own touch handlers and its scroll events may remove it.
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    RefHold self(this);
     const bool result = Layout::onTouchBegan(touch, event);
     if (!_isInterceptTouch && _hitted) beginTouchScroll(touch);
     return result;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+    RefHold self(this);
     Layout::onTouchMoved(touch, event);
     if (!_isInterceptTouch) continueTouchScroll(touch);
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event) {
+    RefHold self(this);
     Layout::onTouchEnded(touch, event);
     if (!_isInterceptTouch) endTouchScroll(touch);
     _isInterceptTouch = false;
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
+    RefHold self(this);
     Layout::onTouchCancelled(touch, event);
     if (!_isInterceptTouch) endTouchScroll(touch);
     _isInterceptTouch = false;
@@ -576,6 +624,9 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
         log("ScrollView: interceptTouchEvent without a %s ignored", touch == nullptr ? "touch" : "sender");
         return;
     }
+    // The dragged child too: a scroll event may remove it.
+    RefHold self(this);
+    RefHold held(sender);
     const Vec2 location = touch->getLocation();
     switch (event) {
     case TouchEventType::BEGAN:
@@ -615,11 +666,15 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
     }
 }
 
-void ScrollView::dispatchEvent(EventType event) {
-    retain();
-    if (_eventCallback) _eventCallback(this, event);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(event));
-    release();
+bool ScrollView::dispatchEvent(EventType event) {
+    RefHold self(this);
+    const bool wasRunning = _running;
+    const ccScrollViewCallback callback = _eventCallback;
+    if (callback) callback(this, event);
+    if (wasRunning && !_running) return false;
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(event));
+    return !wasRunning || _running;
 }
 
 // ---- Scroll bars ----

@@ -143,6 +143,10 @@ protected:
 
     virtual void initScrollBar();
     virtual void removeScrollBar();
+    // Told before a child leaves the content, whoever removes it (the view, the container or
+    // the child itself), and after the content was emptied.
+    virtual void onContentChildLeaving(Node* /*child*/) {}
+    virtual void onContentCleared() {}
     // How far the container would lie outside the view after moving by `addition`.
     virtual Vec2 getHowMuchOutOfBoundary(const Vec2& addition = Vec2::ZERO);
     virtual void moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack);
@@ -161,7 +165,9 @@ protected:
     void markOutOfBoundsDirty() { _outOfBoundaryDirty = true; }
     // Points of the content under `location` in the view's space; false without a hit.
     bool touchPoint(const Vec2& location, Vec2* point) const;
-    void dispatchEvent(EventType event);
+    // False when a handler took a view that was in the scene out of it: the caller stops
+    // reporting the step.
+    bool dispatchEvent(EventType event);
 
     Layout* _innerContainer = nullptr;
     Direction _direction = Direction::VERTICAL;
@@ -192,6 +198,8 @@ protected:
     ccScrollViewCallback _eventCallback;
 
 private:
+    friend class ScrollViewContent;
+
     void processAutoScrolling(float dt);
     bool isNecessaryAutoScrollBrake();
     void notifyBarsScrolled(const Vec2& outOfBoundary);

@@ -10,6 +10,7 @@
 #include "tessera/scene2d/TSSpriteFrame.h"
 #include "tessera/ui/TSScale9Sprite.h"
 #include "tessera/ui/TSUIHelper.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -257,7 +258,9 @@ int Slider::percentFromTouch(const Vec2& location) const {
     return static_cast<int>(hit.x / _barLength * static_cast<float>(_maxPercent));
 }
 
+// The touch steps hold the slider: its touch and slider handlers may remove it.
 bool Slider::onTouchBegan(Touch* touch, Event* event) {
+    RefHold self(this);
     const bool hit = Widget::onTouchBegan(touch, event);
     if (_hitted) {
         setPercent(percentFromTouch(_touchBeganPosition));
@@ -273,25 +276,24 @@ void Slider::onTouchMoved(Touch* touch, Event* /*event*/) {
 }
 
 void Slider::onTouchEnded(Touch* touch, Event* event) {
-    retain();
+    RefHold self(this);
     Widget::onTouchEnded(touch, event);
     sliderEvent(EventType::ON_PERCENTAGE_CHANGED);
     sliderEvent(EventType::ON_SLIDEBALL_UP);
-    release();
 }
 
 void Slider::onTouchCancelled(Touch* touch, Event* event) {
-    retain();
+    RefHold self(this);
     Widget::onTouchCancelled(touch, event);
     sliderEvent(EventType::ON_SLIDEBALL_CANCEL);
-    release();
 }
 
 void Slider::sliderEvent(EventType type) {
-    retain();
-    if (_eventCallback) _eventCallback(this, type);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(EventType::ON_PERCENTAGE_CHANGED));
-    release();
+    RefHold self(this);
+    const ccSliderCallback callback = _eventCallback;
+    if (callback) callback(this, type);
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(EventType::ON_PERCENTAGE_CHANGED));
 }
 
 Node* Slider::getVirtualRenderer() { return _barRenderer; }

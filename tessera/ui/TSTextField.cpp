@@ -7,6 +7,7 @@
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSUIHelper.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -170,8 +171,11 @@ bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
 }
 
 bool TextField::onTouchBegan(Touch* touch, Event* event) {
+    // The touch handler may remove the field: one no longer shown takes no keyboard.
+    RefHold self(this);
+    const bool wasRunning = _running;
     const bool claimed = Widget::onTouchBegan(touch, event);
-    if (!hasRenderer(nullptr)) return claimed;
+    if (!hasRenderer(nullptr) || (wasRunning && !_running)) return claimed;
     if (_hitted) {
         if (isFocusEnabled()) requestFocus();
         _textFieldRenderer->attachWithIME();
@@ -320,6 +324,9 @@ void TextField::setDeleteBackward(bool deleteBackward) {
 
 void TextField::update(float /*dt*/) {
     if (!hasRenderer(nullptr)) return;
+    // The handlers may remove the field or clear the scene: the field stays until its flags
+    // are down.
+    RefHold self(this);
     if (getDetachWithIME()) {
         fireEvent(EventType::DETACH_WITH_IME);
         setDetachWithIME(false);
@@ -341,10 +348,11 @@ void TextField::update(float /*dt*/) {
 }
 
 void TextField::fireEvent(EventType type) {
-    retain();
-    if (_eventCallback) _eventCallback(this, type);
-    if (_ccEventCallback) _ccEventCallback(this, static_cast<int>(type));
-    release();
+    RefHold self(this);
+    const ccTextFieldCallback callback = _eventCallback;
+    if (callback) callback(this, type);
+    const ccWidgetEventCallback editorCallback = _ccEventCallback;
+    if (editorCallback) editorCallback(this, static_cast<int>(type));
 }
 
 void TextField::setTextAreaSize(const Size& size) { setContentSize(size); }

@@ -79,7 +79,9 @@ bool VideoPlayer::isFullScreenEnabled() const { return _videoView->isFullScreenE
 
 void VideoPlayer::onPlayEvent(int event) {
     _isPlaying = event == static_cast<int>(EventType::PLAYING);
-    if (_eventCallback) _eventCallback(this, static_cast<EventType>(event));
+    // A copy: the handler may set another listener or let the player go.
+    const ccVideoPlayerCallback callback = _eventCallback;
+    if (callback) callback(this, static_cast<EventType>(event));
 }
 
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -15,6 +15,7 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/ui/TSLayout.h"
 #include "tessera/ui/TSLayoutComponent.h"
+#include "tessera/ui/TSUIHold.h"
 
 namespace tessera {
 namespace ui {
@@ -35,6 +36,7 @@ Widget::~Widget() {
         s_focusNavigationController = nullptr;
         s_focusedWidget = nullptr;
     }
+    if (s_focusNavigationController != nullptr) s_focusNavigationController->forget(this);
 }
 
 Widget* Widget::create() {
@@ -181,8 +183,20 @@ bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
         }
     }
     if (!_hitted) return false;
+    // The parents' handlers (a list's item event, a scroll view's events) may remove this
+    // widget or its parents: it stays alive to the end, and one taken out of the scene there
+    // neither hears of the touch nor claims it.
+    RefHold self(this);
     setHighlighted(true);
-    if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::BEGAN, this, touch);
+    if (_propagateTouchEvents) {
+        const bool wasRunning = _running;
+        propagateTouchEvent(TouchEventType::BEGAN, this, touch);
+        if (wasRunning && !_running) {
+            _hitted = false;
+            setHighlighted(false);
+            return false;
+        }
+    }
     fireTouchEvent(TouchEventType::BEGAN);
     return true;
 }
@@ -192,9 +206,10 @@ void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
         log("Widget: onTouchMoved(null touch) ignored");
         return;
     }
+    RefHold self(this);
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition, _hittedByCamera, nullptr));
-    if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::MOVED, this, touch);
+    if (_propagateTouchEvents && !propagateWhileShown(TouchEventType::MOVED, touch)) return;
     fireTouchEvent(TouchEventType::MOVED);
 }
 
@@ -203,10 +218,9 @@ void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
         log("Widget: onTouchEnded(null touch) ignored");
         return;
     }
+    RefHold self(this);
     _touchEndPosition = touch->getLocation();
-    // Callbacks below may remove this widget from its parent.
-    retain();
-    if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::ENDED, this, touch);
+    if (_propagateTouchEvents && !propagateWhileShown(TouchEventType::ENDED, touch)) return;
     const bool highlighted = _highlight;
     setHighlighted(false);
     if (highlighted) {
@@ -214,33 +228,48 @@ void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
     } else {
         onTouchReleasedOutside();
     }
-    release();
 }
 
 void Widget::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {
+    RefHold self(this);
     setHighlighted(false);
     onTouchReleasedOutside();
 }
 
 void Widget::fireTouchEvent(TouchEventType type) {
-    retain();
-    if (_touchEventCallback) _touchEventCallback(this, type);
-    release();
+    RefHold self(this);
+    // A copy: the handler may set another one in its place.
+    const ccWidgetTouchCallback callback = _touchEventCallback;
+    if (callback) callback(this, type);
 }
 
 void Widget::onTouchReleasedInside() {
-    retain();
+    RefHold self(this);
     if (_focusEnabled && s_focusedWidget != this) dispatchFocusEvent(s_focusedWidget, this);
-    if (_touchEventCallback) _touchEventCallback(this, TouchEventType::ENDED);
-    if (_clickEventListener) _clickEventListener(this);
-    release();
+    const ccWidgetTouchCallback touched = _touchEventCallback;
+    if (touched) touched(this, TouchEventType::ENDED);
+    const ccWidgetClickCallback clicked = _clickEventListener;
+    if (clicked) clicked(this);
 }
 
 void Widget::onTouchReleasedOutside() { fireTouchEvent(TouchEventType::CANCELED); }
 
+// A widget taken out of the scene by the parents' handlers while its touch goes on hears
+// of it no more than a cancel, which closes the touch it began; it clicks nothing.
+bool Widget::propagateWhileShown(TouchEventType event, Touch* touch) {
+    const bool wasRunning = _running;
+    propagateTouchEvent(event, this, touch);
+    if (!wasRunning || _running) return true;
+    setHighlighted(false);
+    onTouchReleasedOutside();
+    return false;
+}
+
 void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     Widget* parent = getWidgetParent();
     if (parent == nullptr) return;
+    // The parent's handlers may let it go while it still runs on the event.
+    RefHold held(parent);
     parent->_hittedByCamera = _hittedByCamera;
     parent->interceptTouchEvent(event, sender, touch);
     parent->_hittedByCamera = nullptr;
@@ -301,6 +330,8 @@ namespace {
 float widgetRatio(float value, float whole) { return whole > 0 ? value / whole : 0.0f; }
 } // namespace
 
+// onSizeChanged may reach a script (a scroll view reports the move of its content): the
+// callers that go on after setContentSize hold the widget across it.
 void Widget::setContentSize(const Size& contentSize) {
     if (contentSize.equals(_contentSize)) return;
     ProtectedNode::setContentSize(contentSize);
@@ -322,6 +353,7 @@ void Widget::setSizePercent(const Vec2& percent) {
         component->refreshLayout();
         return;
     }
+    RefHold self(this);
     _sizePercent = percent;
     Size size = _customSize;
     if (_running) {
@@ -391,6 +423,7 @@ void Widget::setPosition(const Vec2& position) {
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
+    RefHold self(this);
     if (_unifySize) {
         setContentSize(_customSize);
         return;
@@ -409,6 +442,7 @@ void Widget::ignoreContentAdaptWithSize(bool ignore) {
 void Widget::updateSizeAndPosition() { updateSizeAndPosition(parentSizeForPercent()); }
 
 void Widget::updateSizeAndPosition(const Size& parentSize) {
+    RefHold self(this);
     if (_sizeType == SizeType::ABSOLUTE) {
         setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
         _sizePercent = Vec2(widgetRatio(_customSize.width, parentSize.width),
@@ -433,12 +467,19 @@ void Widget::updateSizeAndPosition(const Size& parentSize) {
 
 void Widget::onSizeChanged() {
     if (_usingLayoutComponent) return;
-    for (Node* child : getChildren()) {
+    // A child's size change may reach a script (a scroll view's move) that changes the
+    // children: the walk goes over the children of the start, held, and skips those gone.
+    RefHold self(this);
+    const Vector<Node*> children = getChildren();
+    Node* const owner = children.empty() ? nullptr : children.front()->getParent();
+    for (Node* child : children) {
+        if (child->getParent() != owner) continue;
         if (auto* widget = dynamic_cast<Widget*>(child)) widget->updateSizeAndPosition(_contentSize);
     }
 }
 
 void Widget::adaptSizeToRenderer(const Size& size) {
+    RefHold self(this);
     if (_unifySize || _ignoreSize) {
         const Size custom = _customSize;
         setContentSize(size);
@@ -574,6 +615,9 @@ void Widget::onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus) {
 void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus) {
     if (widgetLoseFocus != nullptr && !widgetLoseFocus->isFocused()) widgetLoseFocus = s_focusedWidget;
     if (widgetGetFocus != widgetLoseFocus) {
+        // The focus listeners get both widgets, whatever an earlier listener did with them.
+        RefHold lost(widgetLoseFocus);
+        RefHold got(widgetGetFocus);
         if (widgetGetFocus != nullptr && widgetGetFocus->_focusChangedCallback) {
             widgetGetFocus->_focusChangedCallback(widgetLoseFocus, widgetGetFocus);
         }
@@ -586,6 +630,8 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    // The chooser and the focus listeners may let this widget go.
+    RefHold self(this);
     if (onNextFocusedWidget) {
         Widget* chosen = onNextFocusedWidget(direction);
         if (chosen != nullptr) {
@@ -643,7 +689,13 @@ void Widget::FocusNavigationController::onDirectionKeyPressed(int keyCode) {
         case EventKeyboard::KeyCode::KEY_DPAD_DOWN: direction = FocusDirection::DOWN; break;
         default: return;
     }
-    _firstFocusedWidget = _firstFocusedWidget->findNextFocusedWidget(direction, _firstFocusedWidget);
+    // The focus listeners may free the widget, or turn the navigation off and so delete this
+    // controller.
+    Widget* const from = _firstFocusedWidget;
+    RefHold held(from);
+    Widget* const next = from->findNextFocusedWidget(direction, from);
+    if (s_focusNavigationController != this) return;
+    _firstFocusedWidget = next;
 }
 
 } // namespace ui

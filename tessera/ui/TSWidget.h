@@ -148,6 +148,10 @@ public:
         ~FocusNavigationController();
         void enableFocusNavigation(bool enable);
         void setFirstFocusedWidget(Widget* widget) { _firstFocusedWidget = widget; }
+        // A widget that dies is no longer where the navigation starts.
+        void forget(Widget* widget) {
+            if (_firstFocusedWidget == widget) _firstFocusedWidget = nullptr;
+        }
         void onDirectionKeyPressed(int keyCode);
 
     private:
@@ -191,6 +195,9 @@ protected:
     GLProgramState* normalShaderState() const;
     GLProgramState* grayShaderState() const;
     void fireTouchEvent(TouchEventType type);
+    // Propagates a touch step this widget had; false (after a cancel) when the parents'
+    // handlers took it out of the scene.
+    bool propagateWhileShown(TouchEventType event, Touch* touch);
     Size parentSizeForPercent() const;
 
     std::function<void(Widget*, Widget*)> _focusChangedCallback;

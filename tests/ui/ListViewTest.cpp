@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "UITestSupport.h"
@@ -306,6 +308,115 @@ TEST_F(ListViewTest, NullItemIsRefusedAndACallWithoutATouchSelectsNothing) {
     list->interceptTouchEvent(ui::Widget::TouchEventType::ENDED, nullptr, &touch);
     EXPECT_EQ(list->getCurSelectedIndex(), -1);
     EXPECT_TRUE(_events.empty());
+}
+
+// A list that counts its deaths: freed once, and only when the touch step that removed it
+// is over.
+class CountedListView : public ui::ListView {
+public:
+    static CountedListView* make(int* deaths) {
+        auto* list = new CountedListView();
+        list->init();
+        list->autorelease();
+        list->_deaths = deaths;
+        return list;
+    }
+    ~CountedListView() override { ++*_deaths; }
+
+private:
+    int* _deaths = nullptr;
+};
+
+TEST_F(ListViewTest, AListItsItemHandlerRemovesIsFreedOnceAfterTheRowsTouchStep) {
+    struct Case {
+        const char* name;
+        LVEvent removeOn;
+        std::vector<LVEvent> events;
+        std::vector<std::string> row;  // what the touched row heard
+        Code removedAt;                // the step after which the list is gone
+    };
+    // Taken out before its own began, the row hears nothing; during its end, a cancel closes
+    // the touch it began, and it clicks nothing.
+    const Case cases[] = {
+        {"item touch began", LVEvent::ITEM_TOUCH_BEGAN, {LVEvent::ITEM_TOUCH_BEGAN}, {}, Code::BEGAN},
+        {"item touch ended", LVEvent::ITEM_TOUCH_ENDED, {LVEvent::ITEM_TOUCH_BEGAN, LVEvent::ITEM_TOUCH_ENDED},
+         {"began", "cancelled"}, Code::ENDED},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        Scene* scene = Scene::create();
+        CountedListView* list = CountedListView::make(&deaths);
+        list->setContentSize(Size(40, 40));
+        std::vector<std::string> rowEvents;
+        for (int i = 0; i < 3; ++i) {
+            ui::Widget* row = makeItem();
+            row->addTouchEventListener([&rowEvents](Ref*, ui::Widget::TouchEventType type) {
+                static const char* const kNames[] = {"began", "moved", "ended", "cancelled"};
+                rowEvents.push_back(kNames[static_cast<int>(type)]);
+            });
+            row->addClickEventListener([&rowEvents](Ref*) { rowEvents.push_back("click"); });
+            list->pushBackCustomItem(row);
+        }
+        std::vector<LVEvent> events;
+        list->addEventListener([&](Ref* sender, LVEvent e) {
+            events.push_back(e);
+            EXPECT_EQ(deaths, 0) << c.name;
+            if (e == c.removeOn) static_cast<Node*>(sender)->removeFromParent();
+        });
+        const ssize_t alone = scene->getChildrenCount();  // the scene's own camera
+        scene->addChild(list);
+        runOneFrame(scene);
+
+        // The top row fills the view.
+        touch(Code::BEGAN, 20, 20);
+        EXPECT_EQ(deaths, c.removedAt == Code::BEGAN ? 1 : 0) << c.name;
+        touch(Code::ENDED, 20, 20);
+        Director::getInstance()->mainLoop();
+        EXPECT_EQ(scene->getChildrenCount(), alone) << c.name;
+        EXPECT_EQ(deaths, 1) << c.name;
+        EXPECT_EQ(events, c.events) << c.name;
+        EXPECT_EQ(rowEvents, c.row) << c.name;
+    }
+}
+
+TEST_F(ListViewTest, ItemsAndSelectionFollowRemovalsMadePastTheList) {
+    struct Case {
+        const char* name;
+        int removeRow;  // the row that takes itself out, or -1 for the container emptied
+        size_t items;
+        ssize_t selected;  // after a tap on row 1, then the removal
+    };
+    const Case cases[] = {
+        {"the selected row removes itself", 1, 3, -1},
+        {"a row before it removes itself", 0, 3, 0},
+        {"a row after it removes itself", 3, 3, 1},
+        {"the container emptied", -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        ui::ListView* list = makeList(4);
+        ui::Widget* selected = list->getItem(1);
+        list->doLayout();
+        // Row 1 shows at y 10..50 of the view (container at 100 - 190 = -90).
+        tap(20, 30);
+        ASSERT_EQ(list->getCurSelectedIndex(), 1) << c.name;
+        ui::Widget* removed = c.removeRow >= 0 ? list->getItem(c.removeRow) : nullptr;
+        if (removed != nullptr) {
+            removed->retain();
+            removed->removeFromParent();
+            EXPECT_EQ(list->getIndex(removed), -1) << c.name;
+            removed->release();
+        } else {
+            list->getInnerContainer()->removeAllChildren();
+        }
+        EXPECT_EQ(list->getItems().size(), static_cast<ssize_t>(c.items)) << c.name;
+        EXPECT_EQ(list->getCurSelectedIndex(), c.selected) << c.name;
+        if (c.selected >= 0) EXPECT_EQ(list->getItem(c.selected), selected) << c.name;
+        list->forceDoLayout();
+        // The rest close up: the content is as tall as what is left.
+        EXPECT_FLOAT_EQ(list->getInnerContainerSize().height,
+                        std::max(100.0f, 40.0f * c.items + 10.0f * (c.items > 0 ? c.items - 1 : 0)))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "UITestSupport.h"
@@ -453,6 +454,83 @@ TEST_F(ScrollViewTest, TouchCallsWithoutATouchOrSenderMoveNothing) {
     EXPECT_FALSE(view->isAutoScrolling());
     EXPECT_FALSE(saw(SVEvent::DRAGGED));
     EXPECT_EQ(log.count("interceptTouchEvent without a"), 6);
+}
+
+// A view that counts its deaths: freed once, and only when the step that removed it is over.
+class CountedScrollView : public ui::ScrollView {
+public:
+    static CountedScrollView* make(int* deaths) {
+        auto* view = new CountedScrollView();
+        view->init();
+        view->autorelease();
+        view->_deaths = deaths;
+        return view;
+    }
+    ~CountedScrollView() override { ++*_deaths; }
+
+private:
+    int* _deaths = nullptr;
+};
+
+TEST_F(ScrollViewTest, AViewItsScrollHandlerRemovesMidDragIsFreedOnceAfterTheStep) {
+    struct Case {
+        const char* name;
+        bool onChild;      // the finger drags a touchable child, else the view itself
+        SVEvent removeOn;  // the event whose handler removes the view
+        std::vector<SVEvent> events;
+        std::vector<std::string> child;
+    };
+    const Case cases[] = {
+        {"child, content moved", true, SVEvent::CONTENT_MOVED, {SVEvent::CONTENT_MOVED}, {"began", "cancelled"}},
+        {"child, dragged", true, SVEvent::DRAGGED, {SVEvent::CONTENT_MOVED, SVEvent::DRAGGED}, {"began", "cancelled"}},
+        {"view, content moved", false, SVEvent::CONTENT_MOVED, {SVEvent::CONTENT_MOVED}, {}},
+        {"view, dragged", false, SVEvent::DRAGGED, {SVEvent::CONTENT_MOVED, SVEvent::DRAGGED}, {}},
+    };
+    const float threshold = 0.04375f * static_cast<float>(Device::getDPI()) / _view->getScaleY();
+    ASSERT_LT(5 + threshold * 3, 40) << "the steps stay inside the view";
+    for (const Case& c : cases) {
+        int deaths = 0;
+        Scene* scene = Scene::create();
+        CountedScrollView* view = CountedScrollView::make(&deaths);
+        view->setContentSize(Size(40, 40));
+        view->setInnerContainerSize(Size(40, 200));
+        std::vector<SVEvent> events;
+        view->addEventListener([&](Ref* sender, SVEvent e) {
+            events.push_back(e);
+            EXPECT_EQ(deaths, 0) << c.name;
+            if (e == c.removeOn) static_cast<Node*>(sender)->removeFromParent();
+        });
+        auto* child = ui::Widget::create();
+        child->ignoreContentAdaptWithSize(false);
+        child->setContentSize(Size(40, 200));
+        child->setAnchorPoint(Vec2::ZERO);
+        child->setTouchEnabled(c.onChild);
+        std::vector<std::string> childEvents;
+        child->addTouchEventListener([&childEvents](Ref*, ui::Widget::TouchEventType type) {
+            static const char* const kNames[] = {"began", "moved", "ended", "cancelled"};
+            childEvents.push_back(kNames[static_cast<int>(type)]);
+        });
+        view->addChild(child);
+        const ssize_t alone = scene->getChildrenCount();  // the scene's own camera
+        scene->addChild(view);
+        runOneFrame(scene);
+        Director::setWallClock(&scrollViewTestClock);
+
+        touch(Code::BEGAN, 20, 5);
+        g_scrollViewTestNowMs += 20;
+        touch(Code::MOVED, 20, 5 + threshold * 2);
+        EXPECT_EQ(scene->getChildrenCount(), alone) << c.name;
+        EXPECT_EQ(deaths, 1) << c.name;
+        EXPECT_EQ(events, c.events) << c.name;
+        EXPECT_EQ(childEvents, c.child) << c.name;
+        // The rest of the touch finds nothing of the view.
+        touch(Code::MOVED, 20, 5 + threshold * 3);
+        touch(Code::ENDED, 20, 5 + threshold * 3);
+        Director::getInstance()->mainLoop();
+        EXPECT_EQ(events.size(), c.events.size()) << c.name;
+        EXPECT_EQ(childEvents.size(), c.child.size()) << c.name;
+        EXPECT_EQ(deaths, 1) << c.name;
+    }
 }
 
 } // namespace

@@ -183,5 +183,70 @@ TEST_F(TextFieldTest, CloneCopiesTextLimitsPasswordAndCallbacks) {
     EXPECT_EQ(ui::TextField::create()->getPlaceHolder(), "input words here");
 }
 
+// A field that counts its deaths: freed once, and only when its update is over.
+class CountedTextField : public ui::TextField {
+public:
+    static CountedTextField* make(int* deaths) {
+        auto* field = new CountedTextField();
+        field->init();
+        field->autorelease();
+        field->_deaths = deaths;
+        return field;
+    }
+    ~CountedTextField() override { ++*_deaths; }
+
+private:
+    int* _deaths = nullptr;
+};
+
+TEST_F(TextFieldTest, AFieldItsHandlerRemovesIsFreedOnceAfterItsUpdate) {
+    enum class Removal { CLEAR_SCENE, REMOVE_FIELD };
+    struct Case {
+        const char* name;
+        ui::TextField::EventType removeOn;
+        Removal removal;
+    };
+    const Case cases[] = {
+        {"attach clears the scene", ui::TextField::EventType::ATTACH_WITH_IME, Removal::CLEAR_SCENE},
+        {"attach removes the field", ui::TextField::EventType::ATTACH_WITH_IME, Removal::REMOVE_FIELD},
+        {"insert clears the scene", ui::TextField::EventType::INSERT_TEXT, Removal::CLEAR_SCENE},
+        {"insert removes the field", ui::TextField::EventType::INSERT_TEXT, Removal::REMOVE_FIELD},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        Scene* scene = Scene::create();
+        CountedTextField* field = CountedTextField::make(&deaths);
+        field->ignoreContentAdaptWithSize(false);
+        field->setContentSize(Size(40, 20));
+        field->setPosition(Vec2(32, 24));
+        std::vector<int> events;
+        field->addEventListener([&](Ref* sender, ui::TextField::EventType type) {
+            events.push_back(static_cast<int>(type));
+            EXPECT_EQ(deaths, 0) << c.name;
+            if (type != c.removeOn) return;
+            if (c.removal == Removal::CLEAR_SCENE) {
+                scene->removeAllChildren();
+            } else {
+                static_cast<Node*>(sender)->removeFromParent();
+            }
+        });
+        const ssize_t alone = scene->getChildrenCount();  // the scene's own camera
+        scene->addChild(field);
+        runOneFrame(scene);
+
+        tap(32, 24);
+        host::injectText("ab");
+        nextFrame();
+        // What happened before the removal is told: the attach and the typing.
+        EXPECT_EQ(events, (std::vector<int>{0, 2})) << c.name;
+        EXPECT_EQ(scene->getChildrenCount(), alone) << c.name;
+        EXPECT_EQ(deaths, 1) << c.name;
+        // The keyboard went with the field.
+        host::injectText("c");
+        nextFrame();
+        EXPECT_EQ(events.size(), 2u) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tessera

@@ -219,9 +219,17 @@ void WebViewWrapper::webViewDidFailLoad(host::WebView* /*view*/, const std::stri
 // ---- Implementation ----
 
 WebViewImpl::WebViewImpl(WebView* webView) : _uiWebViewWrapper(new WebViewWrapper()), _webView(webView) {
+    // The platform view goes on with the navigation after asking, and the handler may let
+    // the web view (and with it the platform view) go: the web view is given back at the end
+    // of the frame, not inside the platform's call.
     _uiWebViewWrapper->shouldStartLoading = [this](const std::string& url) {
         auto callback = _webView->getOnShouldStartLoading();
-        return callback ? callback(_webView, url) : true;
+        if (!callback) return true;
+        WebView* view = _webView;
+        view->retain();
+        const bool start = callback(view, url);
+        view->autorelease();
+        return start;
     };
     _uiWebViewWrapper->didFinishLoading = [this](const std::string& url) {
         auto callback = _webView->getOnDidFinishLoading();
@@ -233,7 +241,11 @@ WebViewImpl::WebViewImpl(WebView* webView) : _uiWebViewWrapper(new WebViewWrappe
     };
     _uiWebViewWrapper->onJsCallback = [this](const std::string& url) {
         auto callback = _webView->getOnJSCallback();
-        if (callback) callback(_webView, url);
+        if (!callback) return;
+        WebView* view = _webView;
+        view->retain();
+        callback(view, url);
+        view->autorelease();
     };
 }
 
