@@ -250,6 +250,43 @@ do
     plays(game, "a game run after the reset")
 end
 
+-- Between frames, as the device delivers touches: a touch handler's reset takes effect at
+-- once, while the dispatch goes on to the listeners after it.
+do
+    local scene = watch(ts.Scene:create(), "touchedBetween")
+    local node = watch(ts.Node:create(), "touchedNode")
+    scene:addChild(node)
+    local game, heardBehind = nil, 0
+    local listener = ts.EventListenerTouchOneByOne:create()
+    listener:registerScriptHandler(function()
+        if game ~= nil then return false end
+        director:reset()
+        game = newGame("gameBetween")
+        game.name = "gameBetween"
+        director:runWithScene(game.scene)
+        return true
+    end, 40)
+    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, node)
+    local behind = ts.EventListenerTouchOneByOne:create()
+    behind:registerScriptHandler(function()
+        heardBehind = heardBehind + 1
+        return true
+    end, 40)
+    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(behind, scene)
+    testhost.runFrame(scene)
+    testhost.touch("began", 32, 24)
+    testhost.touch("ended", 32, 24)
+    t.ok(game ~= nil, "the touch handler reset")
+    t.eq(eventsOf("touchedBetween"), "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup",
+         "a reset between frames: the old scene left once")
+    t.eq(eventsOf("touchedNode"), "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup",
+         "a reset between frames: the touched node left once")
+    if game ~= nil then
+        testhost.runFrame()
+        plays(game, "a reset from a touch handler between frames")
+    end
+end
+
 -- The reset remade the caches: a texture loads through the new texture cache and draws.
 ts.FileUtils:getInstance():addSearchPath(here .. "../../scene2d/fixtures/sprites/", true)
 do
