@@ -191,7 +191,15 @@ RenderTexture* TransitionScene::snapshot(Scene* scene, bool clearOpaqueBlack) {
 
 void TransitionScene::onEnter() {
     if (transitionScriptHandled(this, kNodeOnEnter)) return;
+    // Held: a handler of this transition or of either scene may drop the last reference to it.
+    retain();
     Scene::onEnter();
+    // Its own enter handler took it out again (a reset, a removal): it has left, and the
+    // input and the scenes stay as they are.
+    if (!isRunning()) {
+        release();
+        return;
+    }
     if (_inScene != nullptr && insideItsScenes()) {
         // Put under one of its scenes inside another node: the two would hold each other
         // for good. It lets them go and stays an empty scene.
@@ -200,17 +208,18 @@ void TransitionScene::onEnter() {
     }
     if (!hasScenes()) {
         log("TransitionScene: no scenes to change between, or inside one of them; it stays an empty scene");
+        release();
         return;
     }
     // No touch or key reaches either scene until the hand-over.
     _scenesEntered = true;
     transitionSetInputEnabled(false);
-    // Held: a handler of either scene may drop the last reference to this transition.
-    retain();
     _enteringScenes = true;
     if (!_outScene->isRunning()) _outScene->onEnter();
-    _outScene->onExitTransitionDidStart();
-    _inScene->onEnter();
+    // A handler of the outgoing scene took this transition out: its exit gave the input back
+    // and took out what had entered, so the incoming scene is not entered.
+    if (isRunning()) _outScene->onExitTransitionDidStart();
+    if (isRunning()) _inScene->onEnter();
     _enteringScenes = false;
     release();
 }
@@ -225,7 +234,10 @@ void TransitionScene::onExit() {
     transitionSetInputEnabled(true);
     // Either scene may have left already, with a pop of the stack under way.
     if (_outScene->isRunning()) _outScene->onExit();
-    if (EngineServices::getInstance()->getRunningScene() == this || !_inScene->isRunning()) {
+    // Never entered (a handler took this transition out while it entered its scenes), or
+    // left already.
+    if (!_inScene->isRunning()) return;
+    if (EngineServices::getInstance()->getRunningScene() == this) {
         // The incoming scene, entered in onEnter, now finishes entering.
         _inScene->onEnterTransitionDidFinish();
     } else {

@@ -166,6 +166,12 @@ Director::~Director() {
     Configuration::destroyInstance();
     for (Scene* scene : _scenesStack) scene->release();
     _scenesStack.clear();
+    for (TakenScenes& taken : _takenInFrame) {
+        TS_SAFE_RELEASE(taken.running);
+        for (Scene* scene : taken.stack) scene->release();
+        TS_SAFE_RELEASE(taken.notification);
+    }
+    _takenInFrame.clear();
     if (GLProgram::getFrameSource() == this) GLProgram::setFrameSource(nullptr);
     if (s_sharedDirector == this) {
         s_sharedDirector = nullptr;
@@ -390,19 +396,30 @@ void Director::drawScene() {
     _renderer->clear();
     experimental::FrameBuffer::clearAllFBOs();
 
-    // A scene change asked for during the last frame takes effect now.
-    if (_nextScene != nullptr) setNextScene();
+    // A scene change asked for during the last frame takes effect now; one asked for after
+    // a reset in this frame waits for the next, so that the scenes the reset took leave first.
+    if (_nextScene != nullptr && !_resetAtFrameEnd) setNextScene();
 
     pushMatrix(MatrixStackType::MODELVIEW);
 
-    if (_runningScene != nullptr) {
-        _runningScene->stepPhysicsAndNavigation(_deltaTime);
-        _renderer->clearDrawStats();
-        _runningScene->render(_renderer);
-        dispatch(_eventAfterVisit);
+    // Held across the step and the drawing: a contact or draw handler may reset the director
+    // or change scenes. A scene the director let go of meanwhile is not drawn.
+    if (Scene* scene = _runningScene) {
+        scene->retain();
+        scene->stepPhysicsAndNavigation(_deltaTime);
+        if (_runningScene == scene) {
+            _renderer->clearDrawStats();
+            scene->render(_renderer);
+            dispatch(_eventAfterVisit);
+        }
+        scene->release();
     }
 
-    if (_notificationNode != nullptr) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    if (Node* notification = _notificationNode) {
+        notification->retain();
+        notification->visit(_renderer, Mat4::IDENTITY, 0);
+        notification->release();
+    }
 
     if (_displayStats) showStats();
 
@@ -419,6 +436,7 @@ void Director::drawScene() {
 
     if (_displayStats) calculateMPF();
     _inFrame = false;
+    if (_resetAtFrameEnd) finishResetAfterFrame();
 }
 
 void Director::calculateDeltaTime() {
@@ -537,20 +555,18 @@ void Director::popToSceneStackLevel(int level) {
     }
     if (level < 0 || static_cast<size_t>(level) >= _scenesStack.size()) return;
 
-    // The running scene leaves through setNextScene, with its exit calls there.
-    if (_scenesStack.back() == _runningScene) {
-        _scenesStack.back()->release();
-        _scenesStack.pop_back();
-    }
-
     // Each scene leaves the stack before its exit calls: their handlers may push, pop or
-    // replace scenes, or reset the director. Only the scenes above the level now go.
+    // replace scenes, or reset the director. Only the scenes above the level now go. The
+    // running scene, on top or under scenes pushed in this frame, leaves through
+    // setNextScene, with its exit calls there.
     for (size_t going = _scenesStack.size() - static_cast<size_t>(level);
          going > 0 && _scenesStack.size() > static_cast<size_t>(level); --going) {
         Scene* current = _scenesStack.back();
         _scenesStack.pop_back();
-        if (current->isRunning()) current->onExit();
-        current->cleanup();
+        if (current != _runningScene) {
+            if (current->isRunning()) current->onExit();
+            current->cleanup();
+        }
         current->release();
     }
 
@@ -558,7 +574,17 @@ void Director::popToSceneStackLevel(int level) {
     _sendCleanupToScene = true;
 }
 
+bool Director::isOnSceneStack(const Scene* scene) const {
+    return std::find(_scenesStack.begin(), _scenesStack.end(), scene) != _scenesStack.end();
+}
+
 void Director::setNextScene() {
+    // The frame's changes led back to the running scene (a push and a pop, a replace by
+    // itself): their sum changes nothing, and the scene goes on with what it runs.
+    if (_nextScene == _runningScene) {
+        _nextScene = nullptr;
+        return;
+    }
     Scene* leaving = _runningScene;
     const bool newIsTransition = _nextScene != nullptr && _nextScene->isTransitionScene();
 
@@ -566,15 +592,30 @@ void Director::setNextScene() {
     // is held while it is called, and the scene that comes is the one pending after the
     // leaving scene's calls.
     TS_SAFE_RETAIN(leaving);
+    bool exited = false;
+    bool cleanedUp = false;
     // A transition starts and ends its scenes itself.
     if (!newIsTransition && leaving != nullptr) {
+        _leaving = leaving;
         leaving->onExitTransitionDidStart();
-        if (_runningScene == leaving) leaving->onExit();
-        if (_runningScene == leaving && _sendCleanupToScene) leaving->cleanup();
+        if (_runningScene == leaving) {
+            exited = true;
+            leaving->onExit();
+        }
+        // Still on the stack, it was pushed over and comes back with what it runs.
+        if (_runningScene == leaving && !isOnSceneStack(leaving)) {
+            cleanedUp = true;
+            leaving->cleanup();
+        }
+        _leaving = nullptr;
     }
     if (_runningScene != leaving) {
-        // A reset took the scenes down meanwhile.
-        TS_SAFE_RELEASE(leaving);
+        // A reset inside one of its handlers let go of the scenes and left this one, whose
+        // leave was under way, to finish it here, for good.
+        if (!exited && leaving->isRunning()) leaving->onExit();
+        if (!cleanedUp) leaving->cleanup();
+        leaving->release();  // the running scene's reference, which the reset left to us
+        leaving->release();
         return;
     }
 
@@ -593,11 +634,11 @@ void Director::setNextScene() {
         Scene* incoming = transition->getInScene();
         if (incoming != nullptr && incoming->isRunning()) {
             incoming->retain();
+            // Judged before its handlers, which may reset the director and empty the stack.
+            const bool kept = isOnSceneStack(incoming);
             incoming->onExitTransitionDidStart();
             if (incoming->isRunning()) incoming->onExit();
-            if (std::find(_scenesStack.begin(), _scenesStack.end(), incoming) == _scenesStack.end()) {
-                incoming->cleanup();
-            }
+            if (!kept) incoming->cleanup();
             incoming->release();
         }
     }
@@ -617,6 +658,10 @@ void Director::restart() { _restartDirectorInNextLoop = true; }
 void Director::reset() {
     // A reset that a handler asks for while this one tears the scenes down is this reset.
     if (_tearingDown) return;
+    if (_inFrame) {
+        letGoInsideFrame();
+        return;
+    }
     tearDown();
     // What every later frame, node and texture needs comes back at once, so that a script
     // can build its game again right after the reset.
@@ -625,47 +670,128 @@ void Director::reset() {
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 }
 
+// The frame under way (a physics step, the renderer's pass, a touch dispatch) still uses the
+// scenes and the caches: what the script sees changes now, what frees waits for the frame's end.
+void Director::letGoInsideFrame() {
+    _takenInFrame.push_back(takeScenes());
+    _scheduler->unscheduleAll();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    if (_eventDispatcher != nullptr) _eventDispatcher->removeAllEventListeners();
+    stopAnimation();
+    _resetAtFrameEnd = true;
+}
+
+void Director::finishResetAfterFrame() {
+    _resetAtFrameEnd = false;
+    _tearingDown = true;
+    const bool inFrame = _inFrame;
+    _inFrame = true;
+    std::vector<TakenScenes> taken;
+    taken.swap(_takenInFrame);
+    for (TakenScenes& scenes : taken) endTakenScenes(scenes);
+    // What the script ran, scheduled or listened to after asking stays: it is the new game.
+    TS_SAFE_RELEASE_NULL(_FPSLabel);
+    TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
+    TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
+    tearDownSharedCaches();
+    _inFrame = inFrame;
+    _tearingDown = false;
+    RenderState::initialize();
+    initTextureCache();
+}
+
+Director::TakenScenes Director::takeScenes() {
+    TakenScenes taken;
+    // The scene setNextScene is taking out finishes leaving there, with its running reference.
+    if (_runningScene != _leaving) taken.running = _runningScene;
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    taken.stack.swap(_scenesStack);
+    _scenesStack.reserve(kSceneStackCapacity);
+    taken.notification = _notificationNode;
+    _notificationNode = nullptr;
+    return taken;
+}
+
+namespace {
+
+// A scene or node that goes for good: it leaves when it is running, then is cleaned up.
+void endForGood(Node* node) {
+    node->retain();
+    if (node->isRunning()) {
+        node->onExitTransitionDidStart();
+        if (node->isRunning()) node->onExit();
+    }
+    node->cleanup();
+    node->release();
+}
+
+} // namespace
+
+void Director::endTakenScenes(TakenScenes& taken) {
+    // The handlers called here may push, pop or replace scenes: the director no longer holds
+    // these, so nothing they do reaches them.
+    Scene* incoming = nullptr;
+    if (Scene* running = taken.running) {
+        // A transition takes its incoming scene out as it leaves without the director
+        // running it; that scene goes with it.
+        if (auto* transition = running->isTransitionScene() ? dynamic_cast<TransitionScene*>(running) : nullptr) {
+            incoming = transition->getInScene();
+            if (std::find(taken.stack.begin(), taken.stack.end(), incoming) != taken.stack.end()) incoming = nullptr;
+            TS_SAFE_RETAIN(incoming);
+        }
+        endForGood(running);
+        if (incoming != nullptr) {
+            endForGood(incoming);
+            incoming->release();
+        }
+    }
+    // The scenes under the running one go for good too: cleaned up, so that the actions
+    // they still hold, which hold their nodes, go with them.
+    for (Scene* scene : taken.stack) {
+        if (scene != taken.running) endForGood(scene);
+    }
+    for (Scene* scene : taken.stack) scene->release();
+    TS_SAFE_RELEASE_NULL(taken.running);
+    taken.stack.clear();
+    if (Node* notification = taken.notification) {
+        taken.notification = nullptr;
+        endForGood(notification);
+        notification->release();
+    }
+}
+
 void Director::tearDown() {
     _tearingDown = true;
     const bool inFrame = _inFrame;
     _inFrame = true;
-    // The scenes' handlers run below and may push, pop or replace scenes: the running scene
-    // and the stack are taken first, and what the handlers leave is dropped after them.
-    Scene* running = _runningScene;
-    _nextScene = nullptr;
-    if (running != nullptr) {
-        running->onExit();
-        running->cleanup();
-    }
-    _runningScene = nullptr;
-    _nextScene = nullptr;
+    // The director lets go of its scenes before their handlers run: these may push, pop or
+    // replace scenes, and what they leave is dropped after them.
+    TakenScenes taken = takeScenes();
+    endTakenScenes(taken);
 
     _scheduler->unscheduleAll();
     if (_eventDispatcher != nullptr) _eventDispatcher->removeAllEventListeners();
 
-    // The scenes under the running one go for good too: cleaned up, so that the actions
-    // they still hold, which hold their nodes, go with them.
-    std::vector<Scene*> stack;
-    stack.swap(_scenesStack);
-    for (Scene* scene : stack) {
-        if (scene != running) scene->cleanup();
-    }
-    for (Scene* scene : stack) scene->release();
-    TS_SAFE_RELEASE(running);
     // Scenes that handlers pushed meanwhile never ran.
     for (Scene* scene : _scenesStack) scene->release();
     _scenesStack.clear();
     _scenesStack.reserve(kSceneStackCapacity);
     _nextScene = nullptr;
+    TS_SAFE_RELEASE_NULL(_notificationNode);
 
     stopAnimation();
 
-    TS_SAFE_RELEASE_NULL(_notificationNode);
     TS_SAFE_RELEASE_NULL(_FPSLabel);
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
-    // Shared caches and singletons.
+    tearDownSharedCaches();
+    _inFrame = inFrame;
+    _tearingDown = false;
+}
+
+void Director::tearDownSharedCaches() {
     // The loading threads read files through the file utilities: they stop before those go.
     AsyncTaskPool::destoryInstance();
     if (_textureCache != nullptr) _textureCache->waitForQuit();
@@ -687,8 +813,6 @@ void Director::tearDown() {
     RenderState::finalize();
 
     destroyTextureCache();
-    _inFrame = inFrame;
-    _tearingDown = false;
 }
 
 void Director::purgeDirector() {
@@ -1042,6 +1166,11 @@ void DisplayLinkDirector::mainLoop() {
 }
 
 void DisplayLinkDirector::setAnimationInterval(float interval) {
+    if (!isUsableAnimationInterval(interval)) {
+        log("Director: refusing an animation interval of %g s; keeping %g s", double(interval),
+            double(_animationInterval));
+        return;
+    }
     _animationInterval = interval;
     if (!_invalid) {
         stopAnimation();

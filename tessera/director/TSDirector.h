@@ -114,7 +114,10 @@ public:
     void purgeCachedData();
     // Tears the scenes and the shared caches down, then gives the engine back what it cannot
     // run without (texture cache, render state, the action manager's step), stopped and
-    // with no scene until a scene is run again.
+    // with no scene until a scene is run again. Asked for inside a frame (a handler, a
+    // scheduled function), the director lets go of its scenes, scheduled functions and
+    // listeners at once, and the scenes leave and the caches are made anew when the frame
+    // ends: nothing the frame is still using is freed under it.
     void reset();
 
     // --- projection, sizes and coordinates ---
@@ -177,8 +180,21 @@ protected:
     // Ends the scenes and frees the shared caches and singletons, the texture cache among
     // them: what purge, restart and reset share.
     void tearDown();
+    // The scenes, the stack and the notification node a reset took, each still retained.
+    struct TakenScenes {
+        Scene* running = nullptr;
+        std::vector<Scene*> stack;
+        Node* notification = nullptr;
+    };
+    TakenScenes takeScenes();
+    void endTakenScenes(TakenScenes& taken);
+    void tearDownSharedCaches();
+    // The two halves of a reset asked for inside a frame.
+    void letGoInsideFrame();
+    void finishResetAfterFrame();
     bool refuseInsideFrame(const char* what) const;
     void setNextScene();
+    bool isOnSceneStack(const Scene* scene) const;
     void calculateDeltaTime();
     void showStats();
     void calculateMPF();
@@ -193,6 +209,9 @@ protected:
     bool _restartDirectorInNextLoop = false;
     bool _tearingDown = false;                        // a reset asked for meanwhile is this one
     bool _inFrame = false;                            // drawScene or a teardown is running
+    bool _resetAtFrameEnd = false;                    // a reset asked for inside this frame
+    std::vector<TakenScenes> _takenInFrame;           // what it took, to end after the frame
+    Scene* _leaving = nullptr;                        // the scene setNextScene is taking out
     std::vector<Mat4> _modelViewMatrixStack;
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;

@@ -23,6 +23,7 @@ public:
     int run();
 
     // Changes the frame clock's rate: display refreshes per frame = trunc(seconds x 60).
+    // An interval refused by isUsableAnimationInterval is logged and the rate kept.
     void setAnimationInterval(float interval) override;
     LanguageType getCurrentLanguage() override;
     const char* getCurrentLanguageCode() override;
@@ -36,5 +37,9 @@ public:
 private:
     std::string _version;  // backs the pointer getVersion hands out
 };
+
+// Whether the frame clock can wait `seconds` between frames: more than zero and at most a
+// day. NaN, infinities and the rest would stop the frames for good.
+bool isUsableAnimationInterval(float seconds);
 
 } // namespace tessera

@@ -203,7 +203,7 @@ TEST_F(DirectorFrameTest, EndPurgesAtTheNextTickAndDrawsNothing) {
     _log.clear();
     tick();
     // Only the running scene's teardown: no frame.
-    const CallLog expected = {"A.onExit", "A.cleanup"};
+    const CallLog expected = {"A.onExitTransitionDidStart", "A.onExit", "A.cleanup"};
     EXPECT_EQ(_log, expected);
     Director* fresh = Director::getInstance();
     EXPECT_EQ(fresh->getRunningScene(), nullptr);
@@ -300,7 +300,7 @@ TEST_F(DirectorFrameTest, PoppingTheLastSceneEnds) {
     _director->popScene();
     _log.clear();
     tick();
-    const CallLog expected = {"A.onExit", "A.cleanup"};
+    const CallLog expected = {"A.onExitTransitionDidStart", "A.onExit", "A.cleanup"};
     EXPECT_EQ(_log, expected);
 }
 
@@ -347,7 +347,7 @@ TEST_F(DirectorFrameTest, RestartTearsScenesDownAndTellsTheScripts) {
     tick();
     ScriptEngineManager::destroyInstance();
 
-    const CallLog expected = {"A.onExit", "A.cleanup"};
+    const CallLog expected = {"A.onExitTransitionDidStart", "A.onExit", "A.cleanup"};
     EXPECT_EQ(_log, expected);
     EXPECT_EQ(scriptEvents, std::vector<int>{kRestartGameEvent});
     // The same director lives on, stopped, with no scene, until a scene is run again.

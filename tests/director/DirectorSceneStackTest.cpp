@@ -50,7 +50,7 @@ protected:
     void expectEndAtNextPass(const std::string& running) {
         _log.clear();
         tick();
-        const CallLog teardown = {running + ".onExit", running + ".cleanup"};
+        const CallLog teardown = {running + ".onExitTransitionDidStart", running + ".onExit", running + ".cleanup"};
         EXPECT_EQ(_log, teardown);
         Director* fresh = Director::getInstance();
         EXPECT_EQ(fresh->getRunningScene(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(DirectorSceneStackTest, AResetFreesTheScenesUnderTheRunningOne) {
     _log.clear();
     _director->reset();
     PoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_EQ(_log, CallLog({"top.onExit", "top.cleanup", "under.cleanup", "under.deleted"}));
+    EXPECT_EQ(_log, CallLog({"top.onExitTransitionDidStart", "top.onExit", "top.cleanup", "under.cleanup", "under.deleted"}));
 }
 
 // The notification node set again by its own exit handler: the old node leaves once and

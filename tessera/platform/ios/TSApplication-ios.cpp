@@ -1,4 +1,5 @@
 #include "tessera/core/TSAutoreleasePool.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/platform/TSApplication.h"
 #include "tessera/platform/host/TSHostDevice.h"
@@ -40,7 +41,16 @@ int Application::run() {
     return 0;
 }
 
+bool isUsableAnimationInterval(float seconds) {
+    constexpr float kOneDay = 86400.0f;
+    return seconds > 0.0f && seconds <= kOneDay;  // false for NaN too
+}
+
 void Application::setAnimationInterval(float interval) {
+    if (!isUsableAnimationInterval(interval)) {
+        log("Application: refusing an animation interval of %g s; the frame rate stays", double(interval));
+        return;
+    }
     TSDirectorCaller::sharedDirectorCaller()->setAnimationInterval(double(interval));
 }
 
