@@ -40,19 +40,25 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate) {
     _delegates.remove(delegate);
 }
 
+// Each question and notice may reach a script, which may delete either delegate (a field
+// that closes) or attach another: every step asks again whether they are still there.
 bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate) {
     if (!isRegistered(delegate)) return false;
 
     if (IMEDelegate* attached = _delegateWithIme) {
-        if (!attached->canDetachWithIME() || !delegate->canAttachWithIME()) return false;
-        _delegateWithIme = nullptr;
-        attached->didDetachWithIME();
+        if (!attached->canDetachWithIME() || !isRegistered(delegate)) return false;
+        if (!delegate->canAttachWithIME() || !isRegistered(delegate)) return false;
+        if (_delegateWithIme == attached) {
+            _delegateWithIme = nullptr;
+            attached->didDetachWithIME();
+            if (!isRegistered(delegate)) return false;
+        }
         _delegateWithIme = delegate;
         delegate->didAttachWithIME();
         return true;
     }
 
-    if (!delegate->canAttachWithIME()) return false;
+    if (!delegate->canAttachWithIME() || !isRegistered(delegate)) return false;
     _delegateWithIme = delegate;
     delegate->didAttachWithIME();
     return true;
@@ -60,7 +66,7 @@ bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate) {
 
 bool IMEDispatcher::detachDelegateWithIME(IMEDelegate* delegate) {
     if (delegate == nullptr || delegate != _delegateWithIme) return false;
-    if (!delegate->canDetachWithIME()) return false;
+    if (!delegate->canDetachWithIME() || delegate != _delegateWithIme) return false;
     _delegateWithIme = nullptr;
     delegate->didDetachWithIME();
     return true;

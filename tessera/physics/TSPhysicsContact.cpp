@@ -25,9 +25,14 @@ PhysicsContact::PhysicsContact(PhysicsShape* a, PhysicsShape* b)
       _data(nullptr),
       _arbiter(nullptr),
       _contactData(nullptr),
-      _preContactData(nullptr) {}
+      _preContactData(nullptr) {
+    _shapeA->retain();
+    _shapeB->retain();
+}
 
 PhysicsContact::~PhysicsContact() {
+    _shapeA->release();
+    _shapeB->release();
     delete _contactData;
     delete _preContactData;
     ScriptEngineManager::removePlainObject(this);

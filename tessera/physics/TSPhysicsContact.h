@@ -27,8 +27,9 @@ struct PhysicsContactPoints {
     PhysicsContactPoints() : count(0) {}
 };
 
-// Not reference counted: made by the world at the pair's first touch and deleted right
-// after its separation; scripts that kept it get an error from then on.
+// Not reference counted: made by the world at the pair's first touch and deleted after
+// its separation, once the world's step or query is over; scripts that kept it get an
+// error from then on.
 class PhysicsContact : public EventCustom {
 public:
     enum class EventCode { NONE = 0, BEGIN = 1, PRESOLVE = 2, POSTSOLVE = 3, SEPARATE = 4 };
@@ -65,8 +66,10 @@ protected:
     PhysicsContact(PhysicsShape* a, PhysicsShape* b);
 
     PhysicsWorld* _world;
-    PhysicsShape* _shapeA;  // not retained
-    PhysicsShape* _shapeB;  // not retained
+    // Retained: a handler may take a shape off its body, and the pair's later callbacks
+    // still name it.
+    PhysicsShape* _shapeA;
+    PhysicsShape* _shapeB;
     EventCode _eventCode;
     bool _notificationEnable;
     bool _result;

@@ -35,6 +35,22 @@ template <typename List, typename T>
 bool holds(const List& list, T item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
+
+// Keeps a reference-counted object alive across calls into handlers, which may let go of it.
+class PhysicsRefHold {
+public:
+    explicit PhysicsRefHold(Ref* ref) : _ref(ref) {
+        if (_ref != nullptr) _ref->retain();
+    }
+    ~PhysicsRefHold() {
+        if (_ref != nullptr) _ref->release();
+    }
+    PhysicsRefHold(const PhysicsRefHold&) = delete;
+    PhysicsRefHold& operator=(const PhysicsRefHold&) = delete;
+
+private:
+    Ref* _ref;
+};
 } // namespace
 
 // ---- creation ------------------------------------------------------------------------------------------
@@ -81,6 +97,7 @@ PhysicsWorld::~PhysicsWorld() {
         Vector<PhysicsBody*> removals = _delayRemoveBodies;
         _delayRemoveBodies.clear();
         for (PhysicsBody* body : removals) removeBodyFromSpace(body);
+        deleteEndedContacts();
         chipmunk::spaceFree(_cpSpace);
     }
     // Joints still waiting live on in their bodies' lists; they forget this world.
@@ -114,6 +131,14 @@ void PhysicsWorld::setSubsteps(int steps) {
 void PhysicsWorld::step(float delta) {
     if (_autoStep) return;
     update(delta, true);
+}
+
+void PhysicsWorld::deleteEndedContacts() {
+    // Not inside the library: a contact lets go of its shapes, which may free them.
+    if (_endedContacts.empty() || isLocked()) return;
+    std::vector<PhysicsContact*> ended;
+    ended.swap(_endedContacts);
+    for (PhysicsContact* contact : ended) delete contact;
 }
 
 void PhysicsWorld::setDebugDrawMask(int mask) {
@@ -295,6 +320,17 @@ void PhysicsWorld::flushPendingJoints() {
 // ---- the frame -----------------------------------------------------------------------------------------
 
 void PhysicsWorld::update(float delta, bool manualStep) {
+    if (isLocked()) {
+        log("physics: a step asked for inside a step or query of the same world is ignored");
+        return;
+    }
+    // A handler may let go of the scene, which owns this world: it dies after the step.
+    PhysicsRefHold holdScene(_scene);
+    updateFrame(delta, manualStep);
+    deleteEndedContacts();
+}
+
+void PhysicsWorld::updateFrame(float delta, bool manualStep) {
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
 
     // The scene's own transform enters twice: here and as the scene node's own in the pass.
@@ -357,22 +393,28 @@ void PhysicsWorld::updateNodes(Node* node, const Mat4& parentToWorld, float pare
 
 // Each query keeps its own flag: a query started from another's handler does not stop the
 // outer one or let it go on.
+// The handlers may let go of the shape they are given or of the scene, which owns this world:
+// both are held until the handler returns and the query ends.
 void PhysicsWorld::rayCast(RayCastHandler handler, const Vec2& start, const Vec2& end, void* data) {
     if (!handler) return;
+    PhysicsRefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     chipmunk::spaceSegmentQuery(_cpSpace, start, end, [&](cpShape* libraryShape, const Vec2& normal, double t) {
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
         if (shape == nullptr) return;
+        PhysicsRefHold holdShape(shape);
         const float fraction = static_cast<float>(t);
         PhysicsRayCastInfo info{shape, start, end, start + (end - start) * fraction, normal, fraction, nullptr};
         goesOn = handler(*this, info, data);
     });
+    deleteEndedContacts();
 }
 
 void PhysicsWorld::queryRect(ShapeQueryHandler handler, const Rect& rect, void* data) {
     if (!handler) return;
+    PhysicsRefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     const Vec2 lower(rect.origin.x, rect.origin.y);
@@ -380,19 +422,26 @@ void PhysicsWorld::queryRect(ShapeQueryHandler handler, const Rect& rect, void* 
     chipmunk::spaceBoxQuery(_cpSpace, lower, upper, [&](cpShape* libraryShape) {
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
-        if (shape != nullptr) goesOn = handler(*this, *shape, data);
+        if (shape == nullptr) return;
+        PhysicsRefHold holdShape(shape);
+        goesOn = handler(*this, *shape, data);
     });
+    deleteEndedContacts();
 }
 
 void PhysicsWorld::queryPoint(ShapeQueryHandler handler, const Vec2& point, void* data) {
     if (!handler) return;
+    PhysicsRefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     chipmunk::spacePointQuery(_cpSpace, point, [&](cpShape* libraryShape) {
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
-        if (shape != nullptr) goesOn = handler(*this, *shape, data);
+        if (shape == nullptr) return;
+        PhysicsRefHold holdShape(shape);
+        goesOn = handler(*this, *shape, data);
     });
+    deleteEndedContacts();
 }
 
 Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const {
@@ -442,9 +491,13 @@ void PhysicsWorld::collisionSeparate(cpArbiter* arbiter, void* data) {
     auto* contact = static_cast<PhysicsContact*>(chipmunk::arbiterGetUserData(arbiter));
     if (contact == nullptr) return;
     contact->setArbiter(arbiter);
-    static_cast<PhysicsWorld*>(data)->handleContactSeparate(*contact);
+    auto* world = static_cast<PhysicsWorld*>(data);
+    world->handleContactSeparate(*contact);
     chipmunk::arbiterSetUserData(arbiter, nullptr);
-    delete contact;
+    contact->setArbiter(nullptr);
+    // Deleted once the library is done: the contact holds its shapes, and letting go of one
+    // here would free it inside the library's removal of that shape.
+    world->_endedContacts.push_back(contact);
 }
 
 void PhysicsWorld::dispatchContact(PhysicsContact& contact, int eventCode) {
@@ -486,13 +539,26 @@ bool PhysicsWorld::handleContactBegin(PhysicsContact& contact) {
     }
 
     if (contact.isNotificationEnabled()) dispatchContact(contact, static_cast<int>(PhysicsContact::EventCode::BEGIN));
-    return collide ? contact.takeResult() : false;
+    const bool verdict = contact.takeResult();
+    return collide && verdict && takesPart(contact);
 }
 
 bool PhysicsWorld::handleContactPreSolve(PhysicsContact& contact) {
     if (!contact.isNotificationEnabled()) return true;
     dispatchContact(contact, static_cast<int>(PhysicsContact::EventCode::PRESOLVE));
-    return contact.takeResult();
+    const bool verdict = contact.takeResult();
+    return verdict && takesPart(contact);
+}
+
+// Whether both shapes are still on enabled bodies of this world: a handler that took one
+// out leaves the pair apart for the rest of the step.
+bool PhysicsWorld::takesPart(const PhysicsContact& contact) const {
+    for (PhysicsShape* shape : {contact.getShapeA(), contact.getShapeB()}) {
+        PhysicsBody* body = shape->getBody();
+        if (body == nullptr || body->getWorld() != this || !body->isEnabled()) return false;
+        if (!body->getShapes().contains(shape)) return false;
+    }
+    return true;
 }
 
 void PhysicsWorld::handleContactPostSolve(PhysicsContact& contact) {

@@ -90,7 +90,8 @@ public:
     virtual void addShapeToSpace(PhysicsShape* shape);
     virtual void removeShapeFromSpace(PhysicsShape* shape);
     // One frame: flush, nodes into bodies, flush joints, step, debug draw, bodies into
-    // nodes. delta in seconds.
+    // nodes. delta in seconds. Ignored (with a log line) inside a step or query of this
+    // world; the scene is held until the frame is done.
     virtual void update(float delta, bool manualStep = false);
 
     const Vec2& getGravity() const { return _gravity; }
@@ -152,6 +153,11 @@ protected:
     virtual void flushPendingJoints();
 
     void dispatchContact(PhysicsContact& contact, int eventCode);
+    // update's work, inside its hold on the scene.
+    void updateFrame(float delta, bool manualStep);
+    bool takesPart(const PhysicsContact& contact) const;
+    // Deletes the contacts whose pairs separated; nothing while the space is locked.
+    void deleteEndedContacts();
     void updateBodies(Node* node, const Mat4& parentToWorld, float scaleX, float scaleY, float rotation);
     void updateNodes(Node* node, const Mat4& parentToWorld, float parentRotation);
 
@@ -179,6 +185,7 @@ protected:
     Vector<PhysicsBody*> _delayRemoveBodies;
     std::vector<PhysicsJoint*> _delayAddJoints;
     std::vector<PhysicsJoint*> _delayRemoveJoints;
+    std::vector<PhysicsContact*> _endedContacts;  // owned, separated, deleted when unlocked
 };
 
 } // namespace tessera

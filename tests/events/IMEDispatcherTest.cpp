@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,4 +185,81 @@ TEST_F(IMEDispatcherTest, DelegateRemovedDuringANotificationIsNotCalledAfterward
     ime()->dispatchKeyboardWillHide(info);
     EXPECT_EQ(_log, (Log{"closer:willHide"}));
     ime()->addDelegate(&older);
+}
+
+namespace {
+
+// A delegate whose questions and notices run a step of the test, as a script's handler
+// would, and are logged.
+class HookedDelegate : public IMEDelegate {
+public:
+    HookedDelegate(std::string name, std::vector<std::string>* log) : _name(std::move(name)), _log(log) {}
+    ~HookedDelegate() override { _log->push_back(_name + ":gone"); }
+
+    bool canAttachWithIME() override { return run("canAttach", onCanAttach); }
+    bool canDetachWithIME() override { return run("canDetach", onCanDetach); }
+    void didAttachWithIME() override { run("didAttach", onDidAttach); }
+    void didDetachWithIME() override { run("didDetach", onDidDetach); }
+
+    std::function<void()> onCanAttach, onCanDetach, onDidAttach, onDidDetach;
+
+private:
+    // The hook may delete this delegate: nothing of it is read after the hook.
+    bool run(const char* what, const std::function<void()>& hook) {
+        _log->push_back(_name + ":" + what);
+        if (hook) {
+            const std::function<void()> step = hook;
+            step();
+        }
+        return true;
+    }
+
+    std::string _name;
+    std::vector<std::string>* _log;
+};
+
+} // namespace
+
+// The old delegate's questions may delete the new one and the other way round; the
+// dispatcher goes on with what is left and never calls a deleted delegate.
+TEST_F(IMEDispatcherTest, DelegatesDeletedFromInsideAnAttachAreNotCalledAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(HookedDelegate& old, std::function<void()> deleteOld, std::function<void()> deleteNew,
+                           HookedDelegate& fresh)>
+            arm;
+        bool attached;
+        Log log;
+    };
+    const Case cases[] = {
+        {"the old one's canDetach deletes the new one",
+         [](HookedDelegate& old, auto, auto deleteNew, HookedDelegate&) { old.onCanDetach = deleteNew; }, false,
+         {"old:canDetach", "new:gone"}},
+        {"the new one's canAttach deletes the old one",
+         [](HookedDelegate&, auto deleteOld, auto, HookedDelegate& fresh) { fresh.onCanAttach = deleteOld; }, true,
+         {"old:canDetach", "new:canAttach", "old:gone", "new:didAttach"}},
+        {"the old one's didDetach deletes the new one",
+         [](HookedDelegate& old, auto, auto deleteNew, HookedDelegate&) { old.onDidDetach = deleteNew; }, false,
+         {"old:canDetach", "new:canAttach", "old:didDetach", "new:gone"}},
+        {"the new one's canAttach deletes itself",
+         [](HookedDelegate&, auto, auto deleteNew, HookedDelegate& fresh) { fresh.onCanAttach = deleteNew; }, false,
+         {"old:canDetach", "new:canAttach", "new:gone"}},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        auto old = std::make_unique<HookedDelegate>("old", &log);
+        auto fresh = std::make_unique<HookedDelegate>("new", &log);
+        HookedDelegate* freshRaw = fresh.get();
+        ASSERT_TRUE(old->attachWithIME());
+        log.clear();
+        c.arm(*old, [&old] { old.reset(); }, [&fresh] { fresh.reset(); }, *fresh);
+        EXPECT_EQ(ime()->attachDelegateWithIME(freshRaw), c.attached) << c.what;
+        EXPECT_EQ(log, c.log) << c.what;
+        ime()->dispatchInsertText("x", 1);  // reaches only a live delegate
+        if (fresh != nullptr) {
+            EXPECT_EQ(fresh->detachWithIME(), c.attached) << c.what;
+        }
+        old.reset();
+        fresh.reset();
+    }
 }
