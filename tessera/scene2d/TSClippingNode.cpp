@@ -162,6 +162,7 @@ ClippingNode::ClippingNode() : _stencil(nullptr), _stencilStateManager(new Stenc
 
 ClippingNode::~ClippingNode() {
     if (_stencil != nullptr) {
+        countKeepers(-1);
         _stencil->stopAllActions();
         _stencil->release();
     }
@@ -191,13 +192,16 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 bool ClippingNode::init() { return init(nullptr); }
 
 bool ClippingNode::init(Node* stencil) {
-    TS_SAFE_RELEASE(_stencil);
-    _stencil = stencil;
-    TS_SAFE_RETAIN(_stencil);
-    return true;
+    setStencil(stencil);
+    return stencil == nullptr || _stencil == stencil;
 }
 
 void ClippingNode::setStencil(Node* stencil) {
+    if (stencil == _stencil) return;
+    // The stencil is visited from this node's visit: one that holds this node would visit
+    // itself without end.
+    if (stencil != nullptr && !mayKeepNode(stencil, "ClippingNode::setStencil")) return;
+    if ((stencil != nullptr) != (_stencil != nullptr)) countKeepers(stencil != nullptr ? 1 : -1);
     TS_SAFE_RETAIN(stencil);
     TS_SAFE_RELEASE(_stencil);
     _stencil = stencil;

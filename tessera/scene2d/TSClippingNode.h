@@ -78,6 +78,8 @@ public:
     virtual bool init(Node* stencil);
 
     Node* getStencil() const { return _stencil; }
+    // Refused, with a log line, when `stencil` holds this node (is one of its ancestors,
+    // say): the visit would reach itself.
     void setStencil(Node* stencil);
 
     float getAlphaThreshold() const;
@@ -87,6 +89,9 @@ public:
 
 protected:
     ClippingNode();
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        if (_stencil != nullptr) kept.push_back(_stencil);
+    }
 
     Node* _stencil;  // retained; visited only by this node, not a child
     StencilStateManager* _stencilStateManager;  // owned

@@ -305,6 +305,10 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
 }
 
 void Node::setParent(Node* parent) {
+    if (_keepersBelow != 0 && parent != _parent) {
+        addKeepersUp(_parent, -_keepersBelow, this);
+        addKeepersUp(parent, _keepersBelow, this);
+    }
     _parent = parent;
     setTransformDirty();
 }

@@ -322,21 +322,28 @@ protected:
                         bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Appends the nodes this one keeps alive and visits other than as children (a
-    // transition: its two scenes; a protected node: its protected children). A kind that
-    // keeps nodes of other trees counts its live objects with countKeepers.
+    // transition: its two scenes; a protected node: its protected children; a clipping
+    // node: its stencil). A node that keeps nodes of other trees counts itself with
+    // countKeepers(1) while it does (and -1 when it stops), so that the checks below skip
+    // the subtrees that hold no such node.
     virtual void appendKeptNodes(std::vector<Node*>& /*kept*/) const {}
-    static void countKeepers(int delta) { s_keepers += delta; }
+    void countKeepers(int delta);
     // Whether `child` may go under this node, by any of the ways a node takes children:
     // logs why not after `who`.
     bool mayTakeChild(const Node* child, const char* who) const;
+    // Whether this node may keep `node` and visit it (a stencil, a grid's target): not if
+    // `node` holds this node. Logs why not after `who`, as mayTakeChild does.
+    bool mayKeepNode(const Node* node, const char* who) const;
     // Whether `holder` keeps `node` alive: as a descendant, or through what a node of its
     // tree keeps, and so on. A node held by what it holds is never freed.
     static bool holdsNode(const Node* holder, const Node* node);
-    // While no node keeps others, the tree alone says what holds what.
-    static bool anyKeepers() { return s_keepers > 0; }
 
-    // Enters `node`; one taken out of the tree while it entered leaves right after.
+    // Enters `node`; one taken out of the tree while it entered leaves right after, and one
+    // put back into a running tree meanwhile then enters again.
     static void enterNode(Node* node);
+    // Enters `child`, just added to this running node, and finishes its transition when
+    // this node's has finished.
+    void enterAddedChild(Node* child);
     // The life-cycle walks and the removals over a list of this node's children, in order,
     // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). Kinds that
     // keep a second list of children walk it with these too.
@@ -347,6 +354,9 @@ protected:
     void cleanupList(Vector<Node*>& list);
     void detachFromList(Vector<Node*>& list, Node* child, bool cleanup);
     void removeAllFromList(Vector<Node*>& list, bool cleanup);
+    // Kinds that reorder a child list themselves (a sort) say so: the walks under way
+    // over it find their place again by searching.
+    void noteReordered(const Vector<Node*>& list);
     // Recomputes the model-view matrix when the flags ask for it; returns the flags
     // for draw and for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -429,6 +439,17 @@ protected:
     static constexpr uint8_t kLeave = 1;
     static constexpr uint8_t kLeaveAndCleanUp = 2;
     uint8_t _leaveAfterEnter = kStay;
+    // Added again to a running tree while it still entered: it enters anew once the first
+    // enter (and the leave a removal asked for meanwhile) is done.
+    bool _enterAgain = false;
+    // Its exitTransitionStart came since it last entered: the exit comes next.
+    bool _exitStarted = false;
+    // Nodes counted with countKeepers in this subtree (itself, its children and protected
+    // children), kept up to date through setParent.
+    int _keepersBelow = 0;
+    // The walks under way over this node's child lists (see TSNodeTree.cpp).
+    struct ListWalk;
+    ListWalk* _walks = nullptr;
 
     int _updateScriptHandler;  // script handler id of the per-frame update, 0 for none
     int _scriptType;           // decides how script events are sent
@@ -453,13 +474,22 @@ protected:
 
     // Handed out to each child on add and reorder; plain, main thread only.
     static int s_globalOrderOfArrival;
-    // Live nodes of the kinds that keep others (appendKeptNodes); main thread only.
+    // Nodes counted with countKeepers, alive anywhere; main thread only.
     static int s_keepers;
 
 private:
     // A child leaving this node gets its exit calls and, with `cleanup`, its cleanup, while
     // handlers still see it listed; one still entering leaves once it has entered.
     static void sendLeaveEvents(Node* child, bool cleanup);
+    // Sends a running `node` its exitTransitionStart (unless it had it) and its exit, then,
+    // with `cleanup`, its cleanup.
+    static void leave(Node* node, bool cleanup);
+    // Calls `call` on each child of `list` in order, but those `skip` names, holding each
+    // for its call; after a call that moved the list, goes on after the child called.
+    template <class Skip, class Call>
+    void walkList(Vector<Node*>& list, bool rescan, Skip skip, Call call);
+    void noteErased(const Vector<Node*>& list, ssize_t index);
+    static void addKeepersUp(Node* from, int delta, const Node* stop);
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -24,11 +24,16 @@ NodeGrid* NodeGrid::create(const Rect& rect) {
 }
 
 NodeGrid::~NodeGrid() {
+    if (_gridTarget != nullptr) countKeepers(-1);
     TS_SAFE_RELEASE(_nodeGrid);
     TS_SAFE_RELEASE(_gridTarget);
 }
 
 void NodeGrid::setTarget(Node* target) {
+    if (target == _gridTarget) return;
+    // A target that holds this node would be drawn inside itself without end.
+    if (target != nullptr && !mayKeepNode(target, "NodeGrid::setTarget")) return;
+    if ((target != nullptr) != (_gridTarget != nullptr)) countKeepers(target != nullptr ? 1 : -1);
     TS_SAFE_RETAIN(target);
     TS_SAFE_RELEASE(_gridTarget);
     _gridTarget = target;

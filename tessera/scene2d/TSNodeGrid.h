@@ -22,7 +22,8 @@ public:
     ~NodeGrid() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
-    // Retained; null clears it. The target is drawn first and is never made a child.
+    // Retained; null clears it. The target is drawn first and is never made a child. One
+    // that holds this node (an ancestor, say) is refused with a log line.
     void setTarget(Node* target);
     GridBase* getGrid() const { return _nodeGrid; }
     // Retained.
@@ -33,6 +34,9 @@ public:
 
 protected:
     NodeGrid() = default;
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        if (_gridTarget != nullptr) kept.push_back(_gridTarget);
+    }
 
     void onGridBeginDraw();
     void onGridEndDraw();

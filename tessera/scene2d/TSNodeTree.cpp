@@ -4,10 +4,12 @@
 //
 // Handlers called on the way (callbacks, script events, overridden operations) may add,
 // remove or clear children, or take the node itself out, while a loop or a removal runs.
-// So loops go by index, re-read the count and find their place again after each call;
-// the node and the child being called are held for the call; a removal under way marks
-// its child, and a removal that reaches the same child meanwhile leaves it to the first;
-// and a child taken out while it enters finishes entering and then leaves (enterNode).
+// So loops go by index and re-read the count; a removal moves the places of the walks
+// under way over its list with the elements, so a walk goes on after the child it called
+// in one step however the handlers shifted the list; the node and the child being called
+// are held for the call; a removal under way marks its child, and a removal that reaches
+// the same child meanwhile leaves it to the first; and a child taken out while it enters
+// finishes entering and then leaves, and enters again if it was put back (enterNode).
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -44,20 +46,72 @@ private:
     Node* _node;
 };
 
-// Where a loop over `list` goes on after a call on the child at `index`: after the child,
-// wherever it is now. When it moved or left: from the start if `rescan` (the loop tells by
-// the children's state which it has done), else at the same place.
-ssize_t nextIndex(const Vector<Node*>& list, Node* child, ssize_t index, bool rescan) {
-    if (index < list.size() && list.at(index) == child) return index + 1;
+// Where a loop over `list` goes on after a call on the child at `index` when the list was
+// reordered meanwhile: from the start if `rescan` (the loop tells by the children's state
+// which it has done), else after the child, wherever it is now, or at the same place if it
+// left.
+ssize_t searchNextIndex(const Vector<Node*>& list, Node* child, ssize_t index, bool rescan) {
     if (rescan) return 0;
     const ssize_t now = list.getIndex(child);
     return now != -1 ? now + 1 : std::min(index, list.size());
 }
 
-// Calls `call` on each child of `list` in order, but those `skip` names, holding each for
-// its call; `rescan` as for nextIndex.
+}  // namespace
+
+// A walk under way over one of its owner's child lists. The owner's removals move its
+// places with the elements (noteErased); a reorder loses them, and the walk then searches.
+struct Node::ListWalk {
+    ListWalk(Node* owner, const Vector<Node*>& list)
+        : hold(owner), owner(owner), list(&list), outer(owner->_walks) {
+        owner->_walks = this;
+    }
+    ~ListWalk() { owner->_walks = outer; }
+    ListWalk(const ListWalk&) = delete;
+    ListWalk& operator=(const ListWalk&) = delete;
+
+    void calling(ssize_t index) {
+        at = index;
+        next = index + 1;
+        lost = false;
+    }
+    // Where the walk goes on after the call on `child`, which was at `index`.
+    ssize_t after(Node* child, ssize_t index, bool rescan) const {
+        // A list changed behind the owner's back (an insertion a kind makes itself) shows
+        // as a child no longer where its place says.
+        if (!lost && (at == -1 || (at < list->size() && list->at(at) == child))) return next;
+        return searchNextIndex(*list, child, index, rescan);
+    }
+
+    NodeHold hold;  // a handler may let the owner go: it stays until the walk ends
+    Node* owner;
+    const Vector<Node*>* list;
+    ssize_t at = -1;    // the child being called; -1 once it left the list
+    ssize_t next = 0;   // the first element the walk has not reached
+    bool lost = false;  // the list was reordered during the call
+    ListWalk* outer;    // the walk under way further up the stack, if any
+};
+
+void Node::noteErased(const Vector<Node*>& list, ssize_t index) {
+    for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
+        if (walk->list != &list) continue;
+        if (index < walk->at) {
+            --walk->at;
+        } else if (index == walk->at) {
+            walk->at = -1;
+        }
+        if (index < walk->next) --walk->next;
+    }
+}
+
+void Node::noteReordered(const Vector<Node*>& list) {
+    for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
+        if (walk->list == &list) walk->lost = true;
+    }
+}
+
 template <class Skip, class Call>
-void walkChildren(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
+void Node::walkList(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
+    ListWalk walk(this, list);
     for (ssize_t i = 0; i < list.size();) {
         Node* child = list.at(i);
         if (skip(child)) {
@@ -65,12 +119,11 @@ void walkChildren(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
             continue;
         }
         NodeHold held(child);
+        walk.calling(i);
         call(child);
-        i = nextIndex(list, child, i, rescan);
+        i = walk.after(child, i, rescan);
     }
 }
-
-}  // namespace
 
 bool nodeComparisonLess(Node* n1, Node* n2) {
     return n1->getLocalZOrder() < n2->getLocalZOrder() ||
@@ -96,22 +149,57 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChildHelper(child, localZOrder, INVALID_TAG, name, false);
 }
 
+namespace {
+// Whether `node` is `root` or below it.
+bool isUnder(const Node* node, const Node* root) {
+    for (const Node* at = node; at != nullptr; at = at->getParent()) {
+        if (at == root) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Node::countKeepers(int delta) {
+    s_keepers += delta;
+    _keepersBelow += delta;
+    addKeepersUp(_parent, delta, this);
+}
+
+void Node::addKeepersUp(Node* from, int delta, const Node* stop) {
+    // `stop`: a parent link a script set by hand may lead back to where the change began.
+    for (Node* at = from; at != nullptr && at != stop; at = at->_parent) at->_keepersBelow += delta;
+}
+
 bool Node::holdsNode(const Node* holder, const Node* node) {
     if (holder == nullptr || node == nullptr) return false;
-    std::vector<const Node*> pending{holder};
+    // The trees to look in: the holder's, then those that keeping nodes found in them keep,
+    // each once (what they keep in turn may lead back). Only subtrees that count keeping
+    // nodes are walked: the rest can lead nowhere but down, which the parent links answer.
+    std::vector<const Node*> roots{holder};
+    std::unordered_set<const Node*> rooted{holder};
+    std::vector<const Node*> pending;
     std::vector<Node*> kept;
-    // Trees reached through what a node keeps are walked once each: what they keep in
-    // turn may lead back.
-    std::unordered_set<const Node*> keptWalked;
-    while (!pending.empty()) {
-        const Node* at = pending.back();
-        pending.pop_back();
-        if (at == node) return true;
-        for (Node* child : at->_children) pending.push_back(child);
-        kept.clear();
-        at->appendKeptNodes(kept);
-        for (Node* k : kept) {
-            if (k != nullptr && keptWalked.insert(k).second) pending.push_back(k);
+    for (size_t r = 0; r < roots.size(); ++r) {
+        if (isUnder(node, roots[r])) return true;
+        pending.push_back(roots[r]);
+        while (!pending.empty()) {
+            const Node* at = pending.back();
+            pending.pop_back();
+            if (at->_keepersBelow <= 0) continue;
+            for (const Node* child : at->_children) {
+                if (child->_keepersBelow > 0) pending.push_back(child);
+            }
+            kept.clear();
+            at->appendKeptNodes(kept);
+            for (const Node* k : kept) {
+                if (k == nullptr) continue;
+                if (k->_parent == at) {
+                    // A protected child: part of this tree.
+                    if (k->_keepersBelow > 0) pending.push_back(k);
+                } else if (rooted.insert(k).second) {
+                    roots.push_back(k);
+                }
+            }
         }
     }
     return false;
@@ -127,16 +215,19 @@ bool Node::mayTakeChild(const Node* child, const char* who) const {
         log("%s: the child already has a parent", who);
         return false;
     }
-    for (const Node* p = this; p != nullptr; p = p->_parent) {
-        if (p == child) {
-            log("%s: the child is this node or one of its ancestors", who);
-            return false;
-        }
+    return mayKeepNode(child, who);
+}
+
+bool Node::mayKeepNode(const Node* node, const char* who) const {
+    if (isUnder(this, node)) {
+        log("%s: the child is this node or one of its ancestors", who);
+        return false;
     }
-    // Through a transition in its tree (whose scenes hold trees, and so on), the child may
-    // keep this node alive: the two would hold each other for good.
-    if (anyKeepers() && holdsNode(child, this)) {
-        log("%s: the child keeps this node or one of its ancestors (a transition under its own scene)", who);
+    // Through a node in its tree that keeps others (a transition's scenes, a stencil), the
+    // child may keep this node alive: the two would hold each other for good, and a visit
+    // would reach itself without end.
+    if (node->_keepersBelow > 0 && holdsNode(node, this)) {
+        log("%s: the child keeps this node or one of its ancestors (through a node it keeps)", who);
         return false;
     }
     return true;
@@ -162,14 +253,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     // The child's enter handler may take this node's last owner away (a reset from it lets
     // the running scene go): this node stays until the cascade below is done.
     NodeHold self(this);
-    if (_running) {
-        NodeHold held(child);
-        enterNode(child);
-        // Unless a handler took it out again meanwhile.
-        if (_running && _isTransitionFinished && child->_parent == this && child->_running) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
+    if (_running) enterAddedChild(child);
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
 }
@@ -213,6 +297,17 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
+void Node::enterAddedChild(Node* child) {
+    NodeHold held(child);
+    enterNode(child);
+    // Unless a handler took it out again meanwhile, or it finished already (it entered
+    // again after a move and was finished there).
+    if (_running && _isTransitionFinished && child->_parent == this && child->_running &&
+        !child->_isTransitionFinished) {
+        child->onEnterTransitionDidFinish();
+    }
+}
+
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     (void)index;  // found again after the handlers
     detachFromList(_children, child, doCleanup);
@@ -224,15 +319,20 @@ void Node::sendLeaveEvents(Node* child, bool cleanup) {
     child->_detaching = true;
     if (child->_entering) {
         child->_leaveAfterEnter = cleanup ? kLeaveAndCleanUp : std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
+        child->_enterAgain = false;
     } else {
-        if (child->_running) {
-            child->onExitTransitionDidStart();
-            // Its exit may have come meanwhile, with its parent's.
-            if (child->_running) child->onExit();
-        }
-        if (cleanup) child->cleanup();
+        leave(child, cleanup);
     }
     child->_detaching = false;
+}
+
+void Node::leave(Node* node, bool cleanup) {
+    if (node->_running) {
+        if (!node->_exitStarted) node->onExitTransitionDidStart();
+        // Its exit may have come meanwhile, with its parent's.
+        if (node->_running) node->onExit();
+    }
+    if (cleanup) node->cleanup();
 }
 
 void Node::detachFromList(Vector<Node*>& list, Node* child, bool cleanup) {
@@ -243,26 +343,35 @@ void Node::detachFromList(Vector<Node*>& list, Node* child, bool cleanup) {
     sendLeaveEvents(child, cleanup);
     child->setParent(nullptr);
     const ssize_t index = list.getIndex(child);
-    if (index != -1) list.erase(index);
+    if (index != -1) {
+        list.erase(index);
+        noteErased(list, index);
+    }
 }
 
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup) {
     NodeHold self(this);
     // Each child is taken out in turn and stays listed, without a parent, until the end;
     // children added meanwhile are taken out too.
-    for (ssize_t i = 0; i < list.size();) {
-        Node* child = list.at(i);
-        if (child->_parent != this || child->_detaching) {
-            ++i;
-            continue;
-        }
-        NodeHold held(child);
-        sendLeaveEvents(child, cleanup);
-        child->setParent(nullptr);
-        i = nextIndex(list, child, i, false);
-    }
+    walkList(
+        list, false, [this](Node* child) { return child->_parent != this || child->_detaching; },
+        [cleanup](Node* child) {
+            sendLeaveEvents(child, cleanup);
+            child->setParent(nullptr);
+        });
     // A child that a removal further up the stack is taking out stays for it to finish.
-    auto kept = std::stable_partition(list.begin(), list.end(), [this](Node* child) { return child->_parent == this; });
+    const auto stays = [this](Node* child) { return child->_parent == this; };
+    if (_walks != nullptr) {
+        // The walks further up the stack keep their places among what stays.
+        std::vector<ssize_t> before(list.size() + 1, 0);  // staying elements before each place
+        for (ssize_t i = 0; i < list.size(); ++i) before[i + 1] = before[i] + (stays(list.at(i)) ? 1 : 0);
+        for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
+            if (walk->list != &list) continue;
+            if (walk->at >= 0) walk->at = walk->at < list.size() && stays(list.at(walk->at)) ? before[walk->at] : -1;
+            walk->next = before[std::min(std::max<ssize_t>(walk->next, 0), list.size())];
+        }
+    }
+    auto kept = std::stable_partition(list.begin(), list.end(), stays);
     if (kept == list.begin()) {
         list.clear();
     } else {
@@ -279,6 +388,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
     std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    noteReordered(_children);
     _reorderChildDirty = false;
 }
 
@@ -299,64 +409,92 @@ void sendNodeEventToLua(Node* node, int scriptType, int action) {
 }  // namespace
 
 void Node::enterNode(Node* node) {
+    if (node->_entering) {
+        // Put back into a running tree while it still enters (a handler below its onEnter
+        // moved it): the enter under way finishes, then the leave the removal asked for,
+        // then it enters again. Entering it here would take that removal's leave.
+        node->_enterAgain = true;
+        return;
+    }
     NodeHold held(node);
     node->onEnter();
-    const uint8_t leave = node->_leaveAfterEnter;
-    node->_leaveAfterEnter = kStay;
-    if (leave == kStay) return;
-    if (node->_running) {
-        node->onExitTransitionDidStart();
-        if (node->_running) node->onExit();
+    for (;;) {
+        const uint8_t then = node->_leaveAfterEnter;
+        node->_leaveAfterEnter = kStay;
+        if (then != kStay) leave(node, then == kLeaveAndCleanUp);
+        if (!node->_enterAgain) return;
+        node->_enterAgain = false;
+        Node* parent = node->_parent;
+        if (parent == nullptr || node->_running || !(parent->_running || parent->_entering)) return;
+        NodeHold parentHeld(parent);
+        node->onEnter();
+        if (node->_running && node->_parent == parent && parent->_running && parent->_isTransitionFinished &&
+            !node->_isTransitionFinished) {
+            node->onEnterTransitionDidFinish();
+        }
     }
-    if (leave == kLeaveAndCleanUp) node->cleanup();
 }
 
 // A child being taken out (_detaching) gets its calls from that removal, and one already
 // taken out by a removal still under way (listed, without this parent) gets none: the
-// walks pass both.
+// walks pass both. A child still entering, below a handler of its own, gets its leave once
+// it has entered: the exit and cleanup walks mark it, and the others pass it.
 #define TS_NODE_IS_LEAVING(child) ((child)->_detaching || (child)->_parent != this)
 
 void Node::enterList(Vector<Node*>& list) {
     // A child already running was entered by a handler meanwhile. An exit that reaches this
     // node meanwhile (during its onEnter, or after it for a second list) ends the walk.
+    ListWalk walk(this, list);
     for (ssize_t i = 0; i < list.size() && (_entering || _running);) {
         Node* child = list.at(i);
         if (child->_running || TS_NODE_IS_LEAVING(child)) {
             ++i;
             continue;
         }
+        walk.calling(i);
         enterNode(child);
-        i = nextIndex(list, child, i, true);
+        i = walk.after(child, i, true);
     }
 }
 
 void Node::finishTransitionList(Vector<Node*>& list) {
-    walkChildren(
+    walkList(
         list, true,
         [this](Node* child) { return !child->_running || child->_isTransitionFinished || TS_NODE_IS_LEAVING(child); },
         [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::startExitTransitionList(Vector<Node*>& list) {
-    walkChildren(
-        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+    walkList(
+        list, false,
+        [this](Node* child) { return !child->_running || child->_exitStarted || TS_NODE_IS_LEAVING(child); },
         [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::exitList(Vector<Node*>& list) {
-    walkChildren(
+    walkList(
         list, true,
         [this](Node* child) {
-            // Still entering, below a handler of its own: it leaves once it has entered.
             if (child->_entering) child->_leaveAfterEnter = std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
             return !child->_running || TS_NODE_IS_LEAVING(child);
         },
-        [](Node* child) { child->onExit(); });
+        [this](Node* child) {
+            // One that entered after this node's exitTransitionStart has its own first.
+            if (!child->_exitStarted) child->onExitTransitionDidStart();
+            if (child->_running && !TS_NODE_IS_LEAVING(child)) child->onExit();
+        });
 }
 
 void Node::cleanupList(Vector<Node*>& list) {
-    walkChildren(
-        list, false, [this](Node* child) { return TS_NODE_IS_LEAVING(child); },
+    walkList(
+        list, false,
+        [this](Node* child) {
+            if (child->_entering) {
+                if (child->_leaveAfterEnter != kStay) child->_leaveAfterEnter = kLeaveAndCleanUp;
+                return true;
+            }
+            return TS_NODE_IS_LEAVING(child);
+        },
         [](Node* child) { child->cleanup(); });
 }
 
@@ -366,6 +504,7 @@ void Node::onEnter() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnEnter)) return;
     NodeHold self(this);
     _entering = true;
+    _exitStarted = false;
     if (_onEnterCallback) _onEnterCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
     _isTransitionFinished = false;
@@ -387,6 +526,7 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    _exitStarted = true;
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExitTransitionDidStart)) return;
     NodeHold self(this);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();

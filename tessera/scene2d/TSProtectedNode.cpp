@@ -61,16 +61,11 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (_running) {
-        child->retain();  // its enter handlers may take it out again
-        enterNode(child);
-        if (_running && _isTransitionFinished && child->getParent() == this && child->isRunning()) {
-            child->onEnterTransitionDidFinish();
-        }
-        child->release();
-    }
+    retain();  // the child's enter handlers may let this node go
+    if (_running) enterAddedChild(child);
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
+    release();
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {

@@ -60,6 +60,7 @@ Texture2D* newZeroTexture(const void* data, ssize_t dataLen, Texture2D::PixelFor
 RenderTexture::RenderTexture() : _pixelFormat(Texture2D::PixelFormat::RGBA8888), _clearColor(0, 0, 0, 0) {}
 
 RenderTexture::~RenderTexture() {
+    if (_sprite != nullptr) countKeepers(-1);
     TS_SAFE_RELEASE(_sprite);
     TS_SAFE_RELEASE(_textureCopy);
     if (_FBO != 0) glDeleteFramebuffers(1, &_FBO);
@@ -155,10 +156,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 
     _texture->setAliasTexParameters();
 
-    Sprite* sprite = Sprite::createWithTexture(_texture);
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_sprite);
-    _sprite = sprite;
+    setSprite(Sprite::createWithTexture(_texture));
     _texture->release();  // the sprite keeps it
     if (_sprite != nullptr) {
         _sprite->setFlippedY(true);
@@ -174,7 +172,16 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     return _sprite != nullptr;
 }
 
+void RenderTexture::appendKeptNodes(std::vector<Node*>& kept) const {
+    if (_sprite != nullptr) kept.push_back(_sprite);
+}
+
 void RenderTexture::setSprite(Sprite* sprite) {
+    if (sprite == _sprite) return;
+    // The sprite is visited from this node's visit: one that holds this node would visit
+    // itself without end.
+    if (sprite != nullptr && !mayKeepNode(sprite, "RenderTexture::setSprite")) return;
+    if ((sprite != nullptr) != (_sprite != nullptr)) countKeepers(sprite != nullptr ? 1 : -1);
     TS_SAFE_RETAIN(sprite);
     TS_SAFE_RELEASE(_sprite);
     _sprite = sprite;

@@ -66,6 +66,8 @@ public:
     void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
 
     Sprite* getSprite() const { return _sprite; }
+    // Refused, with a log line, when `sprite` holds this node (is one of its ancestors,
+    // say): the visit would reach itself.
     void setSprite(Sprite* sprite);
     bool isAutoDraw() const { return _autoDraw; }
     void setAutoDraw(bool isAutoDraw) { _autoDraw = isAutoDraw; }
@@ -83,6 +85,7 @@ public:
 
 protected:
     RenderTexture();
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
 
     void onBegin();
     void onEnd();

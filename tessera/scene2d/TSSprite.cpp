@@ -585,6 +585,7 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
 void Sprite::sortAllChildren() {
     if (!_reorderChildDirty) return;
     std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    noteReordered(_children);
     if (_batchNode != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
     }

@@ -222,6 +222,7 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 void SpriteBatchNode::sortAllChildren() {
     if (!_reorderChildDirty) return;
     std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    noteReordered(_children);
     if (!_children.empty() && _textureAtlas != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;

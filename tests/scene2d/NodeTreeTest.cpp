@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -493,4 +494,128 @@ TEST_F(NodeTreeTest, RemovalSurvivesAnExitCallbackThatShiftsTheList) {
     EXPECT_EQ(sibling->getReferenceCount(), 2u);  // ours and the pool's
     sibling->release();
     parent->onExit();
+}
+
+// Six children of a parent that enters; child 3's enter handler edits the list once. Every
+// child left in the list enters once for each time it was put there and runs; those taken
+// out do not run.
+TEST_F(NodeTreeTest, EnterWalkEntersEachRemainingChildOnceHoweverAHandlerShiftsTheList) {
+    struct Case {
+        const char* what;
+        std::function<void(Node* parent, const std::vector<Node*>& kids, std::vector<Node*>& added)> edit;
+        std::vector<int> enters;  // per child, in the order first added
+    };
+    const Case cases[] = {
+        {"removes the two before it",
+         [](Node* parent, const std::vector<Node*>& kids, std::vector<Node*>&) {
+             parent->removeChild(kids[1]);
+             parent->removeChild(kids[2]);
+         },
+         {1, 1, 1, 1, 1, 1}},
+        {"removes itself and the next",
+         [](Node* parent, const std::vector<Node*>& kids, std::vector<Node*>&) {
+             parent->removeChild(kids[3]);
+             parent->removeChild(kids[4]);
+         },
+         {1, 1, 1, 1, 0, 1}},
+        {"takes an earlier one out and puts it back",
+         [](Node* parent, const std::vector<Node*>& kids, std::vector<Node*>&) {
+             parent->removeChild(kids[1]);
+             parent->addChild(kids[1]);
+         },
+         {1, 2, 1, 1, 1, 1}},
+        {"sorts the last to the front and the first to the back",
+         [](Node* parent, const std::vector<Node*>& kids, std::vector<Node*>&) {
+             kids[5]->setLocalZOrder(-1);
+             kids[0]->setLocalZOrder(1);
+             parent->sortAllChildren();
+         },
+         {1, 1, 1, 1, 1, 1}},
+        {"clears the parent and adds two",
+         [](Node* parent, const std::vector<Node*>&, std::vector<Node*>& added) {
+             parent->removeAllChildren();
+             for (int i = 0; i < 2; ++i) {
+                 added.push_back(Node::create());
+                 parent->addChild(added.back());
+             }
+         },
+         {1, 1, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* parent = Node::create();
+        std::vector<Node*> kids;
+        std::vector<Node*> added;
+        std::vector<int> enters(6, 0);
+        bool edited = false;
+        for (int i = 0; i < 6; ++i) {
+            kids.push_back(Node::create());
+            parent->addChild(kids.back());
+            kids.back()->setOnEnterCallback([&, i] {
+                ++enters[i];
+                if (i == 3 && !edited) {
+                    edited = true;
+                    c.edit(parent, kids, added);
+                }
+            });
+        }
+        parent->onEnter();
+        EXPECT_EQ(enters, c.enters);
+        for (Node* child : parent->getChildren()) EXPECT_TRUE(child->isRunning());
+        for (Node* kid : kids) {
+            if (kid->getParent() == nullptr) EXPECT_FALSE(kid->isRunning());
+        }
+        for (Node* node : added) EXPECT_TRUE(node->isRunning());
+        parent->onExit();
+    }
+}
+
+// The same for the exit walk: child 3's exit handler edits the list; every child leaves once.
+TEST_F(NodeTreeTest, ExitWalkLeavesEachChildOnceHoweverAHandlerShiftsTheList) {
+    struct Case {
+        const char* what;
+        std::function<void(Node* parent, const std::vector<Node*>& kids)> edit;
+    };
+    const Case cases[] = {
+        {"removes the two before it",
+         [](Node* parent, const std::vector<Node*>& kids) {
+             parent->removeChild(kids[1]);
+             parent->removeChild(kids[2]);
+         }},
+        {"removes the next two",
+         [](Node* parent, const std::vector<Node*>& kids) {
+             parent->removeChild(kids[4]);
+             parent->removeChild(kids[5]);
+         }},
+        {"sorts the last to the front and the first to the back",
+         [](Node* parent, const std::vector<Node*>& kids) {
+             kids[5]->setLocalZOrder(-1);
+             kids[0]->setLocalZOrder(1);
+             parent->sortAllChildren();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* parent = Node::create();
+        std::vector<Node*> kids;
+        std::vector<int> exits(6, 0);
+        for (int i = 0; i < 6; ++i) {
+            kids.push_back(Node::create());
+            parent->addChild(kids.back());
+        }
+        parent->onEnter();
+        bool edited = false;
+        for (int i = 0; i < 6; ++i) {
+            kids[i]->setOnExitCallback([&, i] {
+                ++exits[i];
+                if (i == 3 && !edited) {
+                    edited = true;
+                    c.edit(parent, kids);
+                }
+            });
+        }
+        parent->onExit();
+        EXPECT_EQ(exits, std::vector<int>(6, 1));
+        for (Node* kid : kids) EXPECT_FALSE(kid->isRunning());
+    }
 }
