@@ -26,6 +26,7 @@ class NavMesh : public Ref {
 public:
     static constexpr int kMaxAgents = 128;
     static constexpr int kMaxSearchNodes = 2048;
+    // The tile arena's first size: it grows to the largest tile built (see LinearAllocator).
     static constexpr int kArenaBytes = 32000;
 
     static NavMesh* create(const std::string& navFilePath, const std::string& geomFilePath);

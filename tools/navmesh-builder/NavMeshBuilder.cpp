@@ -32,7 +32,7 @@ constexpr float kMaxError = 1.3f;
 constexpr int kLayersPerTile = 4;
 constexpr int kMaxObstacles = 128;
 // After the asked size, the multiples of this below it are tried, down to this itself, then
-// every smaller size.
+// each smaller size down to kMinTileSize.
 constexpr int kTileSizeStep = 8;
 
 template <typename T, void (*Release)(T*)>
