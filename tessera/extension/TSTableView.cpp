@@ -270,13 +270,11 @@ void TableView::_updateCellPositions() {
 
 void TableView::scrollViewDidScroll(ScrollView*) {
     CallHold self(this);
-    ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (countOfItems <= 0 || _container == nullptr) return;
     if (_tableViewDelegate != nullptr) {
         _tableViewDelegate->scrollViewDidScroll(this);
-        // The handler may have reloaded the table or changed its rows.
-        countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
-        if (countOfItems <= 0 || _container == nullptr) return;
+        if (_container == nullptr) return;  // the handler took the container out
     }
     if (_isUsedCellsDirty) {
         _isUsedCellsDirty = false;
