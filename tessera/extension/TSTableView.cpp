@@ -256,12 +256,14 @@ void TableView::_moveCellOutOfSight(TableViewCell* cell) {
 void TableView::_updateCellPositions() {
     CallHold self(this);
     const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
-    // Measured aside: a size handler may reload the table, which measures it anew.
+    // Measured aside: a size handler may reload the table, whose own measure then stands.
     std::vector<float> positions(static_cast<size_t>(std::max<ssize_t>(cellsCount, 0)) + 1, 0.0f);
+    const unsigned int reloads = _reloads;
     float currentPos = 0;
-    for (ssize_t i = 0; i < cellsCount && _dataSource != nullptr; ++i) {
+    for (ssize_t i = 0; i < cellsCount; ++i) {
         positions[i] = currentPos;
         const Size cellSize = _dataSource->tableCellSizeForIndex(this, i);
+        if (_reloads != reloads) return;
         currentPos += _direction == Direction::HORIZONTAL ? cellSize.width : cellSize.height;
     }
     positions.back() = currentPos;
@@ -270,13 +272,11 @@ void TableView::_updateCellPositions() {
 
 void TableView::scrollViewDidScroll(ScrollView*) {
     CallHold self(this);
-    ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
+    const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (countOfItems <= 0 || _container == nullptr) return;
     if (_tableViewDelegate != nullptr) {
         _tableViewDelegate->scrollViewDidScroll(this);
-        // The handler may have reloaded the table or changed its rows.
-        countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
-        if (countOfItems <= 0 || _container == nullptr) return;
+        if (_container == nullptr) return;  // the handler took the container out
     }
     if (_isUsedCellsDirty) {
         _isUsedCellsDirty = false;

@@ -175,8 +175,8 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
         _selectedItem = nullptr;
         previous->unselected();
     }
-    // The handlers may have taken the item out, or ended the touch.
-    if (_state != State::TRACKING_TOUCH || item == nullptr || item->getParent() != this) return;
+    // The let-go may have taken the item out.
+    if (item == nullptr || item->getParent() != this) return;
     _selectedItem = item;
     item->selected();
 }

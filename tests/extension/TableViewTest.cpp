@@ -175,3 +175,49 @@ TEST_F(TableViewTest, TapTouchesTheCellButADragOnlyHighlightsIt) {
 } // namespace
 } // namespace testing
 } // namespace tessera
+
+namespace tessera {
+namespace testing {
+namespace {
+
+// Rows whose size handler, once, changes the rows (their count and height) and reloads the table.
+class ReloadingRows : public TableViewRows {
+public:
+    Size tableCellSizeForIndex(TableView* table, ssize_t idx) override {
+        if (reloadAt == idx) {
+            reloadAt = -1;
+            count = newCount;
+            height = newHeight;
+            table->reloadData();
+        }
+        return TableViewRows::tableCellSizeForIndex(table, idx);
+    }
+    ssize_t reloadAt = -1;
+    ssize_t newCount = 0;
+    float newHeight = 0;
+};
+
+TEST_F(TableViewTest, SizeHandlerThatReloadsLeavesTheReloadsMeasure) {
+    ReloadingRows rows;
+    rows.count = 40;
+    rows.height = 10;
+    TableView* table = TableView::create(&rows, Size(40, 30));
+    table->setDelegate(&rows);
+    Scene* scene = Scene::create();
+    scene->addChild(table);
+    runOneFrame(scene);
+    rows.reloadAt = 5;
+    rows.newCount = 60;
+    rows.newHeight = 20;
+    table->reloadData();
+    // The reload inside measured sixty rows of 20: the outer measure of forty rows of 10
+    // stops there.
+    const std::vector<float>& positions = table->getCellsPositions();
+    ASSERT_EQ(positions.size(), 61u);
+    for (size_t i = 0; i < positions.size(); ++i) EXPECT_FLOAT_EQ(positions[i], 20.0f * i) << i;
+    EXPECT_FLOAT_EQ(table->getContentSize().height, 1200);
+}
+
+} // namespace
+} // namespace testing
+} // namespace tessera

@@ -92,27 +92,32 @@ TEST_F(CallbackHoldTest, FieldRemovedWhenReturnIsPressedDetachesOnce) {
     EXPECT_EQ(_scene->getChildren().getIndex(field), -1);
 }
 
-TEST_F(CallbackHoldTest, FieldRemovedByItsDeleteDelegateLosesNothingElse) {
+TEST_F(CallbackHoldTest, FieldRemovedByItsDeleteDelegateFinishesTheDeletion) {
     StepDelegate delegate;
     TextFieldTTF* field = placeField(&delegate);
     field->setString("ab");
-    field->retain();
-    delegate.onDelete = [](TextFieldTTF* sender) { sender->removeFromParent(); };
-    field->deleteBackward();
-    EXPECT_EQ(field->getString(), "a");
-    field->setDelegate(nullptr);
-    field->release();
+    std::string left;
+    delegate.onDelete = [&left](TextFieldTTF* sender) {
+        sender->setDelegate(nullptr);
+        sender->removeFromParent();
+        left = "gone";
+    };
+    ASSERT_TRUE(field->attachWithIME());
+    host::injectDeleteBackward();
+    EXPECT_EQ(left, "gone");
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"attach", "delete:b"}));
+    EXPECT_EQ(_scene->getChildren().getIndex(field), -1);
 }
 
 TEST_F(CallbackHoldTest, DeleteDelegateThatSetsTheTextKeepsItsText) {
     StepDelegate delegate;
     TextFieldTTF* field = placeField(&delegate);
     field->setString("abc");
-    delegate.onDelete = [](TextFieldTTF* sender) { sender->setString("xy"); };
+    delegate.onDelete = [](TextFieldTTF* sender) { sender->setString("wxyz"); };
     field->deleteBackward();
     // The deletion was measured on "abc": it does not cut the new text.
-    EXPECT_EQ(field->getString(), "xy");
-    EXPECT_EQ(field->getCharCount(), 2);
+    EXPECT_EQ(field->getString(), "wxyz");
+    EXPECT_EQ(field->getCharCount(), 4);
     field->setDelegate(nullptr);
 }
 

@@ -129,6 +129,27 @@ t.eq(y:getParent(), elsewhere, "an item moved elsewhere stays there")
 t.eq(x:getParent(), toggle, "the first is shown")
 toggle:release()
 
+-- A toggle whose shown item, leaving, makes the toggle show another (or empties its list):
+-- the toggle shows what the handler asked for, and only that.
+local i0, i1, i2 = ts.MenuItemFont:create("0"), ts.MenuItemFont:create("1"), ts.MenuItemFont:create("2")
+local three = ts.MenuItemToggle:create(i0, i1, i2)
+scene:addChild(three)
+testhost.runFrame(scene)
+i0:registerScriptHandler(function(event)
+    if event == "exit" then three:setSelectedIndex(2) end
+end)
+three:setSelectedIndex(1)
+t.eq(three:getSelectedIndex(), 2, "the index the handler asked for")
+t.eq(#three:getChildren(), 1, "one item shown")
+t.eq(i2:getParent(), three, "the handler's")
+t.eq(i1:getParent(), nil, "not the one first asked for")
+i2:registerScriptHandler(function(event)
+    if event == "exit" then three:setSubItems({}) end
+end)
+three:setSelectedIndex(0)
+t.eq(#three:getChildren(), 0, "an emptied list shows nothing")
+three:removeFromParent()
+
 -- Items whose label or images a script takes out forget them: the item shows nothing, and
 -- what it does next does not reach the freed nodes.
 local labelItem = ts.MenuItemLabel:create(ts.Label:createWithSystemFont("x", "", 12))

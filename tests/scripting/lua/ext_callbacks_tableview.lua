@@ -141,11 +141,61 @@ for _, text in ipairs(events) do
     seen[text] = true
 end
 events = {}
-local rowsShown = {}
-for _, cell in ipairs(tbl:getChildren()[1]:getChildren()) do
-    t.eq(rowsShown[cell:getIdx()], nil, "one cell for row " .. cell:getIdx())
-    rowsShown[cell:getIdx()] = true
+-- The rows the view shows, each with one cell.
+local function shownRows(view, what)
+    local shown = {}
+    for _, cell in ipairs(view:getContainer():getChildren()) do
+        t.eq(shown[cell:getIdx()], nil, what .. ": one cell for row " .. cell:getIdx())
+        shown[cell:getIdx()] = true
+    end
+    return shown
 end
-t.ok(rowsShown[18] and rowsShown[17], "the top rows shown")
+local shown = shownRows(tbl, "removed")
+t.ok(shown[18] and shown[17], "the top rows shown")
+
+-- The same while a row is updated.
+tbl:updateCellAtIndex(17)
+shown = shownRows(tbl, "updated")
+t.ok(shown[18] and shown[17], "the top rows shown")
+events = {}
+
+-- A cell handler that reloads the table while a row is inserted: the reload laid the rows out.
+tbl:removeFromParent()
+rows = 20
+local inserting = false
+tbl = newTable(function() return rows end, {})
+tbl:registerScriptHandler(function(view, idx)
+    if inserting then
+        inserting = false
+        view:reloadData()
+    end
+    local cell = view:dequeueCell()
+    if cell == nil then
+        cell = ts.TableViewCell:create()
+        cell:setContentSize({width = 40, height = 10})
+    end
+    return cell
+end, 7)
+rows, inserting = 21, true
+tbl:insertCellAtIndex(19)
+shown = shownRows(tbl, "inserted")
+t.ok(shown[20] and shown[19], "the top rows shown")
+inserting = true
+tbl:updateCellAtIndex(19)
+shown = shownRows(tbl, "updated")
+t.ok(shown[20] and shown[19], "the top rows shown")
+
+-- A scroll handler that takes the container out: the table stops there, empty.
+local taking = false
+tbl:removeFromParent()
+rows = 20
+tbl = newTable(function() return rows end, {[0] = function(view)
+    if taking then view:removeChild(view:getContainer()) end
+end})
+taking = true
+tbl:setContentOffset({x = 0, y = -20})
+t.eq(tbl:getContainer(), nil, "the container is out")
+t.eq(tbl:cellAtIndex(0), nil, "no row shown")
+tbl:removeFromParent()
 
 t.done()
