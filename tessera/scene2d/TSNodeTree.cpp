@@ -227,7 +227,9 @@ bool Node::mayKeepNode(const Node* node, const char* who) const {
     // child may keep this node alive: the two would hold each other for good, and a visit
     // would reach itself without end.
     if (node->_keepersBelow > 0 && holdsNode(node, this)) {
-        log("%s: the child keeps this node or one of its ancestors (through a node it keeps)", who);
+        log("%s: the child keeps this node or one of its ancestors (a transition under its own scene, or a "
+            "node kept and visited)",
+            who);
         return false;
     }
     return true;
