@@ -163,6 +163,49 @@ TEST_F(KeptNodeTest, ARenderTextureSpriteThatHoldsTheRenderTextureIsRefused) {
     frame->release();
 }
 
+// Counts its frames once scheduled.
+class TickingNode : public Node {
+public:
+    static TickingNode* create() {
+        auto* node = new TickingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void update(float) override { ++ticks; }
+    int ticks = 0;
+};
+
+// The stencil runs while its clipping node runs: one set on a running clipping node enters
+// (and its update runs in the frames after), the one it replaces leaves once.
+TEST_F(KeptNodeTest, AStencilSetWhileTheClippingNodeRunsEntersAndTheOldOneLeaves) {
+    Scene* scene = Scene::create();
+    Node* first = Node::create();
+    first->retain();
+    ClippingNode* clipper = ClippingNode::create(first);
+    clipper->addChild(Node::create());
+    scene->addChild(clipper);
+    runOneFrame(scene);
+    ASSERT_TRUE(first->isRunning());
+    int exits = 0;
+    first->setOnExitCallback([&exits] { ++exits; });
+
+    TickingNode* second = TickingNode::create();
+    second->retain();
+    second->scheduleUpdate();  // paused until it enters
+    clipper->setStencil(second);
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(second->isRunning());
+    Director::getInstance()->mainLoop();
+    EXPECT_GT(second->ticks, 0);
+
+    clipper->setStencil(nullptr);
+    EXPECT_FALSE(second->isRunning());
+    first->release();
+    second->release();
+}
+
 // What a subtree keeps follows it as it moves: added, taken out, moved deeper, as a
 // protected child. `target->addChild(a)` is refused exactly while a node of a's tree keeps
 // `target`.
