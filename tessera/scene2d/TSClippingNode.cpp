@@ -205,16 +205,18 @@ void ClippingNode::setStencil(Node* stencil) {
     Node* old = _stencil;
     TS_SAFE_RETAIN(stencil);
     _stencil = stencil;
-    // The stencil runs while this node does: the one let go leaves, the new one enters.
+    // The stencil runs while this node does: the one let go leaves, the new one enters. One
+    // in a tree of its own runs with that tree.
     retain();  // their handlers may let this node go
     if (old != nullptr) {
-        if (old->isRunning()) {
+        if (old->isRunning() && old->getParent() == nullptr) {
             old->onExitTransitionDidStart();
             if (old->isRunning()) old->onExit();
         }
         old->release();
     }
-    if (stencil != nullptr && _stencil == stencil && _running && !stencil->isRunning()) {
+    if (stencil != nullptr && _stencil == stencil && _running && !stencil->isRunning() &&
+        stencil->getParent() == nullptr) {
         stencil->retain();
         stencil->onEnter();
         if (_isTransitionFinished && _stencil == stencil && stencil->isRunning()) stencil->onEnterTransitionDidFinish();
