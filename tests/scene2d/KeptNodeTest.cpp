@@ -26,7 +26,7 @@ using testing::kBlack;
 using testing::kGreen;
 using testing::near;
 
-DrawNode* rect(const Vec2& from, const Vec2& to, const Color4F& color) {
+DrawNode* solidRect(const Vec2& from, const Vec2& to, const Color4F& color) {
     DrawNode* node = DrawNode::create();
     node->drawSolidRect(from, to, color);
     return node;
@@ -53,9 +53,9 @@ protected:
 TEST_F(KeptNodeTest, AStencilThatHoldsItsClippingNodeIsRefused) {
     Scene* scene = Scene::create();
     Node* holder = Node::create();
-    DrawNode* stencil = rect(Vec2(10, 10), Vec2(30, 30), Color4F(1, 0, 0, 1));
+    DrawNode* stencil = solidRect(Vec2(10, 10), Vec2(30, 30), Color4F(1, 0, 0, 1));
     ClippingNode* clipper = ClippingNode::create(stencil);
-    clipper->addChild(rect(Vec2(0, 0), Vec2(64, 48), Color4F(0, 1, 0, 1)));
+    clipper->addChild(solidRect(Vec2(0, 0), Vec2(64, 48), Color4F(0, 1, 0, 1)));
     holder->addChild(clipper);
     scene->addChild(holder);
 
@@ -103,7 +103,7 @@ TEST_F(KeptNodeTest, AGridTargetThatHoldsItsGridNodeIsRefused) {
     Scene* scene = Scene::create();
     Node* holder = Node::create();
     NodeGrid* grid = NodeGrid::create();
-    grid->setTarget(rect(Vec2(0, 0), Vec2(32, 48), Color4F(0, 1, 0, 1)));
+    grid->setTarget(solidRect(Vec2(0, 0), Vec2(32, 48), Color4F(0, 1, 0, 1)));
     holder->addChild(grid);
     scene->addChild(holder);
 
