@@ -202,9 +202,27 @@ void ClippingNode::setStencil(Node* stencil) {
     // itself without end.
     if (stencil != nullptr && !mayKeepNode(stencil, "ClippingNode::setStencil")) return;
     if ((stencil != nullptr) != (_stencil != nullptr)) countKeepers(stencil != nullptr ? 1 : -1);
+    Node* old = _stencil;
     TS_SAFE_RETAIN(stencil);
-    TS_SAFE_RELEASE(_stencil);
     _stencil = stencil;
+    // The stencil runs while this node does: the one let go leaves, the new one enters. One
+    // in a tree of its own runs with that tree.
+    retain();  // their handlers may let this node go
+    if (old != nullptr) {
+        if (old->isRunning() && old->getParent() == nullptr) {
+            old->onExitTransitionDidStart();
+            if (old->isRunning()) old->onExit();
+        }
+        old->release();
+    }
+    if (stencil != nullptr && _stencil == stencil && _running && !stencil->isRunning() &&
+        stencil->getParent() == nullptr) {
+        stencil->retain();
+        stencil->onEnter();
+        if (_isTransitionFinished && _stencil == stencil && stencil->isRunning()) stencil->onEnterTransitionDidFinish();
+        stencil->release();
+    }
+    release();
 }
 
 bool ClippingNode::hasContent() const { return !_children.empty(); }

@@ -227,7 +227,9 @@ bool Node::mayKeepNode(const Node* node, const char* who) const {
     // child may keep this node alive: the two would hold each other for good, and a visit
     // would reach itself without end.
     if (node->_keepersBelow > 0 && holdsNode(node, this)) {
-        log("%s: the child keeps this node or one of its ancestors (through a node it keeps)", who);
+        log("%s: the child keeps this node or one of its ancestors (a transition under its own scene, or a "
+            "node kept and visited)",
+            who);
         return false;
     }
     return true;
@@ -282,9 +284,8 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (_children.empty()) return;
-    ssize_t index = _children.getIndex(child);
-    if (index != -1) detachChild(child, index, cleanup);
+    if (_children.empty() || child == nullptr) return;
+    detachChild(child, -1, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -338,14 +339,19 @@ void Node::leave(Node* node, bool cleanup) {
 void Node::detachFromList(Vector<Node*>& list, Node* child, bool cleanup) {
     // A removal further up the stack is taking the child out already: it finishes there.
     if (child->_detaching || child->_parent != this) return;
-    NodeHold self(this);
+    const ssize_t index = list.getIndex(child);
+    if (index == -1) return;  // a child of this node's other list
     NodeHold held(child);
+    // The child's place moves with the list while its handlers edit it: one search.
+    ListWalk place(this, list);
+    place.calling(index);
     sendLeaveEvents(child, cleanup);
     child->setParent(nullptr);
-    const ssize_t index = list.getIndex(child);
-    if (index != -1) {
-        list.erase(index);
-        noteErased(list, index);
+    ssize_t at = place.at;
+    if (place.lost || (at != -1 && (at >= list.size() || list.at(at) != child))) at = list.getIndex(child);
+    if (at != -1) {
+        list.erase(at);
+        noteErased(list, at);
     }
 }
 

@@ -77,7 +77,6 @@ Node* ProtectedNode::getProtectedChildByTag(int tag) {
 
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
     if (_protectedChildren.empty() || child == nullptr) return;
-    if (_protectedChildren.getIndex(child) < 0) return;
     detachFromList(_protectedChildren, child, cleanup);
 }
 

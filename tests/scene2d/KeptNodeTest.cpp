@@ -26,7 +26,7 @@ using testing::kBlack;
 using testing::kGreen;
 using testing::near;
 
-DrawNode* rect(const Vec2& from, const Vec2& to, const Color4F& color) {
+DrawNode* solidRect(const Vec2& from, const Vec2& to, const Color4F& color) {
     DrawNode* node = DrawNode::create();
     node->drawSolidRect(from, to, color);
     return node;
@@ -53,9 +53,9 @@ protected:
 TEST_F(KeptNodeTest, AStencilThatHoldsItsClippingNodeIsRefused) {
     Scene* scene = Scene::create();
     Node* holder = Node::create();
-    DrawNode* stencil = rect(Vec2(10, 10), Vec2(30, 30), Color4F(1, 0, 0, 1));
+    DrawNode* stencil = solidRect(Vec2(10, 10), Vec2(30, 30), Color4F(1, 0, 0, 1));
     ClippingNode* clipper = ClippingNode::create(stencil);
-    clipper->addChild(rect(Vec2(0, 0), Vec2(64, 48), Color4F(0, 1, 0, 1)));
+    clipper->addChild(solidRect(Vec2(0, 0), Vec2(64, 48), Color4F(0, 1, 0, 1)));
     holder->addChild(clipper);
     scene->addChild(holder);
 
@@ -103,7 +103,7 @@ TEST_F(KeptNodeTest, AGridTargetThatHoldsItsGridNodeIsRefused) {
     Scene* scene = Scene::create();
     Node* holder = Node::create();
     NodeGrid* grid = NodeGrid::create();
-    grid->setTarget(rect(Vec2(0, 0), Vec2(32, 48), Color4F(0, 1, 0, 1)));
+    grid->setTarget(solidRect(Vec2(0, 0), Vec2(32, 48), Color4F(0, 1, 0, 1)));
     holder->addChild(grid);
     scene->addChild(holder);
 
@@ -161,6 +161,49 @@ TEST_F(KeptNodeTest, ARenderTextureSpriteThatHoldsTheRenderTextureIsRefused) {
     EXPECT_EQ(frame->getParent(), nullptr);
     EXPECT_TRUE(logged.contains("Node::addChild: the child keeps this node or one of its ancestors"));
     frame->release();
+}
+
+// Counts its frames once scheduled.
+class TickingNode : public Node {
+public:
+    static TickingNode* create() {
+        auto* node = new TickingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void update(float) override { ++ticks; }
+    int ticks = 0;
+};
+
+// The stencil runs while its clipping node runs: one set on a running clipping node enters
+// (and its update runs in the frames after), the one it replaces leaves once.
+TEST_F(KeptNodeTest, AStencilSetWhileTheClippingNodeRunsEntersAndTheOldOneLeaves) {
+    Scene* scene = Scene::create();
+    Node* first = Node::create();
+    first->retain();
+    ClippingNode* clipper = ClippingNode::create(first);
+    clipper->addChild(Node::create());
+    scene->addChild(clipper);
+    runOneFrame(scene);
+    ASSERT_TRUE(first->isRunning());
+    int exits = 0;
+    first->setOnExitCallback([&exits] { ++exits; });
+
+    TickingNode* second = TickingNode::create();
+    second->retain();
+    second->scheduleUpdate();  // paused until it enters
+    clipper->setStencil(second);
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(second->isRunning());
+    Director::getInstance()->mainLoop();
+    EXPECT_GT(second->ticks, 0);
+
+    clipper->setStencil(nullptr);
+    EXPECT_FALSE(second->isRunning());
+    first->release();
+    second->release();
 }
 
 // What a subtree keeps follows it as it moves: added, taken out, moved deeper, as a
