@@ -37,9 +37,11 @@ bool holds(const List& list, T item) {
 }
 
 // Keeps a reference-counted object alive across calls into handlers, which may let go of it.
+// One already being deleted (a scene freeing its world, whose teardown raises separations)
+// is left alone.
 class PhysicsRefHold {
 public:
-    explicit PhysicsRefHold(Ref* ref) : _ref(ref) {
+    explicit PhysicsRefHold(Ref* ref) : _ref(ref != nullptr && ref->getReferenceCount() > 0 ? ref : nullptr) {
         if (_ref != nullptr) _ref->retain();
     }
     ~PhysicsRefHold() {
@@ -320,8 +322,8 @@ void PhysicsWorld::flushPendingJoints() {
 // ---- the frame -----------------------------------------------------------------------------------------
 
 void PhysicsWorld::update(float delta, bool manualStep) {
-    if (isLocked()) {
-        log("physics: a step asked for inside a step or query of the same world is ignored");
+    if (isLocked() || _scene->getReferenceCount() == 0) {
+        log("physics: a step asked for inside a step or query of the same world, or while it is freed, is ignored");
         return;
     }
     // A handler may let go of the scene, which owns this world: it dies after the step.
