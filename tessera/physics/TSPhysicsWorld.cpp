@@ -322,8 +322,8 @@ void PhysicsWorld::flushPendingJoints() {
 // ---- the frame -----------------------------------------------------------------------------------------
 
 void PhysicsWorld::update(float delta, bool manualStep) {
-    if (isLocked() || _scene->getReferenceCount() == 0) {
-        log("physics: a step asked for inside a step or query of the same world, or while it is freed, is ignored");
+    if (isLocked()) {
+        log("physics: a step asked for inside a step or query of the same world is ignored");
         return;
     }
     // A handler may let go of the scene, which owns this world: it dies after the step.

@@ -91,7 +91,7 @@ public:
     virtual void removeShapeFromSpace(PhysicsShape* shape);
     // One frame: flush, nodes into bodies, flush joints, step, debug draw, bodies into
     // nodes. delta in seconds. Ignored (with a log line) inside a step or query of this
-    // world and while the world is freed; the scene is held until the frame is done.
+    // world; the scene is held until the frame is done.
     virtual void update(float delta, bool manualStep = false);
 
     const Vec2& getGravity() const { return _gravity; }

@@ -243,16 +243,14 @@ TEST_F(PhysicsCallbackTest, AStepAskedForInsideAStepIsIgnored) {
     _world->step(kFrame);
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(inside, 0.0f);
-    EXPECT_EQ(log.count("physics: a step asked for inside a step or query of the same world, or while it is freed, is "
-                        "ignored"),
-              2);
+    EXPECT_EQ(log.count("physics: a step asked for inside a step or query of the same world is ignored"), 2);
     _world->step(kFrame);
     EXPECT_GT(b->getPositionX(), 110.0f) << "the world steps again afterwards";
 }
 
-// Freeing a scene separates its world's pairs; a separate handler that steps the world then
-// is refused, and the scene is freed once.
-TEST_F(PhysicsCallbackTest, AStepAskedForWhileTheWorldIsFreedIsIgnored) {
+// Freeing a scene separates its world's pairs: a separate handler that queries the world
+// then finds the pair's shapes and leaves the scene to be freed once.
+TEST_F(PhysicsCallbackTest, AQueryFromASeparationWhileTheWorldIsFreed) {
     Scene* scene = Scene::createWithPhysics();
     scene->retain();
     bool died = false;
@@ -267,19 +265,20 @@ TEST_F(PhysicsCallbackTest, AStepAskedForWhileTheWorldIsFreedIsIgnored) {
     }
     PoolManager::getInstance()->getCurrentPool()->clear();  // the test's reference is the scene's last
     int separations = 0;
+    int found = 0;
     listen([&](EventListenerPhysicsContact* l) {
         l->onContactBegin = [](PhysicsContact&) { return true; };
         l->onContactSeparate = [&](PhysicsContact&) {
             ++separations;
-            world->update(kFrame);
+            world->queryPoint([&](PhysicsWorld&, PhysicsShape&, void*) { return ++found > 0; }, Vec2(105, 100),
+                              nullptr);
         };
     });
     world->update(kFrame);
-    tessera::testing::LogCapture log;
     scene->release();
     EXPECT_TRUE(died);
     EXPECT_EQ(separations, 1);
-    EXPECT_EQ(log.count("or while it is freed, is ignored"), 1);
+    EXPECT_GE(found, 1);
 }
 
 } // namespace
