@@ -104,6 +104,7 @@ TEST_F(PhysicsCallbackTest, WhatABeginHandlerTakesAwayKeepsThePairApartAndIsName
         PhysicsBody* second = noisyDisc(2);
         Node* a = place(first, Vec2(100, y));
         Node* b = place(second, Vec2(110, y));
+        PoolManager::getInstance()->getCurrentPool()->clear();  // what is taken away is freed at once
         EventListenerPhysicsContact* listener = listen([&](EventListenerPhysicsContact* l) {
             l->onContactBegin = [&](PhysicsContact&) {
                 ++seen.begin;

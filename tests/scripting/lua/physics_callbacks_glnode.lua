@@ -34,21 +34,22 @@ holder:addChild(inner)
 local calls = 0
 drawer:registerScriptDrawHandler(function()
     calls = calls + 1
-    if calls ~= 1 then return end
+    if calls ~= 2 then return end
     square:removeFromParent()
     sprite:setGLProgramState(ts.GLProgramState:create(textured))
     holder:removeAllChildren()
     collectgarbage()
 end)
 
+testhost.runFrame(scene)  -- the frame's pool lets go of what was made: the scene alone holds it
 testhost.runFrame(scene)
-t.eq(calls, 1, "the handler ran in the first frame")
+t.eq(calls, 2, "the handler ran in the second frame")
 near(pixel(8, 24), 0, 255, 0, "the square removed by the handler is drawn in its frame")
 near(pixel(30, 24), 0, 0, 255, "the sprite whose program state was replaced is drawn")
 near(pixel(54, 24), 255, 0, 0, "the child removed with its siblings is drawn in its frame")
 
 testhost.runFrame(scene)
-t.eq(calls, 2, "the handler ran again")
+t.eq(calls, 3, "the handler ran again")
 near(pixel(8, 24), 0, 0, 0, "the removed square is gone")
 near(pixel(30, 24), 0, 0, 255, "the sprite draws with its new program state")
 near(pixel(54, 24), 0, 0, 0, "the removed child is gone")
@@ -58,6 +59,7 @@ near(pixel(54, 24), 0, 0, 0, "the removed child is gone")
 local following = ts.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 8, 8)
 following:setPosition(4, 4)
 scene:addChild(following, 1)
+testhost.runFrame(scene)
 local last = 0
 drawer:registerScriptDrawHandler(function()
     last = last + 1
