@@ -158,8 +158,9 @@ void HttpClient::networkThreadAlone(HttpRequest*, HttpResponse* response) {
 
 void HttpClient::deliverResponse(HttpResponse* response) {
     HttpRequest* request = response->getHttpRequest();
-    if (request->getCallback()) {
-        request->getCallback()(this, response);
+    // A copy: the callback may set the request's callback anew (or clear it) while it runs.
+    if (const auto callback = request->getCallback()) {
+        callback(this, response);
     } else if (request->getTarget() != nullptr && request->getSelector() != nullptr) {
         (request->getTarget()->*request->getSelector())(this, response);
     }

@@ -37,9 +37,11 @@ bool holds(const List& list, T item) {
 }
 
 // Keeps a reference-counted object alive across calls into handlers, which may let go of it.
+// One already being deleted (a scene freeing its world, whose teardown raises separations)
+// is left alone.
 class PhysicsRefHold {
 public:
-    explicit PhysicsRefHold(Ref* ref) : _ref(ref) {
+    explicit PhysicsRefHold(Ref* ref) : _ref(ref != nullptr && ref->getReferenceCount() > 0 ? ref : nullptr) {
         if (_ref != nullptr) _ref->retain();
     }
     ~PhysicsRefHold() {

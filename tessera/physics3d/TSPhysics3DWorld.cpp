@@ -185,6 +185,8 @@ void Physics3DWorld::removeAllPhysics3DConstraints() {
 
 void Physics3DWorld::stepSimulate(float dt) {
     if (_btPhyiscsWorld == nullptr) return;
+    // A collision callback may let go of the scene that holds this world.
+    retain();
     setGhostPairCallback();
     // A component's step may remove components: walk a copy.
     std::vector<Physics3DComponent*> components = _physicsComponents;
@@ -193,6 +195,7 @@ void Physics3DWorld::stepSimulate(float dt) {
     components = _physicsComponents;
     for (Physics3DComponent* component : components) component->postSimulate();
     if (needCollisionChecking()) collisionChecking();
+    release();
 }
 
 void Physics3DWorld::setGhostPairCallback() {
@@ -225,6 +228,9 @@ bool Physics3DWorld::needCollisionChecking() {
 
 void Physics3DWorld::collisionChecking() {
     if (_dispatcher == nullptr) return;
+    // Every pair is read before any callback runs: a callback that removes an object from
+    // the world changes Bullet's list of manifolds.
+    std::vector<Physics3DCollisionInfo> collisions;
     const int numManifolds = _dispatcher->getNumManifolds();
     for (int i = 0; i < numManifolds; ++i) {
         btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
@@ -246,13 +252,23 @@ void Physics3DWorld::collisionChecking() {
                                                convertbtVector3ToVec3(point.m_positionWorldOnB),
                                                convertbtVector3ToVec3(point.m_normalWorldOnB)});
         }
-        // Keep both alive should a callback remove them from the world.
+        // Held until every callback has run, should one remove them from the world.
         objA->retain();
         objB->retain();
-        if (objA->needCollisionCallback()) objA->getCollisionCallback()(info);
-        if (objB->needCollisionCallback()) objB->getCollisionCallback()(info);
-        objA->release();
-        objB->release();
+        collisions.push_back(std::move(info));
+    }
+    for (const Physics3DCollisionInfo& info : collisions) {
+        for (Physics3DObject* object : {info.objA, info.objB}) {
+            // An object a callback took out of this world hears no more of its pairs; the
+            // callback is a copy, as it may set another one while it runs.
+            if (std::find(_objects.begin(), _objects.end(), object) == _objects.end()) continue;
+            const Physics3DObject::CollisionCallbackFunc callback = object->getCollisionCallback();
+            if (callback) callback(info);
+        }
+    }
+    for (const Physics3DCollisionInfo& info : collisions) {
+        info.objA->release();
+        info.objB->release();
     }
 }
 

@@ -52,6 +52,27 @@ private:
     int& _depth;
 };
 
+// Keeps a listener and its node alive across its callback: the callback may remove either,
+// or the node's whole tree. A node already being deleted is left alone.
+class ListenerHold {
+public:
+    explicit ListenerHold(EventListener* listener) : _listener(listener), _node(listener->getAssociatedNode()) {
+        _listener->retain();
+        if (_node != nullptr && _node->getReferenceCount() == 0) _node = nullptr;
+        if (_node != nullptr) _node->retain();
+    }
+    ~ListenerHold() {
+        if (_node != nullptr) _node->release();
+        _listener->release();
+    }
+    ListenerHold(const ListenerHold&) = delete;
+    ListenerHold& operator=(const ListenerHold&) = delete;
+
+private:
+    EventListener* _listener;
+    Node* _node;
+};
+
 } // namespace
 
 // --- EventListenerVector -------------------------------------------------------------
@@ -653,6 +674,13 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || event == nullptr) return;
 
+    // A callback may let go of this dispatcher (its director's last reference).
+    retain();
+    dispatchEventHeld(event);
+    release();
+}
+
+void EventDispatcher::dispatchEventHeld(Event* event) {
     updateDirtyFlagForSceneGraph();
 
     DispatchGuard guard(_inDispatch);
@@ -667,6 +695,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 
     if (EventListenerVector* listeners = getListeners(listenerID)) {
         auto onEvent = [event](EventListener* listener) -> bool {
+            ListenerHold hold(listener);
             event->setCurrentTarget(listener->getAssociatedNode());
             listener->_onEvent(event);
             return event->isStopped();
@@ -725,6 +754,7 @@ void EventDispatcher::dispatchTouchesOneByOne(EventTouch* event, EventListenerVe
         auto onTouchEvent = [&](EventListener* l) -> bool {
             auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
             if (!listener->isRegistered()) return false;
+            ListenerHold hold(listener);
             event->setCurrentTarget(listener->getAssociatedNode());
 
             bool isClaimed = false;
@@ -781,6 +811,7 @@ void EventDispatcher::dispatchTouchesAllAtOnce(EventTouch* event, EventListenerV
     auto onTouchesEvent = [&](EventListener* l) -> bool {
         auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
         if (!listener->isRegistered()) return false;
+        ListenerHold hold(listener);
         event->setCurrentTarget(listener->getAssociatedNode());
 
         const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;

@@ -108,6 +108,8 @@ protected:
     void sortEventListenersOfSceneGraphPriority(const EventListener::ListenerID& listenerID, Node* rootNode);
     void sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID);
     void updateListeners(Event* event);
+    // dispatchEvent's work, inside its hold on the dispatcher.
+    void dispatchEventHeld(Event* event);
     void dispatchTouchEvent(EventTouch* event);
     // The touch dispatch's two stages; the first removes swallowed touches from
     // `remainingTouches` when both kinds of listener are present.

@@ -44,15 +44,25 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     : _eventName(EventListenerAssetsManagerEx::listenerIdFor(this)),
       _downloader(std::make_shared<network::Downloader>()),
       _manifestUrl(manifestUrl) {
+    // A listener may let go of this updater from any event these raise: it lives to the end
+    // of the frame, so that neither it nor its downloader, which is still calling, goes first.
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
-                                      const std::string& text) { onError(task, code, internal, text); };
+                                      const std::string& text) {
+        retain();
+        onError(task, code, internal, text);
+        autorelease();
+    };
     _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t totalReceived,
                                          int64_t totalExpected) {
+        retain();
         onProgress(static_cast<double>(totalExpected), static_cast<double>(totalReceived), task.requestUrl,
                    task.identifier);
+        autorelease();
     };
     _downloader->onFileTaskDone = [this](const network::DownloadTask& task) {
+        retain();
         onSuccess(task.requestUrl, task.storagePath, task.identifier);
+        autorelease();
     };
     _storagePath = storagePath;
     if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';

@@ -301,6 +301,22 @@ TEST_F(HttpClientTest, ARequestItsCallerDroppedDiesRightAfterItsCallback) {
     EXPECT_TRUE(destroyed);
 }
 
+// The callback clears the request's callback, its own storage, and goes on with what it
+// captured.
+TEST_F(HttpClientTest, ACallbackMayClearItselfWhileItRuns) {
+    HttpRequest* request = newRequest(Type::GET, "/status/200");
+    std::vector<std::string> seen;
+    const std::string captured = "a capture long enough to live outside the function object";
+    request->setResponseCallback([&seen, captured](HttpClient*, HttpResponse* response) {
+        response->getHttpRequest()->setResponseCallback(nullptr);
+        seen.push_back(captured + " " + std::to_string(response->getResponseCode()));
+    });
+    HttpClient::getInstance()->sendOnDetachedThread(request);
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{captured + " 200"});
+    EXPECT_FALSE(static_cast<bool>(request->getCallback()));
+}
+
 TEST_F(HttpClientTest, ARequestItsCallerKeepsOutlivesItsCallbackWithOneReference) {
     HttpRequest* request = newRequest(Type::GET, "/status/200");
     performHttp(request);

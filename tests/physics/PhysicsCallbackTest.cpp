@@ -104,6 +104,7 @@ TEST_F(PhysicsCallbackTest, WhatABeginHandlerTakesAwayKeepsThePairApartAndIsName
         PhysicsBody* second = noisyDisc(2);
         Node* a = place(first, Vec2(100, y));
         Node* b = place(second, Vec2(110, y));
+        PoolManager::getInstance()->getCurrentPool()->clear();  // what is taken away is freed at once
         EventListenerPhysicsContact* listener = listen([&](EventListenerPhysicsContact* l) {
             l->onContactBegin = [&](PhysicsContact&) {
                 ++seen.begin;
@@ -246,6 +247,39 @@ TEST_F(PhysicsCallbackTest, AStepAskedForInsideAStepIsIgnored) {
     EXPECT_EQ(log.count("physics: a step asked for inside a step or query of the same world is ignored"), 2);
     _world->step(kFrame);
     EXPECT_GT(b->getPositionX(), 110.0f) << "the world steps again afterwards";
+}
+
+// Freeing a scene separates its world's pairs: a separate handler that queries the world
+// then finds the pair's shapes and leaves the scene to be freed once.
+TEST_F(PhysicsCallbackTest, AQueryFromASeparationWhileTheWorldIsFreed) {
+    Scene* scene = Scene::createWithPhysics();
+    scene->retain();
+    bool died = false;
+    scene->addChild(new DeathNode(&died));
+    PhysicsWorld* world = scene->getPhysicsWorld();
+    world->setGravity(Vec2::ZERO);
+    for (int i = 0; i < 2; ++i) {
+        Node* node = Node::create();
+        node->setPosition(100 + 10 * i, 100);
+        scene->addChild(node);
+        node->addComponent(noisyDisc(i + 1));
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the test's reference is the scene's last
+    int separations = 0;
+    int found = 0;
+    listen([&](EventListenerPhysicsContact* l) {
+        l->onContactBegin = [](PhysicsContact&) { return true; };
+        l->onContactSeparate = [&](PhysicsContact&) {
+            ++separations;
+            world->queryPoint([&](PhysicsWorld&, PhysicsShape&, void*) { return ++found > 0; }, Vec2(105, 100),
+                              nullptr);
+        };
+    });
+    world->update(kFrame);
+    scene->release();
+    EXPECT_TRUE(died);
+    EXPECT_EQ(separations, 1);
+    EXPECT_GE(found, 1);
 }
 
 } // namespace

@@ -321,3 +321,35 @@ TEST_F(AssetsManagerExTest, ListenersHearOnlyTheirOwnUpdater) {
 } // namespace
 } // namespace testing
 } // namespace tessera
+
+namespace tessera {
+namespace testing {
+
+// A listener lets go of its updater at the first finished asset, inside the download's
+// callback: the updater finishes that call, dies with the frame, and is heard no more.
+TEST_F(AssetsManagerExTest, AListenerMayLetGoOfItsUpdaterInsideAnEvent) {
+    publishTwoVersions();
+    AssetsManagerEx* manager = AssetsManagerEx::create(work("bundle/project.manifest"), _storage);
+    manager->retain();
+    std::vector<int> codes;
+    bool released = false;
+    auto* listener = EventListenerAssetsManagerEx::create(manager, [&](EventAssetsManagerEx* event) {
+        codes.push_back(event->getEventCode());
+        if (released || event->getEventCode() != EventAssetsManagerEx::ASSET_DONE) return;
+        released = true;
+        manager->release();
+    });
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the test's reference is the updater's last
+    manager->update();
+    ASSERT_TRUE(updaterPumpUntil([&] { return released; }));
+    const size_t heard = codes.size();
+    updaterPumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(codes.size(), heard) << "an event from a freed updater";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EventAssetsManagerEx::ASSET_DONE), 1);
+    dispatcher->removeEventListener(listener);
+}
+
+} // namespace testing
+} // namespace tessera

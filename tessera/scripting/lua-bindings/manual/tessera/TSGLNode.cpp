@@ -1,7 +1,14 @@
 #include "tessera/scripting/lua-bindings/manual/tessera/TSGLNode.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "tessera/core/TSEngineServices.h"
+#include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSClippingNode.h"
+#include "tessera/scene2d/TSScene.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
@@ -67,11 +74,36 @@ void GLNode::draw(tessera::Renderer* renderer, const Mat4& transform, uint32_t f
     renderer->addCommand(&_customCommand);
 }
 
+void GLNode::holdDrawnNodesUntilFrameEnd() {
+    std::vector<tessera::Node*> pending;
+    if (tessera::EngineServices* services = tessera::EngineServices::find()) {
+        if (tessera::Scene* running = services->getRunningScene()) pending.push_back(running);
+    }
+    pending.push_back(this);
+    for (tessera::Node* at = this; at->getParent() != nullptr; at = at->getParent()) pending.back() = at->getParent();
+    std::unordered_set<tessera::Node*> held;
+    while (!pending.empty()) {
+        tessera::Node* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->getReferenceCount() == 0 || !held.insert(node).second) continue;
+        node->retain();
+        node->autorelease();
+        if (tessera::GLProgramState* state = node->getGLProgramState()) {
+            state->retain();
+            state->autorelease();
+        }
+        for (tessera::Node* child : node->getChildren()) pending.push_back(child);
+        (node->*(&GLNode::appendKeptNodes))(pending);
+        if (auto* clipping = dynamic_cast<tessera::ClippingNode*>(node)) pending.push_back(clipping->getStencil());
+    }
+}
+
 void GLNode::onDraw(const Mat4& transform, uint32_t flags) {
     using tessera::ScriptHandlerMgr;
     const int handler = ScriptHandlerMgr::getInstance()->findScriptHandler(
         this, ScriptHandlerMgr::HandlerType::GLNodeDraw);
     if (handler == 0) return;
+    holdDrawnNodesUntilFrameEnd();
     tessera::LuaStack* stack = tessera::LuaEngine::getInstance()->getLuaStack();
     lua_State* L = stack->getLuaState();
 

@@ -24,6 +24,11 @@ public:
     void onDraw(const tessera::Mat4& transform, uint32_t flags);
 
 private:
+    // The handler runs while the renderer walks the frame's commands, and may remove or
+    // change nodes whose commands come later: every node of the trees being drawn, with
+    // its program state, is held until the frame's pool is cleared.
+    void holdDrawnNodesUntilFrameEnd();
+
     tessera::CustomCommand _customCommand;
     bool _commandQueued = false;
 };
