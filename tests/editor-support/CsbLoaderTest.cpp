@@ -346,6 +346,29 @@ TEST_F(CsbLoaderTest, PerNodeCallbackSeesChildrenInPostOrderAndUnknownTypesAreLe
     EXPECT_EQ(root->getChildrenCount(), 2);
 }
 
+// A script's callback that lets go of the loader at the first node, as a game leaving the screen.
+TEST_F(CsbLoaderTest, NodeCallbackDestroyingTheLoaderLetsTheReadFinish)
+{
+    flatbuffers::FlatBufferBuilder b;
+    auto named = [&](const char* name, const std::vector<flatbuffers::Offset<csb::NodeTree>>& children = {}) {
+        CsbTestProps p;
+        p.name = name;
+        return csbTestNode(b, "Node", csbTestPlain(b, p), children);
+    };
+    auto child = named("child", {named("grandchild")});
+    const std::string path = write("tree.csb", csbTestFinish(b, named("root", {child, named("last")})));
+
+    std::vector<std::string> seen;
+    tessera::Node* root = tessera::CsbLoader::createNode(path, [&](tessera::Ref* ref) {
+        seen.push_back(static_cast<tessera::Node*>(ref)->getName());
+        if (seen.size() == 1) tessera::CsbLoader::destroyInstance();
+    });
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"grandchild", "child", "last"}));
+    EXPECT_EQ(root->getChildrenCount(), 2);
+    EXPECT_EQ(tessera::CsbLoader::getInstance()->getCallbackHandlerCount(), 0) << "a new loader";
+}
+
 TEST_F(CsbLoaderTest, SpriteTakesBlendColourAlphaAndOnlyTrueFlips)
 {
     flatbuffers::FlatBufferBuilder b;

@@ -102,7 +102,7 @@ void ActionObject::play()
     updateToFrameByTime(0.f);
     for (ActionNode* node : _actionNodes) node->play();
     _playing = true;
-    ++_playCount;
+    ++_runCount;
     _scheduler->schedule(TS_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this, 0.f, false);
 }
 
@@ -126,6 +126,7 @@ void ActionObject::stop()
     _playing = false;
     _scheduler->unschedule(TS_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
     _pause = false;
+    ++_runCount;
 }
 
 void ActionObject::updateToFrameByTime(float time)
@@ -141,12 +142,12 @@ void ActionObject::simulationActionUpdate(float)
     // The callback may release this animation, play it again with another callback (which
     // releases the one running) or stop it: what it asked for stands.
     const tessera::RefHold<ActionObject> hold(this);
-    const unsigned int run = _playCount;
+    const unsigned int run = _runCount;
     if (_callback != nullptr) {
         const tessera::RefHold<tessera::CallFunc> callback(_callback);
         callback->execute();
     }
-    if (run != _playCount || !_playing) return;
+    if (run != _runCount) return;
     if (_loop) {
         play();
     } else {

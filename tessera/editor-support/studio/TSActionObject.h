@@ -54,7 +54,7 @@ private:
     float _currentTime = 0.f;
     tessera::Scheduler* _scheduler;
     tessera::CallFunc* _callback = nullptr;
-    unsigned int _playCount = 0; // tells the end callback's own play from the run it ends
+    unsigned int _runCount = 0; // bumped by play and stop: tells the end callback's own call
     float _totalTime = 0.f;
 };
 

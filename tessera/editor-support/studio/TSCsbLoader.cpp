@@ -74,6 +74,11 @@ CsbLoader* CsbLoader::getInstance()
 
 void CsbLoader::destroyInstance()
 {
+    // Asked by a node callback: the read under way still uses the loader.
+    if (csbLoaderInstance != nullptr && csbLoaderInstance->_reading > 0) {
+        csbLoaderInstance->_destroyAsked = true;
+        return;
+    }
     delete csbLoaderInstance;
     csbLoaderInstance = nullptr;
     studio::GameNode3DReader::releaseSceneBrush();
@@ -207,8 +212,17 @@ Node* CsbLoader::createNodeWithFlatBuffersFile(const std::string& filename)
     return createNodeFromCsbFile(filename, NodeLoadCallback());
 }
 
+CsbLoader::ReadGuard::ReadGuard(CsbLoader* loader) : _loader(loader) { ++_loader->_reading; }
+
+CsbLoader::ReadGuard::~ReadGuard()
+{
+    // The nodes read are autoreleased: they outlive the loader to the end of the frame.
+    if (--_loader->_reading == 0 && _loader->_destroyAsked) destroyInstance();
+}
+
 Node* CsbLoader::createNodeFromCsbFile(const std::string& filename, const NodeLoadCallback& callback)
 {
+    const ReadGuard guard(this);
     Node* node = readCsbFile(filename, callback);
     popCallbackHandler(node);
     return node;
@@ -216,6 +230,7 @@ Node* CsbLoader::createNodeFromCsbFile(const std::string& filename, const NodeLo
 
 Node* CsbLoader::readCsbFile(const std::string& filename, const NodeLoadCallback& callback)
 {
+    const ReadGuard guard(this);
     FileUtils* fileUtils = FileUtils::getInstance();
     const std::string fullPath = fileUtils->fullPathForFilename(filename);
     if (fullPath.empty()) return nullptr;
@@ -229,6 +244,7 @@ Node* CsbLoader::readCsbFile(const std::string& filename, const NodeLoadCallback
 
 Node* CsbLoader::createNodeFromCsbData(const Data& data, const NodeLoadCallback& callback)
 {
+    const ReadGuard guard(this);
     if (data.isNull() || data.getSize() <= 0) return nullptr;
     Node* node = readCsbBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), callback);
     popCallbackHandler(node);
@@ -259,6 +275,7 @@ void CsbLoader::popCallbackHandler(Node* root)
 Node* CsbLoader::createNodeFromNodeTree(const studio::csb::NodeTree* nodeTree, const NodeLoadCallback& callback)
 {
     if (nodeTree == nullptr) return nullptr;
+    const ReadGuard guard(this);
     const std::string classname = nodeTree->classname() != nullptr ? nodeTree->classname()->str() : std::string();
     const flatbuffers::Table* options = csbLoaderOptionsData(nodeTree);
 

@@ -42,6 +42,7 @@ public:
     static constexpr int MaxNestingDepth = 16;
 
     static CsbLoader* getInstance();
+    // From a node callback, the loader goes when the outermost read under way ends.
     static void destroyInstance();
 
     static Node* createNode(const std::string& filename);
@@ -101,6 +102,19 @@ public:
     static std::string mapOldClassName(const std::string& name);
 
 private:
+    // Counts a read that calls node callbacks; the outermost one's end carries out a destroyInstance
+    // asked meanwhile, as the last thing its function does.
+    class ReadGuard {
+    public:
+        explicit ReadGuard(CsbLoader* loader);
+        ~ReadGuard();
+        ReadGuard(const ReadGuard&) = delete;
+        ReadGuard& operator=(const ReadGuard&) = delete;
+
+    private:
+        CsbLoader* _loader;
+    };
+
     Node* readCsbBuffer(const unsigned char* bytes, size_t size, const NodeLoadCallback& callback);
     void popCallbackHandler(Node* root);
     Node* createProjectNode(const flatbuffers::Table* options, const NodeLoadCallback& callback);
@@ -137,6 +151,8 @@ private:
     std::vector<std::string> _loadingFiles;
     int _jsonDepth = 0;
     bool _jsonDepthLogged = false;
+    int _reading = 0;
+    bool _destroyAsked = false;
 };
 
 } // namespace tessera
