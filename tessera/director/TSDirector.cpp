@@ -609,7 +609,7 @@ void Director::setNextScene() {
         }
         _leaving = nullptr;
     }
-    if (_runningScene != leaving) {
+    if (_runningScene != leaving && leaving != nullptr) {
         // A reset inside one of its handlers let go of the scenes and left this one, whose
         // leave was under way, to finish it here, for good.
         if (!exited && leaving->isRunning()) leaving->onExit();
