@@ -197,9 +197,10 @@ void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton) {
     RefHold held(radioButton);
     if (_selectedRadioButton != radioButton) {
         deselect();
-        // The handlers may have taken the button out of the group, or selected another.
+        // The handlers may have taken the button out of the group, or selected another (a
+        // group left without a selection selects its first button itself).
         if (radioButton != nullptr && !_radioButtons.contains(radioButton)) return;
-        if (_selectedRadioButton != nullptr) return;
+        if (_selectedRadioButton != nullptr && _selectedRadioButton != radioButton) return;
         _selectedRadioButton = radioButton;
     }
     const ccRadioButtonGroupCallback callback = _radioButtonGroupEventCallback;

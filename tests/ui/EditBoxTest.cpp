@@ -260,5 +260,74 @@ TEST_F(EditBoxTest, AnEndedHandlerThatDestroysTheBoxFinishesTheSequence) {
     EXPECT_EQ(host::firstResponderTextControl(), nullptr);
 }
 
+// A box its own delegate takes out of the scene while the native control is at work: when the
+// keyboard opens, while typing, or when another box takes the keyboard from it. The box is
+// freed once the control is done, and the keyboard goes with it.
+TEST_F(EditBoxTest, ABoxItsDelegateRemovesIsFreedOnceTheControlIsDone) {
+    enum class When { BEGAN, CHANGED, ANOTHER_TAKES_OVER };
+    const struct {
+        const char* name;
+        When when;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"as the keyboard opens", When::BEGAN, {"began"}},
+        // Taken out while it edits, the box ends its editing first.
+        {"while typing", When::CHANGED, {"began", "changed:a", "ended:a"}},
+        {"as another box takes the keyboard", When::ANOTHER_TAKES_OVER, {"began", "began", "ended:"}},
+    };
+    for (const auto& c : cases) {
+        class Remover : public ui::EditBoxDelegate {
+        public:
+            void onEditingBegan(ui::EditBox* box) override { note("began", box); }
+            void onEditingEnded(ui::EditBox* box) override { note("ended:" + std::string(box->getText()), box); }
+            void onTextChanged(ui::EditBox* box, const std::string& text) override { note("changed:" + text, box); }
+            void onReturn(ui::EditBox*) override {}
+            void note(const std::string& what, ui::EditBox*) {
+                log.push_back(what);
+                if (what.compare(0, trigger.size(), trigger) == 0 && target != nullptr) {
+                    target->removeFromParent();
+                    target = nullptr;
+                }
+            }
+            std::vector<std::string> log;
+            std::string trigger;
+            ui::EditBox* target = nullptr;
+        } remover;
+        ui::EditBox* box = makeBox();
+        ui::EditBox* other = ui::EditBox::create(Size(30, 10), uiFixture("nine.png"));
+        other->setPosition(Vec2(20, 40));
+        _scene->addChild(other);
+        Director::getInstance()->mainLoop();  // the scene is the other box's only owner
+        const ssize_t children = _scene->getChildrenCount();
+        box->setDelegate(&remover);
+        other->setDelegate(&remover);
+        if (c.when == When::BEGAN) {
+            remover.target = box;
+            remover.trigger = "began";
+            box->openKeyboard();
+        } else if (c.when == When::CHANGED) {
+            remover.target = box;
+            remover.trigger = "changed";
+            box->openKeyboard();
+            host::injectText("a");
+        } else {
+            // The first box's end, reported as the other takes the keyboard, removes the other.
+            box->openKeyboard();
+            remover.target = other;
+            remover.trigger = "ended";
+            other->openKeyboard();
+        }
+        EXPECT_EQ(remover.log, c.log) << c.name;
+        EXPECT_EQ(_scene->getChildrenCount(), children - 1) << c.name;
+        EXPECT_EQ(host::firstResponderTextControl(), nullptr) << c.name << ": the keyboard went with the box";
+        Director::getInstance()->mainLoop();
+        host::injectText("b");
+        EXPECT_EQ(remover.log, c.log) << c.name << ": nothing after";
+        for (Node* child : _scene->getChildren()) {
+            if (auto* left = dynamic_cast<ui::EditBox*>(child)) left->setDelegate(nullptr);
+        }
+    }
+}
+
 } // namespace
 } // namespace tessera

@@ -158,5 +158,37 @@ TEST_F(FocusNavigationTest, ANextFocusCallbackChoosesAndTheControllerEndsWithThe
     EXPECT_FALSE(c->isFocused());
 }
 
+TEST_F(FocusNavigationTest, AFocusListenerThatEndsNavigationOrRemovesTheRowEndsTheKeyCleanly) {
+    for (const bool removeRow : {false, true}) {
+        SCOPED_TRACE(removeRow ? "the row removed" : "navigation turned off");
+        Scene* scene = Scene::create();
+        Layout* row = layout(Layout::Type::HORIZONTAL, Size(64, 48));
+        Widget* a = square(row, "a");
+        Widget* b = square(row, "b");
+        square(row, "c");
+        scene->addChild(row);
+        runOneFrame(scene);
+        a->requestFocus();
+        Widget::enableDpadNavigation(true);
+        _gained.clear();
+        _listener->onFocusChanged = [this, row, removeRow](Widget*, Widget* got) {
+            _gained.push_back(got);
+            if (removeRow) {
+                row->removeFromParent();
+            } else {
+                Widget::enableDpadNavigation(false);
+            }
+        };
+        press(Key::KEY_DPAD_RIGHT);
+        ASSERT_EQ(_gained, (std::vector<Widget*>{b}));
+        if (!removeRow) EXPECT_TRUE(b->isFocused());
+        // Navigation is off, or went with the focused widget: the next key moves nothing.
+        press(Key::KEY_DPAD_RIGHT);
+        EXPECT_EQ(_gained.size(), 1u);
+        _listener->onFocusChanged = [this](Widget*, Widget* got) { _gained.push_back(got); };
+        Widget::enableDpadNavigation(false);
+    }
+}
+
 } // namespace
 } // namespace tessera

@@ -126,5 +126,32 @@ TEST_F(RadioButtonTest, MembersOfADeadGroupSelectThemselvesAndNotifyNoGroup) {
     clone->release();
 }
 
+TEST_F(RadioButtonTest, AMemberThatLeavesTheGroupWhenUnselectedLeavesOnce) {
+    Scene* scene = Scene::create();
+    RadioButtonGroup* group = RadioButtonGroup::create();
+    watch(group);
+    RadioButton* a = makeButton("a", 12);
+    RadioButton* b = makeButton("b", 40);
+    // Its handler sees the group with no selection, and takes the button out of it.
+    a->addEventListener([this, group](RadioButton* sender, RadioButton::EventType type) {
+        if (type == RadioButton::EventType::SELECTED) return;
+        _log.push_back("a:unselected, selection " + std::to_string(group->getSelectedButtonIndex()));
+        group->removeRadioButton(sender);
+    });
+    scene->addChild(a);
+    scene->addChild(b);
+    scene->addChild(group);
+    group->addRadioButton(a);
+    group->addRadioButton(b);
+    runOneFrame(scene);
+    tap(40, 24);
+    EXPECT_EQ(_log, (Log{"b:click", "b:selected", "a:unselected, selection -1", "group:b@0"}));
+    EXPECT_EQ(group->getNumberOfRadioButtons(), 1);
+    EXPECT_EQ(group->getSelectedButtonIndex(), 0);
+    EXPECT_EQ(a->getGroup(), nullptr);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(b->isSelected());
+}
+
 } // namespace
 } // namespace tessera

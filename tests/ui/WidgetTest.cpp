@@ -340,5 +340,26 @@ TEST_F(WidgetTest, CloneCopiesCallbacksAndChildWidgetsButNotPlainChildren) {
     EXPECT_EQ(copied->getGravity(), ui::LinearLayoutParameter::RIGHT);
 }
 
+TEST_F(WidgetTest, AHandlerThatSetsAnotherInItsPlaceFinishesOnItsOwnCaptures) {
+    Scene* scene = Scene::create();
+    Widget* widget = addWidget(scene, 10, 10);
+    // A capture too large to sit inside the callback object: a freed handler would read freed
+    // memory.
+    const std::string first(64, 'f');
+    widget->addTouchEventListener([this, widget, first](Ref*, Widget::TouchEventType type) {
+        widget->addTouchEventListener(
+            [this](Ref*, Widget::TouchEventType next) { _log.push_back(std::string("second:") + widgetTestEventName(next)); });
+        _log.push_back(first.substr(0, 5) + ":" + widgetTestEventName(type));
+    });
+    widget->addClickEventListener([this, widget, first](Ref*) {
+        widget->addClickEventListener([this](Ref*) { _log.push_back("second:click"); });
+        _log.push_back(first.substr(0, 5) + ":click");
+    });
+    runOneFrame(scene);
+    tap(15, 15);
+    tap(15, 15);
+    EXPECT_EQ(_log, (Log{"fffff:began", "second:ended", "fffff:click", "second:began", "second:ended", "second:click"}));
+}
+
 } // namespace
 } // namespace tessera

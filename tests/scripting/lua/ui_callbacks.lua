@@ -177,4 +177,27 @@ do
     t.eq(joined(log), "0,2", "the typing after reaches no field")
 end
 
+-- A web view whose should-start handler removes it: the platform view goes on with the load
+-- on a live view, which is freed when the frame ends and then hears of no load.
+do
+    local scene = ts.Scene:create()
+    local view = tsexp.WebView:create()
+    local log = {}
+    view:setOnShouldStartLoading(function()
+        log[#log + 1] = "start"
+        view:removeFromParent()
+        return true
+    end)
+    view:setOnDidFinishLoading(function() log[#log + 1] = "finish" end)
+    view.alive = true
+    scene:addChild(view)
+    testhost.runFrame(scene)
+    view:loadURL("file://" .. TEST_FIXTURES .. "/../../ui/fixtures/page.html")
+    t.ok(view.alive, "the web view lives until the frame ends")
+    testhost.runFrame(scene)
+    t.eq(view.alive, nil, "then it is freed")
+    testhost.mainTurn()
+    t.eq(joined(log), "start", "a freed web view hears of no load")
+end
+
 t.done()
