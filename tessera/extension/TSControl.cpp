@@ -5,7 +5,7 @@
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -41,19 +41,19 @@ bool Control::init() {
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](Touch* touch, Event* event) {
-        CallHold self(this);
+        RefHold self(this);
         return onTouchBegan(touch, event);
     };
     listener->onTouchMoved = [this](Touch* touch, Event* event) {
-        CallHold self(this);
+        RefHold self(this);
         onTouchMoved(touch, event);
     };
     listener->onTouchEnded = [this](Touch* touch, Event* event) {
-        CallHold self(this);
+        RefHold self(this);
         onTouchEnded(touch, event);
     };
     listener->onTouchCancelled = [this](Touch* touch, Event* event) {
-        CallHold self(this);
+        RefHold self(this);
         onTouchCancelled(touch, event);
     };
     EngineServices::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
@@ -95,7 +95,7 @@ Vector<Invocation*>& Control::dispatchListforControlEvent(int controlEvent) {
 }
 
 void Control::sendActionsForControlEvents(int controlEvents) {
-    CallHold self(this);  // a handler may take the control off its parent
+    RefHold self(this);  // a handler may take the control off its parent
     for (int bit = 0; bit < kEventBits; ++bit) {
         if ((controlEvents & (1 << bit)) == 0) continue;
         // Walk a snapshot: a handler may add or remove pairs of this very event.

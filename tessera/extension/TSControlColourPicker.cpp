@@ -8,7 +8,7 @@
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/scene2d/TSSpriteBatchNode.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -140,7 +140,7 @@ void ControlColourPicker::hueSliderValueChanged(Ref* sender, int) {
         log("ControlColourPicker: hueSliderValueChanged needs a hue picker as sender");
         return;
     }
-    CallHold self(this);  // its handlers may let the picker go
+    RefHold self(this);  // its handlers may let the picker go
     _hsv.h = picker->getHue();
     showColour();
     sendActionsForControlEvents(static_cast<int>(EventType::VALUE_CHANGED));

@@ -7,7 +7,7 @@
 #include "tessera/events/TSTouch.h"
 #include "tessera/scene2d/TSProgressTimer.h"
 #include "tessera/scene2d/TSSprite.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -142,7 +142,7 @@ void ControlPotentiometer::potentiometerBegan(const Vec2&) {
 
 void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
     if (_progressTimer == nullptr) return;
-    CallHold self(this);  // its handlers may let the potentiometer go
+    RefHold self(this);  // its handlers may let the potentiometer go
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
         _progressTimer->getPosition(), location, _progressTimer->getPosition(), _previousLocation);
     // Fold into (-180, 180] so crossing the 6 o'clock direction does not jump.

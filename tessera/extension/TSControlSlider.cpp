@@ -6,7 +6,7 @@
 #include "tessera/events/TSTouch.h"
 #include "tessera/extension/TSControlSupport.h"
 #include "tessera/scene2d/TSSprite.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -190,7 +190,7 @@ void ControlSlider::onTouchEnded(Touch*, Event*) {
         setSelected(false);
         return;
     }
-    CallHold self(this);  // its handlers may let the slider go, or take its sprites
+    RefHold self(this);  // its handlers may let the slider go, or take its sprites
     if (isSelected()) setValue(valueForLocation(_thumbSprite->getPositionX()));
     if (_thumbSprite != nullptr) _thumbSprite->setVisible(true);
     if (_selectedThumbSprite != nullptr) _selectedThumbSprite->setVisible(false);

@@ -12,7 +12,7 @@
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/renderer/TSRenderer.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -100,19 +100,19 @@ void ScrollView::setTouchEnabled(bool enabled) {
         // to the end of the phase.
         _touchListener = EventListenerTouchOneByOne::create();
         _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            CallHold self(this);
+            RefHold self(this);
             return onTouchBegan(touch, event);
         };
         _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
-            CallHold self(this);
+            RefHold self(this);
             onTouchMoved(touch, event);
         };
         _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
-            CallHold self(this);
+            RefHold self(this);
             onTouchEnded(touch, event);
         };
         _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            CallHold self(this);
+            RefHold self(this);
             onTouchCancelled(touch, event);
         };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
@@ -191,7 +191,7 @@ void ScrollView::setZoomScale(float scale) {
     _container->setScale(std::max(_minScale, std::min(_maxScale, scale)));
     const Vec2 newCentre = _container->convertToWorldSpace(oldCentre);
     const Vec2 offset = centre - newCentre;
-    CallHold self(this);  // the zoom handler may let the view go
+    RefHold self(this);  // the zoom handler may let the view go
     if (_delegate != nullptr) _delegate->scrollViewDidZoom(this);
     if (_container == nullptr) return;  // the handler took the container out
     setContentOffset(_container->getPosition() + offset);
@@ -275,7 +275,7 @@ void ScrollView::deaccelerateScrolling(float) {
         unschedule(TS_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
         return;
     }
-    CallHold self(this);  // the scroll handler may let the view go
+    RefHold self(this);  // the scroll handler may let the view go
     _container->setPosition(_container->getPosition() + _scrollDistance);
     const Vec2 upper = _bounceable ? _maxInset : maxContainerOffset();
     const Vec2 lower = _bounceable ? _minInset : minContainerOffset();
@@ -354,7 +354,7 @@ void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
         Layer::removeAllChildrenWithCleanup(cleanup);
         return;
     }
-    CallHold held(container);
+    RefHold held(container);
     container->removeAllChildrenWithCleanup(cleanup);
     // The view's own children but the container (their exit handlers may change the list).
     for (ssize_t i = _children.size() - 1; i >= 0; --i) {

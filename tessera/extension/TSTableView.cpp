@@ -4,7 +4,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/events/TSTouch.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace extension {
@@ -49,7 +49,7 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
 // its cells: each public entry holds the table, and what a call changed is read again after it.
 
 void TableView::reloadData() {
-    CallHold self(this);
+    RefHold self(this);
     ++_reloads;
     _oldDirection = Direction::NONE;
     // The cells leave the used list before their handlers run, so that a handler that changes
@@ -85,7 +85,7 @@ TableViewCell* TableView::cellFromDataSource(ssize_t idx) {
 
 void TableView::updateCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     const unsigned int reloads = _reloads;
@@ -100,7 +100,7 @@ void TableView::updateCellAtIndex(ssize_t idx) {
 
 void TableView::insertCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     if (TableViewCell* cell = cellAtIndex(idx)) {
@@ -125,7 +125,7 @@ void TableView::insertCellAtIndex(ssize_t idx) {
 
 void TableView::removeCellAtIndex(ssize_t idx) {
     if (idx == -1 || _dataSource == nullptr) return;
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     TableViewCell* cell = cellAtIndex(idx);
@@ -163,7 +163,7 @@ void TableView::_addCellIfNecessary(TableViewCell* cell) {
 }
 
 void TableView::_updateContentSize() {
-    CallHold self(this);
+    RefHold self(this);
     Size size = Size::ZERO;
     const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (cellsCount > 0 && static_cast<ssize_t>(_cellsPositions.size()) > cellsCount) {
@@ -187,7 +187,7 @@ void TableView::_updateContentSize() {
 }
 
 Vec2 TableView::offsetFromIndex(ssize_t index) {
-    CallHold self(this);
+    RefHold self(this);
     Vec2 offset = __offsetFromIndex(index);
     if (_vordering == VerticalFillOrder::TOP_DOWN) {
         // Made by new(): no data source, no container, so no cell size and no content height.
@@ -204,7 +204,7 @@ Vec2 TableView::__offsetFromIndex(ssize_t index) {
 }
 
 ssize_t TableView::indexFromOffset(Vec2 offset) {
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t maxIdx = (_dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0) - 1;
     if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = getContentSize().height - offset.y;
     ssize_t index = __indexFromOffset(offset);
@@ -241,7 +241,7 @@ void TableView::_setIndexForCell(ssize_t index, TableViewCell* cell) {
 }
 
 void TableView::_moveCellOutOfSight(TableViewCell* cell) {
-    CallHold held(cell);
+    RefHold held(cell);
     if (cell == _touchedCell) _touchedCell = nullptr;
     // Out of the used cells before its handler runs, which may reload the table.
     _cellsUsed.eraseObject(cell);
@@ -254,7 +254,7 @@ void TableView::_moveCellOutOfSight(TableViewCell* cell) {
 }
 
 void TableView::_updateCellPositions() {
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t cellsCount = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     // Measured aside: a size handler may reload the table, whose own measure then stands.
     std::vector<float> positions(static_cast<size_t>(std::max<ssize_t>(cellsCount, 0)) + 1, 0.0f);
@@ -271,7 +271,7 @@ void TableView::_updateCellPositions() {
 }
 
 void TableView::scrollViewDidScroll(ScrollView*) {
-    CallHold self(this);
+    RefHold self(this);
     const ssize_t countOfItems = _dataSource != nullptr ? _dataSource->numberOfCellsInTableView(this) : 0;
     if (countOfItems <= 0 || _container == nullptr) return;
     if (_tableViewDelegate != nullptr) {
@@ -322,7 +322,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
     for (Node* node = this; node != nullptr; node = node->getParent()) {
         if (!node->isVisible()) return false;
     }
-    CallHold self(this);
+    RefHold self(this);
     const bool touchResult = ScrollView::onTouchBegan(touch, event);
     if (_touches.size() == 1 && _container != nullptr) {
         const Vec2 point = _container->convertToNodeSpace(touch->getLocation());
@@ -338,19 +338,19 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchMoved(Touch* touch, Event* event) {
-    CallHold self(this);
+    RefHold self(this);
     ScrollView::onTouchMoved(touch, event);
     if (isTouchMoved()) unhighlightTouchedCell();
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event) {
-    CallHold self(this);
+    RefHold self(this);
     if (!isVisible()) {
         ScrollView::onTouchEnded(touch, event);  // the touch still leaves the list
         return;
     }
     if (TableViewCell* cell = _touchedCell) {
-        CallHold held(cell);
+        RefHold held(cell);
         Rect bb = getBoundingBox();
         bb.origin = _parent != nullptr ? _parent->convertToWorldSpace(bb.origin) : bb.origin;
         if (bb.containsPoint(touch->getLocation()) && _tableViewDelegate != nullptr) {
@@ -364,7 +364,7 @@ void TableView::onTouchEnded(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchCancelled(Touch* touch, Event* event) {
-    CallHold self(this);
+    RefHold self(this);
     ScrollView::onTouchCancelled(touch, event);
     unhighlightTouchedCell();
 }
@@ -374,7 +374,7 @@ void TableView::unhighlightTouchedCell() {
     TableViewCell* cell = _touchedCell;
     if (cell == nullptr) return;
     _touchedCell = nullptr;
-    CallHold held(cell);
+    RefHold held(cell);
     if (_tableViewDelegate != nullptr) _tableViewDelegate->cellUnhighlighted(this, cell);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
@@ -36,23 +37,6 @@ bool holds(const List& list, T item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// Keeps a reference-counted object alive across calls into handlers, which may let go of it.
-// One already being deleted (a scene freeing its world, whose teardown raises separations)
-// is left alone.
-class PhysicsRefHold {
-public:
-    explicit PhysicsRefHold(Ref* ref) : _ref(ref != nullptr && ref->getReferenceCount() > 0 ? ref : nullptr) {
-        if (_ref != nullptr) _ref->retain();
-    }
-    ~PhysicsRefHold() {
-        if (_ref != nullptr) _ref->release();
-    }
-    PhysicsRefHold(const PhysicsRefHold&) = delete;
-    PhysicsRefHold& operator=(const PhysicsRefHold&) = delete;
-
-private:
-    Ref* _ref;
-};
 } // namespace
 
 // ---- creation ------------------------------------------------------------------------------------------
@@ -327,7 +311,7 @@ void PhysicsWorld::update(float delta, bool manualStep) {
         return;
     }
     // A handler may let go of the scene, which owns this world: it dies after the step.
-    PhysicsRefHold holdScene(_scene);
+    RefHold holdScene(_scene);
     updateFrame(delta, manualStep);
     deleteEndedContacts();
 }
@@ -399,14 +383,14 @@ void PhysicsWorld::updateNodes(Node* node, const Mat4& parentToWorld, float pare
 // both are held until the handler returns and the query ends.
 void PhysicsWorld::rayCast(RayCastHandler handler, const Vec2& start, const Vec2& end, void* data) {
     if (!handler) return;
-    PhysicsRefHold holdScene(_scene);
+    RefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     chipmunk::spaceSegmentQuery(_cpSpace, start, end, [&](cpShape* libraryShape, const Vec2& normal, double t) {
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
         if (shape == nullptr) return;
-        PhysicsRefHold holdShape(shape);
+        RefHold holdShape(shape);
         const float fraction = static_cast<float>(t);
         PhysicsRayCastInfo info{shape, start, end, start + (end - start) * fraction, normal, fraction, nullptr};
         goesOn = handler(*this, info, data);
@@ -416,7 +400,7 @@ void PhysicsWorld::rayCast(RayCastHandler handler, const Vec2& start, const Vec2
 
 void PhysicsWorld::queryRect(ShapeQueryHandler handler, const Rect& rect, void* data) {
     if (!handler) return;
-    PhysicsRefHold holdScene(_scene);
+    RefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     const Vec2 lower(rect.origin.x, rect.origin.y);
@@ -425,7 +409,7 @@ void PhysicsWorld::queryRect(ShapeQueryHandler handler, const Rect& rect, void* 
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
         if (shape == nullptr) return;
-        PhysicsRefHold holdShape(shape);
+        RefHold holdShape(shape);
         goesOn = handler(*this, *shape, data);
     });
     deleteEndedContacts();
@@ -433,14 +417,14 @@ void PhysicsWorld::queryRect(ShapeQueryHandler handler, const Rect& rect, void* 
 
 void PhysicsWorld::queryPoint(ShapeQueryHandler handler, const Vec2& point, void* data) {
     if (!handler) return;
-    PhysicsRefHold holdScene(_scene);
+    RefHold holdScene(_scene);
     if (!_delayAddBodies.empty() || !_delayRemoveBodies.empty()) flushPendingBodies();
     bool goesOn = true;
     chipmunk::spacePointQuery(_cpSpace, point, [&](cpShape* libraryShape) {
         if (!goesOn) return;
         PhysicsShape* shape = PhysicsShape::fromLibraryShape(libraryShape);
         if (shape == nullptr) return;
-        PhysicsRefHold holdShape(shape);
+        RefHold holdShape(shape);
         goesOn = handler(*this, *shape, data);
     });
     deleteEndedContacts();

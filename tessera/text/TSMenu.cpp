@@ -10,7 +10,7 @@
 #include "tessera/events/TSEventListenerTouch.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/scene2d/TSCamera.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/text/TSMenuItem.h"
 
 namespace tessera {
@@ -124,9 +124,9 @@ void Menu::onEnter() { Layer::onEnter(); }
 
 void Menu::onExit() {
     if (_state == State::TRACKING_TOUCH) {
-        CallHold self(this);
+        RefHold self(this);
         if (MenuItem* item = _selectedItem) {
-            CallHold held(item);
+            RefHold held(item);
             _selectedItem = nullptr;
             item->unselected();
         }
@@ -158,8 +158,8 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
     // Kept until the touch ends: a handler may remove the camera meanwhile.
     const_cast<Camera*>(camera)->retain();
     _selectedWithCamera = camera;
-    CallHold self(this);
-    CallHold held(item);
+    RefHold self(this);
+    RefHold held(item);
     item->selected();
     return true;
 }
@@ -168,10 +168,10 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
     if (_state != State::TRACKING_TOUCH) return;
     MenuItem* item = getItemForTouch(touch, _selectedWithCamera);
     if (item == _selectedItem) return;
-    CallHold self(this);
-    CallHold next(item);
+    RefHold self(this);
+    RefHold next(item);
     if (MenuItem* previous = _selectedItem) {
-        CallHold held(previous);
+        RefHold held(previous);
         _selectedItem = nullptr;
         previous->unselected();
     }
@@ -183,9 +183,9 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
 
 void Menu::onTouchEnded(Touch*, Event*) {
     // The item's callback may take the menu off the scene, or the item out of the menu.
-    CallHold self(this);
+    RefHold self(this);
     MenuItem* item = _state == State::TRACKING_TOUCH ? _selectedItem : nullptr;
-    CallHold held(item);
+    RefHold held(item);
     if (item != nullptr) {
         item->unselected();
         if (item == _selectedItem) item->activate();
@@ -194,9 +194,9 @@ void Menu::onTouchEnded(Touch*, Event*) {
 }
 
 void Menu::onTouchCancelled(Touch*, Event*) {
-    CallHold self(this);
+    RefHold self(this);
     MenuItem* item = _state == State::TRACKING_TOUCH ? _selectedItem : nullptr;
-    CallHold held(item);
+    RefHold held(item);
     if (item != nullptr) item->unselected();
     endTracking();
 }

@@ -8,7 +8,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSSprite.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/text/TSLabelAtlas.h"
 
@@ -57,7 +57,7 @@ std::string MenuItem::getDescription() const { return "<MenuItem | tag = " + std
 void MenuItem::activate() {
     if (!_enabled) return;
     // The callback may let the item go, or set another callback in its place.
-    CallHold self(this);
+    RefHold self(this);
     if (_callback) {
         const MenuItemCallback callback = _callback;
         callback(this);
@@ -495,7 +495,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
         return;
     }
     // The shown item's exit handler and the next one's enter handler may change the toggle.
-    CallHold self(this);
+    RefHold self(this);
     _selectedIndex = index;
     if (MenuItem* shown = _selectedItem) {
         _selectedItem = nullptr;
@@ -503,7 +503,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
     }
     if (_selectedIndex != index || index >= static_cast<unsigned int>(_subItems.size())) return;
     MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
-    CallHold held(item);
+    RefHold held(item);
     _selectedItem = item;
     addChild(item);
     const Size s = item->getContentSize();

@@ -5,7 +5,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/platform/TSGLView.h"
-#include "tessera/text/TSCallHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 
@@ -59,7 +59,7 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std
 // across it.
 
 bool TextFieldTTF::attachWithIME() {
-    CallHold self(this);
+    RefHold self(this);
     const bool ret = IMEDelegate::attachWithIME();
     if (ret) {
         GLView* view = EngineServices::getInstance()->getOpenGLView();
@@ -69,7 +69,7 @@ bool TextFieldTTF::attachWithIME() {
 }
 
 bool TextFieldTTF::detachWithIME() {
-    CallHold self(this);
+    RefHold self(this);
     const bool ret = IMEDelegate::detachWithIME();
     if (ret) {
         GLView* view = EngineServices::getInstance()->getOpenGLView();
@@ -79,18 +79,18 @@ bool TextFieldTTF::detachWithIME() {
 }
 
 bool TextFieldTTF::canAttachWithIME() {
-    CallHold self(this);
+    RefHold self(this);
     return _delegate == nullptr || !_delegate->onTextFieldAttach(this);
 }
 
 bool TextFieldTTF::canDetachWithIME() {
-    CallHold self(this);
+    RefHold self(this);
     return _delegate == nullptr || !_delegate->onTextFieldDetach(this);
 }
 
 void TextFieldTTF::insertText(const char* text, size_t len) {
     if (text == nullptr) return;
-    CallHold self(this);
+    RefHold self(this);
     std::string insert(text, len);
     // Only the text before the first newline is taken; the newline ends the input.
     const size_t newline = insert.find('\n');
@@ -111,7 +111,7 @@ void TextFieldTTF::insertText(const char* text, size_t len) {
 void TextFieldTTF::deleteBackward() {
     const size_t length = _inputText.size();
     if (length == 0) return;
-    CallHold self(this);
+    RefHold self(this);
     size_t deleteLen = 1;
     while (deleteLen < length &&
            textFieldIsContinuationByte(static_cast<unsigned char>(_inputText[length - deleteLen]))) {
@@ -199,7 +199,7 @@ void TextFieldTTF::setSecureTextEntry(bool value) {
 }
 
 void TextFieldTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    CallHold self(this);
+    RefHold self(this);
     if (_delegate != nullptr && _delegate->onTextFieldVisit(this, renderer, parentTransform, parentFlags)) return;
     Label::visit(renderer, parentTransform, parentFlags);
 }

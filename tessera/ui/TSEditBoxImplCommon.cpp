@@ -8,7 +8,7 @@
 #include "tessera/platform/TSGLView.h"
 #include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSUIHelper.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

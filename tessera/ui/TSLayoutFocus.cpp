@@ -5,7 +5,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/ui/TSLayout.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

@@ -6,7 +6,7 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/scene2d/TSSceneUtils.h"
 #include "tessera/scene2d/TSSprite.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

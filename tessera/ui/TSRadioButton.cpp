@@ -5,7 +5,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

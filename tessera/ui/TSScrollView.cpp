@@ -13,7 +13,7 @@
 #include "tessera/platform/TSDevice.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/ui/TSScrollViewBar.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

@@ -10,7 +10,7 @@
 #include "tessera/scene2d/TSSpriteFrame.h"
 #include "tessera/ui/TSScale9Sprite.h"
 #include "tessera/ui/TSUIHelper.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

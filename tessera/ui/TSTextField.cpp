@@ -7,7 +7,7 @@
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSUIHelper.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

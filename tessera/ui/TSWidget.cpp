@@ -15,7 +15,7 @@
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/ui/TSLayout.h"
 #include "tessera/ui/TSLayoutComponent.h"
-#include "tessera/ui/TSUIHold.h"
+#include "tessera/core/TSRefHold.h"
 
 namespace tessera {
 namespace ui {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tessera/core/TSVector.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/armature/TSDatas.h"
 #include "tessera/editor-support/armature/TSProcessBase.h"
 #include "tessera/editor-support/armature/TSTween.h"

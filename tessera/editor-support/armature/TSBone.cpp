@@ -2,7 +2,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSTransformUtils.h"
 #include "tessera/editor-support/armature/TSTween.h"

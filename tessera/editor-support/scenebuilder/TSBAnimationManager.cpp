@@ -9,7 +9,7 @@
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/core/TSLog.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/scenebuilder/TSBActions.h"
 #include "tessera/editor-support/scenebuilder/TSBRelativePositioning.h"
 #include "tessera/scene2d/TSNode.h"

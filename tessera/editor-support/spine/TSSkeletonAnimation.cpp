@@ -3,7 +3,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace sk = tessera::skeletal;

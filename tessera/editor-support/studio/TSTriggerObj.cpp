@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tessera/core/TSObjectFactory.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/TSTriggerMng.h"

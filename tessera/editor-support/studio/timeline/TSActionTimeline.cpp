@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tessera/core/TSLog.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 
 namespace studio {

@@ -1,7 +1,7 @@
 #include "tessera/editor-support/studio/timeline/TSTimeline.h"
 
 #include "tessera/core/TSLog.h"
-#include "tessera/editor-support/TSRefHold.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace studio {

@@ -8,7 +8,7 @@ namespace tessera {
 // One reference on an object for as long as the hold lives: kept across a call into a script
 // or a listener, which may let go of everything else that keeps the object. An object already
 // being deleted (count 0, a destructor's own calls) is not held.
-template <class T>
+template <class T = Ref>
 class RefHold {
 public:
     RefHold() = default;
