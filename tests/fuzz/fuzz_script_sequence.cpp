@@ -379,6 +379,11 @@ void dropCaches()
 void play(const uint8_t* data, size_t size)
 {
     attachView();
+    // The last input's restart left the matrix stacks at identity (the state cache's reset
+    // clears them) and nothing sets the projection again: touches would all land at the
+    // view's centre. Each input starts with the projection a launch gives.
+    Director* director = Director::getInstance();
+    director->setProjection(director->getProjection());
     const unsigned int liveBefore = getLiveRefObjectCount();
     callDriver("start");
     static const uint8_t kEmpty = 0;
@@ -389,7 +394,7 @@ void play(const uint8_t* data, size_t size)
     // for each input would take most of its time). Actions hold their targets, and the
     // targets the action manager, so they go first. An input that ended the director gets a
     // new one, on the same view, at the next input.
-    Director* director = Director::getInstance();
+    director = Director::getInstance();
     director->getActionManager()->removeAllActions();
     director->restart();
     director->mainLoop();
