@@ -46,13 +46,13 @@ local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 -- turned off here (or with TESSERA_FUZZ_SEQUENCE_CHECKS=-name, +name, all, none) while the
 -- engine is mended.
 local CHECKS = {
-    alternate = false, -- a node's enter and exit alternate, starting with enter
-    exitStart = false, -- one exitTransitionStart before each exit
-    cleanup = false,   -- cleanup only on a node that is not entered
+    alternate = false, -- a node's enter and exit alternate, starting with enter (off until mended)
+    exitStart = false, -- one exitTransitionStart before each exit (off until mended)
+    cleanup = false,   -- cleanup only on a node that is not entered (off until mended)
     state = true,      -- after each call, a node's events agree with isRunning
-    running = false,   -- after each call, a node runs exactly when the running scene reaches it
+    running = false,   -- after each call, a node runs exactly when the running scene reaches it (off until mended)
     dispatcher = true, -- the event dispatcher is on while no transition runs
-    ancestors = false, -- no node keeps one of its own keepers
+    ancestors = true,  -- no node keeps one of its own keepers
     freed = true,      -- every object an input made is gone once the engine is reset (host)
 }
 for word in (host.checks or ""):gmatch("[^,]+") do
