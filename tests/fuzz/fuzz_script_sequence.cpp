@@ -419,6 +419,8 @@ void play(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     launch();
+    callDriver("prime");
+    PoolManager::getInstance()->getCurrentPool()->clear();
     play(nullptr, 0);
     return 0;
 }

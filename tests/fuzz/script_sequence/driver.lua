@@ -38,7 +38,7 @@ local ANIMATIONS = {"wave", "back", "hold"}
 local ARMATURE = T .. "/editor-support/fixtures/armature/hero.ExportJson"
 local BONES = {"body", "head", "arm", "weapon"}
 local MOVEMENTS = {"walk", "idle"}
-local TIMELINE = T .. "/editor-support/fixtures/csb/timeline.json"
+local TIMELINE = T .. "/editor-support/fixtures/csd/frames.csd" -- its frame event is on the track tagged 8
 local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 
 -- The oracle: rules the engine keeps whatever a script does, checked as the input plays. A
@@ -668,9 +668,9 @@ end)
 -- Editor timelines from their file, run on a node tagged for their tracks, with frame events.
 op("timeline", "nai", function(_, n, a, i)
     local target = node(n)
-    local timeline = ts.CsbLoader:createTimeline(TIMELINE)
+    local timeline = tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(TIMELINE)
     local data = tss.ComExtensionData:create()
-    data:setActionTag(1 + i % 2)
+    data:setActionTag(7 + i % 2)
     target:addComponent(data)
     S.actions[slot(ACTIONS, a)] = timeline
     target:runAction(timeline)
@@ -750,6 +750,12 @@ function M.start()
 end
 
 function M.run(bytes) exec(bytes, 0) end
+
+-- Once, before the first input: what the engine makes on the first read of an editor timeline
+-- and keeps for the rest of the run is not an input's.
+function M.prime()
+    tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(TIMELINE)
+end
 
 -- Steps the engine until every load started has answered, for a bounded number of turns.
 function M.settle()
