@@ -27,6 +27,8 @@ public:
 
 protected:
     Ref();
+    // Member by member, as the implicit copy would, and counted among the live objects.
+    Ref(const Ref& other);
 
 public:
     unsigned int _referenceCount;
@@ -43,6 +45,8 @@ public:
 
 // The number of Ref objects ever constructed (the last id handed out).
 unsigned int getRefObjectCounter();
+// The number of Ref objects alive now: made and not yet deleted, on any thread.
+unsigned int getLiveRefObjectCount();
 
 // For creators: autoreleases a fresh object (null stays null) and hands it back.
 template <class T>

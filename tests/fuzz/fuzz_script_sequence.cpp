@@ -10,30 +10,48 @@
 // started are waited for, the director is restarted, and the script's references are given
 // back, so no input leaves state to the next. A Lua error is an input's ordinary outcome; a
 // crash, a sanitizer report, a hang or a leak is a find.
+// The driver checks the engine as it goes (each node's events, the tree, the dispatcher, what
+// keeps what), and this file checks at the input's end that every object it made is gone; a
+// broken rule aborts like a crash, naming the node. The driver's CHECKS say which rules are on.
 // TESSERA_FUZZ_VERBOSE=1 prints each call (and its Lua error) as it runs, and keeps the
 // engine's log lines, which are otherwise sent to /dev/null. TESSERA_FUZZ_SEQUENCE_SKIP=a,b
-// leaves the ops named out (they do nothing), for a run that looks past a known fault.
+// leaves the ops named out (they do nothing), for a run that looks past a known fault;
+// TESSERA_FUZZ_SEQUENCE_CHECKS=+name,-name turns the driver's checks on and off (all, none).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "FuzzGL.h"
 #include "FuzzSetUp.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/actions/TSTransition.h"
+#include "tessera/core/TSRef.h"
 #include "tessera/director/TSDirector.h"
+#include "tessera/editor-support/armature/TSArmatureDataManager.h"
+#include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
+#include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scene2d/TSActionManager.h"
+#include "tessera/scene2d/TSClippingNode.h"
+#include "tessera/scene2d/TSNodeGrid.h"
+#include "tessera/scene2d/TSProtectedNode.h"
+#include "tessera/text/TSFontAtlasCache.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
+#include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace {
 
@@ -73,6 +91,171 @@ int host_nap(lua_State*)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 0;
+}
+
+// host.touch(phase, x, y): one finger through the view's touch entry, as the touch screen
+// reports it (phase 0 began, 1 moved, 2 ended, 3 cancelled; points, origin top left).
+int host_touch(lua_State* L)
+{
+    host::HostTouch touch;
+    touch.id = 1;
+    touch.x = static_cast<float>(luaL_checknumber(L, 2));
+    touch.y = static_cast<float>(luaL_checknumber(L, 3));
+    const int phase = static_cast<int>(luaL_checkinteger(L, 1)) & 3;
+    host::injectTouches(static_cast<host::TouchPhase>(phase), {touch});
+    return 0;
+}
+
+// host.type(text): keyboard typing through the view ("\b" deletes backward).
+int host_type(lua_State* L)
+{
+    const std::string text = luaL_checkstring(L, 1);
+    if (text == "\b") {
+        host::injectDeleteBackward();
+    } else {
+        host::injectText(text);
+    }
+    return 0;
+}
+
+// What the engine's classes keep of other nodes beyond their children, read from their members:
+// the oracle checks the engine's bookkeeping of these, so it must not ask that bookkeeping.
+struct KeptPeek : ProtectedNode, NodeGrid, TransitionScene {
+    static constexpr auto protectedChildren = &KeptPeek::_protectedChildren;
+    static constexpr auto gridTarget = &KeptPeek::_gridTarget;
+    static constexpr auto inScene = &KeptPeek::_inScene;
+    static constexpr auto outScene = &KeptPeek::_outScene;
+    static constexpr auto scenesEntered = &KeptPeek::_scenesEntered;
+};
+
+struct Kept {
+    Node* node;
+    const char* how;
+};
+
+// With `entered`, only what a node's enter enters (children, protected children, a stencil,
+// an entered transition's scenes); otherwise all it keeps alive (a grid's target too).
+void keptBy(Node* node, bool entered, std::vector<Kept>& out)
+{
+    out.clear();
+    for (Node* child : node->getChildren()) out.push_back({child, "child"});
+    if (auto* p = dynamic_cast<ProtectedNode*>(node)) {
+        for (Node* child : p->*KeptPeek::protectedChildren) out.push_back({child, "protected child"});
+    }
+    if (auto* c = dynamic_cast<ClippingNode*>(node)) {
+        if (c->getStencil() != nullptr) out.push_back({c->getStencil(), "stencil"});
+    }
+    if (auto* g = dynamic_cast<NodeGrid*>(node)) {
+        if (!entered && g->*KeptPeek::gridTarget != nullptr) out.push_back({g->*KeptPeek::gridTarget, "grid target"});
+    }
+    if (auto* t = dynamic_cast<TransitionScene*>(node)) {
+        if (!entered || t->*KeptPeek::scenesEntered) {
+            if (t->*KeptPeek::inScene != nullptr) out.push_back({t->*KeptPeek::inScene, "incoming scene"});
+            if (t->*KeptPeek::outScene != nullptr) out.push_back({t->*KeptPeek::outScene, "outgoing scene"});
+        }
+    }
+}
+
+// The nodes of a Lua array (dead ones are null), in order.
+std::vector<Node*> nodeList(lua_State* L, int index)
+{
+    std::vector<Node*> nodes;
+    const int count = static_cast<int>(lua_objlen(L, index));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, index, i);
+        nodes.push_back(lua_isuserdata(L, -1) ? static_cast<Node*>(tolua_tousertype(L, -1, nullptr)) : nullptr);
+        lua_pop(L, 1);
+    }
+    return nodes;
+}
+
+// host.underRunning(nodes): for each node, whether the running scene's enter reaches it.
+int host_underRunning(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const std::vector<Node*> nodes = nodeList(L, 1);
+    std::unordered_set<Node*> reached;
+    std::vector<Node*> pending;
+    if (Scene* running = Director::getInstance()->getRunningScene()) pending.push_back(running);
+    std::vector<Kept> kept;
+    while (!pending.empty()) {
+        Node* at = pending.back();
+        pending.pop_back();
+        if (!reached.insert(at).second) continue;
+        keptBy(at, true, kept);
+        for (const Kept& k : kept) pending.push_back(k.node);
+    }
+    lua_createtable(L, static_cast<int>(nodes.size()), 0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        lua_pushboolean(L, nodes[i] != nullptr && reached.count(nodes[i]) != 0);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// host.keepCycle(nodes): nil, or a text naming a node that keeps (through children and what
+// it keeps beyond them) one of its own keepers, the path written with @k@ for the k-th node
+// given and the class of the others.
+int host_keepCycle(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const std::vector<Node*> roots = nodeList(L, 1);
+    std::unordered_map<Node*, size_t> named;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (roots[i] != nullptr) named.emplace(roots[i], i + 1);
+    }
+    auto name = [&](Node* node) {
+        auto it = named.find(node);
+        if (it != named.end()) return "@" + std::to_string(it->second) + "@";
+        return node->getDescription();
+    };
+    enum { WALKING = 1, DONE = 2 };
+    std::unordered_map<Node*, int> state;
+    struct Frame {
+        Node* node;
+        std::vector<Kept> kept;
+        size_t next;
+    };
+    for (Node* root : roots) {
+        if (root == nullptr || state[root] != 0) continue;
+        std::vector<Frame> path;
+        path.push_back({root, {}, 0});
+        keptBy(root, false, path.back().kept);
+        state[root] = WALKING;
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next == top.kept.size()) {
+                state[top.node] = DONE;
+                path.pop_back();
+                continue;
+            }
+            const Kept k = top.kept[top.next++];
+            const int seen = state[k.node];
+            if (seen == DONE) continue;
+            if (seen == WALKING) {
+                std::string text = name(k.node) + " keeps itself:";
+                size_t from = 0;
+                while (path[from].node != k.node) ++from;
+                for (size_t i = from; i < path.size(); ++i) {
+                    const Kept& step = path[i].kept[path[i].next - 1];
+                    text += " " + name(path[i].node) + " has as " + step.how + " " + name(step.node) + ";";
+                }
+                lua_pushstring(L, text.c_str());
+                return 1;
+            }
+            state[k.node] = WALKING;
+            path.push_back({k.node, {}, 0});
+            keptBy(k.node, false, path.back().kept);
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// host.fail(text): a broken rule, a find like a crash.
+int host_fail(lua_State* L)
+{
+    fuzzStop(std::string("fuzz_script_sequence: ") + luaL_checkstring(L, 1));
 }
 
 // The view on the director, as the launch gives it. One view (and GL context) serves the
@@ -135,8 +318,15 @@ void launch()
     const std::string driver = TESSERA_SOURCE_DIR "/tests/fuzz/script_sequence/driver.lua";
     if (luaL_loadfile(g_L, driver.c_str()) != 0) fuzzSetUpFailed(lua_tostring(g_L, -1));
     lua_newtable(g_L);
-    static const luaL_Reg kHost[] = {
-        {"frame", host_frame}, {"pump", host_pump}, {"nap", host_nap}, {nullptr, nullptr}};
+    static const luaL_Reg kHost[] = {{"frame", host_frame},
+                                     {"pump", host_pump},
+                                     {"nap", host_nap},
+                                     {"touch", host_touch},
+                                     {"type", host_type},
+                                     {"underRunning", host_underRunning},
+                                     {"keepCycle", host_keepCycle},
+                                     {"fail", host_fail},
+                                     {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
         lua_pushcfunction(g_L, r->func);
         lua_setfield(g_L, -2, r->name);
@@ -159,36 +349,84 @@ void launch()
         start = comma + 1;
     }
     lua_setfield(g_L, -2, "skip");
+    lua_pushstring(g_L, std::getenv("TESSERA_FUZZ_SEQUENCE_CHECKS") ? std::getenv("TESSERA_FUZZ_SEQUENCE_CHECKS") : "");
+    lua_setfield(g_L, -2, "checks");
     if (lua_pcall(g_L, 1, 1, 0) != 0) fuzzSetUpFailed(lua_tostring(g_L, -1));
     g_driver = luaL_ref(g_L, LUA_REGISTRYINDEX);
 }
 
-} // namespace
-
-// The launch takes seconds (a GL context, every binding registered): it is done before the
-// first input, so that libFuzzer's per-input timeout never counts it.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// Whether the driver's check `name` is on.
+bool checkOn(const char* name)
 {
-    launch();
-    return 0;
+    lua_rawgeti(g_L, LUA_REGISTRYINDEX, g_driver);
+    lua_getfield(g_L, -1, "checks");
+    lua_getfield(g_L, -1, name);
+    const bool on = lua_toboolean(g_L, -1) != 0;
+    lua_pop(g_L, 3);
+    return on;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// What the engine keeps from one input to the next beyond the director's reset: caches of
+// data read from files. Emptied, so that what an input leaves behind is the input's.
+void dropCaches()
+{
+    FontAtlasCache::purgeCachedData();
+    studio::ArmatureDataManager::destroyInstance();
+    studio::timeline::ActionTimelineCache::destroyInstance();
+}
+
+// One input played, and the engine brought back for the next.
+void play(const uint8_t* data, size_t size)
 {
     attachView();
+    // The last input's restart left the matrix stacks at identity (the state cache's reset
+    // clears them) and nothing sets the projection again: touches would all land at the
+    // view's centre. Each input starts with the projection a launch gives.
+    Director* director = Director::getInstance();
+    director->setProjection(director->getProjection());
+    const unsigned int liveBefore = getLiveRefObjectCount();
     callDriver("start");
-    callDriver("run", data, size);
+    static const uint8_t kEmpty = 0;
+    callDriver("run", data != nullptr ? data : &kEmpty, size);
     callDriver("settle");
     // The engine brought back by a restart, which empties the scene stack, the scheduler,
     // the listeners and the caches but keeps the view and the renderer (making those anew
     // for each input would take most of its time). Actions hold their targets, and the
     // targets the action manager, so they go first. An input that ended the director gets a
     // new one, on the same view, at the next input.
-    Director* director = Director::getInstance();
+    director = Director::getInstance();
     director->getActionManager()->removeAllActions();
     director->restart();
     director->mainLoop();
     callDriver("clear");
     PoolManager::getInstance()->getCurrentPool()->clear();
+    dropCaches();
+    // An input that ended the director left a new one without a view: given it now, as the
+    // next input would, so that the two counts are of the same engine.
+    attachView();
+    const unsigned int liveAfter = getLiveRefObjectCount();
+    if (liveAfter != liveBefore && checkOn("freed")) {
+        fuzzStop("fuzz_script_sequence: " + std::to_string(liveBefore) + " objects were alive before the input and " +
+                 std::to_string(liveAfter) + " after it, the engine restarted and the pool emptied (check \"freed\")");
+    }
+}
+
+} // namespace
+
+// The launch takes seconds (a GL context, every binding registered): it is done before the
+// first input, so that libFuzzer's per-input timeout never counts it. An empty input follows,
+// so that the first input starts from an engine brought back as every later one does.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    launch();
+    callDriver("prime");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    play(nullptr, 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    play(data, size);
     return 0;
 }

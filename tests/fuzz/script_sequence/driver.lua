@@ -1,6 +1,7 @@
 -- Plays a fuzz input as a game script would: a sequence of calls over a few slots of live
 -- objects, with frames stepped between them. Loaded once by fuzz_script_sequence with its host
--- table (frame, pump, nap, verbose, fixtures, skip); returns {start, run, settle, clear}.
+-- table (frame, pump, nap, touch, type, underRunning, keepCycle, fail, verbose, fixtures, skip,
+-- checks); returns {start, run, settle, clear, checks}.
 --
 -- Byte format: an op is one byte (its index in OPS, modulo their count) followed by one byte
 -- per letter of its argument kinds:
@@ -31,6 +32,39 @@ local SHEET = T .. "/scene2d/fixtures/sheets/sheet.plist"
 local BITMAP_FONT = T .. "/text/fixtures/blocks.fnt"
 local SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 local EVENTS = {"enter", "exit", "cleanup", "enterTransitionFinish", "exitTransitionStart"}
+local UI = T .. "/ui/fixtures/"
+local SKELETON = T .. "/editor-support/fixtures/skeleton/"
+local ANIMATIONS = {"wave", "back", "hold"}
+local ARMATURE = T .. "/editor-support/fixtures/armature/hero.ExportJson"
+local BONES = {"body", "head", "arm", "weapon"}
+local MOVEMENTS = {"walk", "idle"}
+local TIMELINE = T .. "/editor-support/fixtures/csd/frames.csd" -- its frame event is on the track tagged 8
+local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
+
+-- The oracle: rules the engine keeps whatever a script does, checked as the input plays. A
+-- broken one stops the run (host.fail) naming the node and the events it received. Each can be
+-- turned off here (or with TESSERA_FUZZ_SEQUENCE_CHECKS=-name, +name, all, none) while the
+-- engine is mended.
+local CHECKS = {
+    alternate = false, -- a node's enter and exit alternate, starting with enter (off until mended)
+    exitStart = false, -- one exitTransitionStart before each exit (off until mended)
+    cleanup = false,   -- cleanup only on a node that is not entered (off until mended)
+    state = true,      -- after each call, a node's events agree with isRunning
+    running = false,   -- after each call, a node runs exactly when the running scene reaches it (off until mended)
+    dispatcher = true, -- the event dispatcher is on while no transition runs
+    ancestors = true,  -- no node keeps one of its own keepers
+    freed = true,      -- every object an input made is gone once the engine is reset (host)
+}
+for word in (host.checks or ""):gmatch("[^,]+") do
+    local sign, name = word:match("^([+-]?)(%w+)$")
+    if name == "all" or name == "none" then
+        for k in pairs(CHECKS) do CHECKS[k] = name == "all" end
+    elseif name ~= nil and CHECKS[name] ~= nil then
+        CHECKS[name] = sign ~= "-"
+    else
+        error("TESSERA_FUZZ_SEQUENCE_CHECKS: no check named " .. word)
+    end
+end
 
 local SKIPPED
 local SKIP = host.skip or {} -- ops left out, by name
@@ -45,7 +79,11 @@ local function director() return ts.Director:getInstance() end
 local function pick(list, i) return list[i % #list + 1] end
 local function slot(size, b) return b % size + 1 end
 local function node(b) return S.nodes[slot(NODES, b)] end
-local function setNode(b, v) S.nodes[slot(NODES, b)] = v end
+local track
+local function setNode(b, v)
+    S.nodes[slot(NODES, b)] = v
+    track(v, S.opName, slot(NODES, b) - 1)
+end
 local function action(b) return S.actions[slot(ACTIONS, b)] end
 local function ref(b) return S.refs[slot(REFS, b)] end
 
@@ -73,6 +111,125 @@ local function frames(depth, count)
         if S.framesLeft <= 0 then return end
         S.framesLeft = S.framesLeft - 1
         host.frame()
+    end
+end
+
+-- Each node the input makes or reaches is tracked: a record of the events it received, kept by
+-- a node event handler of the driver's own, which also runs the handler an op gave the node.
+local function describe(rec)
+    local where = rec.slot ~= nil and " into slot " .. rec.slot or ""
+    return string.format("node #%d (%s, from %s%s)", rec.id, rec.kind, rec.origin, where)
+end
+
+local function broken(rec, check, what)
+    local events = rec.events
+    local shown = table.concat(events, " ", math.max(1, #events - 40))
+    if #events > 41 then shown = "... " .. shown end
+    host.fail(string.format("%s: %s (check %q); its events: %s", describe(rec), what, check, shown))
+end
+
+local function record(state, rec, event)
+    rec.events[#rec.events + 1] = event
+    if host.verbose then io.stderr:write(string.rep("  ", state.depth + 1), "event: #", rec.id, " ", event, "\n") end
+    if rec.lost then return end
+    if event == "enter" then
+        if rec.entered and not rec.unsure and CHECKS.alternate then broken(rec, "alternate", "entered twice without an exit") end
+        rec.entered, rec.starts, rec.unsure = true, 0, false
+    elseif event == "exitTransitionStart" then
+        if rec.entered then
+            rec.starts = rec.starts + 1
+            if rec.starts > 1 and CHECKS.exitStart then
+                broken(rec, "exitStart", "exitTransitionStart twice before one exit")
+            end
+        end
+    elseif event == "exit" then
+        if not rec.unsure then
+            if not rec.entered and CHECKS.alternate then broken(rec, "alternate", "exit without an enter before it") end
+            if rec.entered and rec.starts == 0 and CHECKS.exitStart then
+                broken(rec, "exitStart", "exit without exitTransitionStart before it")
+            end
+        end
+        rec.entered, rec.unsure = false, false
+    elseif event == "cleanup" then
+        if rec.entered and not rec.unsure and state.directCleanup == 0 and CHECKS.cleanup then
+            broken(rec, "cleanup", "cleanup while entered")
+        end
+    end
+end
+
+-- A node reached for the first time inside a handler, or already running, may be halfway
+-- through its events: its first enter or exit is taken as it comes.
+track = function(node, origin, index)
+    local state = S
+    if node == nil or not state.checking or state.records[node] ~= nil then return end
+    local ok, running = pcall(node.isRunning, node)
+    if not ok then return end
+    local rec = {node = node, id = #state.tracked + 1, kind = tolua.type(node), origin = origin or "?",
+                 slot = index, events = {}, entered = running, starts = 0,
+                 unsure = running or state.depth > 0}
+    state.records[node] = rec
+    state.tracked[#state.tracked + 1] = rec
+    -- Node's own: table and scroll views take their delegate's handlers under the same name.
+    ts.Node.registerScriptHandler(node, function(event)
+        if not state.live then return end
+        record(state, rec, event)
+        if rec.user ~= nil then rec.user(event) end
+    end)
+end
+
+-- After each top-level call: the tree, the dispatcher and what keeps what.
+local function checkAll(where)
+    if not S.checking then return end
+    local live, nodes = {}, {}
+    for _, rec in ipairs(S.tracked) do
+        if not rec.dead then
+            local ok, running = pcall(rec.node.isRunning, rec.node)
+            if ok then
+                live[#live + 1] = rec
+                nodes[#nodes + 1] = rec.node
+                rec.running = running
+            else
+                rec.dead = true
+            end
+        end
+    end
+    if CHECKS.running then
+        local under = host.underRunning(nodes)
+        for k, rec in ipairs(live) do
+            if rec.running and not under[k] then
+                broken(rec, "running", "running outside the running scene's tree " .. where)
+            elseif under[k] and not rec.running then
+                broken(rec, "running", "not running under the running scene " .. where)
+            end
+        end
+    end
+    if CHECKS.state then
+        for _, rec in ipairs(live) do
+            if not rec.lost and not rec.unsure and rec.entered ~= rec.running then
+                broken(rec, "state", string.format("its events say %s but isRunning is %s %s",
+                    rec.entered and "entered" or "not entered", tostring(rec.running), where))
+            end
+        end
+    end
+    -- A director takes input once it has a view (one made anew after an end has none yet).
+    if CHECKS.dispatcher and director():getOpenGLView() ~= nil then
+        local scene = director():getRunningScene()
+        local transition = scene ~= nil and scene:isTransitionScene()
+        if not transition and not director():getEventDispatcher():isEnabled() then
+            host.fail("the event dispatcher is off while no transition runs " .. where ..
+                      " (check \"dispatcher\"); running scene: " ..
+                      (scene and (S.records[scene] and describe(S.records[scene]) or tolua.type(scene)) or "none"))
+        end
+    end
+    if CHECKS.ancestors then
+        local cycle = host.keepCycle(nodes)
+        if cycle ~= nil then
+            cycle = cycle:gsub("@(%d+)@", function(k)
+                local rec = live[tonumber(k)]
+                return describe(rec) .. " [" .. table.concat(rec.events, " ") .. "]"
+            end)
+            host.fail(cycle .. " " .. where .. " (check \"ancestors\")")
+        end
     end
 end
 
@@ -142,12 +299,28 @@ op("reorderChild", "ni", function(_, n, i) node(n):setLocalZOrder(i % 5 - 2) end
 op("onEvent", "nib", function(d, n, i, body)
     local only = EVENTS[i % (#EVENTS + 1) + 1] -- nil: every event
     local run = handler(body, d)
-    node(n):registerScriptHandler(function(event)
+    local target = node(n)
+    local function fn(event)
         if only == nil or event == only then run() end
-    end)
+    end
+    -- A tracked node keeps the driver's handler, which runs this one.
+    local rec = target ~= nil and S.records[target] or nil
+    if rec ~= nil and not rec.lost then rec.user = fn else target:registerScriptHandler(fn) end
 end)
-op("unregisterHandler", "n", function(_, n) node(n):unregisterScriptHandler() end)
-op("cleanup", "n", function(_, n) node(n):cleanup() end)
+op("unregisterHandler", "n", function(_, n)
+    local target = node(n)
+    target:unregisterScriptHandler()
+    -- Its events are not seen any more.
+    if S.records[target] ~= nil then S.records[target].lost = true end
+end)
+op("cleanup", "n", function(_, n)
+    -- Cleanup asked by the script on a running node is the script's choice, not a broken rule.
+    local target = node(n)
+    S.directCleanup = S.directCleanup + 1
+    local ok, err = pcall(target.cleanup, target)
+    S.directCleanup = S.directCleanup - 1
+    if not ok then error(err, 0) end
+end)
 
 -- Actions.
 op("newAction", "ai", function(_, a, i)
@@ -264,11 +437,278 @@ op("drop", "o", function(_, o)
 end)
 op("collect", "", function() collectgarbage("collect") end)
 
+-- Input through the view, as the touch screen and keyboard give it (points, origin top left).
+op("touch", "iii", function(_, i, x, y) host.touch(i % 4, x % 32, y % 32) end)
+op("tap", "ii", function(_, x, y)
+    host.touch(0, x % 32, y % 32)
+    host.touch(2, x % 32, y % 32)
+end)
+op("drag", "iiii", function(_, x, y, u, v)
+    x, y, u, v = x % 32, y % 32, u % 32, v % 32
+    host.touch(0, x, y)
+    for k = 1, 4 do host.touch(1, x + (u - x) * k / 4, y + (v - y) * k / 4) end
+    host.touch(2, u, v)
+end)
+op("type", "i", function(_, i) host.type(pick(TEXTS, i)) end)
+op("listenTouch", "lnib", function(d, l, n, i, body)
+    local listener = ts.EventListenerTouchOneByOne:create()
+    local run, phase = handler(body, d), i % 4
+    for k = 0, 3 do
+        listener:registerScriptHandler(function()
+            if k == phase then run() end
+            return true
+        end, 40 + k)
+    end
+    listener:setSwallowTouches(math.floor(i / 4) % 2 == 1)
+    S.listeners[slot(LISTENERS, l)] = listener
+    director():getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, node(n))
+end)
+
+-- Widgets, each the size of the view.
+local function newRow(k, owner)
+    local row = tsui.Layout:create()
+    row:setContentSize({width = 32, height = 12})
+    row:setTouchEnabled(true)
+    row:setTag(k)
+    track(row, owner)
+    return row
+end
+op("newButton", "ni", function(_, n, i)
+    local button = tsui.Button:create(UI .. "button.png")
+    button:ignoreContentAdaptWithSize(i % 2 == 0)
+    button:setContentSize({width = 32, height = 32})
+    button:setPosition({x = 16, y = 16})
+    setNode(n, button)
+end)
+op("newScroller", "ni", function(_, n, i)
+    local k, view = i % 3
+    if k == 0 then
+        view = tsui.ScrollView:create()
+        view:setInnerContainerSize({width = 32, height = 96})
+        view:addChild(newRow(1, "newScroller"))
+    elseif k == 1 then
+        view = tsui.ListView:create()
+        view:setItemsMargin(2)
+        for r = 1, 6 do view:pushBackCustomItem(newRow(r, "newScroller")) end
+    else
+        view = tsui.PageView:create()
+        for r = 1, 3 do view:addPage(newRow(r, "newScroller")) end
+    end
+    view:setContentSize({width = 32, height = 32})
+    if math.floor(i / 3) % 2 == 1 then view:setClippingType(1) end
+    setNode(n, view)
+end)
+op("newTextField", "ni", function(_, n, i)
+    local field = tsui.TextField:create("name", "sans", 12)
+    field:ignoreContentAdaptWithSize(false)
+    field:setContentSize({width = 32, height = 32})
+    field:setPosition({x = 16, y = 16})
+    if i % 2 == 1 then
+        field:setMaxLengthEnabled(true)
+        field:setMaxLength(3)
+    end
+    setNode(n, field)
+end)
+-- A widget's listener: i % 4 picks touch, click, the widget's own events or a list's scroll
+-- events; the rest the event kind that runs the block (any, then 0, 1, ...).
+op("widgetListener", "nib", function(d, n, i, body)
+    local widget, run = node(n), handler(body, d)
+    local only = math.floor(i / 4) % 12 - 1
+    local function fn(_, kind)
+        if only < 0 or kind == only then run() end
+    end
+    local k = i % 4
+    if k == 0 then widget:addTouchEventListener(fn)
+    elseif k == 1 then widget:addClickEventListener(fn)
+    elseif k == 2 or widget.addScrollViewEventListener == nil then widget:addEventListener(fn)
+    else widget:addScrollViewEventListener(fn) end
+end)
+-- An item of a list or page view, a menu's item, or any node's child, into a slot.
+op("item", "nni", function(_, n, m, i)
+    local holder = node(m)
+    local items = holder.getItems ~= nil and holder:getItems() or holder:getChildren()
+    setNode(n, items[i % #items + 1])
+end)
+
+-- Menus of font items, one above the other at the view's centre.
+op("newMenu", "ni", function(_, n, i)
+    local menu = ts.Menu:create()
+    for k = 1, i % 3 + 1 do
+        local item = ts.MenuItemFont:create("m" .. k)
+        menu:addChild(item)
+        track(item, "newMenu")
+    end
+    menu:alignItemsVertically()
+    setNode(n, menu)
+end)
+op("menuTap", "nb", function(d, n, body) node(n):registerScriptTapHandler(handler(body, d)) end)
+
+-- Extension table views: a data source of six rows, and the delegate.
+local TABLE_ANSWERS = {
+    [6] = function() return 32, 10 end,
+    [7] = function(view, idx)
+        local cell = view:dequeueCell()
+        if cell == nil then
+            cell = ts.TableViewCell:create()
+            cell:setContentSize({width = 32, height = 10})
+            if S.live then track(cell, "newTable") end
+        end
+        return cell
+    end,
+    [8] = function() return 6 end,
+}
+op("newTable", "ni", function(_, n, i)
+    local view = ts.TableView:create({width = 32, height = 32})
+    view:setDirection(i % 2)
+    for kind, answer in pairs(TABLE_ANSWERS) do view:registerScriptHandler(answer, kind) end
+    view:setDelegate()
+    setNode(n, view)
+    view:reloadData()
+end)
+-- Kinds 0-5 are the delegate's (scroll, zoom, touched, highlight, unhighlight, recycle), 6-8
+-- the data source's, which answer as the table's own after the block.
+op("tableHandler", "nib", function(d, n, i, body)
+    local run, kind = handler(body, d), i % 9
+    local answer = TABLE_ANSWERS[kind]
+    node(n):registerScriptHandler(function(...)
+        run()
+        if answer ~= nil then return answer(...) end
+    end, kind)
+end)
+op("tableReload", "n", function(_, n) node(n):reloadData() end)
+
+-- 2D physics: scenes with a world, round bodies that meet, contacts, queries.
+op("newPhysicsScene", "n", function(_, n)
+    local scene = ts.Scene:createWithPhysics()
+    scene:getPhysicsWorld():setGravity({x = 0, y = 0})
+    setNode(n, scene)
+end)
+op("newBody", "ni", function(_, n, i)
+    local body = ts.PhysicsBody:createCircle(6)
+    body:setContactTestBitmask(-1)
+    local holder = ts.Node:create()
+    holder:setPosition(12 + i % 8, 16)
+    holder:setPhysicsBody(body)
+    setNode(n, holder)
+end)
+op("contactHandler", "lib", function(d, l, i, body)
+    local listener = ts.EventListenerPhysicsContact:create()
+    local run = handler(body, d)
+    listener:registerScriptHandler(function()
+        run()
+        return true
+    end, 53 + i % 4)
+    S.listeners[slot(LISTENERS, l)] = listener
+    director():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+end)
+op("physicsQuery", "nib", function(d, n, i, body)
+    local scene = node(n)
+    if scene.getPhysicsWorld == nil then scene = scene:getScene() end
+    local world, run, k = scene:getPhysicsWorld(), handler(body, d), i % 4
+    local function fn()
+        run()
+        return true
+    end
+    if k == 0 then world:queryPoint(fn, {x = 16, y = 16})
+    elseif k == 1 then world:queryRect(fn, {x = 0, y = 0, width = 32, height = 32})
+    elseif k == 2 then world:rayCast(fn, {x = 0, y = 16}, {x = 32, y = 16})
+    else world:step(1 / 60) end
+end)
+
+-- 3D physics: boxes from a model, fixed (even i) or moving, that meet at the centre.
+op("newBody3D", "ni", function(_, n, i)
+    local shape = ts.Physics3DShape:createBox({x = 4, y = 4, z = 4})
+    local sprite = ts.PhysicsSprite3D:create(MODELS[1], {mass = i % 2, shape = shape})
+    sprite:setPosition3D({x = 16, y = 16 + i % 3, z = 0})
+    setNode(n, sprite)
+end)
+op("collisionHandler", "nb", function(d, n, body)
+    node(n):getPhysicsObj():setCollisionCallback(handler(body, d))
+end)
+
+-- Skeletal animation, with its start, end, complete and keyed events.
+op("newSkeleton", "ni", function(_, n, i)
+    local skeleton = sp.SkeletonAnimation:create(SKELETON .. "twopages.json", SKELETON .. "skeleton.atlas", 1)
+    skeleton:setAnimation(0, pick(ANIMATIONS, i), math.floor(i / 3) % 2 == 0)
+    setNode(n, skeleton)
+end)
+op("spineHandler", "nib", function(d, n, i, body) node(n):registerSpineEventHandler(handler(body, d), i % 4) end)
+op("spinePlay", "ni", function(_, n, i)
+    local skeleton, k, name = node(n), i % 4, pick(ANIMATIONS, math.floor(i / 4))
+    if k == 0 then skeleton:setAnimation(0, name, false)
+    elseif k == 1 then skeleton:addAnimation(0, name, false, 0.1)
+    elseif k == 2 then skeleton:clearTracks()
+    else skeleton:update(0.6) end
+end)
+
+-- Armatures from the editor's files, with movement and frame events, and their bones.
+op("newArmature", "ni", function(_, n, i)
+    tss.ArmatureDataManager:getInstance():addArmatureFileInfo(ARMATURE)
+    local armature = tss.Armature:create("hero")
+    armature:getAnimation():play(pick(MOVEMENTS, i))
+    setNode(n, armature)
+end)
+op("armatureHandler", "nib", function(d, n, i, body)
+    local animation, run = node(n):getAnimation(), handler(body, d)
+    if i % 2 == 0 then animation:setMovementEventCallFunc(run) else animation:setFrameEventCallFunc(run) end
+end)
+op("armaturePlay", "ni", function(_, n, i)
+    local armature, k = node(n), i % 4
+    if k == 0 then armature:getAnimation():play(pick(MOVEMENTS, math.floor(i / 4)))
+    elseif k == 1 then armature:getAnimation():stop()
+    elseif k == 2 then armature:getAnimation():gotoAndPlay(math.floor(i / 4) % 20)
+    else armature:update(0.2) end
+end)
+op("bone", "nni", function(_, n, m, i) setNode(n, node(m):getBone(pick(BONES, i))) end)
+op("removeBone", "ni", function(_, n, i)
+    local armature = node(n)
+    armature:removeBone(armature:getBone(pick(BONES, i)), i % 2 == 0)
+end)
+
+-- Editor timelines from their file, run on a node tagged for their tracks, with frame events.
+op("timeline", "nai", function(_, n, a, i)
+    local target = node(n)
+    local timeline = tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(TIMELINE)
+    local data = tss.ComExtensionData:create()
+    data:setActionTag(7 + i % 2)
+    target:addComponent(data)
+    S.actions[slot(ACTIONS, a)] = timeline
+    target:runAction(timeline)
+    timeline:gotoFrameAndPlay(0, math.floor(i / 2) % 2 == 0)
+end)
+op("timelineHandler", "aib", function(d, a, i, body)
+    local timeline, run = action(a), handler(body, d)
+    if i % 2 == 0 then timeline:setFrameEventCallFunc(run) else timeline:setLastFrameCallFunc(run) end
+end)
+
+-- Script-drawn nodes.
+op("newGLNode", "n", function(_, n)
+    local drawn = ts.GLNode:create()
+    drawn:setContentSize({width = 32, height = 32})
+    setNode(n, drawn)
+end)
+op("drawHandler", "nb", function(d, n, body) node(n):registerScriptDrawHandler(handler(body, d)) end)
+
+-- Nodes that keep others beyond their children: stencils, grid targets, protected children.
+op("newClipper", "nn", function(_, n, m)
+    local stencil = node(m)
+    setNode(n, stencil ~= nil and ts.ClippingNode:create(stencil) or ts.ClippingNode:create())
+end)
+op("setStencil", "nn", function(_, n, m) node(n):setStencil(node(m)) end)
+op("newNodeGrid", "nn", function(_, n, m)
+    local target, grid = node(m), ts.NodeGrid:create()
+    if target ~= nil then grid:setTarget(target) end
+    setNode(n, grid)
+end)
+op("setGridTarget", "nn", function(_, n, m) node(n):setTarget(node(m)) end)
+op("addProtected", "nni", function(_, n, m, i) node(n):addProtectedChild(node(m), i % 4 - 1) end)
+
 -- What an op left out by the host (host.skip) does.
 SKIPPED = {name = "skipped", kinds = "", fn = function() end}
 
 -- Runs the ops of `code`, each in its own protected call: a script error ends only that call.
 exec = function(code, depth)
+    local outer = S.depth
     local pos, size = 1, #code
     while pos <= size and S.budget > 0 do
         local o = OPS[code:byte(pos) % #OPS + 1]
@@ -287,24 +727,35 @@ exec = function(code, depth)
         S.budget = S.budget - 1
         if SKIP[o.name] then o = SKIPPED end
         if host.verbose then io.stderr:write(string.rep("  ", depth), o.name, "\n") end
+        S.depth, S.opName = depth, o.name
         local ok, err = pcall(o.fn, depth, unpack(args, 1, #args))
+        S.depth = outer
         if host.verbose and not ok then io.stderr:write(string.rep("  ", depth), "  error: ", tostring(err), "\n") end
+        if depth == 0 then checkAll("after " .. o.name .. " (byte " .. (pos - 1) .. ")") end
     end
 end
 
-local M = {}
+local M = {checks = CHECKS}
 
 -- A new state and the game's first scene, running, in slot 0.
 function M.start()
     S = {nodes = {}, actions = {}, listeners = {}, entries = {}, refs = {}, retained = {},
-         budget = OP_BUDGET, framesLeft = FRAME_BUDGET, pending = 0, live = true}
+         budget = OP_BUDGET, framesLeft = FRAME_BUDGET, pending = 0, live = true,
+         records = {}, tracked = {}, depth = 0, opName = "start", directCleanup = 0, checking = false}
+    for name, on in pairs(CHECKS) do S.checking = S.checking or (on and name ~= "freed") end
     local root = ts.Scene:create()
-    S.nodes[1] = root
+    setNode(0, root)
     director():runWithScene(root)
     host.frame()
 end
 
 function M.run(bytes) exec(bytes, 0) end
+
+-- Once, before the first input: what the engine makes on the first read of an editor timeline
+-- and keeps for the rest of the run is not an input's.
+function M.prime()
+    tss.ActionTimelineCache:getInstance():createActionWithFlatBuffersForSimulator(TIMELINE)
+end
 
 -- Steps the engine until every load started has answered, for a bounded number of turns.
 function M.settle()
@@ -314,6 +765,7 @@ function M.settle()
         host.pump()
         if S.pending > 0 then host.nap() end
     end
+    checkAll("at the input's end")
 end
 
 -- Gives back the script's references and drops every slot: the input's objects can go.
