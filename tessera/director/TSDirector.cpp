@@ -655,6 +655,16 @@ void Director::end() { _purgeDirectorInNextLoop = true; }
 
 void Director::restart() { _restartDirectorInNextLoop = true; }
 
+namespace {
+
+// The caches' teardown leaves the matrix stacks at identity: drawing and every touch's
+// conversion need the projection back.
+void restoreProjection(Director* director) {
+    if (director->getOpenGLView() != nullptr) director->setProjection(director->getProjection());
+}
+
+} // namespace
+
 void Director::reset() {
     // A reset that a handler asks for while this one tears the scenes down is this reset.
     if (_tearingDown) return;
@@ -667,8 +677,10 @@ void Director::reset() {
     // can build its game again right after the reset.
     RenderState::initialize();
     initTextureCache();
+    restoreProjection(this);
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 }
+
 
 // The frame under way (a physics step, the renderer's pass, a touch dispatch) still uses the
 // scenes and the caches: what the script sees changes now, what frees waits for the frame's end.
@@ -698,6 +710,7 @@ void Director::finishResetAfterFrame() {
     _tearingDown = false;
     RenderState::initialize();
     initTextureCache();
+    restoreProjection(this);
 }
 
 Director::TakenScenes Director::takeScenes() {

@@ -152,6 +152,31 @@ TEST_F(DirectorProjectionTest, TwoDProjectionMapsCornersAndConvertsPoints) {
     EXPECT_NEAR(ui.y, 0, 1e-3);
 }
 
+// A reset tears the caches down with the matrix stacks; the projection comes back with them,
+// between frames and when a handler asks inside a frame, or every touch lands in the middle.
+TEST_F(DirectorProjectionTest, TheProjectionComesBackAfterAReset) {
+    attachView(480, 320);
+    for (const auto projection : {Director::Projection::_2D, Director::Projection::_3D}) {
+        for (const bool insideFrame : {false, true}) {
+            _director->setProjection(projection);
+            if (insideFrame) {
+                // The reset unschedules the function: it runs once.
+                _director->getScheduler()->schedulePerFrame([this](float) { _director->reset(); }, this, 0, false);
+                _director->mainLoop();
+            } else {
+                _director->reset();
+            }
+            const Vec2 gl = _director->convertToGL(Vec2(0, 0));
+            EXPECT_NEAR(gl.x, 0, 0.5f) << int(projection) << insideFrame;
+            EXPECT_NEAR(gl.y, 320, 0.5f) << int(projection) << insideFrame;
+            const Vec2 far = toNDC(_director, 480, 320, 0);
+            EXPECT_NEAR(far.x, 1, 1e-2) << int(projection) << insideFrame;
+            EXPECT_NEAR(far.y, 1, 1e-2) << int(projection) << insideFrame;
+            EXPECT_EQ(_director->getProjection(), projection);
+        }
+    }
+}
+
 TEST_F(DirectorProjectionTest, ConversionsRoundTripIn3D) {
     attachView(480, 320);
     for (const Vec2& ui : {Vec2(0, 0), Vec2(240, 160), Vec2(100, 300), Vec2(480, 320)}) {
