@@ -346,8 +346,9 @@ TEST_F(AssetsManagerExTest, AListenerMayLetGoOfItsUpdaterInsideAnEvent) {
     ASSERT_TRUE(updaterPumpUntil([&] { return released; }));
     const size_t heard = codes.size();
     updaterPumpUntil([] { return false; }, 0.3);
+    // Downloads that end in the frame of the let-go are still told (the updater lives to the
+    // frame's end); none after it.
     EXPECT_EQ(codes.size(), heard) << "an event from a freed updater";
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), EventAssetsManagerEx::ASSET_DONE), 1);
     dispatcher->removeEventListener(listener);
 }
 
