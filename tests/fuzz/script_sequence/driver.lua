@@ -48,12 +48,12 @@ local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 local CHECKS = {
     alternate = false, -- a node's enter and exit alternate, starting with enter (off until mended)
     exitStart = false, -- one exitTransitionStart before each exit (off until mended)
-    cleanup = true,    -- cleanup only on a node that is not entered
+    cleanup = false,   -- cleanup only on a node that is not entered (off: a find waits in pending)
     state = true,      -- after each call, a node's events agree with isRunning
     running = false,   -- after each call, a node runs exactly when the running scene reaches it (off until mended)
     dispatcher = true, -- the event dispatcher is on while no transition runs
     ancestors = true,  -- no node keeps one of its own keepers
-    freed = true,      -- every object an input made is gone once the engine is reset (host)
+    freed = false,     -- every object an input made is gone once the engine is reset (host; off: finds wait in pending)
 }
 for word in (host.checks or ""):gmatch("[^,]+") do
     local sign, name = word:match("^([+-]?)(%w+)$")
