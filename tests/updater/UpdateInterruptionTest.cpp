@@ -59,16 +59,25 @@ class UpdateInterruptionTest : public UpdateServerFixture {
 protected:
     // `killAfterRename` > 0: the child kills itself after that many renames.
     pid_t startChild(long killAfterRename = 0) {
+        // The environment is made before the fork: the child of a process with threads may
+        // not allocate (an allocator lock another thread held stays held in the child).
+        std::vector<std::string> settings;
+        for (char** entry = environ; *entry != nullptr; ++entry) settings.emplace_back(*entry);
+        settings.push_back(std::string(kInterruptManifestVar) + "=" + work("bundle/project.manifest"));
+        settings.push_back(std::string(kInterruptStorageVar) + "=" + work("storage"));
+        if (killAfterRename > 0) {
+            settings.push_back(std::string("LD_PRELOAD=") + TESSERA_RENAME_KILL);
+            settings.push_back("TS_KILL_AFTER_RENAME=" + std::to_string(killAfterRename));
+        }
+        std::vector<char*> envp;
+        for (std::string& setting : settings) envp.push_back(&setting[0]);
+        envp.push_back(nullptr);
+        char name[] = "updater-child";
+        char filter[] = "--gtest_filter=UpdateInterruptionChild.*";
+        char* argv[] = {name, filter, nullptr};
         const pid_t pid = fork();
         if (pid == 0) {
-            setenv(kInterruptManifestVar, work("bundle/project.manifest").c_str(), 1);
-            setenv(kInterruptStorageVar, work("storage").c_str(), 1);
-            if (killAfterRename > 0) {
-                setenv("LD_PRELOAD", TESSERA_RENAME_KILL, 1);
-                setenv("TS_KILL_AFTER_RENAME", std::to_string(killAfterRename).c_str(), 1);
-            }
-            execl("/proc/self/exe", "updater-child", "--gtest_filter=UpdateInterruptionChild.*",
-                  static_cast<char*>(nullptr));
+            execve("/proc/self/exe", argv, envp.data());
             _exit(127);
         }
         return pid;
