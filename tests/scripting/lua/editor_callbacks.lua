@@ -85,10 +85,10 @@ end
 local function events(tag)
     local track = tss.Timeline:create()
     track:setActionTag(tag)
-    for _, spec in ipairs({ { 3, "hit" }, { 6, "late" } }) do
+    for _, entry in ipairs({ { 3, "hit" }, { 6, "late" } }) do
         local frame = tss.EventFrame:create()
-        frame:setFrameIndex(spec[1])
-        frame:setEvent(spec[2])
+        frame:setFrameIndex(entry[1])
+        frame:setEvent(entry[2])
         track:addFrame(frame)
     end
     return track
@@ -146,10 +146,10 @@ scene:removeChild(node)
 local data = tss.ArmatureData:create()
 data.name = "cb_hero"
 data.dataVersion = 0.3
-for _, spec in ipairs({ { "body", "" }, { "arm", "body" } }) do
+for _, entry in ipairs({ { "body", "" }, { "arm", "body" } }) do
     local bone = tss.BoneData:create()
-    bone.name = spec[1]
-    bone.parentName = spec[2]
+    bone.name = entry[1]
+    bone.parentName = entry[2]
     data:addBoneData(bone)
 end
 local animation = tss.AnimationData:create()
@@ -160,10 +160,10 @@ walk.duration = 10
 walk.loop = true
 local armFrames = tss.MovementBoneData:create()
 armFrames.name = "arm"
-for _, spec in ipairs({ { 0, "swing" }, { 5, "mid" }, { 10, "" } }) do
+for _, entry in ipairs({ { 0, "swing" }, { 5, "mid" }, { 10, "" } }) do
     local frame = tss.FrameData:create()
-    frame.frameID = spec[1]
-    frame.strEvent = spec[2]
+    frame.frameID = entry[1]
+    frame.strEvent = entry[2]
     armFrames:addFrameData(frame)
 end
 walk:addMovementBoneData(armFrames)
