@@ -36,26 +36,14 @@ bool Control::init() {
     setSelected(false);
     setHighlighted(false);
 
-    // Each phase may call the control's handlers, which may let the control go: it holds
-    // itself to the end of the phase.
+    // Each phase may call the control's handlers, which may let the control go: the
+    // dispatcher holds the listener's node to the end of the phase.
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](Touch* touch, Event* event) {
-        RefHold self(this);
-        return onTouchBegan(touch, event);
-    };
-    listener->onTouchMoved = [this](Touch* touch, Event* event) {
-        RefHold self(this);
-        onTouchMoved(touch, event);
-    };
-    listener->onTouchEnded = [this](Touch* touch, Event* event) {
-        RefHold self(this);
-        onTouchEnded(touch, event);
-    };
-    listener->onTouchCancelled = [this](Touch* touch, Event* event) {
-        RefHold self(this);
-        onTouchCancelled(touch, event);
-    };
+    listener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+    listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+    listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+    listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
     EngineServices::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }

@@ -96,25 +96,13 @@ void ScrollView::setTouchEnabled(bool enabled) {
     _eventDispatcher->removeEventListener(_touchListener);
     _touchListener = nullptr;
     if (enabled) {
-        // Each phase may call the view's handlers, which may let the view go: it holds itself
-        // to the end of the phase.
+        // Each phase may call the view's handlers, which may let the view go: the dispatcher
+        // holds the listener's node to the end of the phase.
         _touchListener = EventListenerTouchOneByOne::create();
-        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            RefHold self(this);
-            return onTouchBegan(touch, event);
-        };
-        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
-            RefHold self(this);
-            onTouchMoved(touch, event);
-        };
-        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
-            RefHold self(this);
-            onTouchEnded(touch, event);
-        };
-        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            RefHold self(this);
-            onTouchCancelled(touch, event);
-        };
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
         _dragging = false;
