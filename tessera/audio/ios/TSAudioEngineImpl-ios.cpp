@@ -159,8 +159,12 @@ std::shared_ptr<AudioCache> AudioEngineImpl::preload(const std::string& filePath
         record = AudioCache::create(_context);
         record->_fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
         _audioCaches.emplace(filePath, record);
+        // Added before the task starts: a quick decode would otherwise call a new record's
+        // callback inside this call or later, as the threads happened to run.
+        if (callback) record->addLoadCallback(callback);
         std::weak_ptr<AudioCache> weak = record;
         AudioEngine::addLoadTask([weak] { AudioCache::readDataTask(weak); });
+        return record;
     }
     if (callback) record->addLoadCallback(callback);
     return record;
