@@ -1,5 +1,9 @@
 #include "tessera/actions/TSTransition.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "tessera/actions/TSActionAppearance.h"
 #include "tessera/actions/TSActionEase.h"
 #include "tessera/actions/TSActionInstant.h"
@@ -38,6 +42,19 @@ void transitionPutAtRest(Scene* scene, bool visible) {
 
 } // namespace
 
+namespace {
+// Each entered transition with the scene it brings in. That scene may run already (the
+// outgoing scene of a transition still under way inside this one's outgoing scene): it
+// leaves there and enters here, and the transition it left no longer takes it out.
+std::vector<std::pair<const TransitionScene*, Scene*>> s_bringingIn;
+
+void stopBringingIn(const TransitionScene* transition) {
+    s_bringingIn.erase(std::remove_if(s_bringingIn.begin(), s_bringingIn.end(),
+                                      [transition](const auto& entry) { return entry.first == transition; }),
+                       s_bringingIn.end());
+}
+}  // namespace
+
 // TransitionScene
 
 TransitionScene::TransitionScene()
@@ -47,6 +64,7 @@ TransitionScene::TransitionScene()
 
 TransitionScene::~TransitionScene() {
     countKeepers(-1);
+    stopBringingIn(this);
     *_alive = false;
     TS_SAFE_RELEASE(_inScene);
     TS_SAFE_RELEASE(_outScene);
@@ -219,9 +237,32 @@ void TransitionScene::onEnter() {
     // A handler of the outgoing scene took this transition out: its exit gave the input back
     // and took out what had entered, so the incoming scene is not entered.
     if (isRunning()) _outScene->onExitTransitionDidStart();
-    if (isRunning()) _inScene->onEnter();
+    if (isRunning()) bringIn();
     _enteringScenes = false;
     release();
+}
+
+bool TransitionScene::broughtInByAnother(Scene* scene) const {
+    for (const auto& entry : s_bringingIn) {
+        if (entry.second == scene && entry.first != this) return true;
+    }
+    return false;
+}
+
+void TransitionScene::bringIn() {
+    Scene* scene = _inScene;
+    scene->retain();
+    if (scene->isRunning()) {
+        if (!scene->_exitStarted) scene->onExitTransitionDidStart();
+        if (isRunning() && scene->isRunning()) scene->onExit();
+    }
+    // Its handlers may have taken this transition out meanwhile.
+    if (isRunning() && _inScene == scene && !scene->isRunning()) {
+        stopBringingIn(this);
+        s_bringingIn.emplace_back(this, scene);
+        scene->onEnter();
+    }
+    scene->release();
 }
 
 void TransitionScene::onExit() {
@@ -232,11 +273,13 @@ void TransitionScene::onExit() {
     if (!_scenesEntered) return;
     _scenesEntered = false;
     transitionSetInputEnabled(true);
-    // Either scene may have left already, with a pop of the stack under way.
-    if (_outScene->isRunning()) _outScene->onExit();
-    // Never entered (a handler took this transition out while it entered its scenes), or
-    // left already.
-    if (!_inScene->isRunning()) return;
+    // Either scene may have left already, with a pop of the stack under way, or have been
+    // brought in by a later transition, which it runs under now.
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene)) _outScene->onExit();
+    stopBringingIn(this);
+    // Never entered (a handler took this transition out while it entered its scenes), left
+    // already, or brought in by a later transition.
+    if (!_inScene->isRunning() || broughtInByAnother(_inScene)) return;
     if (EngineServices::getInstance()->getRunningScene() == this) {
         // The incoming scene, entered in onEnter, now finishes entering.
         _inScene->onEnterTransitionDidFinish();
@@ -254,7 +297,8 @@ void TransitionScene::cleanup() {
     retain();
     _cleaningUp = true;
     Scene::cleanup();
-    if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
+    // One that runs on without this transition (a later one brought it in) is not cleaned up.
+    if (_isSendCleanupToScene && _outScene && !(_outScene->isRunning() && !isRunning())) _outScene->cleanup();
     _cleaningUp = false;
     release();
 }

@@ -104,6 +104,11 @@ protected:
     // order: the incoming one last when it is on top.
     void visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
+    // Enters the incoming scene, taking it out first of where it runs already.
+    void bringIn();
+    // Whether another entered transition brings `scene` in.
+    bool broughtInByAnother(Scene* scene) const;
+
     Scene* _inScene;   // retained
     Scene* _outScene;  // retained
     float _duration;   // seconds

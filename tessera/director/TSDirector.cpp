@@ -505,14 +505,15 @@ void Director::replaceScene(Scene* scene) {
     if (scene == _nextScene) return;
 
     // The pending scene goes; the running scene, when it is the one pending, leaves in
-    // setNextScene with its exit calls there. The handlers called here may change scenes
-    // or reset the director: the scene is held, and the stack looked at again after them.
+    // setNextScene with its exit calls there. One that runs was entered by what runs it (a
+    // transition bringing it in), not by the director, and stays as it is there. The
+    // handlers called here may change scenes or reset the director: the scene is held, and
+    // the stack looked at again after them.
     scene->retain();
     if (Scene* pending = _nextScene) {
         _nextScene = nullptr;
-        if (pending != _runningScene) {
+        if (pending != _runningScene && !pending->isRunning()) {
             pending->retain();
-            if (pending->isRunning()) pending->onExit();
             pending->cleanup();
             pending->release();
         }
@@ -555,18 +556,16 @@ void Director::popToSceneStackLevel(int level) {
     }
     if (level < 0 || static_cast<size_t>(level) >= _scenesStack.size()) return;
 
-    // Each scene leaves the stack before its exit calls: their handlers may push, pop or
-    // replace scenes, or reset the director. Only the scenes above the level now go. The
-    // running scene, on top or under scenes pushed in this frame, leaves through
-    // setNextScene, with its exit calls there.
+    // Each scene leaves the stack before its cleanup: the handlers may push, pop or replace
+    // scenes, or reset the director. Only the scenes above the level now go. The running
+    // scene, on top or under scenes pushed in this frame, leaves through setNextScene, with
+    // its exit calls there. The others were left already or never entered by the director;
+    // one that runs is run by something else (a transition bringing it in) and stays so.
     for (size_t going = _scenesStack.size() - static_cast<size_t>(level);
          going > 0 && _scenesStack.size() > static_cast<size_t>(level); --going) {
         Scene* current = _scenesStack.back();
         _scenesStack.pop_back();
-        if (current != _runningScene) {
-            if (current->isRunning()) current->onExit();
-            current->cleanup();
-        }
+        if (current != _runningScene && !current->isRunning()) current->cleanup();
         current->release();
     }
 

@@ -367,6 +367,7 @@ protected:
     bool isVisitableByVisitingCamera() const;
 
     friend class PhysicsBody;
+    friend class TransitionScene;  // takes in a scene that another transition entered
 
     // Angles in degrees. The two Z angles differ only for a rotational skew.
     float _rotationX;

@@ -215,7 +215,14 @@ bool Node::mayTakeChild(const Node* child, const char* who) const {
         log("%s: the child already has a parent", who);
         return false;
     }
-    return mayKeepNode(child, who);
+    if (!mayKeepNode(child, who)) return false;
+    // Running without a parent: a scene that the director or a transition runs, or a
+    // stencil. It would be entered a second time here, and taken out under its runner.
+    if (child->_running) {
+        log("%s: the child runs elsewhere (a running scene or stencil)", who);
+        return false;
+    }
+    return true;
 }
 
 bool Node::mayKeepNode(const Node* node, const char* who) const {
@@ -499,6 +506,9 @@ void Node::cleanupList(Vector<Node*>& list) {
                 if (child->_leaveAfterEnter != kStay) child->_leaveAfterEnter = kLeaveAndCleanUp;
                 return true;
             }
+            // Running while this node is not: it runs elsewhere (a scene the director or a
+            // transition runs), and a cleanup would stop it there.
+            if (child->_running && !_running && !_entering) return true;
             return TS_NODE_IS_LEAVING(child);
         },
         [](Node* child) { child->cleanup(); });

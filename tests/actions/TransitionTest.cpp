@@ -521,6 +521,76 @@ TEST_F(TransitionTest, ATransitionTakenOverAndFreedIsNotCalledByItsScenesActions
     }
 }
 
+// A scene still entered as the outgoing scene of a transition that another one covered, then
+// brought in by a third: it leaves the first and enters once, and the first, when it goes,
+// does not take it out again.
+TEST_F(TransitionTest, ASceneBroughtInFromUnderAnotherTransitionEntersOnceAndStays) {
+    runA();
+    director()->replaceScene(Logged<TransitionMoveInL>::make(&log, 0.3f, b));
+    director()->mainLoop();
+    LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
+    c->retain();
+    director()->pushScene(TransitionFade::create(0.3f, c));
+    director()->mainLoop();
+    director()->mainLoop();
+    ASSERT_TRUE(a->isRunning());
+    log.clear();
+
+    director()->replaceScene(TransitionPageTurn::create(0.05f, a, true));
+    ASSERT_TRUE(framesUntilRunning(a));
+    for (int frame = 0; frame < 3; ++frame) director()->mainLoop();
+    EventLog ofA;
+    for (const std::string& event : log) {
+        if (event.rfind("A.", 0) == 0) ofA.push_back(event);
+    }
+    EXPECT_EQ(ofA, (Events{"A.exit", "A.enter", "A.enterTransitionFinish"}));
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_FALSE(c->isRunning());
+    c->release();
+
+    log.clear();
+    director()->replaceScene(Scene::create());
+    director()->mainLoop();
+    EXPECT_EQ(log, (Events{"A.exitTransitionStart", "A.exit", "A.cleanup"}));
+}
+
+// The incoming scene pushed over its own transition, and dropped from the stack before the
+// next frame: the director never entered it, so it does not take it out; the transition
+// that entered it still brings it in, or takes it out when another scene replaces it.
+TEST_F(TransitionTest, TheIncomingScenePushedAndDroppedBeforeTheFrameStaysWithItsTransition) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*)> drop;
+        bool comesIn;
+        Events ofB;
+    };
+    const std::vector<Case> cases = {
+        {"pop to the root", [](Director* d) { d->popToRootScene(); }, true, {"B.enterTransitionFinish"}},
+        {"replace", [](Director* d) { d->replaceScene(Scene::create()); }, false,
+         {"B.enterTransitionFinish", "B.exitTransitionStart", "B.exit", "B.cleanup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director()->replaceScene(a);
+        ASSERT_TRUE(framesUntilRunning(a));
+        director()->replaceScene(TransitionMoveInR::create(0.3f, b));
+        director()->mainLoop();
+        ASSERT_TRUE(b->isRunning());
+        log.clear();
+        director()->pushScene(b);
+        c.drop(director());
+        for (int frame = 0; frame < 40; ++frame) director()->mainLoop();
+        Events ofB;
+        for (const std::string& event : log) {
+            if (event.rfind("B.", 0) == 0) ofB.push_back(event);
+        }
+        EXPECT_EQ(ofB, c.ofB);
+        EXPECT_EQ(b->isRunning(), c.comesIn);
+        EXPECT_EQ(director()->getRunningScene() == b, c.comesIn);
+    }
+}
+
 // A script engine of type 2 that records the node events it is offered and takes over
 // the ones it is told to.
 class OwningScriptEngine : public RecordingScriptEngine {

@@ -205,6 +205,22 @@ TEST_F(DirectorSceneStackTest, AResetFreesTheScenesUnderTheRunningOne) {
     EXPECT_EQ(_log, CallLog({"top.onExitTransitionDidStart", "top.onExit", "top.cleanup", "under.cleanup", "under.deleted"}));
 }
 
+// The running scene put under a node outside the tree: that node's cleanup does not reach
+// it, as it would stop what the scene runs.
+TEST_F(DirectorSceneStackTest, ACleanupOutsideTheTreeStopsAtTheRunningScene) {
+    HookScene* running = HookScene::create("running", &_log);
+    _director->runWithScene(running);
+    tick();
+    running->runAction(RotateBy::create(10, 90));
+    Node* holder = Node::create();
+    holder->addChild(running);
+    _log.clear();
+    holder->cleanup();
+    EXPECT_EQ(_log, CallLog());
+    EXPECT_EQ(_director->getActionManager()->getNumberOfRunningActionsInTarget(running), 1);
+    holder->removeChild(running, false);
+}
+
 // The notification node set again by its own exit handler: the old node leaves once and
 // is not freed under the call, and the node its handler set is the one kept.
 TEST_F(DirectorSceneStackTest, TheNotificationNodeMaySetAnotherFromItsExit) {

@@ -398,7 +398,15 @@ void play(const uint8_t* data, size_t size)
     director->getActionManager()->removeAllActions();
     director->restart();
     director->mainLoop();
+    // The restart's own exit and cleanup handlers may have run actions or started loads,
+    // which fill the caches anew: those are the input's too. The loads answer, and a second
+    // restart, with the input's handlers quiet, takes what they left.
+    callDriver("drain");
     callDriver("clear");
+    director = Director::getInstance();
+    director->getActionManager()->removeAllActions();
+    director->restart();
+    director->mainLoop();
     PoolManager::getInstance()->getCurrentPool()->clear();
     dropCaches();
     // An input that ended the director left a new one without a view: given it now, as the

@@ -449,6 +449,20 @@ TEST_F(NodeTreeTest, AddChildRefusesWhatWouldCorruptTheTree) {
     EXPECT_EQ(child->getChildrenCount(), 0);
     EXPECT_EQ(child->getParent(), root);
     EXPECT_EQ(root->getParent(), nullptr);
+
+    // A node that runs without a parent (a running scene) is entered where it runs.
+    Node* running = Node::create();
+    running->onEnter();
+    int enters = 0;
+    running->setOnEnterCallback([&enters] { ++enters; });
+    Node* tree = Node::create();
+    tree->onEnter();
+    tree->addChild(running);
+    EXPECT_EQ(running->getParent(), nullptr);
+    EXPECT_EQ(enters, 0);
+    EXPECT_EQ(tree->getChildrenCount(), 0);
+    running->onExit();
+    tree->onExit();
 }
 
 TEST_F(NodeTreeTest, DyingParentLeavesSurvivingChildrenDetached) {

@@ -1,7 +1,7 @@
 -- Plays a fuzz input as a game script would: a sequence of calls over a few slots of live
 -- objects, with frames stepped between them. Loaded once by fuzz_script_sequence with its host
 -- table (frame, pump, nap, touch, type, underRunning, keepCycle, fail, verbose, fixtures, skip,
--- checks); returns {start, run, settle, clear, checks}.
+-- checks); returns {start, run, settle, drain, clear, checks}.
 --
 -- Byte format: an op is one byte (its index in OPS, modulo their count) followed by one byte
 -- per letter of its argument kinds:
@@ -46,14 +46,14 @@ local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 -- turned off here (or with TESSERA_FUZZ_SEQUENCE_CHECKS=-name, +name, all, none) while the
 -- engine is mended.
 local CHECKS = {
-    alternate = false, -- a node's enter and exit alternate, starting with enter (off until mended)
-    exitStart = false, -- one exitTransitionStart before each exit (off until mended)
-    cleanup = false,   -- cleanup only on a node that is not entered (off: a find waits in pending)
+    alternate = true,  -- a node's enter and exit alternate, starting with enter
+    exitStart = true,  -- one exitTransitionStart before each exit
+    cleanup = true,    -- cleanup only on a node that is not entered
     state = true,      -- after each call, a node's events agree with isRunning
-    running = false,   -- after each call, a node runs exactly when the running scene reaches it (off until mended)
+    running = true,    -- after each call, a node runs exactly when the running scene reaches it
     dispatcher = true, -- the event dispatcher is on while no transition runs
     ancestors = true,  -- no node keeps one of its own keepers
-    freed = false,     -- every object an input made is gone once the engine is reset (host; off: finds wait in pending)
+    freed = true,      -- every object an input made is gone once the engine is reset (host)
 }
 for word in (host.checks or ""):gmatch("[^,]+") do
     local sign, name = word:match("^([+-]?)(%w+)$")
@@ -758,13 +758,17 @@ function M.prime()
 end
 
 -- Steps the engine until every load started has answered, for a bounded number of turns.
-function M.settle()
+function M.drain()
     local turns = 0
     while S.pending > 0 and turns < SETTLE_TURNS do
         turns = turns + 1
         host.pump()
         if S.pending > 0 then host.nap() end
     end
+end
+
+function M.settle()
+    M.drain()
     checkAll("at the input's end")
 end
 
