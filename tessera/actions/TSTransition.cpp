@@ -252,7 +252,10 @@ bool TransitionScene::broughtInByAnother(Scene* scene) const {
 void TransitionScene::bringIn() {
     Scene* scene = _inScene;
     scene->retain();
-    if (scene->isRunning()) {
+    // Running as a child (of the outgoing scene, say): it leaves that tree, whose exit would
+    // take it out again once it runs here.
+    if (scene->isRunning() && scene->getParent() != nullptr) scene->removeFromParentAndCleanup(false);
+    if (isRunning() && scene->isRunning()) {
         if (!scene->_exitStarted) scene->onExitTransitionDidStart();
         if (isRunning() && scene->isRunning()) scene->onExit();
     }

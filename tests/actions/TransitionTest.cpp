@@ -555,6 +555,25 @@ TEST_F(TransitionTest, ASceneBroughtInFromUnderAnotherTransitionEntersOnceAndSta
     EXPECT_EQ(log, (Events{"A.exitTransitionStart", "A.exit", "A.cleanup"}));
 }
 
+// The incoming scene is a child of the running scene: it leaves that tree as the transition
+// brings it in, so the outgoing scene's exit does not take it out once it runs.
+TEST_F(TransitionTest, AnIncomingSceneRunningAsAChildLeavesItsTreeAndStaysRunning) {
+    runA();
+    a->addChild(b);
+    ASSERT_TRUE(b->isRunning());
+    log.clear();
+    director()->replaceScene(TransitionFade::create(0.05f, b));
+    ASSERT_TRUE(framesUntilRunning(b));
+    director()->mainLoop();
+    EventLog ofB;
+    for (const std::string& event : log) {
+        if (event.rfind("B.", 0) == 0) ofB.push_back(event);
+    }
+    EXPECT_EQ(ofB, (Events{"B.exitTransitionStart", "B.exit", "B.enter", "B.enterTransitionFinish"}));
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_TRUE(b->isRunning());
+}
+
 // The incoming scene pushed over its own transition, and dropped from the stack before the
 // next frame: the director never entered it, so it does not take it out; the transition
 // that entered it still brings it in, or takes it out when another scene replaces it.
