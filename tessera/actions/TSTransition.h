@@ -104,6 +104,8 @@ protected:
     // order: the incoming one last when it is on top.
     void visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
+    friend class Director;  // a transition that comes back finds its outgoing scene gone
+
     // Enters the incoming scene, taking it out first of where it runs already.
     void bringIn();
     // Whether another entered transition brings `scene` in.

@@ -585,7 +585,12 @@ void Director::setNextScene() {
         return;
     }
     Scene* leaving = _runningScene;
-    const bool newIsTransition = _nextScene != nullptr && _nextScene->isTransitionScene();
+    // A transition starts and ends its scenes itself, from the running scene of its making:
+    // one that comes back (popped to, or pushed again) leaves the running scene to go here.
+    auto* newTransition = _nextScene != nullptr && _nextScene->isTransitionScene()
+                              ? dynamic_cast<TransitionScene*>(_nextScene)
+                              : nullptr;
+    const bool newIsTransition = newTransition != nullptr && newTransition->_outScene == leaving;
 
     // The handlers called below may change scenes again or reset the director: each scene
     // is held while it is called, and the scene that comes is the one pending after the
@@ -593,7 +598,6 @@ void Director::setNextScene() {
     TS_SAFE_RETAIN(leaving);
     bool exited = false;
     bool cleanedUp = false;
-    // A transition starts and ends its scenes itself.
     if (!newIsTransition && leaving != nullptr) {
         _leaving = leaving;
         leaving->onExitTransitionDidStart();

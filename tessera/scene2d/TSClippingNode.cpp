@@ -1,6 +1,7 @@
 #include "tessera/scene2d/TSClippingNode.h"
 
 #include <new>
+#include <unordered_map>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
@@ -158,9 +159,24 @@ void StencilStateManager::restoreStencilState() {
 
 // --- ClippingNode -----------------------------------------------------------------------------
 
+namespace {
+// Each stencil without a parent that running clipping nodes use: how many, and whether they
+// entered it. It runs while one of them does; one that ran already (a scene that runs
+// elsewhere) is left as it is.
+struct StencilUse {
+    int clippers = 0;
+    bool entered = false;
+};
+std::unordered_map<Node*, StencilUse> s_stencilUse;
+}  // namespace
+
 ClippingNode::ClippingNode() : _stencil(nullptr), _stencilStateManager(new StencilStateManager()) {}
 
 ClippingNode::~ClippingNode() {
+    if (_stencilJoined) {
+        auto it = s_stencilUse.find(_stencil);
+        if (it != s_stencilUse.end() && --it->second.clippers <= 0) s_stencilUse.erase(it);
+    }
     if (_stencil != nullptr) {
         countKeepers(-1);
         _stencil->stopAllActions();
@@ -209,20 +225,49 @@ void ClippingNode::setStencil(Node* stencil) {
     // in a tree of its own runs with that tree.
     retain();  // their handlers may let this node go
     if (old != nullptr) {
-        if (old->isRunning() && old->getParent() == nullptr) {
-            old->onExitTransitionDidStart();
-            if (old->isRunning()) old->onExit();
-        }
+        leaveStencil(old);
         old->release();
     }
-    if (stencil != nullptr && _stencil == stencil && _running && !stencil->isRunning() &&
-        stencil->getParent() == nullptr) {
-        stencil->retain();
-        stencil->onEnter();
-        if (_isTransitionFinished && _stencil == stencil && stencil->isRunning()) stencil->onEnterTransitionDidFinish();
-        stencil->release();
-    }
+    if (stencil != nullptr && _stencil == stencil && _running) joinStencil();
     release();
+}
+
+void ClippingNode::joinStencil() {
+    if (_stencilJoined || _stencil == nullptr || _stencil->getParent() != nullptr) return;
+    _stencilJoined = true;
+    StencilUse& use = s_stencilUse[_stencil];
+    ++use.clippers;
+    if (_stencil->_running || _stencil->_entering) return;
+    use.entered = true;
+    Node* stencil = _stencil;
+    stencil->retain();
+    stencil->onEnter();
+    if (_isTransitionFinished && _stencil == stencil && stencil->_running && !stencil->_isTransitionFinished) {
+        stencil->onEnterTransitionDidFinish();
+    }
+    stencil->release();
+}
+
+void ClippingNode::leaveStencil(Node* stencil) {
+    if (!_stencilJoined) return;
+    _stencilJoined = false;
+    auto it = s_stencilUse.find(stencil);
+    if (it == s_stencilUse.end()) return;
+    const bool entered = it->second.entered;
+    if (--it->second.clippers > 0) return;
+    s_stencilUse.erase(it);
+    if (!entered || stencil->getParent() != nullptr || !stencil->_running) return;
+    stencil->retain();
+    if (!stencil->_exitStarted) stencil->onExitTransitionDidStart();
+    if (stencil->_running) stencil->onExit();
+    stencil->release();
+}
+
+bool ClippingNode::leadsStencil() const {
+    if (!_stencilJoined) return false;
+    auto it = s_stencilUse.find(_stencil);
+    return it != s_stencilUse.end() && it->second.clippers == 1 && it->second.entered &&
+           _stencil->getParent() == nullptr && _stencil->_running;
 }
 
 bool ClippingNode::hasContent() const { return !_children.empty(); }
@@ -236,21 +281,25 @@ void ClippingNode::setInverted(bool inverted) { _stencilStateManager->setInverte
 // the stencil follows only when this node really entered, and leaves before it.
 void ClippingNode::onEnter() {
     Node::onEnter();
-    if (_running && _stencil != nullptr) _stencil->onEnter();
+    if (_running) joinStencil();
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    if (_running && _stencil != nullptr) _stencil->onEnterTransitionDidFinish();
+    if (!_running || !_stencilJoined) return;
+    auto it = s_stencilUse.find(_stencil);
+    if (it != s_stencilUse.end() && it->second.entered && _stencil->_running && !_stencil->_isTransitionFinished) {
+        _stencil->onEnterTransitionDidFinish();
+    }
 }
 
 void ClippingNode::onExitTransitionDidStart() {
-    if (_stencil != nullptr && _stencil->isRunning()) _stencil->onExitTransitionDidStart();
+    if (leadsStencil() && !_stencil->_exitStarted) _stencil->onExitTransitionDidStart();
     Node::onExitTransitionDidStart();
 }
 
 void ClippingNode::onExit() {
-    if (_stencil != nullptr && _stencil->isRunning()) _stencil->onExit();
+    if (_stencil != nullptr) leaveStencil(_stencil);
     Node::onExit();
 }
 

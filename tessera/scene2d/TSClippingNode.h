@@ -102,6 +102,16 @@ protected:
     CustomCommand _afterVisitCmd;
 
 private:
+    // This node runs with its stencil: one without a parent enters with the first running
+    // clipping node that uses it, unless it runs already.
+    void joinStencil();
+    // This node stops running with `stencil`: one it entered leaves with the last of them.
+    void leaveStencil(Node* stencil);
+    // Whether this node's leave takes its stencil out.
+    bool leadsStencil() const;
+
+    bool _stencilJoined = false;  // counted among the running users of _stencil
+
     ClippingNode(const ClippingNode&) = delete;
     ClippingNode& operator=(const ClippingNode&) = delete;
 };

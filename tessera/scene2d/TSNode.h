@@ -368,6 +368,7 @@ protected:
 
     friend class PhysicsBody;
     friend class TransitionScene;  // takes in a scene that another transition entered
+    friend class ClippingNode;     // a stencil shared by clipping nodes leaves with the last
 
     // Angles in degrees. The two Z angles differ only for a rotational skew.
     float _rotationX;

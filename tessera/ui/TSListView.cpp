@@ -101,10 +101,19 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
         log("ListView: insert at %zd ignored, the list holds %zd items", index, _items.size());
         return;
     }
+    if (item->getParent() != nullptr) {
+        log("ListView: insert ignored, the item already has a parent");
+        return;
+    }
     if (_curSelectedIndex != -1 && index <= _curSelectedIndex) ++_curSelectedIndex;
     _items.insert(index, item);
     markItemsDirty();
     ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
+    // Refused by the container (this list itself, say): not an item after all.
+    if (item->getParent() != _innerContainer) {
+        onContentChildLeaving(item);
+        return;
+    }
     remedyLayoutParameter(item);
     requestDoLayout();
 }
@@ -121,7 +130,9 @@ void ListView::addChild(Node* child, int localZOrder) {
 
 void ListView::addChild(Node* child, int localZOrder, int tag) {
     ScrollView::addChild(child, localZOrder, tag);
-    if (auto* widget = dynamic_cast<Widget*>(child)) {
+    // Only one the container took (not one refused, such as this list itself).
+    auto* widget = dynamic_cast<Widget*>(child);
+    if (widget != nullptr && widget->getParent() == _innerContainer && !_items.contains(widget)) {
         _items.pushBack(widget);
         markItemsDirty();
     }
@@ -129,7 +140,9 @@ void ListView::addChild(Node* child, int localZOrder, int tag) {
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
     ScrollView::addChild(child, localZOrder, name);
-    if (auto* widget = dynamic_cast<Widget*>(child)) {
+    // Only one the container took (not one refused, such as this list itself).
+    auto* widget = dynamic_cast<Widget*>(child);
+    if (widget != nullptr && widget->getParent() == _innerContainer && !_items.contains(widget)) {
         _items.pushBack(widget);
         markItemsDirty();
     }

@@ -574,6 +574,31 @@ TEST_F(TransitionTest, AnIncomingSceneRunningAsAChildLeavesItsTreeAndStaysRunnin
     EXPECT_TRUE(b->isRunning());
 }
 
+// A transition still under way, pushed over by another and popped back to: the one over it
+// leaves (taking it out as its outgoing scene), then it enters again and hands over.
+TEST_F(TransitionTest, ATransitionPoppedBackToEntersAgainAfterTheOneOverItLeaves) {
+    runA();
+    director()->replaceScene(Logged<TransitionMoveInR>::make(&log, 0.3f, b));
+    director()->mainLoop();
+    LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
+    c->retain();
+    director()->pushScene(TransitionFade::create(0.3f, c));
+    director()->mainLoop();
+    log.clear();
+    director()->popScene();
+    director()->mainLoop();
+    EventLog ofT;
+    for (const std::string& event : log) {
+        if (event.rfind("T.", 0) == 0) ofT.push_back(event);
+    }
+    EXPECT_EQ(ofT, (Events{"T.exit", "T.enter", "T.enterTransitionFinish"}));
+    EXPECT_FALSE(c->isRunning());
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(a->isRunning());
+    c->release();
+}
+
 // The incoming scene pushed over its own transition, and dropped from the stack before the
 // next frame: the director never entered it, so it does not take it out; the transition
 // that entered it still brings it in, or takes it out when another scene replaces it.

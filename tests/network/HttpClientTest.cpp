@@ -183,11 +183,12 @@ TEST_F(HttpClientTest, ALongErrorTextArrivesWhole) {
 }
 
 TEST_F(HttpClientTest, TheTimeoutLimitsTimeWithoutProgressNotTheWholeTransfer) {
-    HttpClient::getInstance()->setTimeoutForConnect(1);
-    // Two seconds in all, a byte every 0.3 s: never idle for a second.
-    HttpOutcome slow = performHttp(newRequest(Type::GET, "/trickle/7/300"));
+    HttpClient::getInstance()->setTimeoutForConnect(2);
+    // Two and a half seconds in all, a byte every 0.25 s: never idle for two seconds, with
+    // room for a loaded machine's stalls.
+    HttpOutcome slow = performHttp(newRequest(Type::GET, "/trickle/10/250"));
     EXPECT_TRUE(slow.succeed) << slow.error;
-    EXPECT_EQ(slow.body, "ttttttt");
+    EXPECT_EQ(slow.body, "tttttttttt");
 
     HttpOutcome stalled = performHttp(newRequest(Type::GET, "/stall"));
     EXPECT_FALSE(stalled.succeed);

@@ -206,6 +206,42 @@ TEST_F(KeptNodeTest, AStencilSetWhileTheClippingNodeRunsEntersAndTheOldOneLeaves
     second->release();
 }
 
+// A stencil shared by clipping nodes runs once, while one of them runs, and leaves with the
+// last; a stencil that runs already (a scene the director runs) is neither entered again nor
+// taken out by them.
+TEST_F(KeptNodeTest, AStencilSharedByClippingNodesEntersOnceAndLeavesWithTheLast) {
+    Scene* scene = Scene::create();
+    runOneFrame(scene);
+    Node* shared = Node::create();
+    int enters = 0;
+    int exits = 0;
+    shared->setOnEnterCallback([&enters] { ++enters; });
+    shared->setOnExitCallback([&exits] { ++exits; });
+    ClippingNode* first = ClippingNode::create(shared);
+    ClippingNode* second = ClippingNode::create(shared);
+    scene->addChild(first);
+    scene->addChild(second);
+    EXPECT_EQ(enters, 1);
+    first->removeFromParent();
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(shared->isRunning());
+    second->setStencil(nullptr);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(shared->isRunning());
+
+    int sceneEnters = 0;
+    scene->setOnEnterCallback([&sceneEnters] { ++sceneEnters; });
+    ClippingNode* onScene = ClippingNode::create(scene);
+    Scene* other = Scene::create();
+    other->retain();
+    other->addChild(onScene);
+    other->onEnter();
+    EXPECT_EQ(sceneEnters, 0);
+    other->onExit();
+    EXPECT_TRUE(scene->isRunning());
+    other->release();
+}
+
 // What a subtree keeps follows it as it moves: added, taken out, moved deeper, as a
 // protected child. `target->addChild(a)` is refused exactly while a node of a's tree keeps
 // `target`.

@@ -310,6 +310,30 @@ TEST_F(ListViewTest, NullItemIsRefusedAndACallWithoutATouchSelectsNothing) {
     EXPECT_TRUE(_events.empty());
 }
 
+// A child the container refuses (the list itself, an item of another list) is no item: the
+// list neither lists nor keeps it.
+TEST_F(ListViewTest, ARefusedChildIsNoItem) {
+    auto* list = ui::ListView::create();
+    list->pushBackCustomItem(makeItem());
+    list->pushBackCustomItem(makeItem());
+    auto* other = ui::ListView::create();
+    other->pushBackCustomItem(makeItem());
+    ui::Widget* theirs = other->getItem(0);
+    const unsigned held = list->getReferenceCount();
+    testing::LogCapture log;
+    list->pushBackCustomItem(list);
+    list->addChild(list, 0, "self");
+    list->insertCustomItem(list, 1);
+    list->insertCustomItem(theirs, 0);
+    list->addChild(theirs);
+    EXPECT_EQ(list->getItems().size(), 2);
+    EXPECT_EQ(list->getChildrenCount(), 2);
+    EXPECT_EQ(other->getItems().size(), 1);
+    EXPECT_EQ(list->getReferenceCount(), held);
+    EXPECT_EQ(log.count("the child is this node or one of its ancestors"), 3);
+    EXPECT_EQ(log.count("the item already has a parent"), 1);
+}
+
 // A list that counts its deaths: freed once, and only when the touch step that removed it
 // is over.
 class CountedListView : public ui::ListView {
