@@ -155,12 +155,14 @@ void TransitionScene::finish() {
 }
 
 void TransitionScene::setNewScene(float) {
-    unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
-    if (!hasScenes()) return;
     EngineServices* director = EngineServices::getInstance();
     // Only the director's running scene hands over: a transition that another one took over
-    // (it runs on as that one's outgoing scene) leaves the director's scenes alone.
-    if (director->getRunningScene() != this) return;
+    // (it runs on as that one's outgoing scene) leaves the director's scenes alone, and one
+    // that another brings in hands over once that one has handed over to it. Its exit drops
+    // the hand-over.
+    if (hasScenes() && director->getRunningScene() != this && _scenesEntered) return;
+    unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
+    if (!hasScenes() || director->getRunningScene() != this) return;
     // What replaceScene or pushScene left: whether the outgoing scene goes for good.
     _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
@@ -236,7 +238,8 @@ void TransitionScene::onEnter() {
     if (!_outScene->isRunning()) _outScene->onEnter();
     // A handler of the outgoing scene took this transition out: its exit gave the input back
     // and took out what had entered, so the incoming scene is not entered.
-    if (isRunning()) _outScene->onExitTransitionDidStart();
+    // Told once: it may be the outgoing scene of the transition this one comes in under.
+    if (isRunning() && !_outScene->_exitStarted) _outScene->onExitTransitionDidStart();
     if (isRunning()) bringIn();
     _enteringScenes = false;
     release();
@@ -275,10 +278,14 @@ void TransitionScene::onExit() {
     // reach this transition again when it has been put inside one of them since.
     if (!_scenesEntered) return;
     _scenesEntered = false;
+    unschedule(TS_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
     transitionSetInputEnabled(true);
     // Either scene may have left already, with a pop of the stack under way, or have been
     // brought in by a later transition, which it runs under now.
-    if (_outScene->isRunning() && !broughtInByAnother(_outScene)) _outScene->onExit();
+    // An incoming transition made over the same outgoing scene goes on with it.
+    auto* next = _inScene->isTransitionScene() ? dynamic_cast<TransitionScene*>(_inScene) : nullptr;
+    const bool goesOnUnderNext = next != nullptr && next->_scenesEntered && next->_outScene == _outScene;
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext) _outScene->onExit();
     stopBringingIn(this);
     // Never entered (a handler took this transition out while it entered its scenes), left
     // already, or brought in by a later transition.

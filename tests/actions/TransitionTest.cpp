@@ -599,6 +599,24 @@ TEST_F(TransitionTest, ATransitionPoppedBackToEntersAgainAfterTheOneOverItLeaves
     c->release();
 }
 
+// A transition whose incoming scene is another transition made over the same running scene:
+// the outgoing scene is told it is leaving once, and stays running under the second one when
+// the first hands over, until the second hands over in turn.
+TEST_F(TransitionTest, ATransitionBroughtInByAnotherOverTheSameSceneKeepsItsOutgoingScene) {
+    runA();
+    auto* inner = TransitionFade::create(0.1f, b);
+    director()->replaceScene(TransitionMoveInR::create(0.1f, inner));
+    director()->mainLoop();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A.exitTransitionStart"), 1);
+    ASSERT_TRUE(framesUntilRunning(inner));
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A.exit"), 0);
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A.exit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A.exitTransitionStart"), 1);
+}
+
 // The incoming scene pushed over its own transition, and dropped from the stack before the
 // next frame: the director never entered it, so it does not take it out; the transition
 // that entered it still brings it in, or takes it out when another scene replaces it.
