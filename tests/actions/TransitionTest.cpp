@@ -25,7 +25,28 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-class TransitionTest : public TransitionFrame {};
+class TransitionTest : public TransitionFrame {
+protected:
+    // What the log holds of `name` ("A", "T", ...), in order.
+    EventLog eventsOf(const std::string& name) const {
+        EventLog of;
+        for (const std::string& event : log) {
+            if (event.rfind(name + ".", 0) == 0) of.push_back(event);
+        }
+        return of;
+    }
+    // With A running: `toB` replaces it and runs a frame; a fade to a new scene C is pushed
+    // over it and runs a frame. C is returned held.
+    LogScene* coverTransitionWithFade(TransitionScene* toB) {
+        director()->replaceScene(toB);
+        director()->mainLoop();
+        LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
+        c->retain();
+        director()->pushScene(TransitionFade::create(0.3f, c));
+        director()->mainLoop();
+        return c;
+    }
+};
 
 TEST_F(TransitionTest, ReplaceHandsOverInOrderAndCleansTheOutgoingScene) {
     runA();
@@ -526,12 +547,7 @@ TEST_F(TransitionTest, ATransitionTakenOverAndFreedIsNotCalledByItsScenesActions
 // does not take it out again.
 TEST_F(TransitionTest, ASceneBroughtInFromUnderAnotherTransitionEntersOnceAndStays) {
     runA();
-    director()->replaceScene(Logged<TransitionMoveInL>::make(&log, 0.3f, b));
-    director()->mainLoop();
-    LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
-    c->retain();
-    director()->pushScene(TransitionFade::create(0.3f, c));
-    director()->mainLoop();
+    LogScene* c = coverTransitionWithFade(Logged<TransitionMoveInL>::make(&log, 0.3f, b));
     director()->mainLoop();
     ASSERT_TRUE(a->isRunning());
     log.clear();
@@ -539,10 +555,7 @@ TEST_F(TransitionTest, ASceneBroughtInFromUnderAnotherTransitionEntersOnceAndSta
     director()->replaceScene(TransitionPageTurn::create(0.05f, a, true));
     ASSERT_TRUE(framesUntilRunning(a));
     for (int frame = 0; frame < 3; ++frame) director()->mainLoop();
-    EventLog ofA;
-    for (const std::string& event : log) {
-        if (event.rfind("A.", 0) == 0) ofA.push_back(event);
-    }
+    const EventLog ofA = eventsOf("A");
     EXPECT_EQ(ofA, (Events{"A.exit", "A.enter", "A.enterTransitionFinish"}));
     EXPECT_TRUE(a->isRunning());
     EXPECT_FALSE(b->isRunning());
@@ -565,10 +578,7 @@ TEST_F(TransitionTest, AnIncomingSceneRunningAsAChildLeavesItsTreeAndStaysRunnin
     director()->replaceScene(TransitionFade::create(0.05f, b));
     ASSERT_TRUE(framesUntilRunning(b));
     director()->mainLoop();
-    EventLog ofB;
-    for (const std::string& event : log) {
-        if (event.rfind("B.", 0) == 0) ofB.push_back(event);
-    }
+    const EventLog ofB = eventsOf("B");
     EXPECT_EQ(ofB, (Events{"B.exitTransitionStart", "B.exit", "B.enter", "B.enterTransitionFinish"}));
     EXPECT_EQ(b->getParent(), nullptr);
     EXPECT_TRUE(b->isRunning());
@@ -578,19 +588,11 @@ TEST_F(TransitionTest, AnIncomingSceneRunningAsAChildLeavesItsTreeAndStaysRunnin
 // leaves (taking it out as its outgoing scene), then it enters again and hands over.
 TEST_F(TransitionTest, ATransitionPoppedBackToEntersAgainAfterTheOneOverItLeaves) {
     runA();
-    director()->replaceScene(Logged<TransitionMoveInR>::make(&log, 0.3f, b));
-    director()->mainLoop();
-    LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
-    c->retain();
-    director()->pushScene(TransitionFade::create(0.3f, c));
-    director()->mainLoop();
+    LogScene* c = coverTransitionWithFade(Logged<TransitionMoveInR>::make(&log, 0.3f, b));
     log.clear();
     director()->popScene();
     director()->mainLoop();
-    EventLog ofT;
-    for (const std::string& event : log) {
-        if (event.rfind("T.", 0) == 0) ofT.push_back(event);
-    }
+    const EventLog ofT = eventsOf("T");
     EXPECT_EQ(ofT, (Events{"T.exit", "T.enter", "T.enterTransitionFinish"}));
     EXPECT_FALSE(c->isRunning());
     ASSERT_TRUE(framesUntilRunning(b));
@@ -643,10 +645,7 @@ TEST_F(TransitionTest, TheIncomingScenePushedAndDroppedBeforeTheFrameStaysWithIt
         director()->pushScene(b);
         c.drop(director());
         for (int frame = 0; frame < 40; ++frame) director()->mainLoop();
-        Events ofB;
-        for (const std::string& event : log) {
-            if (event.rfind("B.", 0) == 0) ofB.push_back(event);
-        }
+        const EventLog ofB = eventsOf("B");
         EXPECT_EQ(ofB, c.ofB);
         EXPECT_EQ(b->isRunning(), c.comesIn);
         EXPECT_EQ(director()->getRunningScene() == b, c.comesIn);
