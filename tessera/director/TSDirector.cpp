@@ -341,16 +341,21 @@ void Director::setNotificationNode(Node* node) {
     // nor frees it under this call. The new node enters unless a handler set another.
     TS_SAFE_RETAIN(node);
     Node* old = _notificationNode;
+    const bool oldEntered = _notificationEntered;
     _notificationNode = node;
+    _notificationEntered = false;
     if (old != nullptr) {
-        if (old->isRunning()) {
+        // One that ran already when it was set (the running scene, a node of its tree) runs
+        // on there, untouched.
+        if (oldEntered && old->isRunning()) {
             old->onExitTransitionDidStart();
             old->onExit();
         }
-        old->cleanup();
+        if (!old->isRunning()) old->cleanup();
         old->release();
     }
     if (node == nullptr || _notificationNode != node || node->isRunning()) return;
+    _notificationEntered = true;
     node->retain();
     node->onEnter();
     if (_notificationNode == node) node->onEnterTransitionDidFinish();
@@ -726,6 +731,7 @@ Director::TakenScenes Director::takeScenes() {
     _scenesStack.reserve(kSceneStackCapacity);
     taken.notification = _notificationNode;
     _notificationNode = nullptr;
+    _notificationEntered = false;
     return taken;
 }
 
@@ -795,6 +801,7 @@ void Director::tearDown() {
     _scenesStack.reserve(kSceneStackCapacity);
     _nextScene = nullptr;
     TS_SAFE_RELEASE_NULL(_notificationNode);
+    _notificationEntered = false;
 
     stopAnimation();
 

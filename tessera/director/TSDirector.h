@@ -249,6 +249,7 @@ protected:
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;                // retained
+    bool _notificationEntered = false;                // entered by setNotificationNode
     Renderer* _renderer = nullptr;                    // owned
     experimental::FrameBuffer* _defaultFBO = nullptr;  // retained
     Console* _console = nullptr;                      // owned

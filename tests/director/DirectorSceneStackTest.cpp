@@ -240,6 +240,19 @@ TEST_F(DirectorSceneStackTest, TheNotificationNodeMaySetAnotherFromItsExit) {
     _director->setNotificationNode(nullptr);
 }
 
+// The running scene set as the notification node, then replaced: the director did not enter
+// it as the notification node, and does not take it out or clean it up either.
+TEST_F(DirectorSceneStackTest, ANotificationNodeThatRanAlreadyRunsOnWhenReplaced) {
+    HookScene* running = HookScene::create("running", &_log);
+    _director->runWithScene(running);
+    tick();
+    _log.clear();
+    _director->setNotificationNode(running);
+    _director->setNotificationNode(nullptr);
+    EXPECT_EQ(_log, CallLog());
+    EXPECT_TRUE(running->isRunning());
+}
+
 // A frame asked for from inside a frame (a handler calling mainLoop or drawScene) is
 // refused with a log line; the frame under way finishes.
 TEST_F(DirectorSceneStackTest, AFrameInsideAFrameIsRefused) {
