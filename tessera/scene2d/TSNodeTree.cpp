@@ -24,6 +24,7 @@
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSNode.h"
+#include "tessera/scene2d/TSScene.h"
 
 namespace tessera {
 
@@ -324,6 +325,13 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) { removeAllFromList(_children, cleanup); }
 
 void Node::sendLeaveEvents(Node* child, bool cleanup) {
+    // The director's running scene kept as a child of a node outside the tree: it runs as the
+    // scene, and goes on running when taken out of that node.
+    Node* parent = child->_parent;
+    if (child->_running && parent != nullptr && !parent->_running && !parent->_entering &&
+        parent->_director != nullptr && static_cast<Node*>(parent->_director->getRunningScene()) == child) {
+        return;
+    }
     child->_detaching = true;
     if (child->_entering) {
         child->_leaveAfterEnter = cleanup ? kLeaveAndCleanUp : std::max<uint8_t>(child->_leaveAfterEnter, kLeave);

@@ -206,19 +206,23 @@ TEST_F(DirectorSceneStackTest, AResetFreesTheScenesUnderTheRunningOne) {
 }
 
 // The running scene put under a node outside the tree: that node's cleanup does not reach
-// it, as it would stop what the scene runs.
+// it, as it would stop what the scene runs, and a removal from it sends it nothing.
 TEST_F(DirectorSceneStackTest, ACleanupOutsideTheTreeStopsAtTheRunningScene) {
     HookScene* running = HookScene::create("running", &_log);
+    Node* holder = Node::create();
+    holder->retain();
+    holder->addChild(running);
     _director->runWithScene(running);
     tick();
     running->runAction(RotateBy::create(10, 90));
-    Node* holder = Node::create();
-    holder->addChild(running);
     _log.clear();
     holder->cleanup();
+    holder->removeChild(running, true);
     EXPECT_EQ(_log, CallLog());
     EXPECT_EQ(_director->getActionManager()->getNumberOfRunningActionsInTarget(running), 1);
-    holder->removeChild(running, false);
+    EXPECT_TRUE(running->isRunning());
+    EXPECT_EQ(running->getParent(), nullptr);
+    holder->release();
 }
 
 // The notification node set again by its own exit handler: the old node leaves once and
