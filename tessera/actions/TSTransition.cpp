@@ -40,9 +40,6 @@ void transitionPutAtRest(Scene* scene, bool visible) {
     scene->setAdditionalTransform(nullptr);
 }
 
-} // namespace
-
-namespace {
 // Each entered transition with the scene it brings in. That scene may run already (the
 // outgoing scene of a transition still under way inside this one's outgoing scene): it
 // leaves there and enters here, and the transition it left no longer takes it out.
@@ -53,7 +50,8 @@ void stopBringingIn(const TransitionScene* transition) {
                                       [transition](const auto& entry) { return entry.first == transition; }),
                        s_bringingIn.end());
 }
-}  // namespace
+
+} // namespace
 
 // TransitionScene
 
