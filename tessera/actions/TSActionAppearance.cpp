@@ -352,6 +352,7 @@ void Animate::update(float time) {
     const int numberOfFrames =
         static_cast<int>(std::min(static_cast<size_t>(frames.size()), _splitTimes->size()));
     Sprite* sprite = spriteOf(_target);
+    const unsigned int starts = _starts;
     for (int i = _nextFrame; i < numberOfFrames; ++i) {
         if ((*_splitTimes)[i] > time) break;
         _currFrameIndex = i;
@@ -365,6 +366,7 @@ void Animate::update(float time) {
             _frameDisplayedEventInfo.userInfo = &frame->getUserInfo();
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
             EngineServices::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            if (restartedSince(starts)) return;
         }
         _nextFrame = i + 1;
     }

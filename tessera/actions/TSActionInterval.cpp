@@ -166,6 +166,7 @@ void Sequence::stop() {
 
 void Sequence::update(float t) {
     if (_actions[0] == nullptr || _actions[1] == nullptr) return;
+    const unsigned int starts = _starts;
     int found;
     float newT;
     if (t < _split) {
@@ -198,6 +199,7 @@ void Sequence::update(float t) {
     if (found != _last) part->startWithTarget(_target);
     float offered = newT;
     if (!scriptConsumesUpdate(part, &offered)) part->update(newT);
+    if (restartedSince(starts)) return;
     _last = found;
 }
 
@@ -298,11 +300,12 @@ void Spawn::stop() {
 }
 
 void Spawn::update(float t) {
+    const unsigned int starts = _starts;
     if (_one) {
         float offered = t;
         if (!scriptConsumesUpdate(_one, &offered)) _one->update(t);
     }
-    if (_two) {
+    if (_two && !restartedSince(starts)) {
         float offered = t;
         if (!scriptConsumesUpdate(_two, &offered)) _two->update(t);
     }
@@ -371,12 +374,14 @@ void Repeat::stop() {
 void Repeat::update(float t) {
     FiniteTimeAction* inner = _innerAction;
     if (inner == nullptr) return;
+    const unsigned int starts = _starts;
     const float share = inner->getDuration() / _duration;
     if (t >= _nextDt) {
         bool lastCompleted = false;
         while (t > _nextDt && _total < _times) {
             float one = 1;
             if (!scriptConsumesUpdate(inner, &one)) inner->update(1);
+            if (restartedSince(starts)) return;
             ++_total;
             inner->stop();
             if (_total == _times) {

@@ -29,6 +29,7 @@ std::string Action::description() const {
 void Action::startWithTarget(Node* target) {
     _originalTarget = target;
     _target = target;
+    ++_starts;
 }
 
 void Action::stop() { _target = nullptr; }

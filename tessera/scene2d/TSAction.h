@@ -49,12 +49,16 @@ protected:
     // first; true when the engine consumed it (the update is then skipped). Only script
     // type 2 asks; the engine may change *t.
     bool scriptConsumesUpdate(Action* action, float* t) const;
+    // A part's update can run a script that starts this action again (on any node): the
+    // composite then leaves the new start's state alone. Compare with `_starts` taken before.
+    bool restartedSince(unsigned int starts) const { return _starts != starts; }
 
     Node* _originalTarget;  // not retained; the node of the last start
     Node* _target;          // not retained; null once stopped
     int _tag;
     unsigned int _flags;
     int _scriptType;        // of the script engine installed at construction
+    unsigned int _starts = 0;
 };
 
 // An action with a duration in seconds.

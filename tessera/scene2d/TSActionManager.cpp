@@ -29,6 +29,11 @@ void ActionManager::deleteEntry(Entry* entry) {
     target->release();
 }
 
+bool ActionManager::runsOn(Action* action, const Node* target) const {
+    Entry* entry = find(target);
+    return entry != nullptr && entry->actions != nullptr && tsArrayContainsObject(entry->actions, action);
+}
+
 void ActionManager::removeActionAtIndex(ssize_t index, Entry* entry) {
     Action* action = static_cast<Action*>(entry->actions->arr[index]);
     if (action == entry->currentAction && !entry->currentActionSalvaged) {
@@ -217,6 +222,13 @@ void ActionManager::update(float dt) {
                 entry->currentAction = static_cast<Action*>(entry->actions->arr[entry->actionIndex]);
                 if (entry->currentAction == nullptr) continue;
                 entry->currentActionSalvaged = false;
+                Action* action = entry->currentAction;
+                if (action->getOriginalTarget() != entry->target &&
+                    !runsOn(action, action->getOriginalTarget())) {
+                    // Run on two nodes, it works on the last; that one let it go and may be
+                    // freed: it goes on here, from the start.
+                    action->startWithTarget(entry->target);
+                }
                 entry->currentAction->step(dt);
                 if (entry->currentActionSalvaged) {
                     // Removed during its own step: drop the retain that kept it alive.

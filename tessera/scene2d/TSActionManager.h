@@ -61,6 +61,7 @@ private:
     };
 
     Entry* find(const Node* target) const;
+    bool runsOn(Action* action, const Node* target) const;
     void removeActionAtIndex(ssize_t index, Entry* entry);
     void deleteEntry(Entry* entry);
 

@@ -363,4 +363,69 @@ TEST_F(ActionManagerTest, NodeCallsGoThroughTheDirectorsManager) {
     parent->onExit();
 }
 
+// One action run on two nodes works on the last; when that node lets it go and is freed, the
+// action must not go on touching it: it starts again on the node that still runs it.
+TEST_F(ActionManagerTest, AnActionRunOnTwoNodesGoesOnWhereItStillRuns) {
+    struct Plain : Node {};
+    Node* later = new Plain();
+    later->init();
+    auto* move = MoveBy::create(1, Vec2(60, 0));
+    manager->addAction(move, node, false);
+    manager->addAction(move, later, false);
+    EXPECT_EQ(move->getTarget(), later);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(node->getPosition().x, 0);
+    manager->removeAllActionsFromTarget(later);
+    later->release();  // freed: only the test and the entry held it
+    for (int i = 0; i < 31; ++i) tick();
+    EXPECT_EQ(move->getTarget(), node);
+    EXPECT_NEAR(node->getPosition().x, 30, 1e-3f);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+}
+
+// A composite whose callback runs the composite itself on another node: the new start is
+// what counts, not the state the interrupted update would have written after the call.
+TEST_F(ActionManagerTest, ACompositeRunAgainFromItsOwnCallbackStartsAfresh) {
+    struct Case {
+        const char* name;
+        std::function<Action*(FiniteTimeAction* call)> wrap;
+        size_t callsOnSecond;  // in its first 0.1 s there
+        size_t callsInAll;     // on both, 0.6 s later; 0: not counted
+    };
+    auto delayed = [](FiniteTimeAction* call) { return Sequence::create(DelayTime::create(0.09f), call, nullptr); };
+    const Case cases[] = {
+        {"sequence", delayed, 1, 2},
+        {"repeat", [&](FiniteTimeAction* call) { return Repeat::create(delayed(call), 3); }, 1, 4},
+        {"repeat forever", [&](FiniteTimeAction* call) { return RepeatForever::create(delayed(call)); }, 1, 0},
+        // Both parts call back at once; the second must not run on the new start's behalf.
+        {"spawn", [&](FiniteTimeAction* call) { return Spawn::create(delayed(call), delayed(call->clone()), nullptr); },
+         2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* first = Node::create();
+        Node* second = Node::create();
+        std::vector<Node*> fired;
+        Action* outer = nullptr;
+        outer = c.wrap(CallFuncN::create([&](Node* target) {
+            fired.push_back(target);
+            if (fired.size() == 1) {
+                manager->removeAllActionsFromTarget(first);
+                manager->addAction(outer, second, false);
+            }
+        }));
+        manager->addAction(outer, first, false);
+        // 0.1 s: past the first call, then a whole delay on the second node before the next.
+        for (int i = 0; i < 7; ++i) tick();
+        EXPECT_EQ(fired, (std::vector<Node*>{first}));
+        for (int i = 0; i < 7; ++i) tick();
+        std::vector<Node*> expected{first};
+        expected.resize(1 + c.callsOnSecond, second);
+        EXPECT_EQ(fired, expected);
+        for (int i = 0; i < 36; ++i) tick();
+        if (c.callsInAll != 0) EXPECT_EQ(fired.size(), c.callsInAll);
+        manager->removeAllActionsFromTarget(second);
+    }
+}
+
 }  // namespace

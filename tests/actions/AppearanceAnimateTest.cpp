@@ -203,3 +203,23 @@ TEST_F(AppearanceAnimateTest, TargetThatIsNoSpriteGetsNoFrames) {
     EXPECT_EQ(animate->getCurrentFrameIndex(), 1);
     animate->stop();
 }
+
+// A frame's handler that starts the animation on another sprite: the rest of the interrupted
+// update goes nowhere, and the other sprite plays from the first frame.
+TEST_F(AppearanceAnimateTest, StartedElsewhereFromAFrameHandler) {
+    Sprite* first = Sprite::createWithSpriteFrame(frames[3]);
+    Sprite* second = Sprite::createWithSpriteFrame(frames[3]);
+    Animate* animate = Animate::create(animation({1, 1, 1}, 1, 0.1f, {0}));
+    listener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        kFrameEvent, [&](EventCustom* event) {
+            targets.push_back(static_cast<AnimationFrameDisplayedEventInfo*>(event->getUserData())->target);
+            if (targets.size() == 1) animate->startWithTarget(second);
+        });
+    animate->startWithTarget(first);
+    animate->update(0.7f);
+    EXPECT_EQ(shownIndex(first), 0);
+    animate->update(0.1f);
+    EXPECT_EQ(shownIndex(second), 0);
+    EXPECT_EQ(targets, (std::vector<Node*>{first, second}));
+    animate->stop();
+}

@@ -21,6 +21,9 @@ local MAX_DEPTH = 3      -- handlers inside handlers
 local OP_BUDGET = 1500   -- calls an input may make, handlers' included
 local FRAME_BUDGET = 240 -- frames an input may step
 local SETTLE_TURNS = 400 -- turns waiting for answers to loads before the engine is brought back
+-- Calls that cost several of the budget's: each renders text (a font lookup and a bitmap), so
+-- that an input made of little else stays well within the fuzzer's time limit per input.
+local OP_COST = {newTextField = 8, newMenu = 4}
 
 -- By full path: a reset takes the search paths with the file utilities.
 local T = host.fixtures
@@ -724,7 +727,7 @@ exec = function(code, depth)
                 pos = pos + 1
             end
         end
-        S.budget = S.budget - 1
+        S.budget = S.budget - (OP_COST[o.name] or 1)
         if SKIP[o.name] then o = SKIPPED end
         if host.verbose then io.stderr:write(string.rep("  ", depth), o.name, "\n") end
         S.depth, S.opName = depth, o.name
@@ -768,6 +771,9 @@ function M.drain()
 end
 
 function M.settle()
+    -- A finger the input left on the screen is taken off, as when the system cancels touches:
+    -- the view holds a touch while it is down, and the next input starts with none.
+    host.touch(3, 0, 0)
     M.drain()
     checkAll("at the input's end")
 end
