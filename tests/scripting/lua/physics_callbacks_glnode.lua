@@ -72,4 +72,50 @@ testhost.runFrame(scene)
 t.eq(last, 1, "a drawer removed by its own handler is not called again")
 near(pixel(8, 8), 0, 0, 0, "and what it removed is gone")
 
+-- Drawn after the handler: a 3D sprite whose meshes' program states the handler replaces, and
+-- a sprite batch, a label atlas and a particle batch whose atlases it replaces. The frame's
+-- commands still point at the old ones.
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)")
+ts.FileUtils:getInstance():addSearchPath(here .. "../../3d/fixtures/", true)
+local scene3d = ts.Scene:create()
+local drawer3d = ts.GLNode:create()
+drawer3d:setGlobalZOrder(-1)  -- before the 3D queues
+scene3d:addChild(drawer3d, 0)
+local model = ts.Sprite3D:create("base_v0_7.c3b")
+model:setPosition(16, 24)
+model:setScale(4)
+scene3d:addChild(model, 1)
+local batch = ts.SpriteBatchNode:create("images/halves.png")
+local batched = ts.Sprite:createWithTexture(batch:getTexture(), {x = 4, y = 0, width = 4, height = 8})
+batched:setPosition(48, 24)
+batch:addChild(batched)
+scene3d:addChild(batch, 2)
+ts.FileUtils:getInstance():addSearchPath(here .. "../../text/fixtures/", true)
+local digits = ts.LabelAtlas:create("12", "digits.png", 16, 32, 48)
+scene3d:addChild(digits, 3)
+local particles = ts.ParticleBatchNode:create("images/halves.png", 4)
+local emitter = ts.ParticleSystemQuad:createWithTotalParticles(4)
+emitter:setTexture(particles:getTexture())
+particles:addChild(emitter)
+scene3d:addChild(particles, 4)
+local model3d = ts.GLProgramCache:getInstance():getGLProgram("Shader3DPositionTexture")
+model:setGLProgramState(ts.GLProgramState:create(model3d))  -- a material only the model holds
+local swaps = 0
+drawer3d:registerScriptDrawHandler(function()
+    swaps = swaps + 1
+    if swaps ~= 2 then return end
+    model:setGLProgramState(ts.GLProgramState:create(model3d))
+    batch:setTextureAtlas(ts.TextureAtlas:createWithTexture(batch:getTexture(), 4))
+    digits:setTextureAtlas(ts.TextureAtlas:createWithTexture(digits:getTexture(), 4))
+    t.ok(particles:getTextureAtlas():getTotalQuads() > 0, "the particle batch draws quads")
+    particles:setTextureAtlas(ts.TextureAtlas:createWithTexture(particles:getTexture(), 4))
+    collectgarbage()
+end)
+testhost.runFrame(scene3d)
+testhost.runFrame(scene3d)
+near(pixel(48, 24), 0, 0, 255, "the batch whose atlas was replaced is drawn from the old one in its frame")
+testhost.runFrame(scene3d)
+t.eq(swaps, 3, "the handler ran in each frame")
+near(pixel(48, 24), 0, 0, 0, "the new, empty atlas draws nothing")
+
 t.done()

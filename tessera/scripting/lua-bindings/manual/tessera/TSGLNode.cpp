@@ -3,12 +3,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tessera/3d/TSMesh.h"
+#include "tessera/3d/TSMeshSkin.h"
+#include "tessera/3d/TSMeshVertexIndexData.h"
+#include "tessera/3d/TSSprite3D.h"
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/particles2d/TSParticleBatchNode.h"
 #include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSMaterial.h"
+#include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderer.h"
+#include "tessera/scene2d/TSAtlasNode.h"
 #include "tessera/scene2d/TSClippingNode.h"
 #include "tessera/scene2d/TSScene.h"
+#include "tessera/scene2d/TSSpriteBatchNode.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
@@ -53,6 +62,37 @@ void glNodeForgetCachedState() {
     for (GLuint i = 0; i < static_cast<GLuint>(tessera::GL::MAX_VERTEX_ATTRIBS); ++i) glDisableVertexAttribArray(i);
 }
 
+void holdUntilFrameEnd(tessera::Ref* ref) {
+    if (ref == nullptr) return;
+    ref->retain();
+    ref->autorelease();
+}
+
+// What a node's queued commands point at besides the node and its program state: an atlas, a
+// 3D sprite's meshes (their programs, materials, skins and buffers). A handler may replace them.
+void holdDrawResources(tessera::Node* node) {
+    if (auto* batch = dynamic_cast<tessera::SpriteBatchNode*>(node)) {
+        holdUntilFrameEnd(batch->getTextureAtlas());
+    } else if (auto* atlas = dynamic_cast<tessera::AtlasNode*>(node)) {
+        holdUntilFrameEnd(atlas->getTextureAtlas());
+    } else if (auto* particles = dynamic_cast<tessera::ParticleBatchNode*>(node)) {
+        holdUntilFrameEnd(particles->getTextureAtlas());
+    } else if (auto* sprite = dynamic_cast<tessera::Sprite3D*>(node)) {
+        for (ssize_t i = 0; i < sprite->getMeshCount(); ++i) {
+            tessera::Mesh* mesh = sprite->getMeshByIndex(static_cast<int>(i));
+            if (mesh == nullptr) continue;
+            holdUntilFrameEnd(mesh);
+            holdUntilFrameEnd(mesh->getMaterial());
+            holdUntilFrameEnd(mesh->getGLProgramState());
+            holdUntilFrameEnd(mesh->getSkin());
+            if (tessera::MeshIndexData* index = mesh->getMeshIndexData()) {
+                holdUntilFrameEnd(index);
+                holdUntilFrameEnd(index->getMeshVertexData());
+            }
+        }
+    }
+}
+
 } // namespace
 
 GLNode::~GLNode() = default;
@@ -86,12 +126,9 @@ void GLNode::holdDrawnNodesUntilFrameEnd() {
         tessera::Node* node = pending.back();
         pending.pop_back();
         if (node == nullptr || node->getReferenceCount() == 0 || !held.insert(node).second) continue;
-        node->retain();
-        node->autorelease();
-        if (tessera::GLProgramState* state = node->getGLProgramState()) {
-            state->retain();
-            state->autorelease();
-        }
+        holdUntilFrameEnd(node);
+        holdUntilFrameEnd(node->getGLProgramState());
+        holdDrawResources(node);
         for (tessera::Node* child : node->getChildren()) pending.push_back(child);
         (node->*(&GLNode::appendKeptNodes))(pending);
         if (auto* clipping = dynamic_cast<tessera::ClippingNode*>(node)) pending.push_back(clipping->getStencil());
