@@ -343,6 +343,10 @@ void Node::sendLeaveEvents(Node* child, bool cleanup) {
 }
 
 void Node::leave(Node* node, bool cleanup) {
+    if (node->_exiting) {
+        node->_cleanupAfterExit = node->_cleanupAfterExit || cleanup;
+        return;
+    }
     if (node->_running) {
         if (!node->_exitStarted) node->onExitTransitionDidStart();
         // Its exit may have come meanwhile, with its parent's.
@@ -562,12 +566,18 @@ void Node::onExit() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExit)) return;
     NodeHold self(this);
     _entering = false;
+    _exiting = true;
     if (_onExitCallback) _onExitCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
+    _exiting = false;
     pause();
     _running = false;
     exitList(_children);
     sendNodeEventToLua(this, _scriptType, kNodeOnExit);
+    if (_cleanupAfterExit) {
+        _cleanupAfterExit = false;
+        cleanup();
+    }
 }
 
 void Node::cleanup() {

@@ -293,6 +293,29 @@ TEST_F(NodeTreeTest, LuaNodeEventsComeAfterDescendantsExceptCleanup) {
     EXPECT_FALSE(child->isRunning());
 }
 
+// An exit callback that takes its node out, with cleanup, while the node's parent leaves: the
+// exit under way finishes (its children's too), once, and the cleanup follows it.
+TEST_F(NodeTreeTest, AnExitCallbackThatTakesItsNodeOutLetsTheExitFinishFirst) {
+    installEngine(kScriptTypeLua);
+    LoggingNode* q = LoggingNode::create("Q");
+    LoggingNode* p = LoggingNode::create("P");
+    LoggingNode* c = LoggingNode::create("C");
+    p->addChild(c);
+    q->addChild(p);
+    q->onEnter();
+    p->setOnExitCallback([p] {
+        record("P onExit");
+        p->removeFromParent();
+    });
+    log.clear();
+    q->onExit();
+    EXPECT_EQ(p->getParent(), nullptr);
+    EXPECT_FALSE(p->isRunning());
+    EXPECT_EQ(log, (Log{"Q onExit", "P onExitTransitionDidStart", "C onExitTransitionDidStart",
+                        "C event exitTransitionStart", "P event exitTransitionStart", "P onExit", "C onExit",
+                        "C event exit", "P event exit", "P event cleanup", "C event cleanup", "Q event exit"}));
+}
+
 TEST_F(NodeTreeTest, OwningEngineThatHandlesAnEventSkipsTheRest) {
     RecordingEngine* engine = installEngine(kScriptTypeOwnsObjects);
     LoggingNode* parent = LoggingNode::create("P");

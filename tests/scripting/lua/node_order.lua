@@ -205,4 +205,37 @@ do
     late:release()
 end
 
+-- A script component's handlers run while its owner enters or leaves. One that takes its owner
+-- out (with cleanup) as the owner's parent leaves, or as the owner enters, keeps the owner's
+-- and its child's events in order.
+for _, case in ipairs({
+    {what = "a component's exit takes its owner out", on = "exit",
+     P = "enter enterTransitionFinish exitTransitionStart exit cleanup"},
+    {what = "a component's enter takes its owner out", on = "enter",
+     P = "enter exitTransitionStart exit cleanup"},
+}) do
+    local scene = ts.Scene:create()
+    testhost.runFrame(scene)
+    local q, p, c = track("Q"), track("P"), track("C")
+    for _, node in ipairs({q, p, c}) do node:retain() end  -- for the checks once they are out
+    p:addChild(c)
+    local component = ts.ComponentLua:create("components/hooked.lua")
+    p:addComponent(component)
+    scene:addChild(q)
+    local taken = 0
+    HOOKS = {[case.on] = function(self)
+        taken = taken + 1
+        self:getOwner():removeFromParent()
+    end}
+    q:addChild(p)
+    if case.on == "exit" then scene:removeChild(q) end
+    HOOKS = nil
+    t.eq(taken, 1, case.what .. ": the handler ran once")
+    t.eq(p:getParent(), nil, case.what .. ": P is out")
+    for name, node in pairs({P = p, C = c}) do obeys(case.what, name, node) end
+    t.eq(table.concat(logs.P, " "), case.P, case.what .. ": P's events")
+    t.eq(table.concat(logs.C, " "), case.P, case.what .. ": C's events")
+    for _, node in ipairs({q, p, c}) do node:release() end
+end
+
 t.done()
