@@ -253,9 +253,9 @@ bool TransitionScene::broughtInByAnother(Scene* scene) const {
 void TransitionScene::bringIn() {
     Scene* scene = _inScene;
     scene->retain();
-    // Running as a child (of the outgoing scene, say): it leaves that tree, whose exit would
-    // take it out again once it runs here.
-    if (scene->isRunning() && scene->getParent() != nullptr) scene->removeFromParentAndCleanup(false);
+    // Kept as a child (of the outgoing scene, say): it leaves that tree, which would take it
+    // out again, or run it a second time, once it runs here.
+    if (scene->getParent() != nullptr) scene->removeFromParentAndCleanup(false);
     if (isRunning() && scene->isRunning()) {
         if (!scene->_exitStarted) scene->onExitTransitionDidStart();
         if (isRunning() && scene->isRunning()) scene->onExit();

@@ -652,7 +652,11 @@ void Director::setNextScene() {
     }
     if (!enteredByTransition && coming != nullptr) {
         TS_SAFE_RETAIN(coming);
-        coming->onEnter();
+        // A scene runs in one place: kept as a child somewhere (added to a node while it
+        // waited on the stack), it leaves that tree, which would otherwise run it a second
+        // time when it enters.
+        if (coming->getParent() != nullptr) coming->removeFromParentAndCleanup(false);
+        if (_runningScene == coming) coming->onEnter();
         if (_runningScene == coming) coming->onEnterTransitionDidFinish();
         coming->release();
     }

@@ -325,13 +325,6 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) { removeAllFromList(_children, cleanup); }
 
 void Node::sendLeaveEvents(Node* child, bool cleanup) {
-    // The director's running scene kept as a child of a node outside the tree: it runs as the
-    // scene, and goes on running when taken out of that node.
-    Node* parent = child->_parent;
-    if (child->_running && parent != nullptr && !parent->_running && !parent->_entering &&
-        parent->_director != nullptr && static_cast<Node*>(parent->_director->getRunningScene()) == child) {
-        return;
-    }
     child->_detaching = true;
     if (child->_entering) {
         child->_leaveAfterEnter = cleanup ? kLeaveAndCleanUp : std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
@@ -518,9 +511,6 @@ void Node::cleanupList(Vector<Node*>& list) {
                 if (child->_leaveAfterEnter != kStay) child->_leaveAfterEnter = kLeaveAndCleanUp;
                 return true;
             }
-            // Running while this node is not: it runs elsewhere (a scene the director or a
-            // transition runs), and a cleanup would stop it there.
-            if (child->_running && !_running && !_entering) return true;
             return TS_NODE_IS_LEAVING(child);
         },
         [](Node* child) { child->cleanup(); });

@@ -584,6 +584,25 @@ TEST_F(TransitionTest, AnIncomingSceneRunningAsAChildLeavesItsTreeAndStaysRunnin
     EXPECT_TRUE(b->isRunning());
 }
 
+// The incoming scene kept as a child of a node outside the tree: it leaves that node as the
+// transition brings it in, so the node entering later does not take it in too.
+TEST_F(TransitionTest, AnIncomingSceneKeptAsAChildOutsideTheTreeLeavesThatNode) {
+    runA();
+    Node* holder = Node::create();
+    holder->retain();
+    holder->addChild(b);
+    director()->replaceScene(TransitionFade::create(0.05f, b));
+    ASSERT_TRUE(framesUntilRunning(b));
+    EXPECT_EQ(b->getParent(), nullptr);
+    director()->mainLoop();
+    log.clear();
+    holder->onEnter();
+    holder->onExit();
+    EXPECT_EQ(eventsOf("B"), EventLog());
+    EXPECT_TRUE(b->isRunning());
+    holder->release();
+}
+
 // A transition still under way, pushed over by another and popped back to: the one over it
 // leaves (taking it out as its outgoing scene), then it enters again and hands over.
 TEST_F(TransitionTest, ATransitionPoppedBackToEntersAgainAfterTheOneOverItLeaves) {

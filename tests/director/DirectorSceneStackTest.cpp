@@ -205,15 +205,17 @@ TEST_F(DirectorSceneStackTest, AResetFreesTheScenesUnderTheRunningOne) {
     EXPECT_EQ(_log, CallLog({"top.onExitTransitionDidStart", "top.onExit", "top.cleanup", "under.cleanup", "under.deleted"}));
 }
 
-// The running scene put under a node outside the tree: that node's cleanup does not reach
-// it, as it would stop what the scene runs, and a removal from it sends it nothing.
-TEST_F(DirectorSceneStackTest, ACleanupOutsideTheTreeStopsAtTheRunningScene) {
+// A scene kept as a child of a node outside the tree, then run: it leaves that node as it
+// comes to run, so the node's cleanup and removals no longer reach it.
+TEST_F(DirectorSceneStackTest, ASceneKeptAsAChildLeavesThatNodeWhenItRuns) {
     HookScene* running = HookScene::create("running", &_log);
     Node* holder = Node::create();
     holder->retain();
     holder->addChild(running);
     _director->runWithScene(running);
     tick();
+    EXPECT_EQ(running->getParent(), nullptr);
+    EXPECT_EQ(holder->getChildrenCount(), 0);
     running->runAction(RotateBy::create(10, 90));
     _log.clear();
     holder->cleanup();
@@ -221,8 +223,31 @@ TEST_F(DirectorSceneStackTest, ACleanupOutsideTheTreeStopsAtTheRunningScene) {
     EXPECT_EQ(_log, CallLog());
     EXPECT_EQ(_director->getActionManager()->getNumberOfRunningActionsInTarget(running), 1);
     EXPECT_TRUE(running->isRunning());
-    EXPECT_EQ(running->getParent(), nullptr);
     holder->release();
+}
+
+// Pushed, then added to another scene while it waits on the stack and popped: it runs as that
+// scene's child. Pushed again, it leaves that scene and runs as the scene, in one place at a time.
+TEST_F(DirectorSceneStackTest, AScenePushedAndAddedElsewhereRunsInOnePlace) {
+    HookScene* holder = HookScene::create("holder", &_log);
+    HookScene* pushed = HookScene::create("pushed", &_log);
+    _director->pushScene(holder);
+    _director->pushScene(pushed);
+    holder->addChild(pushed);
+    _director->popScene();
+    tick();
+    // The pop left the holder on top: it runs, and its child with it.
+    EXPECT_EQ(_director->getRunningScene(), holder);
+    EXPECT_TRUE(pushed->isRunning());
+    EXPECT_EQ(pushed->getParent(), holder);
+    _log.clear();
+    _director->pushScene(pushed);
+    tick();
+    EXPECT_EQ(_log, CallLog({"pushed.onExit", "holder.onExit", "pushed.onEnter"}));
+    EXPECT_EQ(_director->getRunningScene(), pushed);
+    EXPECT_EQ(pushed->getParent(), nullptr);
+    EXPECT_TRUE(pushed->isRunning());
+    EXPECT_FALSE(holder->isRunning());
 }
 
 // The notification node set again by its own exit handler: the old node leaves once and
