@@ -446,8 +446,8 @@ protected:
     bool _enterAgain = false;
     // Its exitTransitionStart came since it last entered: the exit comes next.
     bool _exitStarted = false;
-    // Set while its exit callbacks run (the C++ callback, its components), when it still runs:
-    // a removal from them leaves the exit under way to finish, and its cleanup to follow it.
+    // Set while its onExit runs (its callbacks, its children's exits, its script's exit): a
+    // removal from them leaves the exit under way to finish, and its cleanup to follow it.
     bool _exiting = false;
     bool _cleanupAfterExit = false;
     // Nodes counted with countKeepers in this subtree (itself, its children and protected

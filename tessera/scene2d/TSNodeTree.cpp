@@ -556,14 +556,16 @@ void Node::onExit() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExit)) return;
     NodeHold self(this);
     _entering = false;
+    // The handlers below (its callbacks, its children's exits, its own script's) may take it
+    // out: the exit under way finishes, and the cleanup the removal asked for follows it.
     _exiting = true;
     if (_onExitCallback) _onExitCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
-    _exiting = false;
     pause();
     _running = false;
     exitList(_children);
     sendNodeEventToLua(this, _scriptType, kNodeOnExit);
+    _exiting = false;
     if (_cleanupAfterExit) {
         _cleanupAfterExit = false;
         cleanup();

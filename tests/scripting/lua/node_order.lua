@@ -238,4 +238,28 @@ for _, case in ipairs({
     for _, node in ipairs({q, p, c}) do node:release() end
 end
 
+-- A child's exit handler takes its parent out, with cleanup, while the parent leaves too (a
+-- node's exit comes after its children's): the parent's exit comes first, then the cleanups.
+do
+    local scene = ts.Scene:create()
+    testhost.runFrame(scene)
+    local q, p = track("Q"), track("P")
+    local c = track("C", function(event)
+        if event == "exit" then q:removeChild(p, true) end
+    end)
+    for _, node in ipairs({q, p, c}) do node:retain() end  -- for the checks once they are out
+    p:addChild(c)
+    q:addChild(p)
+    scene:addChild(q)
+    scene:removeChild(q)
+    local what = "a child's exit takes its leaving parent out"
+    t.eq(p:getParent(), nil, what .. ": P is out")
+    for name, node in pairs({Q = q, P = p, C = c}) do obeys(what, name, node) end
+    for _, name in ipairs({"Q", "P", "C"}) do
+        t.eq(table.concat(logs[name], " "), "enter enterTransitionFinish exitTransitionStart exit cleanup",
+             what .. ": " .. name .. "'s events")
+    end
+    for _, node in ipairs({q, p, c}) do node:release() end
+end
+
 t.done()
