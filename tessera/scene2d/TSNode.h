@@ -450,6 +450,8 @@ protected:
     // removal from them leaves the exit under way to finish, and its cleanup to follow it.
     bool _exiting = false;
     bool _cleanupAfterExit = false;
+    // Put back into a running tree meanwhile: it enters there once that exit is done.
+    bool _enterAfterExit = false;
     // Nodes counted with countKeepers in this subtree (itself, its children and protected
     // children), kept up to date through setParent.
     int _keepersBelow = 0;

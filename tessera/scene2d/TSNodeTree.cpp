@@ -427,6 +427,13 @@ void sendNodeEventToLua(Node* node, int scriptType, int action) {
 }  // namespace
 
 void Node::enterNode(Node* node) {
+    if (node->_exiting) {
+        // Put back into a running tree while it still leaves (a handler below its onExit
+        // moved it): the exit under way finishes, with the cleanup a removal asked for, then
+        // it enters where it is.
+        node->_enterAfterExit = true;
+        return;
+    }
     if (node->_entering) {
         // Put back into a running tree while it still enters (a handler below its onEnter
         // moved it): the enter under way finishes, then the leave the removal asked for,
@@ -569,6 +576,17 @@ void Node::onExit() {
     if (_cleanupAfterExit) {
         _cleanupAfterExit = false;
         cleanup();
+    }
+    if (_enterAfterExit) {
+        _enterAfterExit = false;
+        Node* parent = _parent;
+        if (parent != nullptr && !_running) {
+            if (parent->_running) {
+                parent->enterAddedChild(this);
+            } else if (parent->_entering) {
+                enterNode(this);
+            }
+        }
     }
 }
 

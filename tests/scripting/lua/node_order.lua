@@ -262,4 +262,34 @@ do
     for _, node in ipairs({q, p, c}) do node:release() end
 end
 
+-- A child's exit handler moves its leaving parent to another running node (without cleanup,
+-- then with): the parent finishes its exit, is cleaned up if asked, then enters where it is.
+for _, cleanup in ipairs({false, true}) do
+    local scene = ts.Scene:create()
+    testhost.runFrame(scene)
+    local q, r, p = track("Q"), track("R"), track("P")
+    local moved = false
+    local c = track("C", function(event)
+        if event ~= "exit" or moved then return end
+        moved = true
+        q:removeChild(p, cleanup)
+        r:addChild(p)
+    end)
+    for _, node in ipairs({q, r, p, c}) do node:retain() end  -- for the checks once they are out
+    p:addChild(c)
+    q:addChild(p)
+    scene:addChild(q)
+    scene:addChild(r)
+    scene:removeChild(q)
+    local what = "a child's exit moves its leaving parent" .. (cleanup and ", with cleanup" or "")
+    t.ok(rawequal(p:getParent(), r), what .. ": P is under R")
+    for name, node in pairs({P = p, C = c, R = r}) do obeys(what, name, node) end
+    local left = cleanup and "exitTransitionStart exit cleanup" or "exitTransitionStart exit"
+    for _, name in ipairs({"P", "C"}) do
+        t.eq(table.concat(logs[name], " "), "enter enterTransitionFinish " .. left .. " enter enterTransitionFinish",
+             what .. ": " .. name .. "'s events")
+    end
+    for _, node in ipairs({q, r, p, c}) do node:release() end
+end
+
 t.done()
