@@ -227,6 +227,12 @@ bool Node::mayTakeChild(const Node* child, const char* who) const {
 }
 
 bool Node::mayKeepNode(const Node* node, const char* who) const {
+    // Its last reference gone: a handler reached it from its destructor's own calls (a child's
+    // cleanup). Kept, it would be destroyed a second time.
+    if (node->getReferenceCount() == 0 || getReferenceCount() == 0) {
+        log("%s: the child or this node is being destroyed", who);
+        return false;
+    }
     if (isUnder(this, node)) {
         log("%s: the child is this node or one of its ancestors", who);
         return false;

@@ -316,6 +316,33 @@ TEST_F(NodeTreeTest, AnExitCallbackThatTakesItsNodeOutLetsTheExitFinishFirst) {
                         "C event exit", "P event exit", "P event cleanup", "C event cleanup", "Q event exit"}));
 }
 
+// A node whose destructor cleans its children up, one of which adds the dying node to another
+// node from its cleanup: refused, or the node would be destroyed a second time.
+TEST_F(NodeTreeTest, ANodeBeingDestroyedIsNotTakenAsAChild) {
+    struct Dying : Node {
+        ~Dying() override { removeAllChildrenWithCleanup(true); }
+    };
+    struct Adopter : Node {
+        void cleanup() override {
+            if (holder != nullptr && dying != nullptr) holder->addChild(dying);
+            Node::cleanup();
+        }
+        Node* holder = nullptr;
+        Node* dying = nullptr;
+    };
+    Node* holder = Node::create();
+    auto* dying = new Dying();
+    dying->init();
+    auto* adopter = new Adopter();
+    adopter->init();
+    adopter->holder = holder;
+    adopter->dying = dying;
+    dying->addChild(adopter);
+    adopter->release();
+    dying->release();
+    EXPECT_EQ(holder->getChildrenCount(), 0);
+}
+
 TEST_F(NodeTreeTest, OwningEngineThatHandlesAnEventSkipsTheRest) {
     RecordingEngine* engine = installEngine(kScriptTypeOwnsObjects);
     LoggingNode* parent = LoggingNode::create("P");
