@@ -24,7 +24,6 @@
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSComponentContainer.h"
 #include "tessera/scene2d/TSNode.h"
-#include "tessera/scene2d/TSScene.h"
 
 namespace tessera {
 
