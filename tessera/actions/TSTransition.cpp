@@ -137,6 +137,8 @@ bool TransitionScene::insideItsScenes() const {
 }
 
 void TransitionScene::visitInOrder(Node* out, Node* in, Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    // Scenes it did not enter are not its to draw (an empty scene: kept as a child, say).
+    if (!_scenesEntered) return;
     Node* first = _isInSceneOnTop ? out : in;
     Node* second = _isInSceneOnTop ? in : out;
     // Without scenes there is no incoming (nor outgoing) scene to draw.
@@ -225,7 +227,7 @@ void TransitionScene::onEnter() {
         TS_SAFE_RELEASE_NULL(_outScene);
     }
     if (!hasScenes()) {
-        log("TransitionScene: no scenes to change between, or inside one of them; it stays an empty scene");
+        log("TransitionScene: no scenes to change between, inside one of them, or kept as a node's child; it stays an empty scene");
         release();
         return;
     }

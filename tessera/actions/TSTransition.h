@@ -79,9 +79,12 @@ protected:
     // entering or leaving them would reach it again without end. Each effect's onEnter runs
     // only then.
     // While it enters them, a transition reached again (through a scene's tree that holds
-    // it, or another transition's) has none either.
+    // it, or another transition's) has none either; nor has one kept as another node's child,
+    // which the director does not run: it would take the input and enter scenes (the running
+    // scene's own, one waiting on the stack) that the director runs or leaves.
     bool hasScenes() const {
-        return _inScene != nullptr && _outScene != nullptr && !_enteringScenes && !insideItsScenes();
+        return _inScene != nullptr && _outScene != nullptr && !_enteringScenes && getParent() == nullptr &&
+               !insideItsScenes();
     }
     bool insideItsScenes() const;
     void appendKeptNodes(std::vector<Node*>& kept) const override {

@@ -89,6 +89,8 @@ public:
 
     // Fills the quad index pattern and makes the GL buffers; render draws only after it.
     void initGLView();
+    // Whether render runs the commands queued: before initGLView it drops them unrun.
+    bool runsCommands() const { return _glViewAssigned; }
 
     // Files into the queue on top of the group stack. The command is not owned.
     void addCommand(RenderCommand* command);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -601,6 +602,29 @@ TEST_F(TransitionTest, AnIncomingSceneKeptAsAChildOutsideTheTreeLeavesThatNode) 
     EXPECT_EQ(eventsOf("B"), EventLog());
     EXPECT_TRUE(b->isRunning());
     holder->release();
+}
+
+// A transition kept as a child of a scene the director runs is not run as a transition: it
+// neither enters the scene it was made over (waiting on the stack) nor its incoming one, nor
+// takes the input or the director's scenes, and draws neither.
+TEST_F(TransitionTest, ATransitionKeptAsAChildChangesNoScene) {
+    runA();
+    auto* t = Logged<TransitionFade>::make(&log, 0.05f, b);
+    LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
+    c->addChild(t);
+    log.clear();
+    director()->pushScene(c);
+    for (int i = 0; i < 10; ++i) director()->mainLoop();
+    EXPECT_EQ(eventsOf("A"), (Events{"A.exitTransitionStart", "A.exit"}));
+    EXPECT_EQ(eventsOf("B"), EventLog());
+    EXPECT_EQ(eventsOf("T"), (Events{"T.enter", "T.enterTransitionFinish"}));
+    EXPECT_EQ(director()->getRunningScene(), c);
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+    const Size px = director()->getWinSizeInPixels();
+    EXPECT_EQ(pixel(int(px.width / 2), int(px.height / 2)), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    director()->popScene();
+    ASSERT_TRUE(framesUntilRunning(a));
+    EXPECT_FALSE(b->isRunning());
 }
 
 // A transition still under way, pushed over by another and popped back to: the one over it

@@ -79,10 +79,13 @@ int host_frame(lua_State*)
 }
 
 // host.pump(): one scheduler step, which hands finished loads to the main thread even when
-// the director has stopped drawing (after a reset).
+// the director has stopped drawing (after a reset). It ends as a frame does, with the
+// autorelease pool emptied: a handler scheduled every step would otherwise pile up what it
+// makes over the hundreds of steps a drain may take (an input made 588 physics scenes, 1.3 GB).
 int host_pump(lua_State*)
 {
     Director::getInstance()->getScheduler()->update(1.0f / 60);
+    PoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
 }
 

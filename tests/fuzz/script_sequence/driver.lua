@@ -23,7 +23,7 @@ local FRAME_BUDGET = 240 -- frames an input may step
 local SETTLE_TURNS = 400 -- turns waiting for answers to loads before the engine is brought back
 -- Calls that cost several of the budget's: each renders text (a font lookup and a bitmap), so
 -- that an input made of little else stays well within the fuzzer's time limit per input.
-local OP_COST = {newTextField = 8, newMenu = 4}
+local OP_COST = {newTextField = 8, newMenu = 4, newPhysicsScene = 4}
 
 -- By full path: a reset takes the search paths with the file utilities.
 local T = host.fixtures

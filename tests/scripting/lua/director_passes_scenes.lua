@@ -216,7 +216,8 @@ for n, case in ipairs(transitionCases) do
 end
 
 -- Outside a frame: a transition added to the running scene by the script, whose own enter
--- handler, or its outgoing scene's exitTransitionStart, resets the director at once.
+-- handler resets the director at once. Kept as a child, it is not run as a transition: its
+-- outgoing scene is never told it leaves (the list's second case, which reset from there).
 for _, case in ipairs({{"T", "enter"}, {"out", "exitTransitionStart"}}) do
     local who, on = case[1], case[2]
     local what = string.format("outside a frame, a reset from the %s's %s", who, on)
@@ -241,11 +242,16 @@ for _, case in ipairs({{"T", "enter"}, {"out", "exitTransitionStart"}}) do
             director:runWithScene(game.scene)
         end
     end)
+    local outBefore = eventsOf(prefix .. "out")
     host:addChild(transition)
     transition:release()
-    t.eq(resets, 1, what .. ": the handler reset")
+    t.eq(resets, who == "T" and 1 or 0, what .. ": the handler reset")
     testhost.runFrame()
     if game ~= nil then plays(game, what) end
+    if who == "out" then
+        t.eq(eventsOf(prefix .. "out"), outBefore, what .. ": the outgoing scene heard nothing")
+        director:reset()
+    end
     for _, part in ipairs({"T", "in", "out", "host"}) do
         t.ok(wellFormed(prefix .. part), what .. ": the " .. part .. " scene is not running: " .. eventsOf(prefix .. part))
     end

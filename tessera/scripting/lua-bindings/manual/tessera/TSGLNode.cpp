@@ -98,6 +98,9 @@ void holdDrawResources(tessera::Node* node) {
 GLNode::~GLNode() = default;
 
 void GLNode::draw(tessera::Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    // The queued command holds this node until it runs; a renderer without a view (a director
+    // made anew after an end, before its view) drops it unrun, and the node would live for good.
+    if (!renderer->runsCommands()) return;
     _customCommand.init(getGlobalZOrder());
     if (!_commandQueued) {
         _commandQueued = true;
