@@ -21,9 +21,10 @@ local MAX_DEPTH = 3      -- handlers inside handlers
 local OP_BUDGET = 1500   -- calls an input may make, handlers' included
 local FRAME_BUDGET = 240 -- frames an input may step
 local SETTLE_TURNS = 400 -- turns waiting for answers to loads before the engine is brought back
--- Calls that cost several of the budget's: each renders text (a font lookup and a bitmap), so
--- that an input made of little else stays well within the fuzzer's time limit per input.
-local OP_COST = {newTextField = 8, newMenu = 4, newPhysicsScene = 4}
+-- Calls that cost several of the budget's, so that an input made of little else stays well
+-- within the fuzzer's time limit per input: text fields and menus render text (a font lookup
+-- and a bitmap), a physics scene makes two worlds, and a full collection walks the whole heap.
+local OP_COST = {newTextField = 8, newMenu = 4, newPhysicsScene = 4, collect = 4}
 
 -- By full path: a reset takes the search paths with the file utilities.
 local T = host.fixtures
