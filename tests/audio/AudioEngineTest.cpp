@@ -2,6 +2,10 @@
 // sweep, preload callbacks and the end of an implementation; played for real on the
 // wave-writer device, with the sweep and the main-thread queue pumped by hand.
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "AudioTestSupport.h"
 #include "tessera/audio/ios/TSAudioCache-ios.h"
 #include "tessera/audio/ios/TSAudioEngineImpl-ios.h"
@@ -236,6 +240,21 @@ TEST_F(AudioEngineTest, AllSourcesHeldRefusesSilently) {
     AudioEngine::stopAll();
     EXPECT_EQ(0, impl->sourcesInUse());
     EXPECT_TRUE(pumpUntil([&] { return impl->playerCount() == 0; }, 1.0));
+}
+
+// The decode finished on the loader thread, and its callbacks wait for the main thread's pass:
+// a preload made meanwhile is called after them, not at once (CI saw "b" before "a" once).
+TEST_F(AudioEngineTest, APreloadBetweenTheDecodeAndItsCallbacksComesAfterThem) {
+    std::vector<std::string> calls;
+    AudioEngine::preload(kOther, [&](bool ok) { calls.push_back(ok ? "a:1" : "a:0"); });
+    std::shared_ptr<experimental::AudioCache> record = AudioEngine::implementation()->preload(kOther, nullptr);
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < 5000 && !record->isReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(record->isReady());
+    AudioEngine::preload(kOther, [&](bool ok) { calls.push_back(ok ? "b:1" : "b:0"); });
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(pumpUntil([&] { return calls.size() == 2; }, 5.0));
+    EXPECT_EQ((std::vector<std::string>{"a:1", "b:1"}), calls);
 }
 
 TEST_F(AudioEngineTest, PreloadCallbacksRunInOrderWithOneResult) {

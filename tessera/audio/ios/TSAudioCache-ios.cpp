@@ -137,7 +137,11 @@ void AudioCache::addPlayCallback(const std::function<void()>& callback) {
 }
 
 void AudioCache::addLoadCallback(const std::function<void(bool)>& callback) {
-    if (_ready) {
+    // Earlier callbacks still wait for the main thread's pass that the finished decode queued:
+    // this one goes after them, not before (both run on this thread, so the list is ours).
+    if (!_loadCallbacks.empty()) {
+        _loadCallbacks.push_back(callback);
+    } else if (_ready) {
         callback(true);
     } else if (_loadFailed) {
         callback(false);
