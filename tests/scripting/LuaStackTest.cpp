@@ -81,8 +81,9 @@ TEST_F(LuaStackTest, WithoutAHandlerTheEngineLogsTheErrorWhereAndTraceback) {
         {"error({})", "[LUA-error] (error object is a table value) (at errors.lua:1)", true},
         {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "[LUA-error] custom (at errors.lua:1)",
          true},
-        // Out of stack, LuaJIT leaves no room for a message handler: the message alone.
-        {"local function f() return 1 + f() end\nf()", "[LUA-error] stack overflow", false},
+        // Out of stack, LuaJIT may leave no room for a message handler (the message alone), or
+        // give the place and a traceback: CI's runs have seen both.
+        {"local function f() return 1 + f() end\nf()", "stack overflow", false},
     };
     int expectedCount = 0;
     for (const Case& c : cases) {
@@ -93,6 +94,7 @@ TEST_F(LuaStackTest, WithoutAHandlerTheEngineLogsTheErrorWhereAndTraceback) {
         EXPECT_EQ(stack->getScriptErrorCount(), ++expectedCount) << c.code;
         ASSERT_EQ(log.all().size(), 1u) << c.code;  // one entry: message and traceback together
         const std::string& entry = log.all()[0];
+        EXPECT_EQ(entry.rfind("[LUA-error] ", 0), 0u) << entry;
         EXPECT_NE(entry.find(c.logged), std::string::npos) << entry;
         if (!c.traceback) continue;
         EXPECT_NE(entry.find("\nstack traceback:\n"), std::string::npos) << entry;
