@@ -227,7 +227,8 @@ void TransitionScene::onEnter() {
         TS_SAFE_RELEASE_NULL(_outScene);
     }
     if (!hasScenes()) {
-        log("TransitionScene: no scenes to change between, inside one of them, or kept as a node's child; it stays an empty scene");
+        log("TransitionScene: no scenes to change between, inside one of them, or kept as a node's child; it "
+            "stays an empty scene");
         release();
         return;
     }
