@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -172,9 +173,16 @@ Label* RichText::makeLabel(const std::string& text, const std::string& fontName,
                                        TextVAlignment::TOP);
 }
 
+// The renderers' enter and exit handlers run inside the layout (a custom element's node is
+// one of them): a layout they ask for is left to the next one, since it would clear the rows
+// this one walks; an edit they make marks the text dirty again for it.
 void RichText::formatText() {
-    if (!_formatTextDirty) return;
+    if (!_formatTextDirty || _formatting) return;
+    RefHold self(this);
+    _formatting = true;
     removeAllProtectedChildren();
+    // Cleared after the old renderers' exit handlers: the walk below takes their edits.
+    _formatTextDirty = false;
     _elementRenders.clear();
     addNewLine();
     if (_ignoreSize) {
@@ -226,7 +234,7 @@ void RichText::formatText() {
         }
     }
     formatRenderers();
-    _formatTextDirty = false;
+    _formatting = false;
 }
 
 void RichText::addNewLine() {

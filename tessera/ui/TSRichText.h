@@ -118,6 +118,7 @@ private:
     static Label* makeLabel(const std::string& text, const std::string& fontName, float fontSize);
 
     bool _formatTextDirty = true;
+    bool _formatting = false;  // a layout is under way
     Vector<RichElement*> _richElements;
     std::vector<Vector<Node*>> _elementRenders;
     float _leftSpaceWidth = 0;
