@@ -536,10 +536,11 @@ Vec2 ScrollView::calculateTouchMoveVelocity() const {
     return total / totalTime;
 }
 
-bool ScrollView::touchPoint(const Vec2& location, Vec2* point) const {
-    if (_hittedByCamera == nullptr) return false;
+bool ScrollView::touchPoint(const Vec2& location, Vec2* point) {
+    const Camera* camera = touchCamera();
+    if (camera == nullptr) return false;
     Vec3 hit;
-    if (!hitTest(location, _hittedByCamera, &hit)) return false;
+    if (!hitTest(location, camera, &hit)) return false;
     *point = Vec2(hit.x, hit.y);
     return true;
 }

@@ -164,7 +164,7 @@ protected:
     Vec2 calculateTouchMoveVelocity() const;
     void markOutOfBoundsDirty() { _outOfBoundaryDirty = true; }
     // Points of the content under `location` in the view's space; false without a hit.
-    bool touchPoint(const Vec2& location, Vec2* point) const;
+    bool touchPoint(const Vec2& location, Vec2* point);
     // False when a handler took a view that was in the scene out of it: the caller stops
     // reporting the step.
     bool dispatchEvent(EventType event);

@@ -250,11 +250,11 @@ bool Slider::hitTest(const Vec2& pt, const Camera* camera, Vec3* /*p*/) const {
 }
 
 // A bar not yet laid out (length 0) maps every touch to 0.
-int Slider::percentFromTouch(const Vec2& location) const {
+int Slider::percentFromTouch(const Vec2& location) {
     if (_barLength <= 0) return 0;
     Vec3 hit;
     const Rect rect(0, 0, _contentSize.width, _contentSize.height);
-    isScreenPointInRect(location, _hittedByCamera, getWorldToNodeTransform(), rect, &hit);
+    isScreenPointInRect(location, touchCamera(), getWorldToNodeTransform(), rect, &hit);
     return static_cast<int>(hit.x / _barLength * static_cast<float>(_maxPercent));
 }
 

@@ -87,7 +87,7 @@ protected:
 
 private:
     bool hasRenderers(const char* call) const;
-    int percentFromTouch(const Vec2& location) const;
+    int percentFromTouch(const Vec2& location);
     void sliderEvent(EventType type);
     void setupBarTexture();
     void setupProgressBarTexture();

@@ -67,6 +67,8 @@ void Widget::onEnter() {
 
 void Widget::onExit() {
     unscheduleUpdate();
+    // The camera belongs to the scene being left, which may be freed before the touch goes on.
+    _hittedByCamera = RefHold<Camera>();
     ProtectedNode::onExit();
 }
 
@@ -154,7 +156,7 @@ bool Widget::isClippingParentContainsPoint(const Vec2& pt) {
         auto* layout = dynamic_cast<Layout*>(node);
         if (layout != nullptr && layout->isClippingEnabled()) {
             const Camera* camera = Camera::getVisitingCamera();
-            if (camera == nullptr) camera = _hittedByCamera;
+            if (camera == nullptr) camera = _hittedByCamera.get();
             if (!layout->hitTest(pt, camera, nullptr)) return false;
         }
         node = node->getParent();
@@ -176,9 +178,9 @@ bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
     }
     if (takesPart) {
         _touchBeganPosition = touch->getLocation();
-        const Camera* camera = Camera::getVisitingCamera();
+        Camera* camera = Camera::getVisitingCamera();
         if (hitTest(_touchBeganPosition, camera, nullptr) && isClippingParentContainsPoint(_touchBeganPosition)) {
-            _hittedByCamera = camera;
+            _hittedByCamera = RefHold<Camera>(camera);
             _hitted = true;
         }
     }
@@ -208,7 +210,7 @@ void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
     }
     RefHold self(this);
     _touchMovePosition = touch->getLocation();
-    setHighlighted(hitTest(_touchMovePosition, _hittedByCamera, nullptr));
+    setHighlighted(hitTest(_touchMovePosition, touchCamera(), nullptr));
     if (_propagateTouchEvents && !propagateWhileShown(TouchEventType::MOVED, touch)) return;
     fireTouchEvent(TouchEventType::MOVED);
 }
@@ -270,9 +272,14 @@ void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* to
     if (parent == nullptr) return;
     // The parent's handlers may let it go while it still runs on the event.
     RefHold held(parent);
-    parent->_hittedByCamera = _hittedByCamera;
+    parent->_hittedByCamera = RefHold<Camera>(touchCamera());
     parent->interceptTouchEvent(event, sender, touch);
-    parent->_hittedByCamera = nullptr;
+    parent->_hittedByCamera = RefHold<Camera>();
+}
+
+Camera* Widget::touchCamera() {
+        if (_hittedByCamera.get() == nullptr) _hittedByCamera = RefHold<Camera>(Camera::getVisitingCamera());
+    return _hittedByCamera.get();
 }
 
 void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {

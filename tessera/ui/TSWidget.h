@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessera/core/TSMap.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/scene2d/TSProtectedNode.h"
 #include "tessera/ui/TSLayoutParameter.h"
 
@@ -199,6 +200,9 @@ protected:
     // handlers took it out of the scene.
     bool propagateWhileShown(TouchEventType event, Touch* touch);
     Size parentSizeForPercent() const;
+    // The camera the touch goes on being hit-tested through: the one it began under, until the
+    // widget leaves the scene; then the one the touch is dispatched through now, looked up again.
+    Camera* touchCamera();
 
     std::function<void(Widget*, Widget*)> _focusChangedCallback;
     bool _usingLayoutComponent = false;
@@ -218,7 +222,8 @@ protected:
     Vec2 _sizePercent;
     Vec2 _positionPercent;
     bool _hitted = false;
-    const Camera* _hittedByCamera = nullptr;
+    // Held: a handler may free it with its scene while the touch goes on (see touchCamera).
+    RefHold<Camera> _hittedByCamera;
     EventListenerTouchOneByOne* _touchListener = nullptr;
     Vec2 _touchBeganPosition;
     Vec2 _touchMovePosition;
