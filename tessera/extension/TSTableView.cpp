@@ -89,7 +89,11 @@ void TableView::updateCellAtIndex(ssize_t idx) {
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
     const unsigned int reloads = _reloads;
-    if (TableViewCell* old = cellAtIndex(idx)) _moveCellOutOfSight(old);
+    if (TableViewCell* old = cellAtIndex(idx)) {
+        _moveCellOutOfSight(old);
+        // The recycle handler gave the row a cell already (it updated the row itself).
+        if (_indices.find(idx) != _indices.end()) return;
+    }
     // A reload in the handlers laid the rows out anew.
     if (_reloads != reloads) return;
     TableViewCell* cell = cellFromDataSource(idx);
@@ -103,16 +107,7 @@ void TableView::insertCellAtIndex(ssize_t idx) {
     RefHold self(this);
     const ssize_t count = _dataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx >= count) return;
-    if (TableViewCell* cell = cellAtIndex(idx)) {
-        ssize_t from = _cellsUsed.getIndex(cell);
-        // Renumber from the back so each shifted index stays unique in the set.
-        for (ssize_t i = _cellsUsed.size() - 1; i >= from; --i) {
-            TableViewCell* shifted = _cellsUsed.at(i);
-            _indices.erase(shifted->getIdx());
-            _setIndexForCell(shifted->getIdx() + 1, shifted);
-        }
-        for (ssize_t i = from; i < _cellsUsed.size(); ++i) _indices.insert(_cellsUsed.at(i)->getIdx());
-    }
+    if (cellAtIndex(idx) != nullptr) renumberUsedCells(idx, 1);
     const unsigned int reloads = _reloads;
     TableViewCell* cell = cellFromDataSource(idx);
     if (cell != nullptr && _reloads == reloads) {
@@ -130,19 +125,26 @@ void TableView::removeCellAtIndex(ssize_t idx) {
     if (count == 0 || idx >= count) return;
     TableViewCell* cell = cellAtIndex(idx);
     if (cell == nullptr) return;
-    ssize_t newIdx = _cellsUsed.getIndex(cell);
     const unsigned int reloads = _reloads;
     _moveCellOutOfSight(cell);
     if (_reloads != reloads) return;
     _indices.erase(idx);
     _updateCellPositions();
-    // The renumbered cells take their new indices in the set too.
-    for (ssize_t i = newIdx; i < _cellsUsed.size(); ++i) {
-        TableViewCell* shifted = _cellsUsed.at(i);
-        _indices.erase(shifted->getIdx());
-        _setIndexForCell(shifted->getIdx() - 1, shifted);
-        _indices.insert(shifted->getIdx());
+    renumberUsedCells(idx + 1, -1);
+}
+
+// The used cells are in row order only after a scroll sorted them (a handler may have added
+// some since): the cells to renumber are picked by row, and held, since placing each asks the
+// data source.
+void TableView::renumberUsedCells(ssize_t from, ssize_t by) {
+    Vector<TableViewCell*> shifted;
+    for (TableViewCell* cell : _cellsUsed) {
+        if (cell->getIdx() >= from) shifted.pushBack(cell);
     }
+    // Out of the set first, so that each new index stays unique in it.
+    for (TableViewCell* cell : shifted) _indices.erase(cell->getIdx());
+    for (TableViewCell* cell : shifted) _setIndexForCell(cell->getIdx() + by, cell);
+    for (TableViewCell* cell : shifted) _indices.insert(cell->getIdx());
 }
 
 TableViewCell* TableView::dequeueCell() {
@@ -300,19 +302,29 @@ void TableView::scrollViewDidScroll(ScrollView*) {
     ssize_t endIdx = indexFromOffset(offset);
     if (endIdx == -1) endIdx = countOfItems - 1;
 
-    while (!_cellsUsed.empty() && _cellsUsed.at(0)->getIdx() < startIdx) _moveCellOutOfSight(_cellsUsed.at(0));
-    if (!_cellsUsed.empty()) {
-        const ssize_t maxIdx = std::max<ssize_t>(countOfItems - 1, 0);
-        while (!_cellsUsed.empty()) {
-            TableViewCell* last = _cellsUsed.back();
-            if (last->getIdx() <= maxIdx && last->getIdx() > endIdx) {
-                _moveCellOutOfSight(last);
-            } else {
-                break;
-            }
-        }
+    // The cells out of sight are listed before any recycle handler runs: a handler may bring
+    // rows back (update, insert) or renumber them, and each pass moves each cell out at most
+    // once, those above the rows in sight first, then those below from the last.
+    const ssize_t maxIdx = std::max<ssize_t>(countOfItems - 1, 0);
+    auto outOfSight = [&](ssize_t idx) { return idx < startIdx || (idx > endIdx && idx <= maxIdx); };
+    Vector<TableViewCell*> leaving;
+    ssize_t first = 0;
+    for (; first < _cellsUsed.size() && _cellsUsed.at(first)->getIdx() < startIdx; ++first) {
+        leaving.pushBack(_cellsUsed.at(first));
+    }
+    for (ssize_t i = _cellsUsed.size() - 1; i >= first && outOfSight(_cellsUsed.at(i)->getIdx()); --i) {
+        leaving.pushBack(_cellsUsed.at(i));
+    }
+    const unsigned int reloads = _reloads;
+    for (TableViewCell* cell : leaving) {
+        // A reload in a handler laid the rows out anew.
+        if (_reloads != reloads || _container == nullptr) return;
+        // Recycled by a handler already, or renumbered into sight.
+        if (_cellsUsed.getIndex(cell) == -1 || !outOfSight(cell->getIdx())) continue;
+        _moveCellOutOfSight(cell);
     }
     for (ssize_t i = startIdx; i <= endIdx; ++i) {
+        if (_reloads != reloads || _container == nullptr) return;
         if (_indices.find(i) != _indices.end()) continue;
         updateCellAtIndex(i);
     }

@@ -88,6 +88,8 @@ protected:
     void _setIndexForCell(ssize_t index, TableViewCell* cell);
     void _addCellIfNecessary(TableViewCell* cell);
     void _updateCellPositions();
+    // Adds `by` to the index of every used cell from row `from` on.
+    void renumberUsedCells(ssize_t from, ssize_t by);
     // Asks the data source for the cell of `idx`; a null answer is skipped with a log line.
     TableViewCell* cellFromDataSource(ssize_t idx);
     void unhighlightTouchedCell();
