@@ -3,9 +3,11 @@
 // the two labels, the stored settings, the password bullets and the notifications to the
 // delegate and to scripts. The native operations are the platform's (ui/ios).
 
+#include <deque>
 #include <string>
 
 #include "tessera/core/TSGeometry.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSTypes.h"
 #include "tessera/ui/TSEditBox.h"
 
@@ -113,6 +115,14 @@ public:
     Label* getPlaceholderLabel() const { return _labelPlaceHolder; }
 
 protected:
+    // A keyboard opened or closed from a handler while a box's keyboard opens (see the source).
+    struct KeyboardRequest {
+        RefHold<EditBox> box;
+        bool open;
+    };
+    void requestKeyboard(bool open);
+    void openKeyboardNow();
+
     void placeInactiveLabels();
     void setInactiveText(const char* text);
     void sendScriptEvent(const char* name);
@@ -125,6 +135,9 @@ protected:
     std::string _placeHolder;
     int _maxLength = -1;
     Size _contentSize;
+
+    static bool s_keyboardOpening;
+    static std::deque<KeyboardRequest> s_keyboardRequests;
 };
 
 // The platform's implementation for `editBox` (ui/ios).

@@ -29,6 +29,9 @@ size_t editBoxCharacterCount(const std::string& utf8) {
 }
 } // namespace
 
+bool EditBoxImplCommon::s_keyboardOpening = false;
+std::deque<EditBoxImplCommon::KeyboardRequest> EditBoxImplCommon::s_keyboardRequests;
+
 EditBoxImplCommon::EditBoxImplCommon(EditBox* editBox) : _editBox(editBox) {}
 
 EditBoxImplCommon::~EditBoxImplCommon() = default;
@@ -150,16 +153,46 @@ void EditBoxImplCommon::setPlaceHolder(const char* text) {
 
 // The keyboard's begin and end reach the handlers, which may release the box and with it
 // the native control still at work: the box is held until the control is done.
-void EditBoxImplCommon::openKeyboard() {
-    RefHold held(_editBox);
+void EditBoxImplCommon::openKeyboard() { requestKeyboard(true); }
+
+void EditBoxImplCommon::closeKeyboard() { requestKeyboard(false); }
+
+// While a box's keyboard opens, the native control is moving its first responder, and the
+// handlers it reaches (this box's "began", the "ended" and "return" of the box losing the
+// keyboard) run inside that move: one they started there would be undone by it (a box opened
+// there began and ended at once, one closed or taken out there kept the keyboard). What they
+// ask for waits for the opening to end, then is done in order, each request holding its box.
+void EditBoxImplCommon::requestKeyboard(bool open) {
+    RefHold<EditBox> held(_editBox);
+    if (s_keyboardOpening) {
+        s_keyboardRequests.push_back({held, open});
+        return;
+    }
+    if (!open) {
+        nativeCloseKeyboard();
+        return;
+    }
+    s_keyboardOpening = true;
+    openKeyboardNow();
+    while (!s_keyboardRequests.empty()) {
+        const KeyboardRequest request = s_keyboardRequests.front();
+        s_keyboardRequests.pop_front();
+        EditBox* box = request.box.get();
+        auto* impl = box != nullptr ? dynamic_cast<EditBoxImplCommon*>(box->getImplementation()) : nullptr;
+        if (impl == nullptr) continue;
+        if (request.open) {
+            impl->openKeyboardNow();
+        } else {
+            impl->nativeCloseKeyboard();
+        }
+    }
+    s_keyboardOpening = false;
+}
+
+void EditBoxImplCommon::openKeyboardNow() {
     _label->setVisible(false);
     _labelPlaceHolder->setVisible(false);
     nativeOpenKeyboard();
-}
-
-void EditBoxImplCommon::closeKeyboard() {
-    RefHold held(_editBox);
-    nativeCloseKeyboard();
 }
 
 void EditBoxImplCommon::setVisible(bool visible) { setNativeVisible(visible); }

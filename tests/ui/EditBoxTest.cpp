@@ -261,8 +261,8 @@ TEST_F(EditBoxTest, AnEndedHandlerThatDestroysTheBoxFinishesTheSequence) {
 }
 
 // A box its own delegate takes out of the scene while the native control is at work: when the
-// keyboard opens, while typing, or when another box takes the keyboard from it. The box is
-// freed once the control is done, and the keyboard goes with it.
+// keyboard opens, while typing, or when another box takes the keyboard from it. The box ends
+// its editing, is freed once the control is done, and the keyboard goes with it.
 TEST_F(EditBoxTest, ABoxItsDelegateRemovesIsFreedOnceTheControlIsDone) {
     enum class When { BEGAN, CHANGED, ANOTHER_TAKES_OVER };
     const struct {
@@ -270,10 +270,10 @@ TEST_F(EditBoxTest, ABoxItsDelegateRemovesIsFreedOnceTheControlIsDone) {
         When when;
         std::vector<std::string> log;
     } cases[] = {
-        {"as the keyboard opens", When::BEGAN, {"began"}},
-        // Taken out while it edits, the box ends its editing first.
+        {"as the keyboard opens", When::BEGAN, {"began", "ended:"}},
         {"while typing", When::CHANGED, {"began", "changed:a", "ended:a"}},
-        {"as another box takes the keyboard", When::ANOTHER_TAKES_OVER, {"began", "began", "ended:"}},
+        // The first box's end removes the other, which then ends too.
+        {"as another box takes the keyboard", When::ANOTHER_TAKES_OVER, {"began", "began", "ended:", "ended:"}},
     };
     for (const auto& c : cases) {
         class Remover : public ui::EditBoxDelegate {
