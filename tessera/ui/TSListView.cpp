@@ -6,6 +6,7 @@
 #include "tessera/core/TSObjectFactory.h"
 #include "tessera/ui/TSLayoutParameter.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/ui/TSUIHelper.h"
 
 namespace tessera {
 namespace ui {
@@ -268,9 +269,12 @@ void ListView::updateInnerContainerSize() {
 }
 
 void ListView::doLayout() {
-    if (!_refreshViewDirty) return;
-    // Sizing the container reports a move, whose handler may remove the list.
+    // Sizing the container reports a move, whose handler may remove the list or change its
+    // items (and so ask for the next layout).
     RefHold self(this);
+    LayoutPass pass(_refreshViewDirty, _layingOut);
+    if (!pass.runs()) return;
+    pass.take();
     int z = 0;
     for (Widget* item : _items) {
         item->setLocalZOrder(z++);
@@ -278,7 +282,6 @@ void ListView::doLayout() {
     }
     updateInnerContainerSize();
     _innerContainer->forceDoLayout();
-    _refreshViewDirty = false;
 }
 
 void ListView::onSizeChanged() {

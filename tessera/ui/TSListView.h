@@ -116,6 +116,7 @@ protected:
     float _itemsMargin = 0.0f;
     ssize_t _curSelectedIndex = -1;
     bool _refreshViewDirty = true;
+    bool _layingOut = false;  // a layout is under way
     ccListViewCallback _listViewEventListener;
 };
 

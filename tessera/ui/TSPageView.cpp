@@ -161,9 +161,10 @@ void PageView::markItemsDirty() {
 
 void PageView::doLayout() {
     if (!_refreshViewDirty) return;
+    // The list's layout reports moves, whose handlers may let the view go.
+    RefHold self(this);
     ListView::doLayout();
     if (_indicator != nullptr) _indicator->markCurrentDot(getIndex(getCenterItemInCurrentView()));
-    _refreshViewDirty = false;
 }
 
 void PageView::moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack) {

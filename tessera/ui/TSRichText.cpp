@@ -9,6 +9,7 @@
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSLabel.h"
+#include "tessera/ui/TSUIHelper.h"
 
 namespace tessera {
 namespace ui {
@@ -177,12 +178,12 @@ Label* RichText::makeLabel(const std::string& text, const std::string& fontName,
 // one of them): a layout they ask for is left to the next one, since it would clear the rows
 // this one walks; an edit they make marks the text dirty again for it.
 void RichText::formatText() {
-    if (!_formatTextDirty || _formatting) return;
     RefHold self(this);
-    _formatting = true;
+    LayoutPass pass(_formatTextDirty, _formatting);
+    if (!pass.runs()) return;
     removeAllProtectedChildren();
-    // Cleared after the old renderers' exit handlers: the walk below takes their edits.
-    _formatTextDirty = false;
+    // Taken after the old renderers' exit handlers: the walk below lays out their edits.
+    pass.take();
     _elementRenders.clear();
     addNewLine();
     if (_ignoreSize) {
@@ -234,7 +235,6 @@ void RichText::formatText() {
         }
     }
     formatRenderers();
-    _formatting = false;
 }
 
 void RichText::addNewLine() {

@@ -37,5 +37,32 @@ private:
     static bool s_activeLayout;
 };
 
+// One layout of a widget at a time. A layout's steps may reach scripts (a node's enter or exit
+// handler, a scroll event), which may ask for the same layout again: that one is not run inside
+// the layout under way, over what it walks, but stays asked for, for the next. The widget is to
+// be held for the pass's life (it writes the widget's flag when it ends).
+class LayoutPass {
+public:
+    // `asked`: the widget's layout is asked for; `underWay`: a pass of it runs.
+    LayoutPass(bool& asked, bool& underWay) : _asked(asked), _underWay(underWay), _runs(asked && !underWay) {
+        if (_runs) _underWay = true;
+    }
+    ~LayoutPass() {
+        if (_runs) _underWay = false;
+    }
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+
+    // Whether this pass lays the widget out.
+    bool runs() const { return _runs; }
+    // The request is answered from here on: one made after this is kept for the next pass.
+    void take() { _asked = false; }
+
+private:
+    bool& _asked;
+    bool& _underWay;
+    const bool _runs;
+};
+
 } // namespace ui
 } // namespace tessera
