@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/ui/TSPageView.h"
 #include "tessera/ui/TSUIHelper.h"
@@ -323,8 +324,13 @@ void LayoutComponent::refreshLayout() {
     layoutComponentAxis(_verticalEdge, _isPercentOnly, _usingStretchHeight, _usingPercentHeight, _percentHeight,
                         _usingPositionPercentY, _positionPercentY, _bottomMargin, _topMargin, parentSize.height,
                         anchor.y, size.height, position.y);
+    // The new size may reach a script (a scroll view reports the move of its content), which
+    // may let the owner go, and this component with it.
+    RefHold<Node> owner(_owner);
+    RefHold<LayoutComponent> self(this);
     _owner->setPosition(position);
     _owner->setContentSize(size);
+    if (_owner != owner.get()) return;  // the component left its owner meanwhile
     // A page view lays its pages out itself; their own components then follow the new size.
     if (typeid(*_owner) == typeid(PageView)) {
         auto* pages = static_cast<PageView*>(_owner);

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSVector.h"
 #include "tessera/platform/TSGLView.h"
 #include "tessera/ui/TSLayoutComponent.h"
 #include "tessera/ui/TSWidget.h"
@@ -77,9 +79,14 @@ void Helper::changeLayoutSystemActiveState(bool active) { s_activeLayout = activ
 
 void Helper::doLayout(Node* rootNode) {
     if (!s_activeLayout || rootNode == nullptr) return;
-    for (Node* child : rootNode->getChildren()) {
+    // A child's new size may reach a script (a scroll view reports the move of its content)
+    // that changes the children: the walk goes over those of the start, held, skipping those gone.
+    RefHold<Node> root(rootNode);
+    const Vector<Node*> children = rootNode->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != rootNode) continue;
         auto* component = dynamic_cast<LayoutComponent*>(child->getComponent(LayoutComponent::kComponentName));
-        if (component != nullptr && child->getParent() != nullptr) component->refreshLayout();
+        if (component != nullptr) component->refreshLayout();
     }
 }
 
