@@ -45,6 +45,7 @@ Armature::~Armature()
     }
     _boneDic.clear();
     _topBoneList.clear();
+    if (_armatureData != nullptr) _armatureData->release();
 }
 
 bool Armature::init() { return init(""); }
@@ -79,7 +80,7 @@ bool Armature::init(const std::string& name)
     if (armatureData != nullptr) {
         AnimationData* animationData = manager->getAnimationData(name);
         _animation->setAnimationData(animationData);
-        _armatureData = armatureData;
+        setArmatureData(armatureData);
         MovementData* firstMovement = animationData != nullptr && !animationData->movementNames.empty()
                                           ? animationData->getMovement(animationData->movementNames.front())
                                           : nullptr;
@@ -98,7 +99,7 @@ bool Armature::init(const std::string& name)
         updateOffsetPoint();
     } else {
         setName("new_armature");
-        _armatureData = ArmatureData::create();
+        setArmatureData(ArmatureData::create());
         _armatureData->name = "new_armature";
         AnimationData* animationData = AnimationData::create();
         animationData->name = "new_armature";
@@ -142,7 +143,11 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
         tessera::log("Armature: \"%s\" cannot add no bone", getName().c_str());
         return;
     }
+    // A bone is its armature's child: one addChild refuses (it has a parent, holds this
+    // armature) would be updated here and drawn nowhere, or draw this armature inside itself.
+    if (!mayTakeChild(bone, "Armature::addBone")) return;
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    if (parent != nullptr && !parent->mayKeepNode(bone, "Armature::addBone")) return;
     if (parent != nullptr) {
         parent->addChildBone(bone);
     } else {
@@ -176,12 +181,14 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
         tessera::log("Armature: \"%s\" cannot move no bone", getName().c_str());
         return;
     }
+    Bone* newParent = parentName.empty() ? nullptr : getBone(parentName);
+    // A bone below it (or itself) as its parent: each would update the other without end.
+    if (newParent != nullptr && !newParent->mayKeepNode(bone, "Armature::changeBoneParent")) return;
     bone->retain();
     if (Bone* parent = bone->getParentBone()) {
         parent->removeChildBone(bone, false);
         bone->setParentBone(nullptr);
     }
-    Bone* newParent = parentName.empty() ? nullptr : getBone(parentName);
     if (newParent != nullptr) {
         newParent->addChildBone(bone);
         _topBoneList.eraseObject(bone);
@@ -190,6 +197,14 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
         _topBoneList.pushBack(bone);
     }
     bone->release();
+}
+
+void Armature::setArmatureData(ArmatureData* data)
+{
+    if (data == _armatureData) return;
+    if (data != nullptr) data->retain();
+    if (_armatureData != nullptr) _armatureData->release();
+    _armatureData = data;
 }
 
 void Armature::setParentBone(Bone* parentBone)

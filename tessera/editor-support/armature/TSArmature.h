@@ -56,7 +56,8 @@ public:
     // loop, in the armature's parent space, with the immediate-mode primitives. Call it only
     // inside a custom command's callback whose model-view is the parent's.
     virtual void drawContour();
-    virtual void setArmatureData(ArmatureData* data) { _armatureData = data; }
+    // Retained: the data manager may let go of it while the armature plays.
+    virtual void setArmatureData(ArmatureData* data);
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
     virtual void setParentBone(Bone* parentBone);
     virtual Bone* getParentBone() const { return _parentBone; }
@@ -77,7 +78,7 @@ public:
 protected:
     Bone* createBone(const std::string& boneName);
 
-    ArmatureData* _armatureData = nullptr; // not retained
+    ArmatureData* _armatureData = nullptr; // retained
     BatchNode* _batchNode = nullptr;       // not retained
     Bone* _parentBone = nullptr;           // not retained
     float _version = 0.f;

@@ -19,6 +19,7 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
 ArmatureAnimation::~ArmatureAnimation()
 {
     if (_animationData != nullptr) _animationData->release();
+    if (_movementData != nullptr) _movementData->release();
     if (_userObject != nullptr) _userObject->release();
 }
 
@@ -103,6 +104,8 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
         tessera::log("ArmatureAnimation: no movement \"%s\"", animationName.c_str());
         return;
     }
+    movement->retain();
+    if (_movementData != nullptr) _movementData->release();
     _movementData = movement;
     _rawDuration = movement->duration;
     _movementID = animationName;

@@ -99,7 +99,7 @@ protected:
 
     AnimationData* _animationData = nullptr; // retained
     float _speedScale = 1.f;
-    MovementData* _movementData = nullptr; // not retained
+    MovementData* _movementData = nullptr; // retained: the data manager may let go of it
     Armature* _armature = nullptr;         // not retained
     std::string _movementID;
     tessera::Vector<Tween*> _tweenList;

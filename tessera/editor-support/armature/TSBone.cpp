@@ -25,8 +25,13 @@ Bone* Bone::create(const std::string& name)
     return tessera::autoreleased(bone);
 }
 
+// A bone keeps nodes besides its children from the start (displays, child bones): it counts as
+// a keeper for its whole life, so that the ancestor checks look into it.
+Bone::Bone() { countKeepers(1); }
+
 Bone::~Bone()
 {
+    countKeepers(-1);
     delete _tweenData;
     if (_tween != nullptr) _tween->release();
     if (_displayManager != nullptr) _displayManager->release();
@@ -81,6 +86,8 @@ void Bone::setArmature(Armature* armature)
 void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature) return;
+    // Its animation is driven from this bone's: one that holds this bone would drive itself.
+    if (childArmature != nullptr && !mayKeepNode(childArmature, "Bone::setChildArmature")) return;
     if (childArmature == nullptr && _childArmature != nullptr) _childArmature->setParentBone(nullptr);
     if (childArmature != nullptr) childArmature->retain();
     if (_childArmature != nullptr) _childArmature->release();
@@ -201,6 +208,8 @@ void Bone::setBlendFunc(const tessera::BlendFunc& blendFunc)
 
 void Bone::addChildBone(Bone* child)
 {
+    // Child bones are updated from this one: a bone above it (or itself) would update without end.
+    if (child == nullptr || !mayKeepNode(child, "Bone::addChildBone")) return;
     if (_childBones.empty()) _childBones.reserve(4);
     if (!_childBones.contains(child)) {
         _childBones.pushBack(child);
@@ -223,6 +232,18 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
 void Bone::removeFromParent(bool recursion)
 {
     if (_parentBone != nullptr) _parentBone->removeChildBone(this, recursion);
+}
+
+void Bone::appendKeptNodes(std::vector<tessera::Node*>& kept) const
+{
+    if (_displayManager != nullptr) {
+        for (DecorativeDisplay* display : _displayManager->getDecorativeDisplayList()) {
+            if (display->getDisplay() != nullptr) kept.push_back(display->getDisplay());
+        }
+        if (tessera::Node* shown = _displayManager->getDisplayRenderNode()) kept.push_back(shown);
+    }
+    if (_childArmature != nullptr) kept.push_back(_childArmature);
+    kept.insert(kept.end(), _childBones.begin(), _childBones.end());
 }
 
 void Bone::addDisplay(DisplayData* displayData, int index)

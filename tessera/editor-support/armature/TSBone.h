@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tessera/core/TSTypes.h"
 #include "tessera/core/math/TSMat4.h"
@@ -19,7 +20,7 @@ class Bone : public tessera::Node {
 public:
     static Bone* create();
     static Bone* create(const std::string& name);
-    Bone() = default;
+    Bone();
     ~Bone() override;
     Bone(const Bone&) = delete;
     Bone& operator=(const Bone&) = delete;
@@ -83,6 +84,14 @@ public:
     }
 
 protected:
+    // They check what a bone is to keep through its mayKeepNode.
+    friend class Armature;
+    friend class DisplayManager;
+    friend class DecorativeDisplay;
+
+    // Its display nodes, child armature and child bones: the armature draws and updates them
+    // through this bone, though they are not its children.
+    void appendKeptNodes(std::vector<tessera::Node*>& kept) const override;
     void applyParentTransform(Bone* parent);
     // False, with a log line naming the operation, for a bone that init never ran on: its
     // tween, displays and poses are made by init.

@@ -49,7 +49,16 @@ DecorativeDisplay::~DecorativeDisplay()
     if (_colliderDetector != nullptr) _colliderDetector->release();
 }
 
-void DecorativeDisplay::setDisplay(tessera::Node* display) { displayManagerSwap(_display, display); }
+void DecorativeDisplay::setDisplay(tessera::Node* display)
+{
+    // The entry of a bone's list: its node is the bone's to draw.
+    if (display != nullptr && display != _display && _bone != nullptr &&
+        !_bone->mayKeepNode(display, "DecorativeDisplay::setDisplay")) {
+        return;
+    }
+    displayManagerSwap(_display, display);
+}
+
 void DecorativeDisplay::setDisplayData(DisplayData* data) { displayManagerSwap(_displayData, data); }
 void DecorativeDisplay::setColliderDetector(ColliderDetector* detector)
 {
@@ -65,7 +74,9 @@ DisplayManager* DisplayManager::create(Bone* bone)
 
 DisplayManager::~DisplayManager()
 {
+    forgetEntries();
     _decoDisplayList.clear();
+    if (_currentDecoDisplay != nullptr) _currentDecoDisplay->release();
     if (_displayRenderNode != nullptr) {
         _displayRenderNode->removeFromParentAndCleanup(true);
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
@@ -81,10 +92,12 @@ bool DisplayManager::init(Bone* bone)
 
 void DisplayManager::initDisplayList(BoneData* boneData)
 {
+    forgetEntries();
     _decoDisplayList.clear();
     if (boneData == nullptr || !displayManagerHasBone(_bone, "initDisplayList")) return;
     for (DisplayData* displayData : boneData->displayDataList) {
         auto* decoDisplay = DecorativeDisplay::create();
+        decoDisplay->_bone = _bone;
         decoDisplay->setDisplayData(displayData);
         DisplayBuilder::createDisplay(_bone, decoDisplay);
         _decoDisplayList.pushBack(decoDisplay);
@@ -95,8 +108,21 @@ DecorativeDisplay* DisplayManager::entryFor(int index)
 {
     if (index >= 0 && index < _decoDisplayList.size()) return _decoDisplayList.at(index);
     auto* decoDisplay = DecorativeDisplay::create();
+    decoDisplay->_bone = _bone;
     _decoDisplayList.pushBack(decoDisplay);
     return decoDisplay;
+}
+
+void DisplayManager::forgetEntries()
+{
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList) decoDisplay->_bone = nullptr;
+}
+
+bool DisplayManager::mayShow(const DecorativeDisplay* decoDisplay, const char* who) const
+{
+    tessera::Node* node = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
+    if (node == nullptr || node == _displayRenderNode || _bone == nullptr) return true;
+    return _bone->mayKeepNode(node, who);
 }
 
 void DisplayManager::refreshIfCurrent(int index)
@@ -118,6 +144,9 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 void DisplayManager::addDisplay(tessera::Node* display, int index)
 {
     if (!displayManagerHasBone(_bone, "addDisplay")) return;
+    // The armature draws the display through this bone: one that holds the bone (the
+    // armature, an ancestor of it) would be drawn inside itself. The list stays as it was.
+    if (display != nullptr && !_bone->mayKeepNode(display, "DisplayManager::addDisplay")) return;
     DecorativeDisplay* decoDisplay = entryFor(index);
     DisplayData* displayData = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
@@ -166,6 +195,7 @@ void DisplayManager::removeDisplay(int index)
         setCurrentDecorativeDisplay(nullptr);
         _displayIndex = -1;
     }
+    _decoDisplayList.at(index)->_bone = nullptr;
     _decoDisplayList.erase(index);
 }
 
@@ -178,6 +208,7 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force)
                      index);
         return;
     }
+    if (index >= 0 && !mayShow(_decoDisplayList.at(index), "DisplayManager::changeDisplayWithIndex")) return;
     _displayIndex = index;
     if (_displayIndex < 0) {
         _displayIndex = -1;
@@ -204,13 +235,14 @@ void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
 void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
 {
     if (decoDisplay != nullptr && !displayManagerHasBone(_bone, "setCurrentDecorativeDisplay")) return;
+    if (!mayShow(decoDisplay, "DisplayManager::setCurrentDecorativeDisplay")) return;
     if (_currentDecoDisplay != nullptr && _currentDecoDisplay->getColliderDetector() != nullptr) {
         _currentDecoDisplay->getColliderDetector()->setActive(false);
     }
     if (decoDisplay != nullptr && decoDisplay->getColliderDetector() != nullptr) {
         decoDisplay->getColliderDetector()->setActive(true);
     }
-    _currentDecoDisplay = decoDisplay;
+    displayManagerSwap(_currentDecoDisplay, decoDisplay);
 
     tessera::Node* displayRenderNode = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
     if (_displayRenderNode != nullptr) {

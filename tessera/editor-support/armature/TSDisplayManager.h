@@ -18,6 +18,7 @@ public:
     static DecorativeDisplay* create();
     ~DecorativeDisplay() override;
     virtual bool init() { return true; }
+    // Refused, with a log line, when the display holds the bone whose list holds this entry.
     virtual void setDisplay(tessera::Node* display);
     virtual tessera::Node* getDisplay() const { return _display; }
     virtual void setDisplayData(DisplayData* data);
@@ -26,9 +27,12 @@ public:
     virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
 
 protected:
+    friend class DisplayManager;
+
     tessera::Node* _display = nullptr;              // retained
     DisplayData* _displayData = nullptr;            // retained
     ColliderDetector* _colliderDetector = nullptr;  // retained
+    Bone* _bone = nullptr; // not retained: the bone whose display list holds this entry, if any
 };
 
 // A bone's displays by index and the one shown.
@@ -53,6 +57,8 @@ public:
     tessera::Node* getDisplayRenderNode() const { return _displayRenderNode; }
     int getDisplayRenderNodeType() const { return _displayType; }
     int getCurrentDisplayIndex() const { return _displayIndex; }
+    // A display that holds the bone is refused with a log line: the armature would draw it
+    // inside itself.
     virtual void setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay);
     virtual DecorativeDisplay* getCurrentDecorativeDisplay() const { return _currentDecoDisplay; }
     // Null for an index outside the list.
@@ -74,11 +80,15 @@ public:
 protected:
     DecorativeDisplay* entryFor(int index);
     void refreshIfCurrent(int index);
+    // Whether the bone may show the entry's node (logs why not).
+    bool mayShow(const DecorativeDisplay* decoDisplay, const char* who) const;
+    // The entries leave the list: they no longer answer to the bone.
+    void forgetEntries();
 
     tessera::Vector<DecorativeDisplay*> _decoDisplayList;
     tessera::Node* _displayRenderNode = nullptr; // retained
     int _displayType = DISPLAY_NONE;
-    DecorativeDisplay* _currentDecoDisplay = nullptr; // not retained
+    DecorativeDisplay* _currentDecoDisplay = nullptr; // retained (a script may pass its own)
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;

@@ -21,6 +21,7 @@ Tween* Tween::create(Bone* bone)
 
 Tween::~Tween()
 {
+    if (_movementBoneData != nullptr) _movementBoneData->release();
     delete _from;
     delete _between;
 }
@@ -37,6 +38,14 @@ bool Tween::init(Bone* bone)
     if (_tweenData != nullptr) _tweenData->displayIndex = -1;
     _animation = _bone != nullptr && _bone->getArmature() != nullptr ? _bone->getArmature()->getAnimation() : nullptr;
     return true;
+}
+
+void Tween::setMovementBoneData(MovementBoneData* data)
+{
+    if (data == _movementBoneData) return;
+    if (data != nullptr) data->retain();
+    if (_movementBoneData != nullptr) _movementBoneData->release();
+    _movementBoneData = data;
 }
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing)

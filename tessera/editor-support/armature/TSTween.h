@@ -22,7 +22,8 @@ public:
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
-    virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+    // Retained: the data manager may let go of the movement while it plays.
+    virtual void setMovementBoneData(MovementBoneData* data);
     virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
     void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
     ArmatureAnimation* getAnimation() const { return _animation; }
@@ -35,7 +36,7 @@ protected:
     virtual void applyColorTween(float percent, FrameData* node);
     virtual void enterKeyFrame(FrameData* keyFrameData);
 
-    MovementBoneData* _movementBoneData = nullptr; // not retained
+    MovementBoneData* _movementBoneData = nullptr; // retained
     FrameData* _tweenData = nullptr;               // the bone's
     FrameData* _from = nullptr;                    // owned
     FrameData* _between = nullptr;                 // owned
