@@ -5,6 +5,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/math/TSVec4.h"
@@ -96,11 +97,13 @@ void BoneNode::addSkin(tessera::Node* skin, bool display, bool hideOthers)
         tessera::log("BoneNode: \"%s\" cannot add no skin", getName().c_str());
         return;
     }
+    if (!mayTakeChild(skin, "BoneNode::addSkin")) return;
     if (hideOthers) {
         for (tessera::Node* other : _boneSkins) other->setVisible(false);
     }
     tessera::Node::addChild(skin);
-    skin->setVisible(display);
+    // Its enter handler may have taken it out again.
+    if (skin->getParent() == this) skin->setVisible(display);
 }
 
 void BoneNode::displaySkin(tessera::Node* skin, bool hideOthers)
@@ -187,12 +190,15 @@ tessera::Rect BoneNode::getBoundingBox() const
 
 void BoneNode::addChild(tessera::Node* child, int localZOrder, int tag)
 {
+    // The skeleton visits the registered skins: one addChild refuses stays out of the lists.
+    if (!mayTakeChild(child, "BoneNode::addChild")) return;
     registerChild(child);
     tessera::Node::addChild(child, localZOrder, tag);
 }
 
 void BoneNode::addChild(tessera::Node* child, int localZOrder, const std::string& name)
 {
+    if (!mayTakeChild(child, "BoneNode::addChild")) return;
     registerChild(child);
     tessera::Node::addChild(child, localZOrder, name);
 }
@@ -204,6 +210,25 @@ void BoneNode::removeChild(tessera::Node* child, bool cleanup)
     unregisterChild(child);
     tessera::Node::removeChild(child, cleanup);
     child->release();
+}
+
+void BoneNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    const tessera::RefHold<BoneNode> hold(this);
+    tessera::Node::removeAllChildrenWithCleanup(cleanup);
+    forgetLeftChildren();
+}
+
+void BoneNode::forgetLeftChildren()
+{
+    const tessera::Vector<tessera::Node*> skins = _boneSkins;
+    for (tessera::Node* skin : skins) {
+        if (skin->getParent() != this) removeBoneSkin(skin);
+    }
+    const tessera::Vector<BoneNode*> bones = _childBones;
+    for (BoneNode* bone : bones) {
+        if (bone->getParent() != this) removeChildBone(bone);
+    }
 }
 
 void BoneNode::registerChild(tessera::Node* child)

@@ -30,6 +30,8 @@ public:
     tessera::Vector<BoneNode*> getAllSubBones() const;
     tessera::Vector<tessera::Node*> getAllSubSkins() const;
 
+    // A skin addChild refuses (it has a parent, holds this bone) is refused with its log line:
+    // nothing changes.
     void addSkin(tessera::Node* skin, bool display);
     void addSkin(tessera::Node* skin, bool display, bool hideOthers);
     void displaySkin(tessera::Node* skin, bool hideOthers);
@@ -57,6 +59,7 @@ public:
     void addChild(tessera::Node* child, int localZOrder, int tag) override;
     void addChild(tessera::Node* child, int localZOrder, const std::string& name) override;
     void removeChild(tessera::Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void sortAllChildren() override;
     void setLocalZOrder(int localZOrder) override;
     void setAnchorPoint(const tessera::Vec2& anchorPoint) override;
@@ -78,8 +81,11 @@ public:
 protected:
     friend class SkeletonNode;
 
+    // The skins and child bones are the children registered on their way in: a child that
+    // addChild refuses is not registered, and one that leaves is forgotten.
     void registerChild(tessera::Node* child);
     void unregisterChild(tessera::Node* child);
+    void forgetLeftChildren();
     void addChildBone(BoneNode* child);
     void removeChildBone(BoneNode* child);
     void addBoneSkin(tessera::Node* skin);
