@@ -113,12 +113,17 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuItemCallback& callback)
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label) return;
     if (label != nullptr) {
+        // Kept without being its child, a label with a parent would go with that parent,
+        // and the item would work on it freed.
+        if (!mayTakeChild(label, "MenuItemLabel::setLabel")) return;
         label->setAnchorPoint(Vec2(0, 0));
         setContentSize(label->getContentSize());
         addChild(label);
+        if (label->getParent() != this) return;  // taken out again by its enter handler
     }
-    if (Node* old = _label) removeChild(old, true);
+    Node* old = _label;
     _label = label;
+    if (old != nullptr) removeChild(old, true);
 }
 
 void MenuItemLabel::removeChild(Node* child, bool cleanup) {
@@ -304,14 +309,20 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
 
 // Adds the new image, drops the one it replaces. Re-setting an image to the node that
 // already holds the role changes nothing.
-void MenuItemSprite::replaceImage(Node*& slot, Node* image) {
-    if (image == slot) return;
+bool MenuItemSprite::replaceImage(Node*& slot, Node* image, const char* who) {
+    if (image == slot) return false;
     if (image != nullptr) {
+        // Kept without being its child, an image with a parent would go with that parent, and
+        // a tap would reach it freed.
+        if (!mayTakeChild(image, who)) return false;
         addChild(image);
+        if (image->getParent() != this) return false;  // taken out again by its enter handler
         image->setAnchorPoint(Vec2(0, 0));
     }
-    if (Node* old = slot) removeChild(old, true);
+    Node* old = slot;
     slot = image;
+    if (old != nullptr) removeChild(old, true);
+    return true;
 }
 
 void MenuItemSprite::removeChild(Node* child, bool cleanup) {
@@ -330,7 +341,7 @@ void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup) {
 
 void MenuItemSprite::setNormalImage(Node* image) {
     if (image == _normalImage) return;
-    replaceImage(_normalImage, image);
+    if (!replaceImage(_normalImage, image, "MenuItemSprite::setNormalImage")) return;
     // Without a normal image the item keeps its size.
     if (_normalImage != nullptr) setContentSize(_normalImage->getContentSize());
     updateImagesVisibility();
@@ -338,13 +349,13 @@ void MenuItemSprite::setNormalImage(Node* image) {
 
 void MenuItemSprite::setSelectedImage(Node* image) {
     if (image == _normalImage) return;
-    replaceImage(_selectedImage, image);
+    if (!replaceImage(_selectedImage, image, "MenuItemSprite::setSelectedImage")) return;
     updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
     if (image == _normalImage) return;
-    replaceImage(_disabledImage, image);
+    if (!replaceImage(_disabledImage, image, "MenuItemSprite::setDisabledImage")) return;
     updateImagesVisibility();
 }
 
@@ -441,10 +452,22 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 
 // --- MenuItemToggle ------------------------------------------------------------------
 
-MenuItemToggle::MenuItemToggle() : _selectedIndex(0), _selectedItem(nullptr) {}
+// A toggle keeps its sub-items besides the child it shows: it counts as a keeper for its whole
+// life, so that the ancestor checks look into it.
+MenuItemToggle::MenuItemToggle() : _selectedIndex(0), _selectedItem(nullptr) { countKeepers(1); }
 
 MenuItemToggle::~MenuItemToggle() {
+    countKeepers(-1);
     for (MenuItem* item : _subItems) item->cleanup();
+}
+
+bool MenuItemToggle::mayKeepItems(const Vector<MenuItem*>& items, const char* who) const {
+    // A sub-item follows this toggle's selected and enabled states: one that holds the toggle
+    // would follow itself without end.
+    for (MenuItem* item : items) {
+        if (!mayKeepNode(item, who)) return false;
+    }
+    return true;
 }
 
 MenuItemToggle* MenuItemToggle::create() { return create(nullptr); }
@@ -474,24 +497,33 @@ bool MenuItemToggle::initWithItem(MenuItem* item) {
 
 bool MenuItemToggle::initWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items) {
     MenuItem::initWithCallback(callback);
-    _subItems = items;
+    const bool kept = mayKeepItems(items, "MenuItemToggle::initWithCallback");
+    _subItems = kept ? items : Vector<MenuItem*>();
     _selectedIndex = 0xFFFFFFFFu;
     setSelectedIndex(0);
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
-    return true;
+    return kept;
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
-    if (item != nullptr) _subItems.pushBack(item);
+    if (item != nullptr && mayKeepNode(item, "MenuItemToggle::addSubItem")) _subItems.pushBack(item);
 }
 
-void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
+    if (mayKeepItems(items, "MenuItemToggle::setSubItems")) _subItems = items;
+}
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {
     if (index == _selectedIndex || _subItems.empty()) return;
     if (index >= static_cast<unsigned int>(_subItems.size())) {
         log("MenuItemToggle: index %u is out of range (%d sub-items)", index, static_cast<int>(_subItems.size()));
+        return;
+    }
+    // One addChild would refuse (it has a parent elsewhere, holds this toggle) leaves the
+    // item shown as it is.
+    if (_subItems.at(static_cast<ssize_t>(index)) != _selectedItem &&
+        !mayTakeChild(_subItems.at(static_cast<ssize_t>(index)), "MenuItemToggle::setSelectedIndex")) {
         return;
     }
     // The shown item's exit handler and the next one's enter handler may change the toggle.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tessera/core/TSVector.h"
 #include "tessera/scene2d/TSNode.h"
@@ -65,6 +66,8 @@ public:
     // Logs and does nothing when the label is not a label kind.
     void setString(const std::string& text);
     Node* getLabel() const { return _label; }
+    // A label addChild refuses (it has a parent, holds this item) is refused with addChild's
+    // log line: the item keeps its own.
     void setLabel(Node* label);
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
@@ -141,6 +144,8 @@ public:
     bool initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                               const MenuItemCallback& callback);
 
+    // An image addChild refuses (it has a parent, holds this item) is refused with addChild's
+    // log line: the item keeps the one it has.
     Node* getNormalImage() const { return _normalImage; }
     void setNormalImage(Node* image);
     Node* getSelectedImage() const { return _selectedImage; }
@@ -163,7 +168,8 @@ protected:
     Node* _disabledImage;
 
 private:
-    void replaceImage(Node*& slot, Node* image);
+    // False when the image was refused (nothing changed).
+    bool replaceImage(Node*& slot, Node* image, const char* who);
 };
 
 // A sprite item whose images come from files (an empty name for none) or sprite frames.
@@ -206,6 +212,8 @@ public:
     bool initWithItem(MenuItem* item);
     bool initWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items);
 
+    // The sub-items are kept and followed (selected, enabled) besides the one shown: one that
+    // holds this toggle is refused with a log line, and a list with one changes nothing.
     void addSubItem(MenuItem* item);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     void setSubItems(const Vector<MenuItem*>& items);
@@ -213,7 +221,8 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-    // An index past the sub-items is ignored with a log line.
+    // An index past the sub-items is ignored with a log line; so is one whose item addChild
+    // refuses (the item shown stays).
     void setSelectedIndex(unsigned int index);
     unsigned int getSelectedIndex() const { return _selectedIndex; }
     // Null when there are no sub-items.
@@ -222,6 +231,10 @@ public:
 protected:
     MenuItemToggle();
     ~MenuItemToggle() override;
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        kept.insert(kept.end(), _subItems.begin(), _subItems.end());
+    }
+    bool mayKeepItems(const Vector<MenuItem*>& items, const char* who) const;
 
     unsigned int _selectedIndex;
     MenuItem* _selectedItem;  // the child shown: cleared on every path that removes it
