@@ -38,10 +38,11 @@ t.ok(not ok and message:find("invalid arguments in function 'lua_ts_Repeat_creat
 local sprite = ts.Sprite:create()
 sprite:setTexture(nil)
 t.ok(sprite:getTexture() ~= nil, "a sprite's texture set to nil is the default one")
+-- setParent takes nil as it takes a node, and is refused for either (keepers.lua).
 local child = ts.Node:create()
 node:addChild(child)
-child:setParent(nil)
-t.eq(child:getParent(), nil, "a parent cleared")
+t.ok(pcall(child.setParent, child, nil), "setParent takes nil")
+t.eq(child:getParent(), node, "the parent stays: a script moves a node with addChild and removeFromParent")
 node:setUserObject(move)
 node:setUserObject(nil)
 t.eq(node:getUserObject(), nil, "a user object cleared")

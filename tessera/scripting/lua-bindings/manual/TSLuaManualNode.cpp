@@ -7,6 +7,7 @@
 
 #include "tessera/actions/TSActionInterval.h"
 #include "tessera/director/TSDirector.h"
+#include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSValue.h"
 #include "tessera/scene2d/TSLayer.h"
@@ -163,6 +164,20 @@ int lua_tessera_Node_enumerateChildren(lua_State* L) {
     return 1;
 }
 
+// The parent link alone is not the tree: the parent's list would still hold the node and visit
+// it, while the checks that keep a node from holding its own ancestors walk the links. A script
+// moves a node with addChild and removeFromParent; asking for another parent is refused.
+int lua_tessera_Node_setParent(lua_State* L) {
+    auto* node = self<Node>(L, "ts.Node", "lua_tessera_Node_setParent");
+    if (argc(L) != 1) return countError(L, "ts.Node:setParent", argc(L), 1);
+    void* parent = nullptr;
+    if (!luaconv_read_object(L, 2, "ts.Node", &parent)) return invalidArguments(L, "lua_tessera_Node_setParent");
+    if (static_cast<Node*>(parent) != node->getParent()) {
+        log("Node:setParent: refused; a script moves a node with addChild and removeFromParent");
+    }
+    return returnSelf(L);
+}
+
 const luaL_Reg kManualNodeFunctions[] = {
     {"registerScriptHandler", lua_tessera_Node_registerScriptHandler},
     {"unregisterScriptHandler", lua_tessera_Node_unregisterScriptHandler},
@@ -174,6 +189,7 @@ const luaL_Reg kManualNodeFunctions[] = {
     {"setAdditionalTransform", lua_tessera_Node_setAdditionalTransform},
     {"setRotationQuat", lua_tessera_Node_setRotationQuat},
     {"enumerateChildren", lua_tessera_Node_enumerateChildren},
+    {"setParent", lua_tessera_Node_setParent},
     {nullptr, nullptr},
 };
 
