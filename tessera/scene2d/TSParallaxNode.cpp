@@ -54,7 +54,9 @@ void ParallaxNode::addChild(Node* /*child*/, int /*zOrder*/, const std::string& 
 }
 
 void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset) {
-    if (child == nullptr) return;
+    // Each visit moves the listed children: one addChild refuses (it has a parent) stays off
+    // the list, unmoved, rather than be moved after that parent freed it.
+    if (!mayTakeChild(child, "ParallaxNode::addChild")) return;
     PointObject* object = PointObject::create(ratio, offset);
     if (object == nullptr) return;
     object->setChild(child);

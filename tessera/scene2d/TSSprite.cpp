@@ -536,6 +536,8 @@ void Sprite::addChild(Node* child, int zOrder, int tag) {
             log("Sprite: only sprites can be added to a sprite inside a batch node");
             return;
         }
+        // The atlas keeps the sprite unretained: only one addChild takes.
+        if (!mayTakeChild(child, "Sprite::addChild")) return;
         _batchNode->appendChild(sprite);
         if (!_reorderChildDirty) setReorderChildDirtyRecursively();
     }
@@ -550,6 +552,8 @@ void Sprite::addChild(Node* child, int zOrder, const std::string& name) {
             log("Sprite: only sprites can be added to a sprite inside a batch node");
             return;
         }
+        // The atlas keeps the sprite unretained: only one addChild takes.
+        if (!mayTakeChild(child, "Sprite::addChild")) return;
         _batchNode->appendChild(sprite);
         if (!_reorderChildDirty) setReorderChildDirtyRecursively();
     }

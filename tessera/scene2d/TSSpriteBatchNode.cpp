@@ -121,7 +121,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
         return;
     }
     Node::addChild(child, zOrder, tag);
-    appendChild(sprite);
+    // Refused (it has a parent, holds this node) or taken out by its enter handler: the atlas
+    // does not keep it, unretained, after its parent freed it.
+    if (child->getParent() == this) appendChild(sprite);
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name) {
@@ -131,7 +133,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
         return;
     }
     Node::addChild(child, zOrder, name);
-    appendChild(sprite);
+    if (child->getParent() == this) appendChild(sprite);
 }
 
 // A node made by new() has no atlas until one of its init functions runs: it batches nothing
