@@ -2,6 +2,7 @@
 
 #include "ArmatureTestSupport.h"
 #include "scene2d/SpriteTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "tessera/editor-support/armature/TSArmature.h"
@@ -169,6 +170,64 @@ TEST_F(ArmatureDrawTest, APausedFrameMovesTheSkin)
     runOneFrame(tessera::Director::getInstance()->getRunningScene());
     EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
     EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 0);
+}
+
+// The armature draws a bone's displays inside itself: one that holds the bone (the armature,
+// its scene, the bone) is refused with addChild's log line, by every way a bone takes a node,
+// and the bone goes on drawing its own skin.
+TEST_F(ArmatureDrawTest, ABoneRefusesADisplayThatHoldsItAndDrawsItsOwn)
+{
+    studio::Armature* armature = heroScene();
+    tessera::Scene* scene = tessera::Director::getInstance()->getRunningScene();
+    studio::Bone* arm = armature->getBone("arm");
+    tessera::Node* skin = arm->getDisplayRenderNode();
+    ASSERT_NE(skin, nullptr);
+    tessera::testing::LogCapture logs;
+    for (tessera::Node* holder : std::initializer_list<tessera::Node*>{armature, scene, arm}) {
+        arm->addDisplay(holder, 1);
+        arm->changeDisplayWithIndex(1, true);
+    }
+    EXPECT_EQ(logs.count("DisplayManager::addDisplay: the child is this node or one of its ancestors"), 3);
+    studio::DisplayManager* displays = arm->getDisplayManager();
+    EXPECT_EQ(displays->getDecorativeDisplayList().size(), 1);
+    displays->getDecorativeDisplayByIndex(0)->setDisplay(armature);
+    EXPECT_EQ(displays->getDecorativeDisplayByIndex(0)->getDisplay(), skin);
+    auto* loose = studio::DecorativeDisplay::create();
+    loose->setDisplay(scene);  // no bone's entry: taken
+    displays->setCurrentDecorativeDisplay(loose);
+    arm->setChildArmature(armature);
+    EXPECT_EQ(logs.count("the child is this node or one of its ancestors"), 6);
+    EXPECT_EQ(arm->getDisplayRenderNode(), skin);
+    EXPECT_EQ(displays->getCurrentDecorativeDisplay(), displays->getDecorativeDisplayByIndex(0));
+    EXPECT_EQ(arm->getChildArmature(), nullptr);
+    runOneFrame(scene);
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed));
+    EXPECT_EQ(armature->getParent(), scene);
+    EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 1);
+}
+
+// A node a bone keeps as a display is part of the armature for the ancestor check: it may not
+// take the armature's tree as its child (the armature would draw it inside itself).
+TEST_F(ArmatureDrawTest, ANodeABoneKeepsMayNotTakeTheArmaturesTree)
+{
+    auto* outer = tessera::Node::create();
+    auto* armature = studio::Armature::create("hero");
+    outer->addChild(armature);
+    auto* kept = tessera::Node::create();
+    armature->getBone("arm")->addDisplay(kept, 1);
+    tessera::testing::LogCapture logs;
+    kept->addChild(outer);
+    EXPECT_EQ(kept->getChildrenCount(), 0);
+    EXPECT_EQ(outer->getParent(), nullptr);
+    EXPECT_TRUE(logs.contains("Node::addChild: the child keeps this node or one of its ancestors"));
+    // One bone below another: neither may keep the other as a child bone.
+    studio::Bone* body = armature->getBone("body");
+    armature->getBone("arm")->addChildBone(body);
+    armature->changeBoneParent(body, "arm");
+    EXPECT_EQ(body->getParentBone(), nullptr);
+    EXPECT_TRUE(armature->getBone("arm")->getChildBones().empty());
+    EXPECT_EQ(armature->getTopBones().size(), 1);
+    armature->update(1.f / 60);
 }
 
 TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBalanced)

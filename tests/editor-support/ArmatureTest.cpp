@@ -167,6 +167,43 @@ TEST_F(ArmatureTest, BoneParentsChangeAndBonesLeave)
     steps(armature, 2);
 }
 
+// A frame handler unloads the file the armature came from: the armature holds its data, its
+// animation and the movement played until it lets go of them, and plays on from them.
+TEST_F(ArmatureTest, DataUnloadedByAHandlerStaysWithTheArmaturesUsingIt)
+{
+    auto* manager = studio::ArmatureDataManager::getInstance();
+    studio::ArmatureData* data = manager->getArmatureData("hero");
+    studio::MovementData* walk = manager->getAnimationData("hero")->getMovement("walk");
+    data->retain();
+    walk->retain();
+    auto* armature = studio::Armature::create("hero");
+    armature->retain();
+    _pool.clear();
+    // The manager's, the armature's and this test's.
+    EXPECT_EQ(data->getReferenceCount(), 3);
+    armature->getAnimation()->setFrameEventCallFunc([&](studio::Bone*, const std::string& name, int, int) {
+        _events.push_back(name);
+        if (name == "swing") manager->removeArmatureFileInfo("hero.json");
+    });
+    armature->getAnimation()->play("walk");
+    steps(armature, 3);
+    EXPECT_EQ(manager->getArmatureData("hero"), nullptr);
+    EXPECT_EQ(data->getReferenceCount(), 2);
+    // The animation data (which the animation holds), the animation and this test.
+    EXPECT_EQ(walk->getReferenceCount(), 3);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementData(), walk);
+    armature->getAnimation()->play("walk");
+    steps(armature, 8);
+    EXPECT_EQ(_events, (std::vector<std::string>{"swing", "swing", "mid"}));
+    EXPECT_EQ(armature->getArmatureData(), data);
+    armature->release();
+    _pool.clear();
+    EXPECT_EQ(data->getReferenceCount(), 1);
+    EXPECT_EQ(walk->getReferenceCount(), 1);
+    data->release();
+    walk->release();
+}
+
 TEST_F(ArmatureTest, UnknownAndEmptyNamesGiveEmptyArmatures)
 {
     auto* unknown = studio::Armature::create("ghost");

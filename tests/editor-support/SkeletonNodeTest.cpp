@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scene2d/SpriteTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
 #include "tessera/editor-support/studio/timeline/TSSkeletonNode.h"
@@ -158,6 +159,45 @@ TEST_F(SkeletonNodeTest, SkinsDrawBoneByBoneInZOrderAndFiguresBatchIntoOneCall)
     runOneFrame(scene);
     EXPECT_TRUE(tessera::testing::near(at(30, 24), tessera::testing::kRed));
     EXPECT_EQ(skeleton->getOrderedBones().size(), 1);
+}
+
+// The skeleton visits its bones' registered skins: a node addChild refuses (the skeleton, the
+// scene above it, a node of another parent) is neither a skin nor a child bone, and changes
+// nothing; the skins a bone lets go of with its children are no longer drawn.
+TEST_F(SkeletonNodeTest, ABoneRegistersOnlyTheChildrenAddChildTakes)
+{
+    auto* scene = tessera::Scene::create();
+    auto* skeleton = tl::SkeletonNode::create();
+    skeleton->setPosition(tessera::Vec2(30, 24));
+    scene->addChild(skeleton);
+    auto* upper = bone("upper");
+    skeleton->addChild(upper);
+    tessera::Sprite* red = square("skeleton-red", tessera::Color4B(255, 0, 0, 255));
+    upper->addSkin(red, true);
+    auto* other = tessera::Node::create();
+    tessera::Sprite* elsewhere = square("skeleton-green", tessera::Color4B(0, 255, 0, 255));
+    other->addChild(elsewhere);
+    elsewhere->setVisible(false);
+    tessera::testing::LogCapture logs;
+    for (tessera::Node* refused : std::initializer_list<tessera::Node*>{skeleton, scene, elsewhere}) {
+        upper->addSkin(refused, true, true);
+        upper->addChild(refused);
+    }
+    EXPECT_EQ(logs.count("BoneNode::addSkin: the child"), 3);
+    EXPECT_EQ(logs.count("BoneNode::addChild: the child"), 3);
+    EXPECT_EQ(upper->getSkins().size(), 1);
+    EXPECT_TRUE(upper->getChildBones().empty());
+    EXPECT_EQ(skeleton->getAllSubBonesMap().size(), 1);
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_FALSE(elsewhere->isVisible());
+    EXPECT_EQ(elsewhere->getParent(), other);
+    runOneFrame(scene);
+    EXPECT_TRUE(tessera::testing::near(at(30, 24), tessera::testing::kRed));
+
+    upper->removeAllChildren();
+    EXPECT_TRUE(upper->getSkins().empty());
+    runOneFrame(scene);
+    EXPECT_TRUE(tessera::testing::near(at(30, 24), tessera::testing::kBlack));
 }
 
 } // namespace

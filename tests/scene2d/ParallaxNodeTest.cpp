@@ -62,5 +62,25 @@ TEST_F(ParallaxNodeTest, PlainAddChildFormsAddNothing) {
     EXPECT_EQ(child->getParent(), nullptr);
 }
 
+TEST_F(ParallaxNodeTest, AChildAddChildRefusesIsNeitherListedNorMoved) {
+    Scene* scene = Scene::create();
+    ParallaxNode* parallax = ParallaxNode::create();
+    scene->addChild(parallax);
+    Node* other = Node::create();
+    scene->addChild(other);
+    Node* elsewhere = Node::create();
+    elsewhere->setPosition(Vec2(7, 8));
+    other->addChild(elsewhere);
+    parallax->addChild(elsewhere, 1, Vec2(0, 0), Vec2(1, 1));
+    parallax->addChild(scene, 1, Vec2(0, 0), Vec2(1, 1));
+    EXPECT_EQ(parallax->getParallaxArray()->count, 0);
+    EXPECT_EQ(elsewhere->getPosition(), Vec2(7, 8));
+    // Its own parent lets go of it: the visit moves nothing freed.
+    other->removeFromParent();
+    parallax->setPosition(Vec2(10, 0));
+    runOneFrame(scene);
+    EXPECT_EQ(parallax->getChildrenCount(), 0);
+}
+
 } // namespace
 } // namespace tessera

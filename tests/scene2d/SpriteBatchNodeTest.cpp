@@ -234,6 +234,27 @@ TEST_F(SpriteBatchNodeTest, RemovingASpriteThatIsNotAChildChangesNothing) {
     EXPECT_EQ(b->getBatchNode(), _batch);
 }
 
+// A sprite of another parent is refused by addChild: the atlas takes no quad for it and keeps
+// no pointer to it, which its parent frees; so is one added to a batched sprite.
+TEST_F(SpriteBatchNodeTest, ASpriteAddChildRefusesGetsNoQuad) {
+    Sprite* a = sprite("a");
+    _batch->addChild(a);
+    Node* other = Node::create();
+    other->retain();
+    Sprite* elsewhere = sprite("e");
+    other->addChild(elsewhere);
+    _batch->addChild(elsewhere);
+    a->addChild(elsewhere);
+    EXPECT_EQ(atlasOrder(), "a");
+    EXPECT_EQ(_batch->getTextureAtlas()->getTotalQuads(), 1);
+    EXPECT_EQ(elsewhere->getBatchNode(), nullptr);
+    EXPECT_EQ(elsewhere->getParent(), other);
+    other->release();
+    _batch->addChild(sprite("b"));
+    frame();
+    EXPECT_EQ(atlasOrder(), "ab");
+}
+
 TEST_F(SpriteBatchNodeTest, NodesThatAreNotSpritesGetNoQuad) {
     _batch->addChild(Node::create());
     EXPECT_EQ(_batch->getChildrenCount(), 0);

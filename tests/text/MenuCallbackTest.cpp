@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
+#include "support/PixelAssert.h"
+#include "tessera/scene2d/TSLayer.h"
 #include "tessera/text/TSMenu.h"
 #include "tessera/text/TSMenuItem.h"
 #include "ui/UITestSupport.h"
@@ -82,6 +85,92 @@ TEST_F(MenuCallbackTest, ItemThatTakesItselfOutWhenLetGoIsNotTapped) {
     touch(Code::BEGAN, 47, 24);
     touch(Code::ENDED, 47, 24);
     EXPECT_EQ(_log, (std::vector<std::string>{"a.unselected", "b.unselected", "b.tap"}));
+}
+
+// Images and a label that addChild refuses (a node of another parent, the menu that holds the
+// item): the item keeps its own, and when that other parent goes with its node, a tap still
+// reaches the item's own images, drawn as before.
+TEST_F(MenuCallbackTest, ItemsKeepTheirOwnImagesWhenAddChildRefusesNewOnes) {
+    auto* normal = LayerColor::create(Color4B(0, 0, 255, 255), 10, 10);
+    auto* pressed = LayerColor::create(Color4B(255, 0, 0, 255), 10, 10);
+    auto* item = MenuItemSprite::create(normal, pressed, [this](Ref*) { _log.push_back("tap"); });
+    auto* caption = LayerColor::create(Color4B(0, 255, 0, 255), 6, 6);
+    auto* labelItem = MenuItemLabel::create(caption);
+    labelItem->setPosition(20, 0);
+    Menu* menu = Menu::create(item, labelItem, nullptr);
+    Scene* scene = Scene::create();
+    scene->addChild(menu);
+    auto* other = Node::create();
+    scene->addChild(other);
+    auto* elsewhere = LayerColor::create(Color4B(255, 255, 255, 255), 10, 10);
+    other->addChild(elsewhere);
+    {
+        LogCapture logs;
+        item->setNormalImage(elsewhere);
+        item->setSelectedImage(menu);
+        item->setDisabledImage(elsewhere);
+        labelItem->setLabel(elsewhere);
+        EXPECT_EQ(logs.count(": the child already has a parent"), 4);
+    }
+    EXPECT_EQ(item->getNormalImage(), normal);
+    EXPECT_EQ(item->getSelectedImage(), pressed);
+    EXPECT_EQ(item->getDisabledImage(), nullptr);
+    EXPECT_EQ(labelItem->getLabel(), caption);
+    EXPECT_EQ(item->getChildrenCount(), 2);
+    EXPECT_EQ(elsewhere->getParent(), other);
+    EXPECT_TRUE(elsewhere->isVisible());
+    other->removeFromParent();  // with the node it held
+    runOneFrame(scene);
+    EXPECT_TRUE(near(pixel(32, 24), Px{0, 0, 255, 255}));
+    touch(Code::BEGAN, 32, 24);
+    EXPECT_FALSE(normal->isVisible());
+    EXPECT_TRUE(pressed->isVisible());
+    runOneFrame(scene);
+    EXPECT_TRUE(near(pixel(32, 24), kRed));
+    touch(Code::ENDED, 32, 24);
+    EXPECT_EQ(_log, std::vector<std::string>{"tap"});
+    EXPECT_TRUE(normal->isVisible());
+}
+
+// A toggle follows its sub-items' selection: one that holds the toggle (the toggle showing it)
+// is refused, and so is an index whose item addChild refuses; a tap toggles as before.
+TEST_F(MenuCallbackTest, AToggleRefusesASubItemThatHoldsIt) {
+    auto square = [] {
+        auto* item = MenuItem::create();
+        item->setContentSize(Size(10, 10));
+        return item;
+    };
+    MenuItem* first = square();
+    MenuItem* second = square();
+    MenuItemToggle* inner = MenuItemToggle::createWithCallback(nullptr, Vector<MenuItem*>{first, second});
+    MenuItemToggle* outer = MenuItemToggle::create(inner);
+    Menu* menu = Menu::create(outer, nullptr);
+    Scene* scene = Scene::create();
+    scene->addChild(menu);
+    auto* other = Node::create();
+    MenuItem* elsewhere = square();
+    other->addChild(elsewhere);
+    {
+        LogCapture logs;
+        inner->addSubItem(outer);
+        inner->setSubItems(Vector<MenuItem*>{first, outer});
+        EXPECT_EQ(logs.count(": the child is this node or one of its ancestors"), 2);
+        inner->addSubItem(elsewhere);  // kept, but not shown while it has a parent
+        inner->setSelectedIndex(2);
+        EXPECT_EQ(logs.count("MenuItemToggle::setSelectedIndex: the child already has a parent"), 1);
+    }
+    EXPECT_EQ(inner->getSubItems().size(), 3);
+    EXPECT_EQ(inner->getSelectedIndex(), 0);
+    EXPECT_EQ(inner->getSelectedItem(), first);
+    EXPECT_EQ(first->getParent(), inner);
+    runOneFrame(scene);
+    touch(Code::BEGAN, 32, 24);
+    EXPECT_TRUE(first->isSelected());
+    touch(Code::ENDED, 32, 24);
+    EXPECT_FALSE(first->isSelected());
+    inner->setSelectedIndex(1);
+    EXPECT_EQ(second->getParent(), inner);
+    EXPECT_EQ(first->getParent(), nullptr);
 }
 
 } // namespace

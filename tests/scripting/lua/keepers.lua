@@ -1,0 +1,312 @@
+-- Nodes that keep and draw others besides their children, used from a game's handlers across
+-- frames: an armature bone's displays, a timeline bone's skins, menu items' labels and images,
+-- a toggle's sub-items. Each refuses a node that holds it, or one addChild refuses, with
+-- addChild's log line, keeps what it had and goes on drawing it. Node:setParent is refused
+-- for scripts; armature data a handler unloads stays alive for the armatures that use it.
+local t = require("testlib")
+
+local function newScene()
+    local scene = ts.Scene:create()
+    testhost.runFrame(scene)
+    return scene
+end
+
+local function frames(scene, n)
+    for _ = 1, n do testhost.runFrame(scene) end
+end
+
+local function colorAt(x, y)
+    local r, g, b = testhost.pixel(x, y)
+    if r > 200 and g < 60 and b < 60 then return "red" end
+    if g > 200 and r < 60 and b < 60 then return "green" end
+    if b > 200 and r < 60 and g < 60 then return "blue" end
+    if r > 200 and g > 200 and b > 200 then return "white" end
+    return string.format("%d,%d,%d", r, g, b)
+end
+
+-- The node events a node hears, in order, as one string.
+local function track(node)
+    local heard = {}
+    node:registerScriptHandler(function(event) heard[#heard + 1] = event end)
+    return function() return table.concat(heard, ",") end
+end
+
+local function logCount(text)
+    return select(2, testhost.logged(text))
+end
+
+local ANCESTOR = ": the child is this node or one of its ancestors"
+local HAS_PARENT = ": the child already has a parent"
+
+-- "kp_hero": a body bone and an arm below it; "walk" loops over 10 frames with "swing" on the
+-- arm's frame 0 and "mid" on its frame 5.
+local data = tss.ArmatureData:create()
+data.name = "kp_hero"
+data.dataVersion = 0.3
+for _, entry in ipairs({ { "body", "" }, { "arm", "body" } }) do
+    local bone = tss.BoneData:create()
+    bone.name = entry[1]
+    bone.parentName = entry[2]
+    data:addBoneData(bone)
+end
+local animation = tss.AnimationData:create()
+animation.name = "kp_hero"
+local walk = tss.MovementData:create()
+walk.name = "walk"
+walk.duration = 10
+walk.loop = true
+local armFrames = tss.MovementBoneData:create()
+armFrames.name = "arm"
+for _, entry in ipairs({ { 0, "swing" }, { 5, "mid" }, { 10, "" } }) do
+    local frame = tss.FrameData:create()
+    frame.frameID = entry[1]
+    frame.strEvent = entry[2]
+    armFrames:addFrameData(frame)
+end
+walk:addMovementBoneData(armFrames)
+animation:addMovement(walk)
+local manager = tss.ArmatureDataManager:getInstance()
+manager:addArmatureData("kp_hero", data, "kp_hero.json")
+manager:addAnimationData("kp_hero", animation, "kp_hero.json")
+
+-- Armature bones ---------------------------------------------------------------------------
+
+-- The arm shows a layer over the window (white: the bone gives its display its colour). At its
+-- "mid" frame event a game's handler swaps the display for a node at hand that holds the bone:
+-- the armature's parent, the armature, the scene. Each is refused; the arm keeps its layer.
+local scene = newScene()
+local holder = ts.Node:create()
+local holderEvents = track(holder)
+scene:addChild(holder)
+local hero = tss.Armature:create("kp_hero")
+local heroEvents = track(hero)
+holder:addChild(hero)
+local arm = hero:getBone("arm")
+local body = hero:getBone("body")
+local shown = ts.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 64, 48)
+arm:addDisplay(shown, 0)
+arm:changeDisplayWithIndex(0, true)
+local swaps = 0
+hero:getAnimation():setFrameEventCallFunc(function(bone, name)
+    if name ~= "mid" then return end
+    for _, node in ipairs({ holder, hero, scene }) do
+        swaps = swaps + 1
+        bone:addDisplay(node, 1)
+        bone:changeDisplayWithIndex(1, true)
+    end
+end)
+hero:getAnimation():play("walk")
+frames(scene, 12)
+t.ok(swaps >= 3, "the handler tried its swaps")
+t.eq(logCount("DisplayManager::addDisplay" .. ANCESTOR), swaps, "each swap refused with addChild's line")
+t.eq(arm:getDisplayManager():getDecorativeDisplayByIndex(1), nil, "no display added")
+t.ok(arm:getDisplayRenderNode() == shown, "the arm shows its own display")
+t.eq(colorAt(32, 24), "white", "and draws it")
+t.eq(holder:getParent(), scene, "the holder stays where it was")
+t.eq(hero:getParent(), holder, "the armature too")
+t.eq(holderEvents(), "enter,enterTransitionFinish", "the holder entered once and runs")
+t.eq(heroEvents(), "enter,enterTransitionFinish", "the armature too")
+
+-- The other ways a bone takes a node: an entry of its list, a loose entry shown, a child
+-- armature, a child bone, a new parent bone.
+local entry = arm:getDisplayManager():getDecorativeDisplayByIndex(0)
+entry:setDisplay(holder)
+t.ok(entry:getDisplay() == shown, "its list's entry keeps its node")
+t.eq(logCount("DecorativeDisplay::setDisplay" .. ANCESTOR), 1, "refused with the line")
+local loose = tss.DecorativeDisplay:create()
+loose:setDisplay(hero)
+t.ok(loose:getDisplay() == hero, "an entry of no bone takes any node")
+arm:getDisplayManager():setCurrentDecorativeDisplay(loose)
+t.eq(logCount("DisplayManager::setCurrentDecorativeDisplay" .. ANCESTOR), 1, "shown on the arm: refused")
+t.ok(arm:getDisplayRenderNode() == shown, "the arm still shows its own")
+arm:setChildArmature(hero)
+t.eq(arm:getChildArmature(), nil, "the armature is no child armature of its own bone")
+t.eq(logCount("Bone::setChildArmature" .. ANCESTOR), 1, "refused with the line")
+arm:addChildBone(body)
+t.eq(logCount("Bone::addChildBone: the child keeps this node or one of its ancestors"), 1,
+     "the arm's parent bone is no child bone of it")
+arm:addChildBone(arm)
+t.eq(logCount("Bone::addChildBone" .. ANCESTOR), 1, "nor is the arm itself")
+hero:changeBoneParent(body, "arm")
+t.eq(body:getParentBone(), nil, "the body stays a top bone")
+t.eq(arm:getParentBone(), body, "the arm stays below it")
+t.eq(logCount("Armature::changeBoneParent: the child keeps this node or one of its ancestors"), 1, "logged")
+frames(scene, 3)
+t.eq(colorAt(32, 24), "white", "the armature goes on drawing the arm's display")
+t.eq(holderEvents(), "enter,enterTransitionFinish", "nothing left")
+
+-- Timeline skins ---------------------------------------------------------------------------
+
+-- A red skin on a bone of a skeleton; a per-frame function of the game tries to dress the bone
+-- in the skeleton itself (hiding the others) and in the scene: refused, the red skin stays shown.
+scene = newScene()
+local skeleton = tss.SkeletonNode:create()
+local skeletonEvents = track(skeleton)
+scene:addChild(skeleton)
+local head = tss.BoneNode:create()
+skeleton:addChild(head)
+local red = ts.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 64, 48)
+head:addSkin(red, true)
+local scheduler = ts.Director:getInstance():getScheduler()
+local tries = 0
+local entryId
+entryId = scheduler:scheduleScriptFunc(function()
+    tries = tries + 1
+    head:addSkin(skeleton, true, true)
+    head:addSkin(scene, true)
+    head:addChild(skeleton)
+    if tries == 2 then scheduler:unscheduleScriptEntry(entryId) end
+end, 0, false)
+frames(scene, 4)
+t.eq(tries, 2, "the function ran twice")
+t.eq(logCount("BoneNode::addSkin" .. HAS_PARENT), 2, "the skeleton refused as a skin with addChild's line")
+t.eq(logCount("BoneNode::addSkin" .. ANCESTOR), 2, "the scene too")
+t.eq(logCount("BoneNode::addChild" .. HAS_PARENT), 2, "and the skeleton as a child")
+t.eq(#head:getSkins(), 1, "the bone keeps its one skin")
+t.eq(red:isVisible(), true, "not hidden by a refused skin")
+t.eq(colorAt(32, 24), "red", "the skeleton draws it")
+t.eq(skeleton:getParent(), scene, "the skeleton stays where it was")
+t.eq(skeletonEvents(), "enter,enterTransitionFinish", "and runs")
+-- A skin the bone lets go of with its children is no longer drawn.
+head:removeAllChildren()
+t.eq(#head:getSkins(), 0, "the skins went with the children")
+frames(scene, 1)
+t.ok(colorAt(32, 24) ~= "red", "and are not drawn")
+
+-- Menu items -------------------------------------------------------------------------------
+
+-- An item's images and a label item's label set to nodes that live elsewhere (another parent,
+-- the menu holding the item): refused; when that other parent goes, a tap still reaches the
+-- item's own images.
+scene = newScene()
+local blue = ts.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 10, 10)
+local pressed = ts.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 10, 10)
+local item = ts.MenuItemSprite:create(blue, pressed)
+local taps = 0
+item:registerScriptTapHandler(function() taps = taps + 1 end)
+local caption = ts.LayerColor:create({r = 0, g = 255, b = 0, a = 255}, 6, 6)
+local labelItem = ts.MenuItemLabel:create(caption)
+labelItem:setPosition(20, 0)
+local menu = ts.Menu:create(item, labelItem)
+scene:addChild(menu)
+local other = ts.Node:create()
+scene:addChild(other)
+local elsewhere = ts.LayerColor:create({r = 255, g = 255, b = 255, a = 255}, 10, 10)
+other:addChild(elsewhere)
+item:setNormalImage(elsewhere)
+item:setSelectedImage(menu)
+item:setDisabledImage(elsewhere)
+labelItem:setLabel(elsewhere)
+t.eq(logCount("MenuItemSprite::setNormalImage" .. HAS_PARENT), 1, "the normal image refused")
+t.eq(logCount("MenuItemSprite::setSelectedImage" .. HAS_PARENT), 1, "the selected image refused")
+t.eq(logCount("MenuItemSprite::setDisabledImage" .. HAS_PARENT), 1, "the disabled image refused")
+t.eq(logCount("MenuItemLabel::setLabel" .. HAS_PARENT), 1, "the label refused")
+t.ok(item:getNormalImage() == blue and item:getSelectedImage() == pressed, "the item keeps its images")
+t.eq(item:getDisabledImage(), nil, "and has no disabled one")
+t.ok(labelItem:getLabel() == caption, "the label item keeps its label")
+t.eq(elsewhere:getParent(), other, "the node stays where it was")
+t.eq(menu:getParent(), scene, "the menu too")
+other:removeFromParent()
+other, elsewhere = nil, nil
+collectgarbage()
+frames(scene, 1)
+t.eq(colorAt(32, 24), "blue", "the item draws its normal image")
+testhost.touch("began", 32, 24)
+t.eq(blue:isVisible(), false, "a touch shows the selected image")
+t.eq(pressed:isVisible(), true, "over the normal one")
+frames(scene, 1)
+t.eq(colorAt(32, 24), "red", "drawn")
+testhost.touch("ended", 32, 24)
+t.eq(taps, 1, "the tap reached the item")
+t.eq(blue:isVisible(), true, "the normal image is back")
+-- The label item's own label is tapped as before.
+local labelTaps = 0
+labelItem:registerScriptTapHandler(function() labelTaps = labelTaps + 1 end)
+testhost.touch("began", 52, 24)
+testhost.touch("ended", 52, 24)
+t.eq(labelTaps, 1, "the label item is tapped")
+
+-- A toggle shown by another toggle is given that toggle as a sub-item: the two would follow
+-- each other's selection without end. Refused; a tap toggles as before.
+scene = newScene()
+local function square()
+    local square = ts.MenuItemImage:create()
+    square:setContentSize({width = 10, height = 10})
+    return square
+end
+local first, second = square(), square()
+local inner = ts.MenuItemToggle:create(first, second)
+local outer = ts.MenuItemToggle:create(inner)
+local toggleMenu = ts.Menu:create(outer)
+scene:addChild(toggleMenu)
+inner:addSubItem(outer)
+t.eq(logCount("MenuItemToggle::addSubItem" .. ANCESTOR), 1, "the holding toggle refused")
+t.eq(#inner:getSubItems(), 2, "the sub-items stay")
+inner:setSelectedIndex(2)
+t.eq(logCount("MenuItemToggle: index 2 is out of range (2 sub-items)"), 1, "so there is no third to show")
+frames(scene, 1)
+testhost.touch("began", 32, 24)
+t.eq(inner:isSelected(), true, "a touch selects the shown toggle")
+testhost.touch("ended", 32, 24)
+t.eq(inner:getSelectedIndex(), 0, "the outer toggle's tap goes to its one item")
+t.eq(inner:getSelectedItem(), first, "which shows its first")
+
+-- Node:setParent ---------------------------------------------------------------------------
+
+-- The parent link alone would leave the node in its parent's list, drawn, while the checks
+-- above walk the links: refused, the tree stays whole and a clipping node below the node
+-- still refuses the node's real parent as stencil.
+scene = newScene()
+local parent = ts.Node:create()
+scene:addChild(parent)
+local child = ts.Node:create()
+local childEvents = track(child)
+parent:addChild(child)
+local clip = ts.ClippingNode:create()
+child:addChild(clip)
+child:setParent(nil)
+t.eq(logCount("Node:setParent: refused"), 1, "a parent cleared: refused")
+t.eq(child:getParent(), parent, "the node keeps its parent")
+t.eq(#parent:getChildren(), 1, "which lists it once")
+child:setParent(scene)
+t.eq(logCount("Node:setParent: refused"), 2, "another parent: refused")
+child:setParent(parent)
+t.eq(logCount("Node:setParent: refused"), 2, "its own parent changes nothing and logs nothing")
+clip:setStencil(parent)
+t.eq(clip:getStencil(), nil, "the real parent is no stencil below it")
+t.eq(logCount("ClippingNode::setStencil" .. ANCESTOR), 1, "refused with the line")
+frames(scene, 2)
+t.eq(childEvents(), "enter,enterTransitionFinish", "the node runs on")
+parent:removeChild(child)
+t.eq(childEvents(), "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup", "and leaves once")
+
+-- Armature data unloaded by a handler --------------------------------------------------------
+
+-- At its first "swing" a game's frame handler unloads the file the armature came from; the
+-- armature plays on, and plays again, from the data it holds.
+scene = newScene()
+local runner = tss.Armature:create("kp_hero")
+scene:addChild(runner)
+local heard = {}
+runner:getAnimation():setFrameEventCallFunc(function(_, name)
+    heard[#heard + 1] = name
+    if #heard == 1 then
+        manager:removeArmatureData("kp_hero")
+        manager:removeAnimationData("kp_hero")
+        manager:removeArmatureFileInfo("kp_hero.json")
+    end
+end)
+data, animation, walk, armFrames = nil, nil, nil, nil
+runner:getAnimation():play("walk")
+frames(scene, 2)
+collectgarbage()
+t.eq(manager:getArmatureData("kp_hero"), nil, "the data is unloaded")
+t.eq(manager:getAnimationData("kp_hero"), nil, "and the movements")
+runner:getAnimation():play("walk")
+frames(scene, 12)
+t.eq(table.concat(heard, ","), "swing,swing,mid,swing", "the armature plays on, and again")
+t.eq(runner:getArmatureData().name, "kp_hero", "from the data it holds")
+t.eq(runner:getAnimation():getCurrentMovementID(), "walk", "the movement it plays")
+t.eq(tss.Armature:create("kp_hero"):getName(), "new_armature", "a new armature finds none")
+
+t.done()
