@@ -198,6 +198,15 @@ TEST_F(SkeletonNodeTest, ABoneRegistersOnlyTheChildrenAddChildTakes)
     EXPECT_TRUE(upper->getSkins().empty());
     runOneFrame(scene);
     EXPECT_TRUE(tessera::testing::near(at(30, 24), tessera::testing::kBlack));
+
+    // A skin whose enter handler takes it out again is left as it was.
+    tessera::Sprite* leaving = square("skeleton-red", tessera::Color4B(255, 0, 0, 255));
+    leaving->setOnEnterCallback([leaving] { leaving->removeFromParentAndCleanup(false); });
+    leaving->retain();
+    upper->addSkin(leaving, false);
+    EXPECT_TRUE(upper->getSkins().empty());
+    EXPECT_TRUE(leaving->isVisible());
+    leaving->release();
 }
 
 } // namespace

@@ -103,6 +103,7 @@ TEST_F(MenuCallbackTest, ItemsKeepTheirOwnImagesWhenAddChildRefusesNewOnes) {
     auto* other = Node::create();
     scene->addChild(other);
     auto* elsewhere = LayerColor::create(Color4B(255, 255, 255, 255), 10, 10);
+    elsewhere->setAnchorPoint(Vec2(0.5f, 0.5f));
     other->addChild(elsewhere);
     {
         LogCapture logs;
@@ -110,8 +111,13 @@ TEST_F(MenuCallbackTest, ItemsKeepTheirOwnImagesWhenAddChildRefusesNewOnes) {
         item->setSelectedImage(menu);
         item->setDisabledImage(elsewhere);
         labelItem->setLabel(elsewhere);
-        EXPECT_EQ(logs.count(": the child already has a parent"), 4);
+        for (const char* setter : {"MenuItemSprite::setNormalImage", "MenuItemSprite::setSelectedImage",
+                                   "MenuItemSprite::setDisabledImage", "MenuItemLabel::setLabel"}) {
+            EXPECT_EQ(logs.count(std::string(setter) + ": the child already has a parent"), 1) << setter;
+        }
     }
+    EXPECT_EQ(elsewhere->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(labelItem->getContentSize().width, 6);
     EXPECT_EQ(item->getNormalImage(), normal);
     EXPECT_EQ(item->getSelectedImage(), pressed);
     EXPECT_EQ(item->getDisabledImage(), nullptr);
@@ -171,6 +177,36 @@ TEST_F(MenuCallbackTest, AToggleRefusesASubItemThatHoldsIt) {
     inner->setSelectedIndex(1);
     EXPECT_EQ(second->getParent(), inner);
     EXPECT_EQ(first->getParent(), nullptr);
+}
+
+// An image or label whose enter handler takes it out again is not kept: the item keeps its own.
+TEST_F(MenuCallbackTest, ANewImageThatLeavesOnItsEnterIsNotKept) {
+    auto* normal = LayerColor::create(Color4B(0, 0, 255, 255), 10, 10);
+    auto* item = MenuItemSprite::create(normal, nullptr);
+    auto* caption = Node::create();
+    auto* labelItem = MenuItemLabel::create(caption);
+    Scene* scene = Scene::create();
+    scene->addChild(Menu::create(item, labelItem, nullptr));
+    runOneFrame(scene);
+    auto leaving = [] {
+        auto* node = LayerColor::create(Color4B(255, 0, 0, 255), 10, 10);
+        node->setOnEnterCallback([node] { node->removeFromParentAndCleanup(false); });
+        return node;
+    };
+    LayerColor* image = leaving();
+    image->retain();
+    item->setNormalImage(image);
+    LayerColor* label = leaving();
+    label->retain();
+    labelItem->setLabel(label);
+    EXPECT_EQ(image->getParent(), nullptr);
+    EXPECT_EQ(item->getNormalImage(), normal);
+    EXPECT_EQ(labelItem->getLabel(), caption);
+    image->release();
+    label->release();
+    runOneFrame(scene);
+    tap(32, 24);
+    EXPECT_TRUE(normal->isVisible());
 }
 
 } // namespace
