@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSRenderer.h"
@@ -120,6 +121,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
         log("SpriteBatchNode: children must be sprites");
         return;
     }
+    // The sprite's enter handler may let go of it, or of this node.
+    const RefHold<Node> hold(this);
+    const RefHold<Node> held(child);
     Node::addChild(child, zOrder, tag);
     // Refused (it has a parent, holds this node) or taken out by its enter handler: the atlas
     // does not keep it, unretained, after its parent freed it.
@@ -132,6 +136,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
         log("SpriteBatchNode: children must be sprites");
         return;
     }
+    // The sprite's enter handler may let go of it, or of this node.
+    const RefHold<Node> hold(this);
+    const RefHold<Node> held(child);
     Node::addChild(child, zOrder, name);
     if (child->getParent() == this) appendChild(sprite);
 }

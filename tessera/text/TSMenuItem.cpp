@@ -112,10 +112,13 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuItemCallback& callback)
 
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label) return;
+    // Kept without being its child, a label with a parent would go with that parent, and the
+    // item would work on it freed.
+    if (label != nullptr && !mayTakeChild(label, "MenuItemLabel::setLabel")) return;
+    // The label's enter handler may let go of the item or of the label.
+    RefHold self(this);
+    RefHold held(label);
     if (label != nullptr) {
-        // Kept without being its child, a label with a parent would go with that parent,
-        // and the item would work on it freed.
-        if (!mayTakeChild(label, "MenuItemLabel::setLabel")) return;
         label->setAnchorPoint(Vec2(0, 0));
         setContentSize(label->getContentSize());
         addChild(label);
@@ -315,6 +318,9 @@ bool MenuItemSprite::replaceImage(Node*& slot, Node* image, const char* who) {
         // Kept without being its child, an image with a parent would go with that parent, and
         // a tap would reach it freed.
         if (!mayTakeChild(image, who)) return false;
+        // Its enter handler may let go of the item or of the image.
+        RefHold self(this);
+        RefHold held(image);
         addChild(image);
         if (image->getParent() != this) return false;  // taken out again by its enter handler
         image->setAnchorPoint(Vec2(0, 0));

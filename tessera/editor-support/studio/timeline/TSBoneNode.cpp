@@ -101,6 +101,9 @@ void BoneNode::addSkin(tessera::Node* skin, bool display, bool hideOthers)
     if (hideOthers) {
         for (tessera::Node* other : _boneSkins) other->setVisible(false);
     }
+    // Its enter handler may let go of the bone or of the skin.
+    const tessera::RefHold<BoneNode> hold(this);
+    const tessera::RefHold<tessera::Node> holdSkin(skin);
     tessera::Node::addChild(skin);
     // Its enter handler may have taken it out again.
     if (skin->getParent() == this) skin->setVisible(display);
