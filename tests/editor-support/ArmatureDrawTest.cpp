@@ -204,6 +204,15 @@ TEST_F(ArmatureDrawTest, ABoneRefusesADisplayThatHoldsItAndDrawsItsOwn)
     EXPECT_TRUE(tessera::testing::near(at(35, 10), tessera::testing::kRed));
     EXPECT_EQ(armature->getParent(), scene);
     EXPECT_EQ(tessera::Director::getInstance()->getRenderer()->getDrawnBatches(), 1);
+
+    // A loose entry the bone may show is held while shown: whoever made it may let go of it.
+    auto* shown = studio::DecorativeDisplay::create();
+    auto* sprite = tessera::Sprite::createWithSpriteFrameName("armskin.png");
+    shown->setDisplay(sprite);
+    displays->setCurrentDecorativeDisplay(shown);
+    EXPECT_EQ(shown->getReferenceCount(), 2);  // the frame's pool's and the bone's
+    runOneFrame(scene);
+    EXPECT_EQ(displays->getCurrentDecorativeDisplay()->getDisplay(), sprite);
 }
 
 // A node a bone keeps as a display is part of the armature for the ancestor check: it may not

@@ -208,7 +208,6 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force)
                      index);
         return;
     }
-    if (index >= 0 && !mayShow(_decoDisplayList.at(index), "DisplayManager::changeDisplayWithIndex")) return;
     _displayIndex = index;
     if (_displayIndex < 0) {
         _displayIndex = -1;
