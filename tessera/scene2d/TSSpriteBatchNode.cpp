@@ -121,8 +121,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
         log("SpriteBatchNode: children must be sprites");
         return;
     }
-    // The sprite's enter handler may let go of it, or of this node.
-    const RefHold<Node> hold(this);
+    // The sprite's enter handler may let go of it. (This node lives while it is its parent.)
     const RefHold<Node> held(child);
     Node::addChild(child, zOrder, tag);
     // Refused (it has a parent, holds this node) or taken out by its enter handler: the atlas
@@ -136,8 +135,6 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
         log("SpriteBatchNode: children must be sprites");
         return;
     }
-    // The sprite's enter handler may let go of it, or of this node.
-    const RefHold<Node> hold(this);
     const RefHold<Node> held(child);
     Node::addChild(child, zOrder, name);
     if (child->getParent() == this) appendChild(sprite);

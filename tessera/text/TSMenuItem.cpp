@@ -115,8 +115,7 @@ void MenuItemLabel::setLabel(Node* label) {
     // Kept without being its child, a label with a parent would go with that parent, and the
     // item would work on it freed.
     if (label != nullptr && !mayTakeChild(label, "MenuItemLabel::setLabel")) return;
-    // The label's enter handler may let go of the item or of the label.
-    RefHold self(this);
+    // The label's enter handler may let go of it. (The item lives while it is the label's parent.)
     RefHold held(label);
     if (label != nullptr) {
         label->setAnchorPoint(Vec2(0, 0));
@@ -318,8 +317,7 @@ bool MenuItemSprite::replaceImage(Node*& slot, Node* image, const char* who) {
         // Kept without being its child, an image with a parent would go with that parent, and
         // a tap would reach it freed.
         if (!mayTakeChild(image, who)) return false;
-        // Its enter handler may let go of the item or of the image.
-        RefHold self(this);
+        // Its enter handler may let go of it. (The item lives while it is the image's parent.)
         RefHold held(image);
         addChild(image);
         if (image->getParent() != this) return false;  // taken out again by its enter handler
@@ -502,14 +500,14 @@ bool MenuItemToggle::initWithItem(MenuItem* item) {
 }
 
 bool MenuItemToggle::initWithCallback(const MenuItemCallback& callback, const Vector<MenuItem*>& items) {
+    if (!mayKeepItems(items, "MenuItemToggle::initWithCallback")) return false;
     MenuItem::initWithCallback(callback);
-    const bool kept = mayKeepItems(items, "MenuItemToggle::initWithCallback");
-    _subItems = kept ? items : Vector<MenuItem*>();
+    _subItems = items;
     _selectedIndex = 0xFFFFFFFFu;
     setSelectedIndex(0);
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
-    return kept;
+    return true;
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {

@@ -237,6 +237,24 @@ TEST_F(ArmatureDrawTest, ANodeABoneKeepsMayNotTakeTheArmaturesTree)
     EXPECT_TRUE(armature->getBone("arm")->getChildBones().empty());
     EXPECT_EQ(armature->getTopBones().size(), 1);
     armature->update(1.f / 60);
+
+    // addBone: a bone of another parent, and one that holds the parent bone named (it keeps it
+    // as a child bone), are refused before the armature lists them.
+    auto* other = tessera::Node::create();
+    studio::Bone* elsewhere = studio::Bone::create("elsewhere");
+    other->addChild(elsewhere);
+    armature->addBone(elsewhere, "");
+    studio::Bone* above = studio::Bone::create("above");
+    above->addChildBone(body);
+    armature->addBone(above, "body");
+    above->removeChildBone(body, false);
+    EXPECT_EQ(armature->getBone("elsewhere"), nullptr);
+    EXPECT_EQ(elsewhere->getArmature(), nullptr);
+    EXPECT_EQ(armature->getBone("above"), nullptr);
+    EXPECT_TRUE(body->getChildBones().contains(armature->getBone("arm")));
+    EXPECT_EQ(body->getChildBones().size(), 1);
+    EXPECT_EQ(armature->getChildrenCount(), 2);
+    EXPECT_EQ(logs.count("Armature::addBone: the child"), 2);
 }
 
 TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBalanced)

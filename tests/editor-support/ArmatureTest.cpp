@@ -174,8 +174,10 @@ TEST_F(ArmatureTest, DataUnloadedByAHandlerStaysWithTheArmaturesUsingIt)
     auto* manager = studio::ArmatureDataManager::getInstance();
     studio::ArmatureData* data = manager->getArmatureData("hero");
     studio::MovementData* walk = manager->getAnimationData("hero")->getMovement("walk");
+    studio::MovementBoneData* armFrames = walk->getMovementBoneData("arm");
     data->retain();
     walk->retain();
+    armFrames->retain();
     auto* armature = studio::Armature::create("hero");
     armature->retain();
     _pool.clear();
@@ -192,6 +194,8 @@ TEST_F(ArmatureTest, DataUnloadedByAHandlerStaysWithTheArmaturesUsingIt)
     // The animation data (which the animation holds), the animation and this test.
     EXPECT_EQ(walk->getReferenceCount(), 3);
     EXPECT_EQ(armature->getAnimation()->getCurrentMovementData(), walk);
+    // The movement's, the arm's tween's and this test's.
+    EXPECT_EQ(armFrames->getReferenceCount(), 3);
     armature->getAnimation()->play("walk");
     steps(armature, 8);
     EXPECT_EQ(_events, (std::vector<std::string>{"swing", "swing", "mid"}));
@@ -200,8 +204,10 @@ TEST_F(ArmatureTest, DataUnloadedByAHandlerStaysWithTheArmaturesUsingIt)
     _pool.clear();
     EXPECT_EQ(data->getReferenceCount(), 1);
     EXPECT_EQ(walk->getReferenceCount(), 1);
+    EXPECT_EQ(armFrames->getReferenceCount(), 2);
     data->release();
     walk->release();
+    armFrames->release();
 }
 
 TEST_F(ArmatureTest, UnknownAndEmptyNamesGiveEmptyArmatures)

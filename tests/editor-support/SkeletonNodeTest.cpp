@@ -199,7 +199,8 @@ TEST_F(SkeletonNodeTest, ABoneRegistersOnlyTheChildrenAddChildTakes)
     runOneFrame(scene);
     EXPECT_TRUE(tessera::testing::near(at(30, 24), tessera::testing::kBlack));
 
-    // A skin whose enter handler takes it out again is left as it was.
+    // A skin whose enter handler takes it out again is left as it was; one that nothing else
+    // holds then lives to the end of the call.
     tessera::Sprite* leaving = square("skeleton-red", tessera::Color4B(255, 0, 0, 255));
     leaving->setOnEnterCallback([leaving] { leaving->removeFromParentAndCleanup(false); });
     leaving->retain();
@@ -207,6 +208,28 @@ TEST_F(SkeletonNodeTest, ABoneRegistersOnlyTheChildrenAddChildTakes)
     EXPECT_TRUE(upper->getSkins().empty());
     EXPECT_TRUE(leaving->isVisible());
     leaving->release();
+    tessera::Sprite* dropping = square("skeleton-red", tessera::Color4B(255, 0, 0, 255));
+    dropping->retain();
+    runOneFrame(scene);  // the frame's pool lets go of it
+    dropping->setOnEnterCallback([dropping] {
+        dropping->removeFromParentAndCleanup(false);
+        dropping->release();
+    });
+    upper->addSkin(dropping, false);
+    EXPECT_TRUE(upper->getSkins().empty());
+
+    // A skin whose exit handler takes its bone away from the node that was its last holder:
+    // the bone lives until it has let go of its skins.
+    auto* holder = tessera::Node::create();
+    scene->addChild(holder);
+    tl::BoneNode* lone = bone("lone");
+    holder->addChild(lone);
+    tessera::Sprite* taking = square("skeleton-red", tessera::Color4B(255, 0, 0, 255));
+    lone->addSkin(taking, true);
+    taking->setOnExitCallback([holder, lone] { holder->removeChild(lone); });
+    runOneFrame(scene);
+    lone->removeAllChildren();
+    EXPECT_EQ(holder->getChildrenCount(), 0);
 }
 
 } // namespace

@@ -251,7 +251,16 @@ TEST_F(SpriteBatchNodeTest, ASpriteAddChildRefusesGetsNoQuad) {
     EXPECT_EQ(elsewhere->getParent(), other);
     other->release();
     _batch->addChild(sprite("b"));
-    frame();
+    Sprite* dropping = sprite("d");
+    dropping->retain();
+    frame();  // the frame's pool lets go of "d"
+    EXPECT_EQ(atlasOrder(), "ab");
+    // One that takes itself out as it enters, held by no one else: no quad, nothing freed read.
+    dropping->setOnEnterCallback([dropping] {
+        dropping->removeFromParentAndCleanup(false);
+        dropping->release();
+    });
+    _batch->addChild(dropping);
     EXPECT_EQ(atlasOrder(), "ab");
 }
 

@@ -160,7 +160,8 @@ TEST_F(MenuCallbackTest, AToggleRefusesASubItemThatHoldsIt) {
         LogCapture logs;
         inner->addSubItem(outer);
         inner->setSubItems(Vector<MenuItem*>{first, outer});
-        EXPECT_EQ(logs.count(": the child is this node or one of its ancestors"), 2);
+        EXPECT_FALSE(inner->initWithCallback(nullptr, Vector<MenuItem*>{outer}));
+        EXPECT_EQ(logs.count(": the child is this node or one of its ancestors"), 3);
         inner->addSubItem(elsewhere);  // kept, but not shown while it has a parent
         inner->setSelectedIndex(2);
         EXPECT_EQ(logs.count("MenuItemToggle::setSelectedIndex: the child already has a parent"), 1);
@@ -179,7 +180,8 @@ TEST_F(MenuCallbackTest, AToggleRefusesASubItemThatHoldsIt) {
     EXPECT_EQ(first->getParent(), nullptr);
 }
 
-// An image or label whose enter handler takes it out again is not kept: the item keeps its own.
+// An image or label whose enter handler takes it out again (and lets go of it) is not kept:
+// the item keeps its own.
 TEST_F(MenuCallbackTest, ANewImageThatLeavesOnItsEnterIsNotKept) {
     auto* normal = LayerColor::create(Color4B(0, 0, 255, 255), 10, 10);
     auto* item = MenuItemSprite::create(normal, nullptr);
@@ -187,23 +189,24 @@ TEST_F(MenuCallbackTest, ANewImageThatLeavesOnItsEnterIsNotKept) {
     auto* labelItem = MenuItemLabel::create(caption);
     Scene* scene = Scene::create();
     scene->addChild(Menu::create(item, labelItem, nullptr));
-    runOneFrame(scene);
+    // Held by no one else once they leave: the frame below empties the pool that held them.
     auto leaving = [] {
         auto* node = LayerColor::create(Color4B(255, 0, 0, 255), 10, 10);
-        node->setOnEnterCallback([node] { node->removeFromParentAndCleanup(false); });
+        node->retain();
+        node->setOnEnterCallback([node] {
+            node->removeFromParentAndCleanup(false);
+            node->release();
+        });
         return node;
     };
     LayerColor* image = leaving();
-    image->retain();
-    item->setNormalImage(image);
     LayerColor* label = leaving();
-    label->retain();
+    runOneFrame(scene);
+    item->setNormalImage(image);
     labelItem->setLabel(label);
-    EXPECT_EQ(image->getParent(), nullptr);
     EXPECT_EQ(item->getNormalImage(), normal);
     EXPECT_EQ(labelItem->getLabel(), caption);
-    image->release();
-    label->release();
+    EXPECT_EQ(item->getChildrenCount(), 1);
     runOneFrame(scene);
     tap(32, 24);
     EXPECT_TRUE(normal->isVisible());

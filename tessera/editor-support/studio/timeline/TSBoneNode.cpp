@@ -101,9 +101,8 @@ void BoneNode::addSkin(tessera::Node* skin, bool display, bool hideOthers)
     if (hideOthers) {
         for (tessera::Node* other : _boneSkins) other->setVisible(false);
     }
-    // Its enter handler may let go of the bone or of the skin.
-    const tessera::RefHold<BoneNode> hold(this);
-    const tessera::RefHold<tessera::Node> holdSkin(skin);
+    // Its enter handler may let go of it. (The bone lives while it is the skin's parent.)
+    const tessera::RefHold<tessera::Node> held(skin);
     tessera::Node::addChild(skin);
     // Its enter handler may have taken it out again.
     if (skin->getParent() == this) skin->setVisible(display);
