@@ -1,5 +1,6 @@
 #include "tessera/renderer/TSRenderCommand.h"
 
+#include "tessera/core/TSRef.h"
 #include "tessera/renderer/TSRenderCamera.h"
 
 namespace tessera {
@@ -25,6 +26,12 @@ void RenderCommand::init(float globalOrder, const Mat4& modelViewTransform, uint
         set3D(false);
         _depth = 0.0f;
     }
+}
+
+void holdUntilFrameEnd(Ref* owner) {
+    if (owner == nullptr || owner->getReferenceCount() == 0) return;
+    owner->retain();
+    owner->autorelease();
 }
 
 } // namespace tessera

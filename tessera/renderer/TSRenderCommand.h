@@ -5,6 +5,8 @@
 
 namespace tessera {
 
+class Ref;
+
 // Added to a node's visit flags by 3D drawing: the command goes to the 3D lists of
 // its queue and takes its depth from the visiting camera.
 constexpr uint32_t FLAGS_RENDER_AS_3D = 1u << 3;
@@ -15,6 +17,8 @@ constexpr uint32_t MATERIAL_ID_DO_NOT_BATCH = 0;
 // One unit of drawing handed to the renderer during the visit. The owner keeps the
 // command (and everything it points at) alive until the renderer has drawn the frame.
 // Nothing but the destructor is virtual: the renderer dispatches on the type code.
+// An owner that queues commands a handler may let go of before the frame is drawn (a
+// render texture a script draws into, then lets go) holds itself with holdUntilFrameEnd.
 class RenderCommand {
 public:
     enum class Type : int32_t {
@@ -54,5 +58,10 @@ protected:
     bool _is3D;
     float _depth;
 };
+
+// One reference on `owner` that the frame's autorelease pool gives back once the frame is
+// drawn: what a queued command points at outlives the handlers that run before the render.
+// Null, and an object already being deleted, are not held.
+void holdUntilFrameEnd(Ref* owner);
 
 } // namespace tessera

@@ -15,6 +15,7 @@
 #include "tessera/platform/TSGLView.h"
 #include "tessera/platform/TSImage.h"
 #include "tessera/renderer/TSFrameBuffer.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -208,6 +209,14 @@ void RenderTexture::applyTextureProjection() {
     _director->multiplyMatrix(MatrixStackType::PROJECTION, orthoMatrix);
 }
 
+void RenderTexture::queueCommand(RenderCommand* command) {
+    // The commands are this node's members: a script that draws into the texture and lets
+    // go of it in the same frame (or whose scene is replaced) must not free them before the
+    // frame is drawn.
+    holdUntilFrameEnd(this);
+    _director->getRenderer()->addCommand(command);
+}
+
 void RenderTexture::begin() {
     // begin and end still pair up on a texture made by new() (no init): the matrices and the
     // group are pushed, but there is no target to switch to or clear.
@@ -221,12 +230,12 @@ void RenderTexture::begin() {
 
     Renderer* renderer = _director->getRenderer();
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    queueCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beginCommand.init(_globalZOrder);
     _beginCommand.func = [this]() { onBegin(); };
-    renderer->addCommand(&_beginCommand);
+    queueCommand(&_beginCommand);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -251,14 +260,14 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     begin();
     _beginWithClearCommand.init(_globalZOrder);
     _beginWithClearCommand.func = [this]() { onClear(); };
-    _director->getRenderer()->addCommand(&_beginWithClearCommand);
+    queueCommand(&_beginWithClearCommand);
 }
 
 void RenderTexture::end() {
     Renderer* renderer = _director->getRenderer();
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this]() { onEnd(); };
-    renderer->addCommand(&_endCommand);
+    queueCommand(&_endCommand);
     renderer->popGroup();
     _director->popMatrix(MatrixStackType::PROJECTION);
     _director->popMatrix(MatrixStackType::MODELVIEW);
@@ -274,7 +283,7 @@ void RenderTexture::clearDepth(float depthValue) {
     begin();
     _clearDepthCommand.init(_globalZOrder);
     _clearDepthCommand.func = [this]() { onClearDepth(); };
-    _director->getRenderer()->addCommand(&_clearDepthCommand);
+    queueCommand(&_clearDepthCommand);
     end();
 }
 
@@ -378,7 +387,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     begin();
     _clearCommand.init(_globalZOrder);
     _clearCommand.func = [this]() { onClear(); };
-    renderer->addCommand(&_clearCommand);
+    queueCommand(&_clearCommand);
 
     sortAllChildren();
     for (Node* child : _children) {
@@ -454,7 +463,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     _saveToFileCommand.init(_globalZOrder);
     _saveToFileCommand.func = [this, fullPath, isRGBA]() { onSaveToFile(fullPath, isRGBA); };
-    _director->getRenderer()->addCommand(&_saveToFileCommand);
+    queueCommand(&_saveToFileCommand);
     return true;
 }
 

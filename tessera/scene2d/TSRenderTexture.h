@@ -87,6 +87,8 @@ protected:
     RenderTexture();
     void appendKeptNodes(std::vector<Node*>& kept) const override;
 
+    // Every command of this node goes to the renderer through here.
+    void queueCommand(RenderCommand* command);
     void onBegin();
     void onEnd();
     void onClear();

@@ -23,6 +23,7 @@
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 
 using tessera::Mat4;
+using tessera::holdUntilFrameEnd;
 
 namespace {
 
@@ -60,12 +61,6 @@ void glNodeForgetCachedState() {
     tessera::GL::setStateCacheHooks(saved);
     // The cache now believes no array is enabled: make that true.
     for (GLuint i = 0; i < static_cast<GLuint>(tessera::GL::MAX_VERTEX_ATTRIBS); ++i) glDisableVertexAttribArray(i);
-}
-
-void holdUntilFrameEnd(tessera::Ref* ref) {
-    if (ref == nullptr) return;
-    ref->retain();
-    ref->autorelease();
 }
 
 // What a node's queued commands point at besides the node and its program state: an atlas, a
