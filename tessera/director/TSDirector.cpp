@@ -170,6 +170,8 @@ Director::~Director() {
         TS_SAFE_RELEASE(taken.running);
         for (Scene* scene : taken.stack) scene->release();
         TS_SAFE_RELEASE(taken.notification);
+        if (taken.textureCache != nullptr) taken.textureCache->waitForQuit();
+        TS_SAFE_RELEASE(taken.textureCache);
     }
     _takenInFrame.clear();
     if (GLProgram::getFrameSource() == this) GLProgram::setFrameSource(nullptr);
@@ -364,13 +366,22 @@ void Director::setNotificationNode(Node* node) {
 
 void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCache(); }
 
+namespace {
+
+// A texture cache that goes: its loads still pending are dropped with it, also those
+// answered in the pass whose callback is dropping it.
+void endTextureCache(TextureCache* cache) {
+    cache->waitForQuit();
+    cache->unbindAllImageAsync();
+    cache->release();
+}
+
+} // namespace
+
 void Director::destroyTextureCache() {
     if (_textureCache == nullptr) return;
-    _textureCache->waitForQuit();
-    // Its loads still pending are dropped with it, also those answered in the pass whose
-    // callback is dropping it.
-    _textureCache->unbindAllImageAsync();
-    TS_SAFE_RELEASE_NULL(_textureCache);
+    endTextureCache(_textureCache);
+    _textureCache = nullptr;
 }
 
 void Director::dispatch(EventCustom* event) {
@@ -697,7 +708,13 @@ void Director::reset() {
 // The frame under way (a physics step, the renderer's pass, a touch dispatch) still uses the
 // scenes and the caches: what the script sees changes now, what frees waits for the frame's end.
 void Director::letGoInsideFrame() {
-    _takenInFrame.push_back(takeScenes());
+    TakenScenes taken = takeScenes();
+    // The loads the script asks for after the call belong to the new game: they go to a
+    // cache of its own from now on. The old one stays for what the frame still draws, and
+    // goes with the old scenes, its pending loads dropped.
+    taken.textureCache = _textureCache;
+    initTextureCache();
+    _takenInFrame.push_back(taken);
     _scheduler->unscheduleAll();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     if (_eventDispatcher != nullptr) _eventDispatcher->removeAllEventListeners();
@@ -713,15 +730,17 @@ void Director::finishResetAfterFrame() {
     std::vector<TakenScenes> taken;
     taken.swap(_takenInFrame);
     for (TakenScenes& scenes : taken) endTakenScenes(scenes);
-    // What the script ran, scheduled or listened to after asking stays: it is the new game.
+    // What the script ran, scheduled, listened to or loaded after asking stays: it is the
+    // new game, and so is the texture cache the reset made.
     TS_SAFE_RELEASE_NULL(_FPSLabel);
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
-    tearDownSharedCaches();
+    std::vector<TextureCache*> going;
+    for (TakenScenes& scenes : taken) going.push_back(scenes.textureCache);
+    tearDownSharedCaches(going);
     _inFrame = inFrame;
     _tearingDown = false;
     RenderState::initialize();
-    initTextureCache();
     restoreProjection(this);
 }
 
@@ -813,15 +832,19 @@ void Director::tearDown() {
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
-    tearDownSharedCaches();
+    tearDownSharedCaches({});
+    destroyTextureCache();
     _inFrame = inFrame;
     _tearingDown = false;
 }
 
-void Director::tearDownSharedCaches() {
+void Director::tearDownSharedCaches(const std::vector<TextureCache*>& going) {
     // The loading threads read files through the file utilities: they stop before those go.
     AsyncTaskPool::destoryInstance();
     if (_textureCache != nullptr) _textureCache->waitForQuit();
+    for (TextureCache* cache : going) {
+        if (cache != nullptr) cache->waitForQuit();
+    }
     // Animations hold sprite frames, which hold textures: drop them in that order.
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
@@ -839,7 +862,9 @@ void Director::tearDownSharedCaches() {
     GL::resetStateCache();
     RenderState::finalize();
 
-    destroyTextureCache();
+    for (TextureCache* cache : going) {
+        if (cache != nullptr) endTextureCache(cache);
+    }
 }
 
 void Director::purgeDirector() {

@@ -180,15 +180,20 @@ protected:
     // Ends the scenes and frees the shared caches and singletons, the texture cache among
     // them: what purge, restart and reset share.
     void tearDown();
-    // The scenes, the stack and the notification node a reset took, each still retained.
+    // The scenes, the stack and the notification node a reset took, each still retained;
+    // a reset inside a frame takes the texture cache too (its one reference).
     struct TakenScenes {
         Scene* running = nullptr;
         std::vector<Scene*> stack;
         Node* notification = nullptr;
+        TextureCache* textureCache = nullptr;
     };
     TakenScenes takeScenes();
     void endTakenScenes(TakenScenes& taken);
-    void tearDownSharedCaches();
+    // Stops every loading thread (the current texture cache's too, whose requests wait for
+    // its next pickup), frees the shared caches and singletons, then the texture caches in
+    // `going`; the current texture cache stays.
+    void tearDownSharedCaches(const std::vector<TextureCache*>& going);
     // The two halves of a reset asked for inside a frame.
     void letGoInsideFrame();
     void finishResetAfterFrame();
