@@ -26,6 +26,10 @@
 // SIGINT or SIGTERM makes the next frame the last: the run then ends as after --frames,
 // with the same lines and exit status; a second signal ends the program at once. The
 // director's end (a script's end(), or popping its last scene) ends the run likewise.
+// However the run ends (its frames, a signal, the window closed, the game's own end), the
+// director ends before the program does, as the game's own end makes it: the scenes leave
+// (their handlers run, and their script errors count), and the loads still pending are
+// dropped with their loading threads, which must not outlive the engine.
 // Exit status: 0 when the run went well; 1 when the launch failed or the screenshot or the
 // sound recording could not be written (a recording's file is tried at the start, and a
 // write that fails during the run ends the run after that frame); 2 for a
@@ -408,6 +412,14 @@ private:
     uint64_t _fires = 0;
 };
 
+// The director's end as a script's end() makes it, at once: the scenes leave, the loading
+// threads stop and their pending loads are dropped, the GL view ends. The director is gone
+// afterwards.
+void endDirector(Director* director) {
+    director->end();
+    director->mainLoop();
+}
+
 // The C++ sample scene in place of the scripts.
 class CppSceneDelegate : public AppDelegate {
 public:
@@ -548,6 +560,9 @@ int main(int argc, char** argv) {
     if (options.stats) director->setDisplayStats(true);
     if (TSDirectorCaller::sharedDirectorCaller()->getDisplayLink() == nullptr) {
         std::fprintf(stderr, "tessera-player: the launch failed\n");
+        // The entry script may have started loads.
+        endDirector(director);
+        capture->release();
         return 1;
     }
 
@@ -589,6 +604,7 @@ int main(int argc, char** argv) {
         // A recording that can no longer be written ends the run.
         if (!options.audioWave.empty() && !recording.failure().empty()) break;
     }
+    if (!directorEnded) endDirector(director);
 
     int status = 0;
     if (!options.audioWave.empty()) {
@@ -613,7 +629,6 @@ int main(int argc, char** argv) {
         }
     }
     status = player::reportScriptErrors(stderr, status);
-    if (!directorEnded && director->getNotificationNode() == capture) director->setNotificationNode(nullptr);
     capture->release();
     view->release();
     TSDirectorCaller::destroy();
