@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "tessera/core/TSRefHold.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
 #include "tessera/physics/TSPhysicsJoint.h"
 #include "tessera/physics/TSPhysicsWorld.h"
@@ -200,12 +201,18 @@ void PhysicsBody::onEnter() {
 void PhysicsBody::onExit() { removeFromWorld(); }
 
 void PhysicsBody::onRemove() {
+    // Leaving the world calls the separate handlers of the body's pairs at once: one may let
+    // go of the node, which must still be told it has no body.
+    Node* owner = _owner;
+    RefHold<Node> holdOwner(owner);
     removeFromWorld();
-    if (_owner != nullptr && _owner->_physicsBody == this) _owner->_physicsBody = nullptr;
+    if (owner != nullptr && owner->_physicsBody == this) owner->_physicsBody = nullptr;
 }
 
 void PhysicsBody::removeFromWorld() {
     if (_world == nullptr) return;
+    // A separate handler may let go of the node, and with it this body.
+    RefHold<PhysicsBody> holdSelf(this);
     _world->removeBody(this);
     _world = nullptr;
 }
@@ -239,6 +246,9 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
 
 void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
     if (shape == nullptr || !_shapes.contains(shape)) return;
+    // The shape's separate handlers (run as it leaves the space) may let go of the node, and
+    // with it this body and its shapes.
+    RefHold<PhysicsBody> holdSelf(this);
     if (reduceMassAndMoment) {
         _area -= shape->getArea();
         addMass(-shape->getMass());
@@ -256,7 +266,9 @@ void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {
 }
 
 void PhysicsBody::removeAllShapes(bool reduceMassAndMoment) {
-    // The list is emptied at the end: keep the shapes alive while they are detached.
+    // The list is emptied at the end: keep the shapes alive while they are detached, and this
+    // body while their separate handlers run.
+    RefHold<PhysicsBody> holdSelf(this);
     Vector<PhysicsShape*> shapes = _shapes;
     for (PhysicsShape* shape : shapes) {
         if (reduceMassAndMoment) {
@@ -365,13 +377,16 @@ void PhysicsBody::setBodyScale(float scaleX, float scaleY) {
 }
 
 void PhysicsBody::reinsert() {
+    // The separate handlers of the removal may let go of this body's node or of the world,
+    // or take the body out of it: it goes back only into the world it still has.
+    RefHold<PhysicsBody> holdSelf(this);
     _world->removeBodyFromSpace(this);
     if (_dynamic) {
         chipmunk::bodySetDynamic(_cpBody, _mass, _rotationEnabled ? _moment : PHYSICS_INFINITY);
     } else {
         chipmunk::bodySetStatic(_cpBody);
     }
-    _world->addBodyToSpace(this);
+    if (_world != nullptr) _world->addBodyToSpace(this);
 }
 
 void PhysicsBody::setDynamic(bool dynamic) {

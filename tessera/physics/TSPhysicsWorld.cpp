@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
@@ -149,6 +150,9 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (body == nullptr || body->getWorld() != this) return;
+    // Outside a step the body's shapes leave the space at once, and the library calls their
+    // pairs' separate handlers there: one may let go of the scene, which owns this world.
+    RefHold holdScene(_scene);
     // The body's joints of this world go with it (destroyed); a joint this world never had
     // stays in the body's list, so that whichever body dies first still deletes it.
     std::vector<PhysicsJoint*> joints = body->getJoints();
@@ -173,11 +177,14 @@ void PhysicsWorld::removeBody(int tag) {
 }
 
 void PhysicsWorld::removeAllBodies() {
-    for (PhysicsBody* body : _bodies) {
+    // The bodies leave the list before the separate handlers their removal calls: a handler
+    // may remove or add bodies, or let go of the scene, which owns this world.
+    RefHold holdScene(_scene);
+    const Vector<PhysicsBody*> bodies = std::move(_bodies);
+    for (PhysicsBody* body : bodies) {
         queueBodyRemove(body);
         body->setWorld(nullptr);
     }
-    _bodies.clear();
 }
 
 PhysicsBody* PhysicsWorld::getBody(int tag) const {
@@ -227,6 +234,9 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
 }
 
 void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
+    // The shapes' separate handlers may let go of the scene, which owns this world. (The body
+    // is held by the list it is leaving.)
+    RefHold holdScene(_scene);
     for (PhysicsShape* shape : body->getShapes()) removeShapeFromSpace(shape);
     chipmunk::spaceRemoveBody(_cpSpace, body->getCPBody());
     body->setInSpace(false);
@@ -239,6 +249,10 @@ void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
 
 void PhysicsWorld::removeShapeFromSpace(PhysicsShape* shape) {
     if (shape == nullptr) return;
+    // Outside a step the library calls the separate handlers of each library shape's pairs as
+    // it leaves: one may let go of the scene, and with it this world and its space. (The
+    // shape is held by its body or by the pair's contact.)
+    RefHold holdScene(_scene);
     for (cpShape* libraryShape : shape->getLibraryShapes()) chipmunk::spaceRemoveShape(_cpSpace, libraryShape);
 }
 
@@ -276,7 +290,9 @@ void PhysicsWorld::removeAllJoints(bool destroy) {
 
 void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     for (cpConstraint* constraint : joint->getConstraints()) chipmunk::spaceRemoveConstraint(_cpSpace, constraint);
-    eraseFirst(_joints, joint);
+    // Every list lets go of it, the delayed removals too: a joint removed with its body inside
+    // a query or step waits there, and may be destroyed here first (the world's destructor).
+    forgetJoint(joint);
     joint->setWorld(nullptr);
     if (joint->getBodyA() != nullptr) joint->getBodyA()->detachJoint(joint);
     if (joint->getBodyB() != nullptr) joint->getBodyB()->detachJoint(joint);
