@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "tessera/core/TSAsyncTaskPool.h"
 #include "tessera/core/TSLog.h"
@@ -72,15 +73,30 @@ struct CaptureJob {
     }
 };
 
-// The one capture command; it runs inside an extra renderer pass after the frame.
+// The capture asked for, until its command runs.
+struct PendingCapture {
+    CaptureCallback callback;
+    std::string filename;
+};
+PendingCapture s_pendingCapture;
+
+// The one capture command; it runs inside an extra renderer pass after the frame. Its function
+// is set once: the callback may ask for the next capture, which replaces the pending one, so the
+// command takes that out before it calls anything.
 CustomCommand s_captureCommand;
+
+void runPendingCapture() {
+    const PendingCapture capture = std::exchange(s_pendingCapture, PendingCapture());
+    onCaptureScreen(capture.callback, capture.filename);
+}
 
 } // namespace
 
 void captureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {
     if (s_captureListener != nullptr) return;
     s_captureCommand.init(std::numeric_limits<float>::max());
-    s_captureCommand.func = [afterCaptured, filename]() { onCaptureScreen(afterCaptured, filename); };
+    if (!s_captureCommand.func) s_captureCommand.func = runPendingCapture;
+    s_pendingCapture = PendingCapture{afterCaptured, filename};
     Director* director = Director::getInstance();
     s_captureListener = director->getEventDispatcher()->addCustomEventListener(
         Director::EVENT_AFTER_DRAW, [](EventCustom*) {
