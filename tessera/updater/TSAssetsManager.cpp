@@ -9,6 +9,7 @@
 #include "tessera/core/TSThreadHandOff.h"
 #include "tessera/platform/TSUserDefault.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/updater/TSCityHash.h"
 #include "tessera/updater/TSUpdatePackage.h"
 
@@ -49,14 +50,19 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
       _packageUrl(packageUrl ? packageUrl : ""),
       _versionFileUrl(versionFileUrl ? versionFileUrl : ""),
       _downloader(new network::Downloader()) {
+    // A delegate may let go of this updater from any notice these raise: it lives to the end of
+    // the frame, so that neither it nor its downloader, which is still calling, goes first.
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int, const std::string&) {
+        holdUntilFrameEnd(this);
         onDownloadError(task, code);
     };
     _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t totalReceived,
                                          int64_t totalExpected) {
+        holdUntilFrameEnd(this);
         onDownloadProgress(task, totalReceived, totalExpected);
     };
     _downloader->onDataTaskDone = [this](const network::DownloadTask& task, std::vector<unsigned char>& data) {
+        holdUntilFrameEnd(this);
         onVersionFileDone(task, data);
     };
     _downloader->onFileTaskDone = [this](const network::DownloadTask&) { downloadAndUncompress(); };
