@@ -13,6 +13,7 @@
 #include "tessera/editor-support/studio/TSGUIReader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 #include "tessera/editor-support/studio/reader/TSWidgetReaderProtocol.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
 #include "tessera/ui/TSButton.h"
 #include "tessera/ui/TSCheckBox.h"
@@ -215,6 +216,9 @@ void WidgetPropertiesReader0300::applyCustomProperties(const std::string& classN
     if (object == guiReader->getCustomWidgetObjects().end() || parser == guiReader->getCustomWidgetParsers().end())
         return;
     if (object->second == nullptr || parser->second == nullptr) return;
+    // The property function may take the widget from what alone held it (a parent the creation
+    // function put it under): the frame's pool keeps it for the reader, which goes on building it.
+    tessera::holdUntilFrameEnd(widget);
     (object->second->*(parser->second))(className, widget, customDocument);
 }
 
