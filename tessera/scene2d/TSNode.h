@@ -327,6 +327,9 @@ protected:
     // countKeepers(1) while it does (and -1 when it stops), so that the checks below skip
     // the subtrees that hold no such node.
     virtual void appendKeptNodes(std::vector<Node*>& /*kept*/) const {}
+    // A second list of children that a kind keeps beside _children (a protected node's
+    // parts), or null. The node's events walk it after its children, inside the same event.
+    virtual Vector<Node*>* extraChildList() { return nullptr; }
     void countKeepers(int delta);
     // Whether `child` may go under this node, by any of the ways a node takes children:
     // logs why not after `who`.
@@ -339,14 +342,16 @@ protected:
     static bool holdsNode(const Node* holder, const Node* node);
 
     // Enters `node`; one taken out of the tree while it entered leaves right after, and one
-    // put back into a running tree meanwhile then enters again.
-    static void enterNode(Node* node);
-    // Enters `child`, just added to this running node, and finishes its transition when
-    // this node's has finished.
+    // put back into a running tree meanwhile then enters again. False when the enter waits
+    // for an event under way on the node (its enter, exit, cleanup or a transition event)
+    // to finish first.
+    static bool enterNode(Node* node);
+    // Enters `child`, just listed, when this node runs, and finishes its transition when
+    // this node's has finished; this node's enter walk reaches it when it enters.
     void enterAddedChild(Node* child);
     // The life-cycle walks and the removals over a list of this node's children, in order,
-    // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). Kinds that
-    // keep a second list of children walk it with these too.
+    // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). The node's
+    // events walk extraChildList() with them too.
     void enterList(Vector<Node*>& list);
     void finishTransitionList(Vector<Node*>& list);
     void startExitTransitionList(Vector<Node*>& list);
@@ -354,9 +359,12 @@ protected:
     void cleanupList(Vector<Node*>& list);
     void detachFromList(Vector<Node*>& list, Node* child, bool cleanup);
     void removeAllFromList(Vector<Node*>& list, bool cleanup);
-    // Kinds that reorder a child list themselves (a sort) say so: the walks under way
-    // over it find their place again by searching.
-    void noteReordered(const Vector<Node*>& list);
+    // The only ways a child list is reordered: sorted by z-order and arrival, or `child`
+    // put at `index` (inserted, or moved there when listed). The walks under way over the
+    // list keep their places (see TSNodeTree.cpp); a kind that writes a list itself does
+    // it through these.
+    void sortList(Vector<Node*>& list);
+    void placeInList(Vector<Node*>& list, Node* child, ssize_t index);
     // Recomputes the model-view matrix when the flags ask for it; returns the flags
     // for draw and for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -433,16 +441,16 @@ protected:
     bool _reorderChildDirty;
     bool _isTransitionFinished;
     // For handlers that edit the tree: set while a removal sends this node its exit and
-    // cleanup, and while its onEnter runs; and what it does once it has entered when it was
-    // taken out meanwhile.
+    // cleanup, and while its onEnter runs; and what it does once it has entered (or once its
+    // transition events under way ended) when it was taken out meanwhile.
     bool _detaching = false;
     bool _entering = false;
     static constexpr uint8_t kStay = 0;
     static constexpr uint8_t kLeave = 1;
     static constexpr uint8_t kLeaveAndCleanUp = 2;
     uint8_t _leaveAfterEnter = kStay;
-    // Added again to a running tree while it still entered: it enters anew once the first
-    // enter (and the leave a removal asked for meanwhile) is done.
+    // Added again to a running tree while it still entered (or in a transition event): it
+    // enters anew once that (and the leave a removal asked for meanwhile) is done.
     bool _enterAgain = false;
     // Its exitTransitionStart came since it last entered: the exit comes next.
     bool _exitStarted = false;
@@ -450,8 +458,17 @@ protected:
     // removal from them leaves the exit under way to finish, and its cleanup to follow it.
     bool _exiting = false;
     bool _cleanupAfterExit = false;
-    // Put back into a running tree meanwhile: it enters there once that exit is done.
+    // Put back into a running tree meanwhile: it enters there once that exit (or the
+    // cleanup below) is done.
     bool _enterAfterExit = false;
+    // Set while its cleanup runs: a cleanup asked for meanwhile is that one, and an enter
+    // (put back into a running tree) waits for its end.
+    bool _cleaningUp = false;
+    // Its enterTransitionFinish or exitTransitionStart events under way: a removal from
+    // their handlers takes it out once they finished, as one from its enter does.
+    uint8_t _transitionEvents = 0;
+    // A child was listed while it entered (the enter walks take it).
+    bool _childAddedWhileEntering = false;
     // Nodes counted with countKeepers in this subtree (itself, its children and protected
     // children), kept up to date through setParent.
     int _keepersBelow = 0;
@@ -492,11 +509,21 @@ private:
     // Sends a running `node` its exitTransitionStart (unless it had it) and its exit, then,
     // with `cleanup`, its cleanup.
     static void leave(Node* node, bool cleanup);
+    // Carries out what handlers asked of `node` while an event of its held its leave: the
+    // leave, then the enter where it was put back meanwhile.
+    static void settleHeldLeave(Node* node);
+    // Enters a node that was put back into a running tree while it left or was cleaned up,
+    // once that is done.
+    void enterWherePutBack();
+    // How a walk knows the children it did once the list was reordered under it: by their
+    // state (the skip tells), or by remembering them (each child is called once).
+    enum class WalkBy : uint8_t { state, once };
     // Calls `call` on each child of `list` in order, but those `skip` names, holding each
-    // for its call; after a call that moved the list, goes on after the child called.
+    // for its call, and goes on after the child it called however handlers edit the list.
     template <class Skip, class Call>
-    void walkList(Vector<Node*>& list, bool rescan, Skip skip, Call call);
-    void noteErased(const Vector<Node*>& list, ssize_t index);
+    void walkList(Vector<Node*>& list, WalkBy by, Skip skip, Call call);
+    void noteErased(const Vector<Node*>& list, ssize_t index, Node* child);
+    void noteReordering(const Vector<Node*>& list);
     static void addKeepersUp(Node* from, int delta, const Node* stop);
 
     Node(const Node&) = delete;

@@ -3,14 +3,18 @@
 // the event dispatcher and the components.
 //
 // Handlers called on the way (callbacks, script events, overridden operations) may add,
-// remove or clear children, or take the node itself out, while a loop or a removal runs.
-// So loops go by index and re-read the count; a removal moves the places of the walks
-// under way over its list with the elements, so a walk goes on after the child it called
-// in one step however the handlers shifted the list; the node and the child being called
-// are held for the call; a removal under way marks its child, and a removal that reaches
-// the same child meanwhile leaves it to the first; and a child taken out while it enters
-// finishes entering and then leaves, and enters again if it was put back (enterNode).
+// remove, sort or clear children, or take the node itself out, while a loop or a removal
+// runs. So every loop over a child list is one walk (walkList) that goes by index and
+// re-reads the count; a removal moves the places of the walks under way over its list with
+// the elements, and a sort or a placement (the only ways a list is reordered) tells them
+// first, so a walk goes on after the child it called however the handlers changed the
+// list; the node and the child being called are held for the call; a removal under way
+// marks its child, and a removal that reaches the same child meanwhile leaves it to the
+// first; a child taken out while it enters or while a transition event of its runs
+// finishes that and then leaves, and enters again if it was put back (enterNode); and one
+// put back while it leaves or is cleaned up enters once that is done (enterWherePutBack).
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -46,23 +50,17 @@ private:
     Node* _node;
 };
 
-// Where a loop over `list` goes on after a call on the child at `index` when the list was
-// reordered meanwhile: from the start if `rescan` (the loop tells by the children's state
-// which it has done), else after the child, wherever it is now, or at the same place if it
-// left.
-ssize_t searchNextIndex(const Vector<Node*>& list, Node* child, ssize_t index, bool rescan) {
-    if (rescan) return 0;
-    const ssize_t now = list.getIndex(child);
-    return now != -1 ? now + 1 : std::min(index, list.size());
-}
-
 }  // namespace
 
 // A walk under way over one of its owner's child lists. The owner's removals move its
-// places with the elements (noteErased); a reorder loses them, and the walk then searches.
+// places with the elements (noteErased); a reorder (noteReordering, told before the list
+// changes) loses them, and the walk then starts again from the front: a walk by state
+// passes the children its skip names as done, a walk by `once` those it remembers (the
+// ones before its place when the list was reordered, and those that left from there).
+// So the common walk is one step per child, and a reorder costs one more pass.
 struct Node::ListWalk {
-    ListWalk(Node* owner, const Vector<Node*>& list)
-        : hold(owner), owner(owner), list(&list), outer(owner->_walks) {
+    ListWalk(Node* owner, const Vector<Node*>& list, bool once)
+        : hold(owner), owner(owner), list(&list), once(once), outer(owner->_walks) {
         owner->_walks = this;
     }
     ~ListWalk() { owner->_walks = outer; }
@@ -74,54 +72,92 @@ struct Node::ListWalk {
         next = index + 1;
         lost = false;
     }
-    // Where the walk goes on after the call on `child`, which was at `index`.
-    ssize_t after(Node* child, ssize_t index, bool rescan) const {
-        // A list changed behind the owner's back (an insertion a kind makes itself) shows
-        // as a child no longer where its place says.
-        if (!lost && (at == -1 || (at < list->size() && list->at(at) == child))) return next;
-        return searchNextIndex(*list, child, index, rescan);
+    // Where the walk goes on after the call on `child`.
+    ssize_t after(Node* child) const {
+        if (lost) return 0;
+        if (at == -1 || (at < list->size() && list->at(at) == child)) return next;
+        // A list changed behind the owner's back (a kind writing it without placeInList)
+        // shows as a child no longer where its place says: a walk by state starts again, a
+        // walk by once goes on after the child.
+        if (!once) return 0;
+        const ssize_t now = list->getIndex(child);
+        return now != -1 ? now + 1 : std::min(next, list->size());
+    }
+    bool passed(Node* child) const { return done != nullptr && done->count(child) != 0; }
+    void remember(Node* child) {
+        if (done == nullptr) done.reset(new std::unordered_set<Node*>());
+        done->insert(child);
     }
 
     NodeHold hold;  // a handler may let the owner go: it stays until the walk ends
     Node* owner;
     const Vector<Node*>* list;
+    bool once;
     ssize_t at = -1;    // the child being called; -1 once it left the list
     ssize_t next = 0;   // the first element the walk has not reached
     bool lost = false;  // the list was reordered during the call
-    ListWalk* outer;    // the walk under way further up the stack, if any
+    std::unique_ptr<std::unordered_set<Node*>> done;  // a walk by once: what it passed, kept
+                                                      // when the list no longer tells
+    ListWalk* outer;  // the walk under way further up the stack, if any
 };
 
-void Node::noteErased(const Vector<Node*>& list, ssize_t index) {
+void Node::noteErased(const Vector<Node*>& list, ssize_t index, Node* child) {
     for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
-        if (walk->list != &list) continue;
+        if (walk->list != &list || walk->lost) continue;
         if (index < walk->at) {
             --walk->at;
         } else if (index == walk->at) {
             walk->at = -1;
         }
-        if (index < walk->next) --walk->next;
+        if (index < walk->next) {
+            --walk->next;
+            // Put back later, it is not called again.
+            if (walk->once) walk->remember(child);
+        }
     }
 }
 
-void Node::noteReordered(const Vector<Node*>& list) {
+void Node::noteReordering(const Vector<Node*>& list) {
     for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
-        if (walk->list == &list) walk->lost = true;
+        if (walk->list != &list || walk->lost) continue;
+        if (walk->once) {
+            for (ssize_t i = 0; i < std::min(walk->next, list.size()); ++i) walk->remember(list.at(i));
+        }
+        walk->lost = true;
     }
+}
+
+void Node::sortList(Vector<Node*>& list) {
+    noteReordering(list);
+    std::sort(list.begin(), list.end(), nodeComparisonLess);
+}
+
+void Node::placeInList(Vector<Node*>& list, Node* child, ssize_t index) {
+    const ssize_t from = list.getIndex(child);
+    if (from == index) return;
+    if (from == -1 && index >= list.size()) {
+        list.pushBack(child);  // at the end, as addChild puts it: the walks reach it there
+        return;
+    }
+    noteReordering(list);
+    NodeHold held(child);  // the list lets it go between the two steps
+    if (from != -1) list.erase(from);
+    list.insert(std::min(std::max<ssize_t>(index, 0), list.size()), child);
 }
 
 template <class Skip, class Call>
-void Node::walkList(Vector<Node*>& list, bool rescan, Skip skip, Call call) {
-    ListWalk walk(this, list);
+void Node::walkList(Vector<Node*>& list, WalkBy by, Skip skip, Call call) {
+    ListWalk walk(this, list, by == WalkBy::once);
     for (ssize_t i = 0; i < list.size();) {
         Node* child = list.at(i);
-        if (skip(child)) {
+        if (walk.passed(child) || skip(child)) {
             ++i;
             continue;
         }
         NodeHold held(child);
         walk.calling(i);
         call(child);
-        i = walk.after(child, i, rescan);
+        i = walk.after(child);
     }
 }
 
@@ -217,8 +253,9 @@ bool Node::mayTakeChild(const Node* child, const char* who) const {
     }
     if (!mayKeepNode(child, who)) return false;
     // Running without a parent: a scene that the director or a transition runs, or a
-    // stencil. It would be entered a second time here, and taken out under its runner.
-    if (child->_running) {
+    // stencil. It would be entered a second time here, and taken out under its runner. One
+    // taken out of a tree while a transition event of its runs leaves once that ends.
+    if (child->_running && child->_leaveAfterEnter == kStay) {
         log("%s: the child runs elsewhere (a running scene or stencil)", who);
         return false;
     }
@@ -268,7 +305,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     // The child's enter handler may take this node's last owner away (a reset from it lets
     // the running scene go): this node stays until the cascade below is done.
     NodeHold self(this);
-    if (_running) enterAddedChild(child);
+    enterAddedChild(child);
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
 }
@@ -312,10 +349,15 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::enterAddedChild(Node* child) {
+    if (!_running) {
+        // Entering: its enter walk reaches the child, unless it walked that list already.
+        if (_entering) _childAddedWhileEntering = true;
+        return;
+    }
     NodeHold held(child);
-    enterNode(child);
-    // Unless a handler took it out again meanwhile, or it finished already (it entered
-    // again after a move and was finished there).
+    // Unless the enter waits for the child's event under way, a handler took it out again
+    // meanwhile, or it finished already (it entered again after a move and was finished there).
+    if (!enterNode(child)) return;
     if (_running && _isTransitionFinished && child->_parent == this && child->_running &&
         !child->_isTransitionFinished) {
         child->onEnterTransitionDidFinish();
@@ -331,7 +373,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) { removeAllFromList(_child
 
 void Node::sendLeaveEvents(Node* child, bool cleanup) {
     child->_detaching = true;
-    if (child->_entering) {
+    if (child->_entering || child->_transitionEvents > 0) {
         child->_leaveAfterEnter = cleanup ? kLeaveAndCleanUp : std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
         child->_enterAgain = false;
     } else {
@@ -360,24 +402,24 @@ void Node::detachFromList(Vector<Node*>& list, Node* child, bool cleanup) {
     if (index == -1) return;  // a child of this node's other list
     NodeHold held(child);
     // The child's place moves with the list while its handlers edit it: one search.
-    ListWalk place(this, list);
+    ListWalk place(this, list, false);
     place.calling(index);
     sendLeaveEvents(child, cleanup);
     child->setParent(nullptr);
     ssize_t at = place.at;
     if (place.lost || (at != -1 && (at >= list.size() || list.at(at) != child))) at = list.getIndex(child);
     if (at != -1) {
+        noteErased(list, at, child);
         list.erase(at);
-        noteErased(list, at);
     }
 }
 
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup) {
     NodeHold self(this);
     // Each child is taken out in turn and stays listed, without a parent, until the end;
-    // children added meanwhile are taken out too.
+    // children added or moved meanwhile are taken out too.
     walkList(
-        list, false, [this](Node* child) { return child->_parent != this || child->_detaching; },
+        list, WalkBy::state, [this](Node* child) { return child->_parent != this || child->_detaching; },
         [cleanup](Node* child) {
             sendLeaveEvents(child, cleanup);
             child->setParent(nullptr);
@@ -389,9 +431,15 @@ void Node::removeAllFromList(Vector<Node*>& list, bool cleanup) {
         std::vector<ssize_t> before(list.size() + 1, 0);  // staying elements before each place
         for (ssize_t i = 0; i < list.size(); ++i) before[i + 1] = before[i] + (stays(list.at(i)) ? 1 : 0);
         for (ListWalk* walk = _walks; walk != nullptr; walk = walk->outer) {
-            if (walk->list != &list) continue;
+            if (walk->list != &list || walk->lost) continue;
+            const ssize_t next = std::min(std::max<ssize_t>(walk->next, 0), list.size());
+            if (walk->once) {
+                for (ssize_t i = 0; i < next; ++i) {
+                    if (!stays(list.at(i))) walk->remember(list.at(i));
+                }
+            }
             if (walk->at >= 0) walk->at = walk->at < list.size() && stays(list.at(walk->at)) ? before[walk->at] : -1;
-            walk->next = before[std::min(std::max<ssize_t>(walk->next, 0), list.size())];
+            walk->next = before[next];
         }
     }
     auto kept = std::stable_partition(list.begin(), list.end(), stays);
@@ -410,8 +458,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
-    noteReordered(_children);
+    sortList(_children);
     _reorderChildDirty = false;
 }
 
@@ -431,23 +478,29 @@ void sendNodeEventToLua(Node* node, int scriptType, int action) {
 }
 }  // namespace
 
-void Node::enterNode(Node* node) {
-    if (node->_exiting) {
-        // Put back into a running tree while it still leaves (a handler below its onExit
-        // moved it): the exit under way finishes, with the cleanup a removal asked for, then
-        // it enters where it is.
+bool Node::enterNode(Node* node) {
+    if (node->_exiting || node->_cleaningUp) {
+        // Put back into a running tree while it still leaves or is cleaned up (a handler
+        // below its onExit or cleanup moved it): that finishes, with the cleanup a removal
+        // asked for, then it enters where it is.
         node->_enterAfterExit = true;
-        return;
+        return false;
     }
-    if (node->_entering) {
-        // Put back into a running tree while it still enters (a handler below its onEnter
-        // moved it): the enter under way finishes, then the leave the removal asked for,
-        // then it enters again. Entering it here would take that removal's leave.
+    if (node->_entering || node->_transitionEvents > 0) {
+        // Put back into a running tree while it still enters, or while a transition event
+        // of its runs (a handler below it moved it): the event under way finishes, then the
+        // leave the removal asked for, then it enters again. Entering it here would take
+        // that removal's leave.
         node->_enterAgain = true;
-        return;
+        return false;
     }
     NodeHold held(node);
     node->onEnter();
+    settleHeldLeave(node);
+    return true;
+}
+
+void Node::settleHeldLeave(Node* node) {
     for (;;) {
         const uint8_t then = node->_leaveAfterEnter;
         node->_leaveAfterEnter = kStay;
@@ -465,6 +518,18 @@ void Node::enterNode(Node* node) {
     }
 }
 
+void Node::enterWherePutBack() {
+    if (!_enterAfterExit || _exiting || _cleaningUp) return;
+    _enterAfterExit = false;
+    Node* parent = _parent;
+    if (parent == nullptr || _running) return;
+    if (parent->_running) {
+        parent->enterAddedChild(this);
+    } else if (parent->_entering) {
+        enterNode(this);
+    }
+}
+
 // A child being taken out (_detaching) gets its calls from that removal, and one already
 // taken out by a removal still under way (listed, without this parent) gets none: the
 // walks pass both. A child still entering, below a handler of its own, gets its leave once
@@ -474,36 +539,29 @@ void Node::enterNode(Node* node) {
 void Node::enterList(Vector<Node*>& list) {
     // A child already running was entered by a handler meanwhile. An exit that reaches this
     // node meanwhile (during its onEnter, or after it for a second list) ends the walk.
-    ListWalk walk(this, list);
-    for (ssize_t i = 0; i < list.size() && (_entering || _running);) {
-        Node* child = list.at(i);
-        if (child->_running || TS_NODE_IS_LEAVING(child)) {
-            ++i;
-            continue;
-        }
-        walk.calling(i);
-        enterNode(child);
-        i = walk.after(child, i, true);
-    }
+    walkList(
+        list, WalkBy::state,
+        [this](Node* child) { return !(_entering || _running) || child->_running || TS_NODE_IS_LEAVING(child); },
+        [](Node* child) { enterNode(child); });
 }
 
 void Node::finishTransitionList(Vector<Node*>& list) {
     walkList(
-        list, true,
+        list, WalkBy::state,
         [this](Node* child) { return !child->_running || child->_isTransitionFinished || TS_NODE_IS_LEAVING(child); },
         [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::startExitTransitionList(Vector<Node*>& list) {
     walkList(
-        list, false,
+        list, WalkBy::state,
         [this](Node* child) { return !child->_running || child->_exitStarted || TS_NODE_IS_LEAVING(child); },
         [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::exitList(Vector<Node*>& list) {
     walkList(
-        list, true,
+        list, WalkBy::state,
         [this](Node* child) {
             if (child->_entering) child->_leaveAfterEnter = std::max<uint8_t>(child->_leaveAfterEnter, kLeave);
             return !child->_running || TS_NODE_IS_LEAVING(child);
@@ -516,8 +574,9 @@ void Node::exitList(Vector<Node*>& list) {
 }
 
 void Node::cleanupList(Vector<Node*>& list) {
+    // Nothing in a child tells that it was cleaned up: this walk remembers whom it called.
     walkList(
-        list, false,
+        list, WalkBy::once,
         [this](Node* child) {
             if (child->_entering) {
                 if (child->_leaveAfterEnter != kStay) child->_leaveAfterEnter = kLeaveAndCleanUp;
@@ -539,6 +598,14 @@ void Node::onEnter() {
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
     _isTransitionFinished = false;
     enterList(_children);
+    if (Vector<Node*>* extra = extraChildList()) {
+        // A handler in one list may add to the other, already walked: again until none did.
+        do {
+            _childAddedWhileEntering = false;
+            enterList(*extra);
+            if (_childAddedWhileEntering) enterList(_children);
+        } while (_childAddedWhileEntering && _entering);
+    }
     if (!_entering) return;  // exited meanwhile
     _entering = false;
     resume();
@@ -546,22 +613,47 @@ void Node::onEnter() {
     sendNodeEventToLua(this, _scriptType, kNodeOnEnter);
 }
 
+namespace {
+// Counts a transition event under way on a node: a removal from its handlers waits for its
+// end, and is carried out there once the last one ended.
+class TransitionEventScope {
+public:
+    explicit TransitionEventScope(uint8_t& count) : _count(count) { ++_count; }
+    ~TransitionEventScope() { --_count; }
+    TransitionEventScope(const TransitionEventScope&) = delete;
+    TransitionEventScope& operator=(const TransitionEventScope&) = delete;
+
+private:
+    uint8_t& _count;
+};
+}  // namespace
+
 void Node::onEnterTransitionDidFinish() {
     if (sendNodeEventHandled(this, _scriptType, kNodeOnEnterTransitionDidFinish)) return;
     NodeHold self(this);
-    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
-    _isTransitionFinished = true;
-    finishTransitionList(_children);
-    sendNodeEventToLua(this, _scriptType, kNodeOnEnterTransitionDidFinish);
+    {
+        TransitionEventScope scope(_transitionEvents);
+        if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+        _isTransitionFinished = true;
+        finishTransitionList(_children);
+        if (Vector<Node*>* extra = extraChildList()) finishTransitionList(*extra);
+        sendNodeEventToLua(this, _scriptType, kNodeOnEnterTransitionDidFinish);
+    }
+    if (_transitionEvents == 0 && !_entering && _leaveAfterEnter != kStay) settleHeldLeave(this);
 }
 
 void Node::onExitTransitionDidStart() {
     _exitStarted = true;
     if (sendNodeEventHandled(this, _scriptType, kNodeOnExitTransitionDidStart)) return;
     NodeHold self(this);
-    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    startExitTransitionList(_children);
-    sendNodeEventToLua(this, _scriptType, kNodeOnExitTransitionDidStart);
+    {
+        TransitionEventScope scope(_transitionEvents);
+        if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+        startExitTransitionList(_children);
+        if (Vector<Node*>* extra = extraChildList()) startExitTransitionList(*extra);
+        sendNodeEventToLua(this, _scriptType, kNodeOnExitTransitionDidStart);
+    }
+    if (_transitionEvents == 0 && !_entering && _leaveAfterEnter != kStay) settleHeldLeave(this);
 }
 
 void Node::onExit() {
@@ -576,32 +668,30 @@ void Node::onExit() {
     pause();
     _running = false;
     exitList(_children);
+    if (Vector<Node*>* extra = extraChildList()) exitList(*extra);
     sendNodeEventToLua(this, _scriptType, kNodeOnExit);
     _exiting = false;
     if (_cleanupAfterExit) {
         _cleanupAfterExit = false;
         cleanup();
     }
-    if (_enterAfterExit) {
-        _enterAfterExit = false;
-        Node* parent = _parent;
-        if (parent != nullptr && !_running) {
-            if (parent->_running) {
-                parent->enterAddedChild(this);
-            } else if (parent->_entering) {
-                enterNode(this);
-            }
-        }
-    }
+    enterWherePutBack();
 }
 
 void Node::cleanup() {
+    // Asked for again by a handler below it (its own, a child's): the cleanup under way is it.
+    if (_cleaningUp) return;
     NodeHold self(this);
+    _cleaningUp = true;
     sendNodeEventToLua(this, _scriptType, kNodeOnCleanup);
-    if (sendNodeEventHandled(this, _scriptType, kNodeOnCleanup)) return;
-    stopAllActions();
-    unscheduleAllCallbacks();
-    cleanupList(_children);
+    if (!sendNodeEventHandled(this, _scriptType, kNodeOnCleanup)) {
+        stopAllActions();
+        unscheduleAllCallbacks();
+        cleanupList(_children);
+        if (Vector<Node*>* extra = extraChildList()) cleanupList(*extra);
+    }
+    _cleaningUp = false;
+    enterWherePutBack();
 }
 
 // --- visit ----------------------------------------------------------------------------------

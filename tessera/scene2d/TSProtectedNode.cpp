@@ -1,6 +1,5 @@
 #include "tessera/scene2d/TSProtectedNode.h"
 
-#include <algorithm>
 #include <new>
 
 #include "tessera/core/TSEngineServices.h"
@@ -62,7 +61,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
     retain();  // the child's enter handlers may let this node go
-    if (_running) enterAddedChild(child);
+    enterAddedChild(child);
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
     release();
@@ -100,7 +99,7 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
 
 void ProtectedNode::sortAllProtectedChildren() {
     if (!_reorderProtectedChildDirty) return;
-    std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
+    sortList(_protectedChildren);
     _reorderProtectedChildDirty = false;
 }
 
@@ -139,34 +138,31 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     _director->popMatrix(MatrixStackType::MODELVIEW);
 }
 
+// Node's events walk the protected children too (extraChildList), inside the node's own
+// event: here only an engine of script type 2 may take the event over first.
 void ProtectedNode::onEnter() {
     if (scriptHandledNodeEvent(this, kNodeOnEnter)) return;
     Node::onEnter();
-    enterList(_protectedChildren);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     if (scriptHandledNodeEvent(this, kNodeOnEnterTransitionDidFinish)) return;
     Node::onEnterTransitionDidFinish();
-    finishTransitionList(_protectedChildren);
 }
 
 void ProtectedNode::onExit() {
     if (scriptHandledNodeEvent(this, kNodeOnExit)) return;
     Node::onExit();
-    exitList(_protectedChildren);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     if (scriptHandledNodeEvent(this, kNodeOnExitTransitionDidStart)) return;
     Node::onExitTransitionDidStart();
-    startExitTransitionList(_protectedChildren);
 }
 
 void ProtectedNode::cleanup() {
     if (scriptHandledNodeEvent(this, kNodeOnCleanup)) return;
     Node::cleanup();
-    cleanupList(_protectedChildren);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -30,6 +30,8 @@ public:
     // Node operations that also reach the protected children.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
+    // Node's own events, which walk the protected children inside them (extraChildList);
+    // an engine of script type 2 is asked first.
     void cleanup() override;
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
@@ -47,6 +49,7 @@ protected:
     void appendKeptNodes(std::vector<Node*>& kept) const override {
         kept.insert(kept.end(), _protectedChildren.begin(), _protectedChildren.end());
     }
+    Vector<Node*>* extraChildList() override { return &_protectedChildren; }
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty;

@@ -586,10 +586,14 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
+void Sprite::setParent(Node* parent) {
+    if (parent == nullptr && _batchNode != nullptr) _batchNode->removeSpriteFromAtlas(this);
+    Node::setParent(parent);
+}
+
 void Sprite::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
-    noteReordered(_children);
+    sortList(_children);
     if (_batchNode != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
     }

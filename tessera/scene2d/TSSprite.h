@@ -62,6 +62,9 @@ public:
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int zOrder) override;
     void sortAllChildren() override;
+    // Taken out of its tree while it names a batch (a clear whose handlers added it), it
+    // gives its quads back: no sprite names a batch it is not in.
+    void setParent(Node* parent) override;
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // Batched: recomputes the quad in batch space when dirty, then passes the call on.

@@ -227,13 +227,14 @@ void SpriteBatchNode::reorderBatch(bool reorder) { _reorderChildDirty = reorder;
 
 void SpriteBatchNode::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
-    noteReordered(_children);
+    sortList(_children);
     if (!_children.empty() && _textureAtlas != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;
         for (Node* child : _children) {
-            if (Sprite* sprite = dynamic_cast<Sprite*>(child)) updateAtlasIndex(sprite, &index);
+            // Sprites that a clear under way took out of the atlas already keep no quad.
+            Sprite* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite != nullptr && sprite->getBatchNode() == this) updateAtlasIndex(sprite, &index);
         }
     }
     _reorderChildDirty = false;

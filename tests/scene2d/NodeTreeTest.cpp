@@ -15,6 +15,8 @@
 #include "tessera/scene2d/TSNode.h"
 #include "tessera/scene2d/TSScene.h"
 
+#include "scene2d/ChildListCases.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/RecordingScriptEngine.h"
 
 using namespace tessera;
@@ -682,4 +684,136 @@ TEST_F(NodeTreeTest, ExitWalkLeavesEachChildOnceHoweverAHandlerShiftsTheList) {
         EXPECT_EQ(exits, std::vector<int>(6, 1));
         for (Node* kid : kids) EXPECT_FALSE(kid->isRunning());
     }
+}
+
+// A node's children: handlers that sort, take out, put back, add or clear during each walk.
+TEST_F(NodeTreeTest, WalksOfTheChildrenKeepTheirPlaceWhateverTheHandlersDoToTheList) {
+    tessera::testing::ScopedNodeEventEngine scoped;
+    tessera::testing::ChildListKind children;
+    children.makeOwner = [] { return Node::create(); };
+    children.makeChild = [] { return Node::create(); };
+    children.add = [](Node* owner, Node* child, int z) { owner->addChild(child, z); };
+    children.remove = [](Node* owner, Node* child, bool cleanup) { owner->removeChild(child, cleanup); };
+    children.setZ = [](Node*, Node* child, int z) { child->setLocalZOrder(z); };
+    children.sort = [](Node* owner) { owner->sortAllChildren(); };
+    children.removeAll = [](Node* owner, bool cleanup) { owner->removeAllChildrenWithCleanup(cleanup); };
+    children.list = [](Node* owner) {
+        return std::vector<Node*>(owner->getChildren().begin(), owner->getChildren().end());
+    };
+    tessera::testing::runChildListCases(children, scoped.engine);
+}
+
+// A node put back into a running tree by a cleanup handler, its own or its child's, while a
+// cleanup walk from above reaches it: its cleanup finishes (its children's too) before it
+// enters, so each node's enter comes after its cleanup, and what it starts there runs.
+TEST_F(NodeTreeTest, ANodePutBackByACleanupHandlerEntersOnceItsCleanupIsDone) {
+    for (const bool fromChild : {false, true}) {
+        SCOPED_TRACE(fromChild ? "its child's handler" : "its own handler");
+        tessera::testing::ScopedNodeEventEngine scoped;
+        tessera::testing::NodeEventEngine* engine = scoped.engine;
+        Node* root = Node::create();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        Node* detached = Node::create();  // a tree outside the running one
+        Node* moved = Node::create();
+        Node* first = Node::create();
+        Node* second = Node::create();
+        moved->addChild(first);
+        moved->addChild(second);
+        detached->addChild(moved);
+        for (Node* node : {moved, first, second}) {
+            engine->on(node, "enter", [node] {
+                if (node->getNumberOfRunningActions() == 0) {
+                    node->runAction(tessera::testing::StepCountingAction::create());
+                }
+            });
+        }
+        engine->on(fromChild ? first : moved, "cleanup", [root, moved] {
+            moved->removeFromParentAndCleanup(false);
+            root->addChild(moved);
+        });
+        detached->cleanup();
+        EXPECT_EQ(moved->getParent(), root);
+        for (Node* node : {moved, first, second}) {
+            EXPECT_EQ(engine->log(node), (Log{"cleanup", "enter", "enterTransitionFinish"}));
+            EXPECT_TRUE(node->isRunning());
+            EXPECT_EQ(node->getNumberOfRunningActions(), 1) << "what its enter started runs";
+        }
+        engine->handlers.clear();
+        root->removeAllChildren();
+        root->onExit();
+    }
+}
+
+// A child's exitTransitionStart handler takes its parent out, or moves it back under the
+// running root, while an ancestor leaves: the parent's own exitTransitionStart comes first,
+// then its exit (and the cleanup asked for), then the enter where it was put back.
+TEST_F(NodeTreeTest, AChildsExitTransitionStartHandlerThatMovesItsParentLetsThatEventFinishFirst) {
+    struct Case {
+        const char* what;
+        bool putBack;
+        Log parent;
+    };
+    const Case cases[] = {
+        {"removes it", false, {"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup"}},
+        {"moves it under the root",
+         true,
+         {"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "enter", "enterTransitionFinish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tessera::testing::ScopedNodeEventEngine scoped;
+        tessera::testing::NodeEventEngine* engine = scoped.engine;
+        Node* root = Node::create();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        Node* leaving = Node::create();
+        Node* parent = Node::create();
+        Node* child = Node::create();
+        parent->addChild(child);
+        leaving->addChild(parent);
+        root->addChild(leaving);
+        const bool putBack = c.putBack;
+        engine->on(child, "exitTransitionStart", [root, parent, putBack] {
+            parent->removeFromParentAndCleanup(!putBack);
+            if (putBack) root->addChild(parent);
+        });
+        root->removeChild(leaving);
+        EXPECT_EQ(engine->log(parent), c.parent);
+        EXPECT_EQ(tessera::testing::eventOrderFault(engine->log(child)), "");
+        EXPECT_EQ(parent->getParent(), putBack ? root : nullptr);
+        EXPECT_EQ(parent->isRunning(), putBack);
+        EXPECT_EQ(child->isRunning(), putBack);
+        engine->handlers.clear();
+        root->removeAllChildren();
+        root->onExit();
+    }
+}
+
+// A child's enterTransitionFinish handler takes its parent out while the tree finishes
+// entering: the parent's own enterTransitionFinish comes before its exit and cleanup.
+TEST_F(NodeTreeTest, AChildsEnterTransitionFinishHandlerThatRemovesItsParentLetsThatEventFinishFirst) {
+    tessera::testing::ScopedNodeEventEngine scoped;
+    tessera::testing::NodeEventEngine* engine = scoped.engine;
+    Node* root = Node::create();
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    Node* coming = Node::create();
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    Node* sibling = Node::create();
+    parent->addChild(child);
+    parent->addChild(sibling);
+    coming->addChild(parent);
+    engine->on(child, "enterTransitionFinish", [parent] { parent->removeFromParent(); });
+    root->addChild(coming);
+    const Log finishedThenGone{"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup"};
+    EXPECT_EQ(engine->log(parent), finishedThenGone);
+    EXPECT_EQ(engine->log(child), finishedThenGone);
+    EXPECT_EQ(engine->log(sibling), finishedThenGone) << "the walk under way finishes it before it goes";
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_TRUE(coming->isRunning());
+    engine->handlers.clear();
+    root->removeAllChildren();
+    root->onExit();
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "scene2d/ChildListCases.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 #include "tessera/core/TSAutoreleasePool.h"
@@ -292,5 +294,113 @@ TEST_F(ProtectedNodeTest, ScriptEngineOfTypeTwoCanTakeTheLifeCycleOver) {
     EXPECT_FALSE(widget->isRunning());
 }
 
+// A protected node's parts leave inside its exit: when a child's exit handler takes the node
+// out with cleanup, or moves it back into the running tree, while an ancestor leaves, the
+// parts exit before the node's cleanup, and run again with the node when it enters again.
+TEST_F(ProtectedNodeTest, PartsLeaveInsideTheNodesExitWhateverAChildsExitHandlerDoesWithIt) {
+    struct Case {
+        const char* what;
+        bool putBack;
+        Log part;
+    };
+    const Case cases[] = {
+        {"removes it", false, {"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup"}},
+        {"moves it under the root",
+         true,
+         {"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "enter", "enterTransitionFinish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScopedNodeEventEngine scoped;
+        testing::NodeEventEngine* engine = scoped.engine;
+        Node* root = Node::create();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        Node* leaving = Node::create();
+        ProtectedNode* widget = ProtectedNode::create();
+        Node* child = Node::create();
+        Node* part = Node::create();
+        widget->addChild(child);
+        widget->addProtectedChild(part);
+        leaving->addChild(widget);
+        root->addChild(leaving);
+        const bool putBack = c.putBack;
+        engine->on(child, "exit", [root, widget, putBack] {
+            widget->removeFromParentAndCleanup(!putBack);
+            if (putBack) root->addChild(widget);
+        });
+        root->removeChild(leaving);
+        EXPECT_EQ(engine->log(part), c.part);
+        EXPECT_EQ(testing::eventOrderFault(engine->log(widget)), "");
+        EXPECT_EQ(widget->isRunning(), putBack);
+        EXPECT_EQ(part->isRunning(), putBack) << "the part runs with its node";
+        engine->handlers.clear();
+        root->removeAllChildren();
+        root->onExit();
+    }
+}
+
+
+// A part's enter handler adds a child to its node while the node enters, after the walk over
+// the node's children: the child enters with the node all the same, and a child's handler
+// adding a part likewise.
+TEST_F(ProtectedNodeTest, ChildrenAddedByTheOtherListsEnterHandlersEnterWithTheNode) {
+    testing::ScopedNodeEventEngine scoped;
+    testing::NodeEventEngine* engine = scoped.engine;
+    ProtectedNode* widget = ProtectedNode::create();
+    Node* part = Node::create();
+    Node* child = Node::create();
+    Node* lateChild = Node::create();
+    Node* latePart = Node::create();
+    widget->addProtectedChild(part);
+    widget->addChild(child);
+    engine->on(part, "enter", [widget, lateChild] { widget->addChild(lateChild); });
+    engine->on(lateChild, "enter", [widget, latePart] { widget->addProtectedChild(latePart); });
+    Node* root = Node::create();
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    root->addChild(widget);
+    for (Node* node : {part, child, lateChild, latePart}) {
+        EXPECT_EQ(engine->log(node), (Log{"enter", "enterTransitionFinish"}));
+        EXPECT_TRUE(node->isRunning());
+    }
+    engine->handlers.clear();
+    root->removeAllChildren();
+    root->onExit();
+}
+
+// Shows its protected children, as a widget's own code sees them.
+class OpenProtectedNode : public ProtectedNode {
+public:
+    static OpenProtectedNode* create() {
+        auto* node = new OpenProtectedNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    std::vector<Node*> parts() const { return {_protectedChildren.begin(), _protectedChildren.end()}; }
+};
+
+// A protected node's parts: handlers that sort, take out, put back, add or clear during each walk.
+TEST_F(ProtectedNodeTest, WalksOfTheProtectedChildrenKeepTheirPlaceWhateverTheHandlersDoToTheList) {
+    testing::ScopedNodeEventEngine scoped;
+    testing::ChildListKind parts;
+    parts.makeOwner = [] { return OpenProtectedNode::create(); };
+    parts.makeChild = [] { return Node::create(); };
+    const auto widget = [](Node* owner) { return static_cast<OpenProtectedNode*>(owner); };
+    parts.add = [widget](Node* owner, Node* child, int z) { widget(owner)->addProtectedChild(child, z); };
+    parts.remove = [widget](Node* owner, Node* child, bool cleanup) {
+        widget(owner)->removeProtectedChild(child, cleanup);
+    };
+    parts.setZ = [widget](Node* owner, Node* child, int z) { widget(owner)->reorderProtectedChild(child, z); };
+    parts.sort = [widget](Node* owner) { widget(owner)->sortAllProtectedChildren(); };
+    parts.removeAll = [widget](Node* owner, bool cleanup) {
+        widget(owner)->removeAllProtectedChildrenWithCleanup(cleanup);
+    };
+    parts.list = [widget](Node* owner) { return widget(owner)->parts(); };
+    testing::runChildListCases(parts, scoped.engine);
+}
+
 } // namespace
 } // namespace tessera
+

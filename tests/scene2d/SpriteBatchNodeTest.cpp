@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "scene2d/ChildListCases.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/SceneFrame.h"
 #include "SpriteTestSupport.h"
 #include "tessera/director/TSDirector.h"
@@ -346,6 +348,47 @@ TEST_F(SpriteBatchNodeTest, QuadsWithoutChildrenForTileLayers) {
     EXPECT_EQ(_batch->getDescendants()[0], x);
     EXPECT_EQ(_batch->getDescendants()[1], y);
     EXPECT_EQ(x->getAtlasIndex(), 2);
+}
+
+// Sprites' own lists, which they sort themselves: a sprite's children and a sprite batch's
+// sprites, with handlers that sort, take out, put back, add or clear during each walk.
+TEST_F(SpriteBatchNodeTest, WalksOfASpritesAndABatchsChildrenKeepTheirPlace) {
+    testing::ScopedNodeEventEngine scoped;
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "a sprite batch's sprites" : "a sprite's children");
+        testing::ChildListKind kind;
+        Texture2D* texture = _texture;
+        kind.makeOwner = [texture, batched]() -> Node* {
+            if (batched) return SpriteBatchNode::createWithTexture(texture, 0);
+            return Sprite::createWithTexture(texture);
+        };
+        kind.makeChild = [texture] { return Sprite::createWithTexture(texture); };
+        kind.add = [](Node* owner, Node* child, int z) { owner->addChild(child, z); };
+        kind.remove = [](Node* owner, Node* child, bool cleanup) { owner->removeChild(child, cleanup); };
+        kind.setZ = [](Node*, Node* child, int z) { child->setLocalZOrder(z); };
+        kind.sort = [](Node* owner) { owner->sortAllChildren(); };
+        kind.removeAll = [](Node* owner, bool cleanup) { owner->removeAllChildrenWithCleanup(cleanup); };
+        kind.list = [](Node* owner) {
+            return std::vector<Node*>(owner->getChildren().begin(), owner->getChildren().end());
+        };
+        // A batch's sprites own its quads in order, and a sprite names the batch exactly while
+        // it is one of its sprites.
+        kind.check = [batched](Node* owner, const std::vector<Node*>& nodes) {
+            if (!batched) return;
+            auto* batch = static_cast<SpriteBatchNode*>(owner);
+            const std::vector<Sprite*>& descendants = batch->getDescendants();
+            EXPECT_EQ(static_cast<ssize_t>(descendants.size()), owner->getChildrenCount());
+            EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), owner->getChildrenCount());
+            for (size_t i = 0; i < descendants.size(); ++i) {
+                EXPECT_EQ(descendants[i]->getAtlasIndex(), static_cast<ssize_t>(i)) << descendants[i]->getName();
+            }
+            for (Node* node : nodes) {
+                EXPECT_EQ(static_cast<Sprite*>(node)->getBatchNode() == batch, node->getParent() == owner)
+                    << node->getName();
+            }
+        };
+        testing::runChildListCases(kind, scoped.engine);
+    }
 }
 
 } // namespace
