@@ -6,6 +6,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/particles2d/TSParticleSystemQuad.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -126,7 +127,7 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
     if (_children.empty()) _blendFunc = system->getBlendFunc();
     const int position = searchNewPositionInChildrenForZ(zOrder);
     if (_children.empty()) _children.reserve(4);
-    _children.insert(position, child);
+    placeInList(_children, child, position);
     if (setTag) {
         child->setTag(tag);
     } else {
@@ -135,10 +136,6 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
     child->setLocalZOrderValue(zOrder);
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
-    if (_running) {
-        child->onEnter();
-        child->onEnterTransitionDidFinish();
-    }
 
     int atlasIndex = 0;
     if (position > 0) {
@@ -147,6 +144,10 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
     }
     insertChild(system, atlasIndex);
     system->setBatchNode(this);
+    // Its block and batch are in place before its handlers run: one that takes it out again
+    // finds a child like any other.
+    RefHold<Node> self(this);  // its handlers may let this node go
+    enterAddedChild(child);
 }
 
 bool ParticleBatchNode::growAtlas(ssize_t needed, ssize_t blockSize) {
@@ -188,6 +189,12 @@ void ParticleBatchNode::removeChild(Node* child, bool cleanup) {
     if (child == nullptr || _textureAtlas == nullptr) return;
     if (_children.getIndex(child) < 0) return;  // not ours: no block to take out
     ParticleSystem* system = particleBatchChild(child);
+    // A removal under way (this one, from the child's handlers, or removeAllChildren) gave
+    // its block back already.
+    if (system->getBatchNode() != this) {
+        Node::removeChild(child, cleanup);
+        return;
+    }
 
     const ssize_t total = _textureAtlas->getTotalQuads();
     const ssize_t index = system->getAtlasIndex();
@@ -241,8 +248,7 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder) {
     if (oldPosition < newPosition) --newPosition;
     if (oldPosition != newPosition) {
         ParticleSystem* system = particleBatchChild(child);
-        _children.erase(oldPosition);
-        _children.insert(newPosition, child);
+        placeInList(_children, child, newPosition);
         const ssize_t oldIndex = system->getAtlasIndex();
         updateAllAtlasIndexes();
         const ssize_t newIndex = system->getAtlasIndex();

@@ -466,6 +466,11 @@ void ParticleSystem::onEnter() {
     scheduleUpdateWithPriority(1);
 }
 
+void ParticleSystem::setParent(Node* parent) {
+    if (_batchNode != nullptr && parent != _batchNode) setBatchNode(nullptr);
+    Node::setParent(parent);
+}
+
 void ParticleSystem::onExit() {
     if (particleScriptHandledNodeEvent(this, kNodeOnExit)) return;
     unscheduleUpdate();

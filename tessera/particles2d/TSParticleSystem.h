@@ -112,6 +112,8 @@ public:
     std::string getDescription() const override;
     void onEnter() override;
     void onExit() override;
+    // Taken out of its batch node, whatever took it out, it no longer names the batch.
+    void setParent(Node* parent) override;
     // Emission, ageing, removal and motion; dt in seconds.
     void update(float dt) override;
     void setOpacityModifyRGB(bool opacityModifyRGB) override { _opacityModifyRGB = opacityModifyRGB; }

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ParticleTestSupport.h"
+#include "scene2d/ChildListCases.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/LogCapture.h"
 #include "support/SceneFrame.h"
 #include "tessera/director/TSDirector.h"
@@ -304,6 +307,93 @@ TEST_F(ParticleBatchTest, TextureAndBlendFunction) {
     additive->addChild(system);
     EXPECT_EQ(additive->getBlendFunc(), BlendFunc::ADDITIVE);
     EXPECT_EQ(additive->getDescription(), "<ParticleBatchNode | Tag = -1>");
+}
+
+// An emitter whose exit handler takes it out again while the batch takes it out: its block
+// goes once, and the other emitters keep theirs.
+TEST_F(ParticleBatchTest, AnEmitterRemovedAgainByItsExitHandlerGivesItsBlockBackOnce) {
+    ScopedNodeEventEngine scoped;
+    Scene* scene = Scene::create();
+    scene->addChild(_batch);
+    runOneFrame(scene);
+    ParticleSystemQuad* first = emitter(3);
+    ParticleSystemQuad* leaving = emitter(2);
+    ParticleSystemQuad* last = emitter(4);
+    for (ParticleSystemQuad* system : {first, leaving, last}) _batch->addChild(system);
+    scoped.engine->on(leaving, "exit", [leaving] { leaving->removeFromParent(); });
+    _batch->removeChild(leaving, true);
+    EXPECT_EQ(leaving->getParent(), nullptr);
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(_batch->getTextureAtlas()->getTotalQuads(), 7);
+}
+
+// A batch's emitters: handlers that sort, take out, put back, add or clear during each walk.
+// The batch reorders its list at once (setLocalZOrder) and inserts by z-order; an emitter
+// names the batch exactly while it is one of its children.
+TEST_F(ParticleBatchTest, WalksOfTheEmittersKeepTheirPlaceWhateverTheHandlersDoToTheList) {
+    ScopedNodeEventEngine scoped;
+    NodeEventEngine* engine = scoped.engine;
+    ChildListKind emitters;
+    emitters.makeOwner = [this] { return ParticleBatchNode::createWithTexture(_white, 4); };
+    emitters.makeChild = [this] { return emitter(2); };
+    const auto batch = [](Node* owner) { return static_cast<ParticleBatchNode*>(owner); };
+    emitters.add = [](Node* owner, Node* child, int z) { owner->addChild(child, z); };
+    emitters.remove = [](Node* owner, Node* child, bool cleanup) { owner->removeChild(child, cleanup); };
+    emitters.setZ = [](Node*, Node* child, int z) { child->setLocalZOrder(z); };
+    emitters.sort = [](Node* owner) { owner->sortAllChildren(); };
+    emitters.removeAll = [](Node* owner, bool cleanup) { owner->removeAllChildrenWithCleanup(cleanup); };
+    emitters.list = [](Node* owner) {
+        return std::vector<Node*>(owner->getChildren().begin(), owner->getChildren().end());
+    };
+    emitters.check = [batch](Node* owner, const std::vector<Node*>& nodes) {
+        int atlasIndex = 0;
+        for (Node* child : owner->getChildren()) {
+            auto* system = static_cast<ParticleSystem*>(child);
+            EXPECT_EQ(system->getAtlasIndex(), atlasIndex) << child->getName() << ": its block follows the list";
+            atlasIndex += system->getTotalParticles();
+        }
+        EXPECT_EQ(batch(owner)->getTextureAtlas()->getTotalQuads(), atlasIndex);
+        for (Node* node : nodes) {
+            const bool child = node->getParent() == owner;
+            EXPECT_EQ(static_cast<ParticleSystem*>(node)->getBatchNode(), child ? owner : nullptr) << node->getName();
+        }
+    };
+    runChildListCases(emitters, engine);
+}
+
+// An emitter that takes itself out in its enter handler, added to a running batch: it leaves
+// after its enter, finishes nothing after its exit, and no longer names the batch; drawn
+// alone once the batch is gone, it writes its own quads.
+TEST_F(ParticleBatchTest, AnEmitterTakenOutByItsEnterHandlerLeavesTheBatchForGood) {
+    ScopedNodeEventEngine scoped;
+    NodeEventEngine* engine = scoped.engine;
+    Scene* scene = Scene::create();
+    _batch->retain();
+    scene->addChild(_batch);
+    runOneFrame(scene);
+    ASSERT_TRUE(_batch->isRunning());
+
+    ParticleSystemQuad* system = emitter(2, Color4F(0, 1, 0, 1));
+    system->retain();
+    system->setPosition(32, 24);
+    system->setEmissionRate(60);
+    engine->on(system, "enter", [system] { system->removeFromParent(); });
+    _batch->addChild(system);
+    EXPECT_EQ(engine->log(system), (std::vector<std::string>{"enter", "exitTransitionStart", "exit", "cleanup"}));
+    EXPECT_EQ(system->getParent(), nullptr);
+    EXPECT_EQ(system->getBatchNode(), nullptr);
+    EXPECT_EQ(_batch->getTextureAtlas()->getTotalQuads(), 0);
+
+    engine->handlers.clear();
+    scene->removeChild(_batch);
+    _batch->release();  // freed here
+    _batch = nullptr;
+    scene->addChild(system);
+    system->release();
+    Director::getInstance()->mainLoop();
+    Director::getInstance()->mainLoop();
+    EXPECT_GT(system->getParticleCount(), 0);
+    EXPECT_EQ(pixel(32, 24)[1], 255) << "drawn alone";
 }
 
 } // namespace
