@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 
 namespace tessera {
 
@@ -471,6 +472,9 @@ void Scheduler::discardQueuedFunctions() {
 // The frame step
 
 void Scheduler::update(float dt) {
+    // A step from a handler would free the entries the walks below read next.
+    const StepGuard step(this, _stepping, "Scheduler: update");
+    if (!step.entered()) return;
     _updateHashLocked = true;
     if (_timeScale != 1.0f) dt *= _timeScale;
 

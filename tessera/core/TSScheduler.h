@@ -144,6 +144,7 @@ public:
     void setTimeScale(float timeScale) { _timeScale = timeScale; }
 
     // The frame step; called by the director once per frame with the delta time in seconds.
+    // Ignored, with a log line, inside a step of this scheduler (from one of its functions).
     void update(float dt);
 
     // Adds a selector timer, or only changes the interval of the target's existing timer
@@ -213,6 +214,7 @@ private:
     SchedulerTimerHashEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
+    bool _stepping = false;  // inside update
 
     std::vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;  // retained
     // Bumped whenever the script entries are emptied, so a running script walk stops.

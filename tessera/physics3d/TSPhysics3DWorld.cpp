@@ -7,6 +7,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/physics3d/TSPhysics3DComponent.h"
 #include "tessera/physics3d/TSPhysics3DConstraint.h"
 #include "tessera/physics3d/TSPhysics3DDebugDrawer.h"
@@ -185,8 +186,10 @@ void Physics3DWorld::removeAllPhysics3DConstraints() {
 
 void Physics3DWorld::stepSimulate(float dt) {
     if (_btPhyiscsWorld == nullptr) return;
-    // A collision callback may let go of the scene that holds this world.
-    retain();
+    // A collision callback may let go of the scene that holds this world, or step it again:
+    // each nested step would report its pairs to the same callback, without bound.
+    const StepGuard step(this, _stepping, "physics3d: Physics3DWorld::stepSimulate");
+    if (!step.entered()) return;
     setGhostPairCallback();
     // A component's step may remove components: walk a copy.
     std::vector<Physics3DComponent*> components = _physicsComponents;
@@ -194,8 +197,7 @@ void Physics3DWorld::stepSimulate(float dt) {
     _btPhyiscsWorld->stepSimulation(dt, kMaxSubsteps, kFixedSubstep);
     components = _physicsComponents;
     for (Physics3DComponent* component : components) component->postSimulate();
-    if (needCollisionChecking()) collisionChecking();
-    release();
+    if (needCollisionChecking()) reportCollisions();
 }
 
 void Physics3DWorld::setGhostPairCallback() {
@@ -227,6 +229,13 @@ bool Physics3DWorld::needCollisionChecking() {
 }
 
 void Physics3DWorld::collisionChecking() {
+    // The same refusal as a step's: a report from a collision callback calls it again.
+    const StepGuard step(this, _stepping, "physics3d: Physics3DWorld::collisionChecking");
+    if (!step.entered()) return;
+    reportCollisions();
+}
+
+void Physics3DWorld::reportCollisions() {
     if (_dispatcher == nullptr) return;
     // Every pair is read before any callback runs: a callback that removes an object from
     // the world changes Bullet's list of manifolds.

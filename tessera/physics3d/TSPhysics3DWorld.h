@@ -56,13 +56,15 @@ public:
     void removePhysics3DConstraint(Physics3DConstraint* constraint);
     void removeAllPhysics3DConstraints();
 
-    // dt in seconds, handed to Bullet unchanged (at most 3 substeps of 1/60 s).
+    // dt in seconds, handed to Bullet unchanged (at most 3 substeps of 1/60 s). Ignored, with
+    // a log line, inside a step or collision report of this world (from a collision callback).
     void stepSimulate(float dt);
     void debugDraw(Renderer* renderer);
     bool rayCast(const Vec3& startPos, const Vec3& endPos, HitResult* result);
 
     void setGhostPairCallback();
     bool needCollisionChecking();
+    // Calls the collision callbacks of the pairs in contact; ignored inside a step or report.
     void collisionChecking();
     // An object changed whether it wants contact reports.
     void markCollisionCheckingStale() { _collisionCheckingFlag = true; }
@@ -79,6 +81,7 @@ protected:
     ~Physics3DWorld() override;
 
     Physics3DObject* getPhysicsObject(const btCollisionObject* btObj);
+    void reportCollisions();
     friend class Physics3DObject;
     void forgetWorldField(Physics3DObject* object);
     // Objects whose world field names this world, held or not.
@@ -89,6 +92,7 @@ protected:
     bool _needCollisionChecking;
     bool _collisionCheckingFlag;
     bool _needGhostPairCallbackChecking;
+    bool _stepping = false;  // inside stepSimulate or collisionChecking
     btDiscreteDynamicsWorld* _btPhyiscsWorld;
     btDefaultCollisionConfiguration* _collisionConfiguration;
     btCollisionDispatcher* _dispatcher;

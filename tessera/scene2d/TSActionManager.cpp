@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSAction.h"
 #include "tessera/core/deprecated/TSCArray.h"
 #include "tessera/scene2d/TSNode.h"
@@ -210,6 +211,10 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume) {
 }
 
 void ActionManager::update(float dt) {
+    // A pass from an action's callback would finish and free the actions, and the entries,
+    // this pass is inside.
+    const StepGuard step(this, _stepping, "ActionManager: update");
+    if (!step.entered()) return;
     for (Entry* entry = _head; entry != nullptr;) {
         _currentTarget = entry;
         _currentTargetSalvaged = false;

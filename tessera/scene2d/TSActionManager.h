@@ -40,7 +40,8 @@ public:
     Vector<Node*> pauseAllRunningActions();
     void resumeTargets(const Vector<Node*>& targetsToResume);
 
-    // dt: the frame's time in seconds.
+    // dt: the frame's time in seconds. Ignored, with a log line, inside a pass of this
+    // manager (from an action's callback).
     void update(float dt);
 
     // For a director that ends: nothing steps this manager again. Its actions go, and one a
@@ -71,6 +72,7 @@ private:
     Entry* _currentTarget;  // the entry update is processing
     bool _currentTargetSalvaged;
     bool _retired = false;
+    bool _stepping = false;  // inside update
 };
 
 } // namespace tessera

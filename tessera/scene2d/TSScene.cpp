@@ -6,6 +6,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerCustom.h"
 #include "tessera/renderer/TSFrameBuffer.h"
@@ -195,6 +196,9 @@ void Scene::render(Renderer* renderer) {
 }
 
 void Scene::stepPhysicsAndNavigation(float deltaTime) {
+    // Contact, collision and move handlers may let go of the scene or step it again.
+    const StepGuard step(this, _steppingWorlds, "Scene: stepPhysicsAndNavigation");
+    if (!step.entered()) return;
 #if TS_USE_PHYSICS
     if (_physicsWorld != nullptr) s_physicsHooks.step(_physicsWorld, deltaTime);
 #endif

@@ -69,7 +69,8 @@ public:
     // Re-initialises the default camera for the director's new projection.
     void onProjectionChanged(EventCustom* event);
 
-    // Steps the physics worlds and the navigation mesh; dt in seconds.
+    // Steps the physics worlds and the navigation mesh; dt in seconds. Ignored, with a log
+    // line, inside a step of this scene (from a contact, collision or move handler).
     void stepPhysicsAndNavigation(float deltaTime);
 
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
@@ -104,6 +105,7 @@ protected:
     Camera* _physics3dDebugCamera;    // retained
     NavMesh* _navMesh;                // retained
     Camera* _navMeshDebugCamera;      // retained
+    bool _steppingWorlds = false;     // inside stepPhysicsAndNavigation
 };
 
 } // namespace tessera
