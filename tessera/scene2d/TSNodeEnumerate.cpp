@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
@@ -23,12 +24,14 @@ namespace {
 using LevelPatterns = std::vector<std::regex>;
 
 // Matches children of `node` against levels[level..]; true when the callback ended
-// the walk.
-bool searchOneLevel(const Node* node, const LevelPatterns& levels, size_t level,
+// the walk. The callback may take any node out of the tree, the walked one included: each
+// level walks a held copy of the children (which holds the nodes the next level walks), and
+// a child that left the node meanwhile is skipped.
+bool searchOneLevel(Node* node, const LevelPatterns& levels, size_t level,
                     const std::function<bool(Node*)>& callback) {
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != node) continue;
         if (!std::regex_match(child->getName(), levels[level])) continue;
         if (level + 1 < levels.size()) {
             if (searchOneLevel(child, levels, level + 1, callback)) return true;
@@ -39,12 +42,12 @@ bool searchOneLevel(const Node* node, const LevelPatterns& levels, size_t level,
     return false;
 }
 
-bool searchSubtree(const Node* node, const LevelPatterns& levels,
-                   const std::function<bool(Node*)>& callback) {
+bool searchSubtree(Node* node, const LevelPatterns& levels, const std::function<bool(Node*)>& callback) {
     if (searchOneLevel(node, levels, 0, callback)) return true;
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        if (searchSubtree(children.at(i), levels, callback)) return true;
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != node) continue;
+        if (searchSubtree(child, levels, callback)) return true;
     }
     return false;
 }
@@ -91,10 +94,13 @@ void Node::enumerateChildren(const std::string& name,
 
     LevelPatterns levels;
     if (!compileLevels(pattern, &levels)) return;
+    // Held for the walk, which the callback may take it out of; the walk changes nothing of it.
+    Node* self = const_cast<Node*>(this);
+    const RefHold<Node> hold(self);
     if (searchRecursively) {
-        searchSubtree(this, levels, callback);
+        searchSubtree(self, levels, callback);
     } else {
-        searchOneLevel(this, levels, 0, callback);
+        searchOneLevel(self, levels, 0, callback);
     }
 }
 

@@ -149,6 +149,10 @@ int lua_tessera_Node_enumerateChildren(lua_State* L) {
     if (argc(L) != 2) return countError(L, "enumerateChildren", argc(L), 2, kCountErrorBlank);
     if (!luaconv_is_string(L, 2)) return invalidArguments(L, "lua_tessera_Node_enumerateChildren");
     int handler = storeFunction(L, 3);
+    // The function may take the node out and let go of it; it is pushed after the walk, so it
+    // stays to the end of the frame.
+    node->retain();
+    node->autorelease();
     {
         std::string name;
         luaconv_read_string(L, 2, &name);
