@@ -17,6 +17,7 @@
 
 #include "tessera/core/TSData.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/navmesh/TSNavMeshAgent.h"
 #include "tessera/navmesh/TSNavMeshObstacle.h"
 #include "tessera/navmesh/TSNavMeshTileCheck.h"
@@ -42,12 +43,14 @@ NavMesh::~NavMesh() {
         if (agent == nullptr) continue;
         agent->detachFromCrowd(nullptr);
         agent->setNavQuery(nullptr);
+        agent->_navMesh = nullptr;
         agent->release();
         agent = nullptr;
     }
     for (NavMeshObstacle*& obstacle : _obstacleList) {
         if (obstacle == nullptr) continue;
         obstacle->detachFromTileCache(nullptr);
+        obstacle->_navMesh = nullptr;
         obstacle->release();
         obstacle = nullptr;
     }
@@ -211,6 +214,7 @@ void NavMesh::addNavMeshAgent(NavMeshAgent* agent) {
         return;
     }
     agent->setNavQuery(_navMeshQuery);
+    agent->_navMesh = this;
     agent->retain();
     *slot = agent;
 }
@@ -220,6 +224,7 @@ void NavMesh::removeNavMeshAgent(NavMeshAgent* agent) {
     if (agent == nullptr || slot == _agentList.end()) return;
     agent->detachFromCrowd(_crowd);
     agent->setNavQuery(nullptr);
+    agent->_navMesh = nullptr;
     *slot = nullptr;
     agent->release();
 }
@@ -233,6 +238,7 @@ void NavMesh::addNavMeshObstacle(NavMeshObstacle* obstacle) {
         obstacle->detachFromTileCache(nullptr);
         return;
     }
+    obstacle->_navMesh = this;
     obstacle->retain();
     *slot = obstacle;
 }
@@ -241,13 +247,22 @@ void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle) {
     auto slot = std::find(_obstacleList.begin(), _obstacleList.end(), obstacle);
     if (obstacle == nullptr || slot == _obstacleList.end()) return;
     obstacle->detachFromTileCache(_tileCache);
+    obstacle->_navMesh = nullptr;
     *slot = nullptr;
     obstacle->release();
 }
 
 void NavMesh::update(float dt) {
-    for (NavMeshAgent* agent : _agentList) {
-        if (agent != nullptr) agent->preStep(dt);
+    // A move callback may replace the scene's mesh, let go of agents or take their nodes out.
+    const StepGuard step(this, _stepping, "NavMesh: update");
+    if (!step.entered()) return;
+    // Each slot is read again after every callback; a mesh that everything else let go of
+    // meanwhile steps no further (it goes when the step ends).
+    for (size_t i = 0; i < _agentList.size(); ++i) {
+        const RefHold<NavMeshAgent> agent(_agentList[i]);
+        if (agent.get() == nullptr) continue;
+        agent->preStep(dt);
+        if (step.isLastHold()) return;
     }
     for (NavMeshObstacle* obstacle : _obstacleList) {
         if (obstacle != nullptr) obstacle->preStep(dt);

@@ -40,6 +40,8 @@ public:
     void addNavMeshObstacle(NavMeshObstacle* obstacle);
     void removeNavMeshObstacle(NavMeshObstacle* obstacle);
 
+    // dt in seconds. Ignored, with a log line, inside an update of this mesh (from a move
+    // callback).
     void update(float dt);
     void debugDraw(Renderer* renderer);
 
@@ -81,6 +83,7 @@ protected:
     std::string _navFilePath;
     std::string _geomFilePath;
     bool _isDebugDrawEnabled;
+    bool _stepping = false;  // inside update
 };
 
 } // namespace tessera

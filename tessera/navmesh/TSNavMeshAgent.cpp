@@ -85,8 +85,18 @@ void NavMeshAgent::onEnter() {
 void NavMeshAgent::onExit() {
     if (_agentID == -1) return;
     Component::onExit();
-    Scene* scene = _owner != nullptr ? _owner->getScene() : nullptr;
-    if (scene != nullptr && scene->getNavMesh() != nullptr) scene->getNavMesh()->removeNavMeshAgent(this);
+    leaveNavMesh();
+}
+
+void NavMeshAgent::onRemove() {
+    Component::onRemove();
+    leaveNavMesh();
+}
+
+// The mesh it is in, whether its scene's or one a script added it to: the scene's mesh may
+// have been replaced since.
+void NavMeshAgent::leaveNavMesh() {
+    if (_navMesh != nullptr) _navMesh->removeNavMeshAgent(this);
 }
 
 void NavMeshAgent::attachToCrowd(dtCrowd* crowd) {
@@ -222,7 +232,12 @@ OffMeshLinkInfo NavMeshAgent::getCurrentOffMeshLinkData() const {
 
 void NavMeshAgent::preStep(float delta) {
     if (_state != DT_CROWDAGENT_STATE_INVALID) _totalTimeAfterMove += delta;
-    if (_moveCallback && _state != DT_CROWDAGENT_STATE_INVALID) _moveCallback(this, _totalTimeAfterMove);
+    if (_moveCallback && _state != DT_CROWDAGENT_STATE_INVALID) {
+        // The callback may set another: it runs on a copy. It may also take the agent off its
+        // crowd (which the mesh holds it across), after which nothing below reaches the crowd.
+        const MoveCallback callback = _moveCallback;
+        callback(this, _totalTimeAfterMove);
+    }
     if ((_syncFlag & NODE_TO_AGENT) != 0) syncToAgent();
     if (_needMove && _crowd != nullptr && _navMeshQuery != nullptr && _agentID != -1 &&
         _state != DT_CROWDAGENT_STATE_OFFMESH) {

@@ -12,6 +12,8 @@ struct dtCrowdAgentParams;
 
 namespace tessera {
 
+class NavMesh;
+
 struct NavAgentParams {
     float radius = 0.6f;
     float height = 2.0f;
@@ -76,19 +78,26 @@ public:
     unsigned char getState() const { return _state; }
 
     void onEnter() override;
+    // Leaving the tree, or its node, the agent leaves its mesh: it stops.
     void onExit() override;
+    void onRemove() override;
 
     // Used by the navigation mesh.
     void attachToCrowd(dtCrowd* crowd);
     void detachFromCrowd(dtCrowd* crowd);
     void setNavQuery(dtNavMeshQuery* query) { _navMeshQuery = query; }
+    // Calls the move callback, then asks the crowd to move. The caller holds the agent: the
+    // callback may let go of it.
     void preStep(float delta);
     void postStep(float delta);
 
     ~NavMeshAgent() override;
 
 protected:
+    friend class NavMesh;
+
     NavMeshAgent();
+    void leaveNavMesh();
     void convertTodtAgentParam(const NavAgentParams& inParam, dtCrowdAgentParams& outParam) const;
 
     MoveCallback _moveCallback;
@@ -105,6 +114,7 @@ protected:
     void* _userData;
     dtCrowd* _crowd;
     dtNavMeshQuery* _navMeshQuery;
+    NavMesh* _navMesh = nullptr;  // the mesh that holds it; not retained (the mesh retains the agent)
     // Off the crowd while a script carries the node over a link.
     bool _offCrowdForLink;
     Vec3 _linkEntry;

@@ -58,8 +58,17 @@ void NavMeshObstacle::onEnter() {
 void NavMeshObstacle::onExit() {
     if (_obstacleID == kNavMeshObstacleNoRef) return;
     Component::onExit();
-    Scene* scene = _owner != nullptr ? _owner->getScene() : nullptr;
-    if (scene != nullptr && scene->getNavMesh() != nullptr) scene->getNavMesh()->removeNavMeshObstacle(this);
+    leaveNavMesh();
+}
+
+void NavMeshObstacle::onRemove() {
+    Component::onRemove();
+    leaveNavMesh();
+}
+
+// The mesh it is in, whether its scene's or one a script added it to.
+void NavMeshObstacle::leaveNavMesh() {
+    if (_navMesh != nullptr) _navMesh->removeNavMeshObstacle(this);
 }
 
 void NavMeshObstacle::attachToTileCache(dtTileCache* tileCache) {

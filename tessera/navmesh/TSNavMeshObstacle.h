@@ -8,6 +8,8 @@ class dtTileCache;
 
 namespace tessera {
 
+class NavMesh;
+
 // Cuts a vertical cylinder out of the navigation mesh at its owner's position.
 class NavMeshObstacle : public Component {
 public:
@@ -26,7 +28,9 @@ public:
     uint32_t getObstacleRef() const { return _obstacleID; }
 
     void onEnter() override;
+    // Leaving the tree, or its node, the obstacle leaves its mesh.
     void onExit() override;
+    void onRemove() override;
 
     // Used by the navigation mesh.
     void attachToTileCache(dtTileCache* tileCache);
@@ -37,13 +41,17 @@ public:
     ~NavMeshObstacle() override;
 
 protected:
+    friend class NavMesh;
+
     NavMeshObstacle();
+    void leaveNavMesh();
 
     float _radius;
     float _height;
     int _syncFlag;
     uint32_t _obstacleID;
     dtTileCache* _tileCache;
+    NavMesh* _navMesh = nullptr;  // the mesh that holds it; not retained (the mesh retains the obstacle)
 };
 
 } // namespace tessera

@@ -204,6 +204,59 @@ TEST_F(NavMeshAgentTest, ObstacleIsReaddedOnlyWhenItsNodeMoves) {
     EXPECT_EQ(obstacle->getObstacleRef(), second);
 }
 
+// A component taken off its node leaves the mesh: the agent is called and moved no more, the
+// obstacle no longer cuts the mesh (it would follow no node, to the origin).
+TEST_F(NavMeshAgentTest, ComponentsTakenOffTheirNodeLeaveTheMesh) {
+    load("floor_block.bin", "floor_block.gset");
+    NavMeshAgent* agent = place(Vec3(-4, 0, 0));
+    int calls = 0;
+    agent->move(Vec3(4, 0, 0), [&calls](NavMeshAgent*, float) { ++calls; });
+    Node* walker = agent->getOwner();
+    Node* post = Node::create();
+    post->setPosition3D(Vec3(3, 0, 3));
+    _scene->addChild(post);
+    NavMeshObstacle* obstacle = NavMeshObstacle::create(0.5f, 2.0f);
+    post->addComponent(obstacle);
+    obstacle->onEnter();
+    ASSERT_NE(obstacle->getObstacleRef(), 0xFFFFFFFFu);
+    step(3);
+    ASSERT_EQ(calls, 3);
+
+    agent->retain();
+    obstacle->retain();
+    walker->removeComponent(agent);
+    post->removeComponent(obstacle);
+    EXPECT_EQ(agent->getAgentID(), -1);
+    EXPECT_EQ(obstacle->getObstacleRef(), 0xFFFFFFFFu);
+    const Vec3 stopped = walker->getPosition3D();
+    step(5);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(walker->getPosition3D(), stopped);
+    for (NavMeshAgent* slot : _mesh->getAgentSlots()) EXPECT_NE(slot, agent);
+    for (NavMeshObstacle* slot : _mesh->getObstacleSlots()) EXPECT_NE(slot, obstacle);
+    agent->release();
+    obstacle->release();
+}
+
+// A move callback that sets another runs to its end on its own copy: what it captured is
+// still there after the new one took its place.
+TEST_F(NavMeshAgentTest, AMoveCallbackThatSetsAnotherRunsToItsEnd) {
+    load("floor_block.bin", "floor_block.gset");
+    NavMeshAgent* agent = place(Vec3(-4, 0, 0));
+    // Long enough to live outside the callback's small buffer, in memory the copy owns.
+    const std::string label(64, 'x');
+    std::vector<std::string> heard;
+    int second = 0;
+    agent->move(Vec3(4, 0, 0), [agent, label, &heard, &second](NavMeshAgent*, float) {
+        agent->move(Vec3(4, 0, 4), [&second](NavMeshAgent*, float) { ++second; });
+        heard.push_back(label);
+    });
+    step(3);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], label);
+    EXPECT_EQ(second, 2);
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera
