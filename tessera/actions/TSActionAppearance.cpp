@@ -7,6 +7,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/events/TSEventCustom.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
@@ -333,6 +334,9 @@ void Animate::stop() {
 }
 
 void Animate::update(float time) {
+    // A frame's handler asking for the update again would show that frame again, and again.
+    const StepGuard guard(this, _inUpdate, "Action: update");
+    if (!guard.entered()) return;
     if (_animation == nullptr) return;
     // At t = 1 the loop bookkeeping is skipped, so the last update shows the last frame.
     if (time < 1.0f) {

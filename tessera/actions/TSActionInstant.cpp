@@ -1,6 +1,7 @@
 #include "tessera/actions/TSActionInstant.h"
 
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSNode.h"
 
 #include "tessera/scene2d/TSSprite.h"
@@ -166,7 +167,12 @@ void CallFunc::execute() {
     if (_function) _function();
 }
 
-void CallFunc::update(float) { execute(); }
+void CallFunc::update(float) {
+    // A function asking for its own action's update would call itself.
+    const StepGuard guard(this, _inUpdate, "Action: update");
+    if (!guard.entered()) return;
+    execute();
+}
 
 CallFunc* CallFunc::reverse() const { return clone(); }
 

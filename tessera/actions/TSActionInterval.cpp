@@ -8,6 +8,7 @@
 #include "tessera/actions/TSActionInstant.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace tessera {
@@ -30,6 +31,9 @@ void ActionInterval::startWithTarget(Node* target) {
 }
 
 void ActionInterval::step(float dt) {
+    // Asked again by a script a part calls, it would count the frame's time twice.
+    const StepGuard guard(this, _inStep, "Action: step");
+    if (!guard.entered()) return;
     if (_firstTick) {
         _firstTick = false;
         _elapsed = 0;  // the first frame shows progress 0 whatever its length
@@ -165,6 +169,9 @@ void Sequence::stop() {
 }
 
 void Sequence::update(float t) {
+    // Asked again by a script a part calls, it would run the other parts inside this one.
+    const StepGuard guard(this, _inUpdate, "Action: update");
+    if (!guard.entered()) return;
     if (_actions[0] == nullptr || _actions[1] == nullptr) return;
     const unsigned int starts = _starts;
     int found;
@@ -300,6 +307,9 @@ void Spawn::stop() {
 }
 
 void Spawn::update(float t) {
+    // Asked again by a script a part calls, it would run the other part inside this one.
+    const StepGuard guard(this, _inUpdate, "Action: update");
+    if (!guard.entered()) return;
     const unsigned int starts = _starts;
     if (_one) {
         float offered = t;
@@ -372,6 +382,9 @@ void Repeat::stop() {
 }
 
 void Repeat::update(float t) {
+    // Asked again by a script its action calls, it would run repetitions inside this one.
+    const StepGuard guard(this, _inUpdate, "Action: update");
+    if (!guard.entered()) return;
     FiniteTimeAction* inner = _innerAction;
     if (inner == nullptr) return;
     const unsigned int starts = _starts;
@@ -464,6 +477,9 @@ void RepeatForever::startWithTarget(Node* target) {
 void RepeatForever::stop() { Action::stop(); }
 
 void RepeatForever::step(float dt) {
+    // Asked again by a script its action calls, it would start the next run inside this one.
+    const StepGuard guard(this, _inStep, "Action: step");
+    if (!guard.entered()) return;
     if (_innerAction == nullptr) return;
     _innerAction->step(dt);
     if (_innerAction->isDone()) {

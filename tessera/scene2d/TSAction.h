@@ -59,6 +59,10 @@ protected:
     unsigned int _flags;
     int _scriptType;        // of the script engine installed at construction
     unsigned int _starts = 0;
+    // Inside a step, or inside an update that updates parts or calls a script: a step or an
+    // update asked for meanwhile (by a script the action calls) is refused (StepGuard).
+    bool _inStep = false;
+    bool _inUpdate = false;
 };
 
 // An action with a duration in seconds.
