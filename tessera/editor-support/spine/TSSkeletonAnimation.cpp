@@ -3,7 +3,7 @@
 #include <new>
 
 #include "tessera/core/TSLog.h"
-#include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/spine/runtime/TSSkeletal.h"
 
 namespace sk = tessera::skeletal;
@@ -61,7 +61,10 @@ SkeletonAnimation::~SkeletonAnimation() {
 
 void SkeletonAnimation::update(float dt) {
     // A listener may remove or release this node; its state and skeleton are used after them.
-    const tessera::RefHold<SkeletonAnimation> hold(this);
+    // One that updates it again would advance the state inside its own notices, which report
+    // the next loop to the same listener, without bound.
+    const tessera::StepGuard step(this, _stepping, "Spine: SkeletonAnimation::update");
+    if (!step.entered()) return;
     SkeletonRenderer::update(dt);
     dt *= _timeScale;
     sk::updateAnimationState(_state, dt);

@@ -43,7 +43,8 @@ public:
     virtual void onTrackEntryEvent(int trackIndex, int kind, const tessera::skeletal::Event* event, int loopCount);
 
     // Clock, then the state advanced and applied by dt times the time scale, then the
-    // skeleton's world transforms.
+    // skeleton's world transforms. Ignored, with a log line, inside an update of this node
+    // (from a listener).
     void update(float dt) override;
 
     // Nothing happens when either name is not an animation of the skeleton data.
@@ -76,6 +77,7 @@ protected:
     EndListener _endListener;
     CompleteListener _completeListener;
     EventListener _eventListener;
+    bool _stepping = false;  // inside update
 };
 
 } // namespace spine

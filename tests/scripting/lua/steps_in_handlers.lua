@@ -182,6 +182,38 @@ do
     otherScene:release()
 end
 
+-- A skeleton animation updated from its own complete handler: the update would advance the
+-- state inside its notices, whose next loop reports to the same handler, without bound.
+do
+    local refusal = "Spine: SkeletonAnimation::update asked for inside a step of the same object is ignored"
+    local dir = TEST_FIXTURES .. "/../../editor-support/fixtures/skeleton/"
+    local function play(asking)
+        local node = sp.SkeletonAnimation:create(dir .. "twopages.json", dir .. "skeleton.atlas", 1)
+        local completes, depth, deepest, asks = 0, 0, 0, 0
+        node:registerSpineEventHandler(function()
+            completes = completes + 1
+            depth = depth + 1
+            deepest = math.max(deepest, depth)
+            -- A few asks: unrefused, each one's pass would ask again, for ever.
+            if asking and asks < 8 then
+                asks = asks + 1
+                node:update(2.6)
+            end
+            depth = depth - 1
+        end, 2)  -- complete
+        node:setAnimation(0, "wave", true)
+        for _ = 1, 4 do node:update(2.6) end
+        return completes, deepest, asks
+    end
+    local quiet = play(false)
+    local before = logCount(refusal)
+    local completes, deepest, asks = play(true)
+    t.ok(quiet > 4, "a looping animation completes its passes (" .. quiet .. ")")
+    t.eq(completes, quiet, "an update asked by the complete handler adds no pass")
+    t.eq(deepest, 1, "the handler never runs inside itself")
+    t.eq(logCount(refusal) - before, asks, "each asked update is refused with a log line")
+end
+
 -- A scene the script steps itself and gives back from a collision handler: its step runs to
 -- its end, and the scene goes after it.
 do
