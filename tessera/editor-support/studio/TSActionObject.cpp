@@ -9,6 +9,7 @@
 #include "tessera/core/TSScheduler.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/studio/TSBinLoader.h"
 #include "tessera/editor-support/studio/TSJsonDictionaryHelper.h"
 
@@ -140,8 +141,10 @@ void ActionObject::simulationActionUpdate(float)
     for (ActionNode* node : _actionNodes)
         if (!node->isDoneOnce()) return;
     // The callback may release this animation, play it again with another callback (which
-    // releases the one running) or stop it: what it asked for stands.
-    const tessera::RefHold<ActionObject> hold(this);
+    // releases the one running) or stop it: what it asked for stands. One that steps it again
+    // would find every node still done and call itself.
+    const tessera::StepGuard step(this, _stepping, "ActionObject: simulationActionUpdate");
+    if (!step.entered()) return;
     const unsigned int run = _runCount;
     if (_callback != nullptr) {
         const tessera::RefHold<tessera::CallFunc> callback(_callback);

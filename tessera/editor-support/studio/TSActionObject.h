@@ -40,6 +40,8 @@ public:
     void pause();
     void stop();
     void updateToFrameByTime(float time);
+    // The scheduled step: calls the end callback once every node is done. Ignored, with a log
+    // line, inside a step of this animation (from its end callback).
     void simulationActionUpdate(float dt);
 
 private:
@@ -56,6 +58,7 @@ private:
     tessera::CallFunc* _callback = nullptr;
     unsigned int _runCount = 0; // bumped by play and stop: tells the end callback's own call
     float _totalTime = 0.f;
+    bool _stepping = false; // inside simulationActionUpdate
 };
 
 } // namespace studio

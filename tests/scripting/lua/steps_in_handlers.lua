@@ -214,6 +214,30 @@ do
     t.eq(logCount(refusal) - before, asks, "each asked update is refused with a log line")
 end
 
+-- An editor animation stepped from its own end callback: every node is still done, so the
+-- step would call the callback again, and again.
+do
+    local refusal = "ActionObject: simulationActionUpdate asked for inside a step of the same object is ignored"
+    local before = logCount(refusal)
+    local scene = runningScene()
+    local animation = tss.ActionObject:new()
+    animation:retain()
+    local ends, depth, deepest = 0, 0, 0
+    animation:play(ts.CallFunc:create(function()
+        ends = ends + 1
+        depth = depth + 1
+        deepest = math.max(deepest, depth)
+        if depth < 3 then animation:simulationActionUpdate(STEP) end
+        depth = depth - 1
+    end))
+    for _ = 1, 3 do testhost.runFrame(scene) end
+    t.eq(ends, 1, "the end callback of an animation without frames runs once")
+    t.eq(deepest, 1, "never from inside itself")
+    t.eq(animation:isPlaying(), false, "and the animation has stopped")
+    t.eq(logCount(refusal) - before, 1, "the step it asked for is refused with a log line")
+    animation:release()
+end
+
 -- A scene the script steps itself and gives back from a collision handler: its step runs to
 -- its end, and the scene goes after it.
 do
