@@ -16,6 +16,18 @@ namespace tessera {
 
 namespace {
 
+// Bullet's collision configuration threads a free list through two pools of 4096 contact
+// manifolds and collision algorithms when it is made: nearly all of a world's cost, and of a
+// scene with physics (bench_physics_scene). The pools and the algorithms' makers hold nothing
+// of one world: a dispatcher takes manifolds and algorithms from the pools for its pairs and
+// gives them back when the pairs go (and takes from the heap once the pools run dry). So every
+// world shares one configuration, made with the first and kept for the process. Worlds live on
+// the main thread.
+btDefaultCollisionConfiguration* sharedCollisionConfiguration() {
+    static btDefaultCollisionConfiguration* const configuration = new btDefaultCollisionConfiguration();
+    return configuration;
+}
+
 bool physics3DWorldWritable(const btDiscreteDynamicsWorld* world, const char* operation) {
     if (world == nullptr) {
         log("physics3d: Physics3DWorld::%s ignored: made by new() alone, it has no Bullet world", operation);
@@ -40,7 +52,6 @@ Physics3DWorld::Physics3DWorld()
 Physics3DWorld::~Physics3DWorld() {
     removeAllPhysics3DConstraints();
     removeAllPhysics3DObjects();
-    delete _collisionConfiguration;
     delete _dispatcher;
     delete _broadphase;
     delete _ghostCallback;
@@ -71,7 +82,7 @@ Physics3DWorld* Physics3DWorld::create(Physics3DWorldSettings* info) {
 }
 
 bool Physics3DWorld::init(Physics3DWorldSettings* info) {
-    _collisionConfiguration = new btDefaultCollisionConfiguration();
+    _collisionConfiguration = sharedCollisionConfiguration();
     _dispatcher = new btCollisionDispatcher(_collisionConfiguration);
     _broadphase = new btDbvtBroadphase();
     _solver = new btSequentialImpulseConstraintSolver();

@@ -94,7 +94,7 @@ protected:
     bool _needGhostPairCallbackChecking;
     bool _stepping = false;  // inside stepSimulate or collisionChecking
     btDiscreteDynamicsWorld* _btPhyiscsWorld;
-    btDefaultCollisionConfiguration* _collisionConfiguration;
+    btDefaultCollisionConfiguration* _collisionConfiguration;  // every world's: not owned
     btCollisionDispatcher* _dispatcher;
     btDbvtBroadphase* _broadphase;
     btSequentialImpulseConstraintSolver* _solver;
