@@ -77,17 +77,14 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "SweepReach.h"
 #include "SweepReport.h"
 #include "tessera/director/TSDirector.h"
-#include "tessera/events/TSEventAcceleration.h"
-#include "tessera/events/TSEventKeyboard.h"
-#include "tessera/events/TSEventMouse.h"
 #include "tessera/platform/host/TSHostDevice.h"
 #include "tessera/platform/host/TSHostDisplayLink.h"
 #include "tessera/platform/host/TSHostPaths.h"
 #include "tessera/platform/host/TSHostShell.h"
 #include "tessera/platform/host/TSHostWindow.h"
-#include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 
 extern "C" {
@@ -342,26 +339,6 @@ void runOneFrame() {
     host::HostRunLoop::getMain()->runOneRefresh();
 }
 
-// dispatch(kind): an event of the kind ("keyboard", "mouse", "acceleration") through the
-// director's dispatcher, as the platform sends it.
-int host_dispatch(lua_State* L) {
-    const std::string kind = luaL_checkstring(L, 1);
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (kind == "keyboard") {
-        EventKeyboard event(EventKeyboard::KeyCode::KEY_A, true);
-        dispatcher->dispatchEvent(&event);
-    } else if (kind == "mouse") {
-        EventMouse event(EventMouse::MouseEventType::MOUSE_DOWN);
-        dispatcher->dispatchEvent(&event);
-    } else if (kind == "acceleration") {
-        EventAcceleration event{Acceleration()};
-        dispatcher->dispatchEvent(&event);
-    } else {
-        return luaL_error(L, "no event of kind '%s'", kind.c_str());
-    }
-    return 0;
-}
-
 int host_frame(lua_State*) {
     runOneFrame();
     return 0;
@@ -572,39 +549,6 @@ bool parseOptions(int argc, char** argv, Options* o) {
     return true;
 }
 
-// The globals of a bare LuaJIT state: what the bindings did not add.
-void pushStandardGlobals(lua_State* L) {
-    lua_State* bare = luaL_newstate();
-    luaL_openlibs(bare);
-    lua_newtable(L);
-    lua_pushnil(bare);
-    while (lua_next(bare, LUA_GLOBALSINDEX) != 0) {
-        if (lua_type(bare, -2) == LUA_TSTRING) {
-            lua_pushboolean(L, 1);
-            lua_setfield(L, -2, lua_tostring(bare, -2));
-        }
-        lua_pop(bare, 1);
-    }
-    lua_close(bare);
-}
-
-// The sweep's scratch directory: the bundle (an entry script that shows an empty scene) and the
-// application's writable folders, so that a call that writes or removes files touches only it.
-std::string makeScratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tessera-sweep-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) return std::string();
-    namespace fs = std::filesystem;
-    fs::create_directories(pattern + "/bundle/src_et");
-    std::ofstream(pattern + "/bundle/src_et/main.lua")
-        << "ts.Director:getInstance():runWithScene(ts.Scene:create())\n";
-    host::setBundleDirectory(pattern + "/bundle");
-    host::setDocumentsDirectory(pattern + "/Documents");
-    host::setCachesDirectory(pattern + "/Caches");
-    host::setTemporaryDirectory(pattern + "/tmp");
-    return pattern;
-}
-
 bool displayClock(long* seconds, long* microseconds) {
     const double now = host::HostRunLoop::getMain()->now();
     const double whole = std::floor(now);
@@ -668,36 +612,13 @@ bool loadSweep(lua_State* L) {
     lua_newtable(L);
     static const luaL_Reg kHost[] = {{"mark", host_mark},         {"leftOut", host_leftOut},
                                      {"madeObject", host_madeObject}, {"frame", host_frame},
-                                     {"dispatch", host_dispatch}, {"noteNil", host_noteNil},
+                                     {"noteNil", host_noteNil},
                                      {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);
         lua_setfield(L, -2, r->name);
     }
-    pushStandardGlobals(L);
-    lua_setfield(L, -2, "standard");
-    lua_pushstring(L, sweepDir.c_str());
-    lua_setfield(L, -2, "sweepDir");
-    lua_pushstring(L, TESSERA_SOURCE_DIR "/tests");
-    lua_setfield(L, -2, "fixtures");
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(TESSERA_SIGNATURES_DIR, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 15 && name.compare(name.size() - 15, 15, "_signatures.lua") == 0)
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    if (files.empty()) {
-        std::fprintf(stderr, "sweep: no signature lists in %s\n", TESSERA_SIGNATURES_DIR);
-        return false;
-    }
-    lua_newtable(L);
-    for (size_t i = 0; i < files.size(); ++i) {
-        lua_pushstring(L, files[i].c_str());
-        lua_rawseti(L, -2, int(i + 1));
-    }
-    lua_setfield(L, -2, "signatureFiles");
+    if (!sweepreach::setReachFacts(L, TESSERA_SOURCE_DIR, TESSERA_SIGNATURES_DIR)) return false;
     if (lua_pcall(L, 1, 1, 0) != 0) {
         std::fprintf(stderr, "sweep: %s\n", lua_tostring(L, -1));
         return false;
@@ -878,7 +799,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const long long started = nowMs();
-    const std::string scratch = makeScratch();
+    const std::string scratch = sweepreach::makeScratch("tessera-sweep");
     if (scratch.empty() || chdir(scratch.c_str()) != 0) {
         std::fprintf(stderr, "sweep: cannot make a scratch directory\n");
         return 2;

@@ -9,13 +9,18 @@
 --
 -- An object a script only ever gets inside a handler (an event, a contact) has a recipe with
 -- `within(fn)`, which runs fn(object) inside that handler; `dispatch` sends the driver's event
--- of a kind through the director's dispatcher.
-return function(tests, dispatch)
+-- of a kind through the director's dispatcher. `hold(x)`, when given, keeps x instead of
+-- `keep`'s retain for the process (the sequence fuzzer gives x back at its input's end).
+return function(tests, dispatch, hold)
     local recipes = {}
     local kept = {}
     local env = setmetatable({keep = function(x, y)
-        kept[#kept + 1] = x
-        if x.retain then x:retain() end
+        if hold then
+            hold(x)
+        else
+            kept[#kept + 1] = x
+            if x.retain then x:retain() end
+        end
         return y or x
     end}, {__index = _G})
     local function recipe(typeName, text)
