@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -40,6 +41,9 @@
 #include "tessera/core/TSRef.h"
 #include "tessera/director/TSDirector.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
+#include "tessera/editor-support/armature/TSBone.h"
+#include "tessera/editor-support/armature/TSDisplayManager.h"
+#include "tessera/editor-support/studio/timeline/TSBoneNode.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
@@ -47,11 +51,17 @@
 #include "tessera/scene2d/TSClippingNode.h"
 #include "tessera/scene2d/TSNodeGrid.h"
 #include "tessera/scene2d/TSProtectedNode.h"
+#include "tessera/scene2d/TSRenderTexture.h"
+#include "tessera/scene2d/TSSprite.h"
 #include "tessera/text/TSFontAtlasCache.h"
+#include "tessera/text/TSMenuItem.h"
+#include "tessera/ui/TSTextField.h"
 #include "tessera/scripting/lua-bindings/manual/3d/TSLua3DManual.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
+#include "tessera/scripting/lua-bindings/manual/TSLuaManualSupport.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 #include "tessera/scripting/lua-bindings/manual/tolua_fix.h"
+#include "SweepReach.h"
 
 namespace {
 
@@ -137,7 +147,9 @@ struct Kept {
 };
 
 // With `entered`, only what a node's enter enters (children, protected children, a stencil,
-// an entered transition's scenes); otherwise all it keeps alive (a grid's target too).
+// an entered transition's scenes); otherwise all it keeps or draws beyond them too: a grid's
+// target, a render texture's sprite, an armature bone's displays, a timeline bone's skins, a
+// menu item's label and images (children while all goes well: kept here in case it does not).
 void keptBy(Node* node, bool entered, std::vector<Kept>& out)
 {
     out.clear();
@@ -157,6 +169,26 @@ void keptBy(Node* node, bool entered, std::vector<Kept>& out)
             if (t->*KeptPeek::outScene != nullptr) out.push_back({t->*KeptPeek::outScene, "outgoing scene"});
         }
     }
+    if (entered) return;
+    auto add = [&out](Node* kept, const char* how) {
+        if (kept != nullptr) out.push_back({kept, how});
+    };
+    if (auto* r = dynamic_cast<RenderTexture*>(node)) add(r->getSprite(), "sprite");
+    if (auto* b = dynamic_cast<studio::Bone*>(node)) {
+        if (studio::DisplayManager* displays = b->getDisplayManager()) {
+            for (studio::DecorativeDisplay* d : displays->getDecorativeDisplayList()) add(d->getDisplay(), "display");
+            add(displays->getDisplayRenderNode(), "shown display");
+        }
+    }
+    if (auto* b = dynamic_cast<studio::timeline::BoneNode*>(node)) {
+        for (Node* skin : b->getSkins()) add(skin, "skin");
+    }
+    if (auto* m = dynamic_cast<MenuItemLabel*>(node)) add(m->getLabel(), "label");
+    if (auto* m = dynamic_cast<MenuItemSprite*>(node)) {
+        add(m->getNormalImage(), "normal image");
+        add(m->getSelectedImage(), "selected image");
+        add(m->getDisabledImage(), "disabled image");
+    }
 }
 
 // The nodes of a Lua array (dead ones are null), in order.
@@ -172,7 +204,8 @@ std::vector<Node*> nodeList(lua_State* L, int index)
     return nodes;
 }
 
-// host.underRunning(nodes): for each node, whether the running scene's enter reaches it.
+// host.underRunning(nodes): for each node, whether the running scene's enter (or the
+// notification node's) reaches it.
 int host_underRunning(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -180,10 +213,14 @@ int host_underRunning(lua_State* L)
     std::unordered_set<Node*> reached;
     std::vector<Node*> pending;
     if (Scene* running = Director::getInstance()->getRunningScene()) pending.push_back(running);
+    // The director enters its notification node as it does the running scene.
+    if (Node* notification = Director::getInstance()->getNotificationNode()) pending.push_back(notification);
     std::vector<Kept> kept;
     while (!pending.empty()) {
         Node* at = pending.back();
         pending.pop_back();
+        // A text field's inner field does not run the enter step, by design: it never runs.
+        if (dynamic_cast<ui::UITSTextField*>(at) != nullptr) continue;
         if (!reached.insert(at).second) continue;
         keptBy(at, true, kept);
         for (const Kept& k : kept) pending.push_back(k.node);
@@ -192,6 +229,51 @@ int host_underRunning(lua_State* L)
     for (size_t i = 0; i < nodes.size(); ++i) {
         lua_pushboolean(L, nodes[i] != nullptr && reached.count(nodes[i]) != 0);
         lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// host.keptNodes(roots, withRunning): the nodes the roots (and the running scene and the
+// notification node, with withRunning) keep, through children and all they keep beyond them, each once, the roots
+// included: a list of {node, how, keeper} (no keeper for a root or the running scene). The
+// driver tracks every one: a widget's own parts, a menu item's label, a bone's displays.
+int host_keptNodes(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    std::vector<Kept> pending;
+    for (Node* root : nodeList(L, 1)) {
+        if (root != nullptr) pending.push_back({root, nullptr});
+    }
+    if (lua_toboolean(L, 2)) {
+        if (Scene* running = Director::getInstance()->getRunningScene()) pending.push_back({running, nullptr});
+        if (Node* notification = Director::getInstance()->getNotificationNode()) pending.push_back({notification, nullptr});
+    }
+    std::unordered_set<Node*> seen;
+    std::vector<Kept> kept;
+    lua_newtable(L);
+    int count = 0;
+    std::vector<Node*> keepers(pending.size(), nullptr);
+    while (!pending.empty()) {
+        const Kept at = pending.back();
+        Node* keeper = keepers.back();
+        pending.pop_back();
+        keepers.pop_back();
+        if (!seen.insert(at.node).second) continue;
+        lua_createtable(L, 3, 0);
+        luamanual::pushObject(L, at.node, "ts.Node");
+        lua_rawseti(L, -2, 1);
+        lua_pushstring(L, at.how != nullptr ? at.how : "root");
+        lua_rawseti(L, -2, 2);
+        if (keeper != nullptr) {
+            luamanual::pushObject(L, keeper, "ts.Node");
+            lua_rawseti(L, -2, 3);
+        }
+        lua_rawseti(L, -2, ++count);
+        keptBy(at.node, false, kept);
+        for (const Kept& k : kept) {
+            pending.push_back(k);
+            keepers.push_back(at.node);
+        }
     }
     return 1;
 }
@@ -297,8 +379,21 @@ void callDriver(const char* name, const uint8_t* data = nullptr, size_t size = 0
     lua_settop(g_L, 0);
 }
 
+// The run's scratch directory (tests/sweep/SweepReach.h): the working directory and the
+// application's folders, so that what a call writes or removes stays in it. Gone at exit.
+std::string g_scratch;
+
+void removeScratch()
+{
+    std::error_code ec;
+    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ec);
+}
+
 void launch()
 {
+    g_scratch = sweepreach::makeScratch("tessera-fuzz-sequence");
+    if (g_scratch.empty()) fuzzSetUpFailedErrno("a scratch directory under $TMPDIR");
+    std::atexit(removeScratch);
     fuzzGLContext();
     setenv("ALSOFT_DRIVERS", "null", 0);
     g_verbose = std::getenv("TESSERA_FUZZ_VERBOSE") != nullptr;
@@ -328,6 +423,7 @@ void launch()
                                      {"type", host_type},
                                      {"underRunning", host_underRunning},
                                      {"keepCycle", host_keepCycle},
+                                     {"keptNodes", host_keptNodes},
                                      {"fail", host_fail},
                                      {nullptr, nullptr}};
     for (const luaL_Reg* r = kHost; r->name != nullptr; ++r) {
@@ -338,6 +434,12 @@ void launch()
     lua_setfield(g_L, -2, "verbose");
     lua_pushstring(g_L, TESSERA_SOURCE_DIR "/tests");
     lua_setfield(g_L, -2, "fixtures");
+    // What the binding sweep finds a script can reach (tests/sweep/reach.lua): the `call` ops.
+    lua_newtable(g_L);
+    if (!sweepreach::setReachFacts(g_L, TESSERA_SOURCE_DIR, TESSERA_SIGNATURES_DIR)) {
+        fuzzSetUpFailed("no signature lists of the bindings in " TESSERA_SIGNATURES_DIR);
+    }
+    lua_setfield(g_L, -2, "reach");
     // Ops to leave out, by name, comma-separated: a run that should look past a known fault
     // not mended yet.
     lua_newtable(g_L);
@@ -397,29 +499,74 @@ void play(const uint8_t* data, size_t size)
     // for each input would take most of its time). Actions hold their targets, and the
     // targets the action manager, so they go first. An input that ended the director gets a
     // new one, on the same view, at the next input.
-    director = Director::getInstance();
-    director->getActionManager()->removeAllActions();
-    director->restart();
-    director->mainLoop();
+    auto restart = [] {
+        Director* director = Director::getInstance();
+        director->getActionManager()->removeAllActions();
+        director->restart();
+        director->mainLoop();
+    };
+    restart();
     // The restart's own exit and cleanup handlers may have run actions or started loads,
     // which fill the caches anew: those are the input's too. The loads answer, and a second
     // restart, with the input's handlers quiet, takes what they left.
     callDriver("drain");
     callDriver("clear");
-    director = Director::getInstance();
-    director->getActionManager()->removeAllActions();
-    director->restart();
-    director->mainLoop();
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    dropCaches();
-    // An input that ended the director left a new one without a view: given it now, as the
-    // next input would, so that the two counts are of the same engine.
-    attachView();
-    const unsigned int liveAfter = getLiveRefObjectCount();
+    auto count = [&restart] {
+        restart();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        dropCaches();
+        // An input that ended the director left a new one without a view: given it now, as
+        // the next input would, so that the two counts are of the same engine.
+        attachView();
+        return getLiveRefObjectCount();
+    };
+    unsigned int liveAfter = count();
+    // Work a call started on another thread (a request, a load the driver did not start) holds
+    // its objects until its answer comes on a scheduler step: a few more steps, each followed
+    // by a restart, before what is left is counted as left.
+    for (int turn = 0; liveAfter != liveBefore && turn < 100; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Director::getInstance()->getScheduler()->update(1.0f / 60);
+        liveAfter = count();
+    }
     if (liveAfter != liveBefore && checkOn("freed")) {
         fuzzStop("fuzz_script_sequence: " + std::to_string(liveBefore) + " objects were alive before the input and " +
                  std::to_string(liveAfter) + " after it, the engine restarted and the pool emptied (check \"freed\")");
     }
+}
+
+// The launch makes the scratch directory the working directory: the paths libFuzzer is given
+// (corpus folders, inputs, the artifacts' prefix...) are made absolute first, from the
+// directory it was started in. libFuzzer reads its arguments after this initialisation.
+void absolutePaths(int* argc, char*** argv)
+{
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    static const char* const kPathFlags[] = {"artifact_prefix", "exact_artifact_path", "dict", "merge_control_file",
+                                             "features_dir", "data_flow_trace", "mutation_graph_file", "stop_file"};
+    const std::string here = std::filesystem::current_path().string() + "/";
+    auto absolute = [&here](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+    for (int i = 0; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        if (i > 0 && arg[0] != '-') {
+            arg = absolute(arg);
+        } else if (i > 0) {
+            const size_t equals = arg.find('=');
+            const std::string name = arg.substr(1, equals == std::string::npos ? 0 : equals - 1);
+            for (const char* flag : kPathFlags) {
+                if (equals != std::string::npos && name == flag) arg = arg.substr(0, equals + 1) + absolute(arg.substr(equals + 1));
+            }
+        }
+        args.push_back(arg);
+    }
+    // libFuzzer's default prefix for a find's input is the working directory.
+    bool prefixed = false;
+    for (const std::string& arg : args) prefixed = prefixed || arg.rfind("-artifact_prefix=", 0) == 0;
+    if (!prefixed && *argc > 0) args.insert(args.begin() + 1, "-artifact_prefix=" + here);
+    *argc = static_cast<int>(args.size());
+    for (std::string& arg : args) pointers.push_back(&arg[0]);
+    pointers.push_back(nullptr);
+    *argv = pointers.data();
 }
 
 } // namespace
@@ -427,8 +574,9 @@ void play(const uint8_t* data, size_t size)
 // The launch takes seconds (a GL context, every binding registered): it is done before the
 // first input, so that libFuzzer's per-input timeout never counts it. An empty input follows,
 // so that the first input starts from an engine brought back as every later one does.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    absolutePaths(argc, argv);
     launch();
     callDriver("prime");
     PoolManager::getInstance()->getCurrentPool()->clear();

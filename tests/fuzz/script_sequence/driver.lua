@@ -1,7 +1,7 @@
 -- Plays a fuzz input as a game script would: a sequence of calls over a few slots of live
 -- objects, with frames stepped between them. Loaded once by fuzz_script_sequence with its host
--- table (frame, pump, nap, touch, type, underRunning, keepCycle, fail, verbose, fixtures, skip,
--- checks); returns {start, run, settle, drain, clear, checks}.
+-- table (frame, pump, nap, touch, type, underRunning, keepCycle, keptNodes, fail, verbose,
+-- fixtures, skip, checks, reach); returns {start, run, settle, drain, clear, checks}.
 --
 -- Byte format: an op is one byte (its index in OPS, modulo their count) followed by one byte
 -- per letter of its argument kinds:
@@ -10,6 +10,9 @@
 --   r  an other-object slot (textures, images, render textures)
 --   o  any slot: low two bits pick the kind (n, a, l, r), the rest the slot
 --   i  a small number, read by the op
+--   f  a function by name: three bytes, a number below 2^24 that picks, of the functions the
+--      op chooses from ordered by a hash of their names (nameHash), the first whose hash is
+--      at or after it; tools/fuzz-sequence writes a name as its hash
 --   b  a block: a length byte, then that many bytes of ops, run when its handler is called
 -- Bytes missing at the end read as 0. tools/fuzz-sequence reads the op table below (the
 -- `op("name", "kinds"` lines, in order) to turn the text form of tests/fuzz/script_sequence
@@ -24,7 +27,8 @@ local SETTLE_TURNS = 400 -- turns waiting for answers to loads before the engine
 -- Calls that cost several of the budget's, so that an input made of little else stays well
 -- within the fuzzer's time limit per input: text fields and menus render text (a font lookup
 -- and a bitmap), a physics scene makes two worlds, and a full collection walks the whole heap.
-local OP_COST = {newTextField = 8, newMenu = 4, newPhysicsScene = 4, collect = 4}
+local OP_COST = {newTextField = 8, newMenu = 4, newPhysicsScene = 4, collect = 4, newImageMenu = 4, newEditBox = 8,
+                 newNavMesh = 4, call = 2, method = 2}
 
 -- By full path: a reset takes the search paths with the file utilities.
 local T = host.fixtures
@@ -52,11 +56,13 @@ local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 local CHECKS = {
     alternate = true,  -- a node's enter and exit alternate, starting with enter
     exitStart = true,  -- one exitTransitionStart before each exit
-    cleanup = true,    -- cleanup only on a node that is not entered
+    cleanup = true,    -- cleanup only on a node that is not entered, unless the script asked for it
     state = true,      -- after each call, a node's events agree with isRunning
     running = true,    -- after each call, a node runs exactly when the running scene reaches it
     dispatcher = true, -- the event dispatcher is on while no transition runs
     ancestors = true,  -- no node keeps one of its own keepers
+    stay = true,       -- a frame whose scene change comes back to the running scene sends it no event
+    answered = true,   -- a load answers, unless a reset, restart, end or unbind came after it was asked
     freed = true,      -- every object an input made is gone once the engine is reset (host)
 }
 for word in (host.checks or ""):gmatch("[^,]+") do
@@ -80,6 +86,12 @@ local function op(name, kinds, fn)
 end
 
 local function director() return ts.Director:getInstance() end
+-- The director, for a change of its scenes: a frame in which a handler changes them is no
+-- frame whose scene change was asked before it (check "stay").
+local function stack()
+    S.sceneCalled = true
+    return director()
+end
 local function pick(list, i) return list[i % #list + 1] end
 local function slot(size, b) return b % size + 1 end
 local function node(b) return S.nodes[slot(NODES, b)] end
@@ -108,13 +120,32 @@ local function handler(body, depth)
     end
 end
 
+local broken
+-- One frame. A running scene that is still the running scene after it, when nothing in the
+-- frame reset the director or called a node's events itself, gets no event from it: a scene
+-- change that came back to it (pushed and popped, say) leaves it alone.
+local function frame()
+    local scene = director():getRunningScene()
+    local rec = scene ~= nil and S.records[scene] or nil
+    local before = rec ~= nil and #rec.events or 0
+    S.sceneCalled = false
+    host.frame()
+    if CHECKS.stay and rec ~= nil and not rec.lost and not S.sceneCalled and director():getRunningScene() == scene then
+        for k = before + 1, #rec.events do
+            if rec.events[k] ~= "cleanup" then
+                broken(rec, "stay", "the running scene before and after a frame got " .. rec.events[k] .. " in it")
+            end
+        end
+    end
+end
+
 local function frames(depth, count)
     -- Only the top level steps frames: a handler runs inside one.
     if depth > 0 then return end
     for _ = 1, count do
         if S.framesLeft <= 0 then return end
         S.framesLeft = S.framesLeft - 1
-        host.frame()
+        frame()
     end
 end
 
@@ -125,7 +156,7 @@ local function describe(rec)
     return string.format("node #%d (%s, from %s%s)", rec.id, rec.kind, rec.origin, where)
 end
 
-local function broken(rec, check, what)
+broken = function(rec, check, what)
     local events = rec.events
     local shown = table.concat(events, " ", math.max(1, #events - 40))
     if #events > 41 then shown = "... " .. shown end
@@ -155,7 +186,7 @@ local function record(state, rec, event)
         end
         rec.entered, rec.unsure = false, false
     elseif event == "cleanup" then
-        if rec.entered and not rec.unsure and state.directCleanup == 0 and CHECKS.cleanup then
+        if rec.entered and not rec.unsure and not state.excused[rec.node] and CHECKS.cleanup then
             broken(rec, "cleanup", "cleanup while entered")
         end
     end
@@ -165,7 +196,9 @@ end
 -- through its events: its first enter or exit is taken as it comes.
 track = function(node, origin, index)
     local state = S
-    if node == nil or not state.checking or state.records[node] ~= nil then return end
+    if node == nil or not state.checking or state.records[node] ~= nil or state.untracked[node] then return end
+    -- A text field's inner field does not run the enter step, by design: it gets exits only.
+    if tolua.type(node) == "tsui.UITSTextField" then return end
     local ok, running = pcall(node.isRunning, node)
     if not ok then return end
     local rec = {node = node, id = #state.tracked + 1, kind = tolua.type(node), origin = origin or "?",
@@ -173,6 +206,8 @@ track = function(node, origin, index)
                  unsure = running or state.depth > 0}
     state.records[node] = rec
     state.tracked[#state.tracked + 1] = rec
+    -- A handler an op gave the node before it was tracked runs on.
+    rec.user = state.handlers[node]
     -- Node's own: table and scroll views take their delegate's handlers under the same name.
     ts.Node.registerScriptHandler(node, function(event)
         if not state.live then return end
@@ -181,9 +216,26 @@ track = function(node, origin, index)
     end)
 end
 
+-- Every node the tracked ones and the running scene keep is tracked too, as it is reached: a
+-- widget's own parts (titles, renderers, a scroll view's container and bars), a menu item's
+-- label, a bone's displays, what a call made.
+local function followAll()
+    local roots = {}
+    for _, rec in ipairs(S.tracked) do
+        if not rec.dead and pcall(rec.node.isRunning, rec.node) then roots[#roots + 1] = rec.node end
+    end
+    for _, kept in ipairs(host.keptNodes(roots, true)) do
+        if S.records[kept[1]] == nil then
+            local keeper = kept[3] and S.records[kept[3]]
+            track(kept[1], keeper and string.format("%s of #%d", kept[2], keeper.id) or "the running scene")
+        end
+    end
+end
+
 -- After each top-level call: the tree, the dispatcher and what keeps what.
 local function checkAll(where)
     if not S.checking then return end
+    followAll()
     local live, nodes = {}, {}
     for _, rec in ipairs(S.tracked) do
         if not rec.dead then
@@ -216,7 +268,7 @@ local function checkAll(where)
         end
     end
     -- A director takes input once it has a view (one made anew after an end has none yet).
-    if CHECKS.dispatcher and director():getOpenGLView() ~= nil then
+    if CHECKS.dispatcher and not S.dispatcherSet and director():getOpenGLView() ~= nil then
         local scene = director():getRunningScene()
         local transition = scene ~= nil and scene:isTransitionScene()
         if not transition and not director():getEventDispatcher():isEnabled() then
@@ -237,15 +289,278 @@ local function checkAll(where)
     end
 end
 
+
+-- A node's events called by the script itself (cleanup, onEnter, onExit...) are the script's
+-- choice, not the engine's order: while the call runs, the cleanups of the node and of all it
+-- keeps (its cleanup's walk) are excused; after a call of enter or exit events, each of them
+-- takes its next enter or exit as it comes.
+local function scriptEvents(target, fn, unsure)
+    local reached = {}
+    for _, kept in ipairs(host.keptNodes({target}, false)) do reached[#reached + 1] = kept[1] end
+    for _, each in ipairs(reached) do S.excused[each] = (S.excused[each] or 0) + 1 end
+    S.sceneCalled = true
+    local ok, err = pcall(fn)
+    for _, each in ipairs(reached) do
+        S.excused[each] = S.excused[each] > 1 and S.excused[each] - 1 or nil
+        local rec = S.records[each]
+        if unsure and rec ~= nil then rec.unsure = true end
+    end
+    if not ok then error(err, 0) end
+end
+
+-- What a script can reach: the binding sweep's discovery (tests/sweep/reach.lua). Objects its
+-- recipes keep alive are kept until the input's end.
+local facts = host.reach
+facts.hold = function(x)
+    if S ~= nil and S.live then
+        x:retain()
+        S.retained[#S.retained + 1] = x
+    end
+end
+local reach = assert(loadfile(facts.sweepDir .. "/reach.lua"))(facts)
+
+-- A name's hash, below 2^24, as tools/fuzz-sequence computes it for an `f` argument.
+local function nameHash(name)
+    local h = 0
+    for k = 1, #name do h = (h * 31 + name:byte(k)) % 16777216 end
+    return h
+end
+
+local function byHash(list)
+    table.sort(list, function(x, y)
+        if x.hash ~= y.hash then return x.hash < y.hash end
+        return x.key < y.key
+    end)
+    return list
+end
+
+-- The entry of `list` (ordered by hash) that `value` picks: the first whose hash is at or after
+-- it, else the first.
+local function pickByHash(list, value)
+    local lo, hi = 1, #list
+    if hi == 0 or list[hi].hash < value then return list[1] end
+    while lo < hi do
+        local mid = math.floor((lo + hi) / 2)
+        if list[mid].hash < value then lo = mid + 1 else hi = mid end
+    end
+    return list[lo]
+end
+
+-- Left out besides the sweep's skips and known failures (every call of a function they name
+-- any call of is left out here: a sequence's arguments are not the sweep's): what the harness
+-- keeps from one input to the next (the one view and GL context of the process), and
+-- LuaSocket, whose calls wait on the network by design (accept, receive and select without a
+-- timeout, sleep; the sweep's skips name those its own calls reach).
+local NOT_CALLED = {
+    [":end"] = "GLView",
+    [":setOpenGLView"] = "Director",
+}
+local function unitLeftOut(name)
+    return name:match("^socket") ~= nil or name:match("^tcp{") ~= nil or name:match("^udp{") ~= nil or
+        name:match("^mime") ~= nil or name:match("^ltn12") ~= nil
+end
+local LEFT_OUT = {}
+for _, list in ipairs({reach.LISTS.skip, reach.LISTS.known}) do
+    for key in pairs(list) do LEFT_OUT[key:match("^[^(%s]+")] = true end
+end
+local function callLeftOut(unitName, name)
+    if LEFT_OUT[unitName .. ":" .. name] then return true end
+    local base = NOT_CALLED[":" .. name]
+    return base ~= nil and (reach.isA(unitName, "ts." .. base) or unitName:match(base .. "Impl$") ~= nil)
+end
+
+local UNIT_OF = {}
+local CALLS = {}
+for _, unit in ipairs(reach.UNITS) do
+    UNIT_OF[unit.name] = unit
+    if not unitLeftOut(unit.name) then
+        for _, name in ipairs(unit.functions) do
+            if not callLeftOut(unit.name, name) then
+                local key = unit.name .. ":" .. name
+                CALLS[#CALLS + 1] = {hash = nameHash(key), key = key, unit = unit, name = name}
+            end
+        end
+    end
+end
+byHash(CALLS)
+
+-- A class's functions and those of its bases, by the hash of their names.
+local METHODS = {}
+local function methodsOf(typeName)
+    if METHODS[typeName] ~= nil then return METHODS[typeName] end
+    local list, seen, t = {}, {}, typeName
+    while t ~= nil and t ~= "" and not unitLeftOut(t) do
+        local unit = UNIT_OF[t]
+        for _, name in ipairs(unit ~= nil and unit.functions or {}) do
+            if not seen[name] and not callLeftOut(t, name) then
+                seen[name] = true
+                list[#list + 1] = {hash = nameHash(name), key = name, unit = unit, name = name}
+            end
+        end
+        local class = reach.SIGNATURES[t]
+        t = class and class.base
+    end
+    METHODS[typeName] = byHash(list)
+    return METHODS[typeName]
+end
+
+-- Names a string argument may get: the sweep's, and names the fixtures and the engine use.
+-- Relative ones only: a path is the scratch directory's (the harness's working directory).
+local WORDS = {"sweep", "PhysicsBody", "body", "arm", "walk", "idle", "hero", "wave", "seq0", ""}
+local ODD_NUMBERS = {}
+for _, v in ipairs(reach.BAD) do ODD_NUMBERS[#ODD_NUMBERS + 1] = v end
+for _, v in ipairs(reach.BAD_NUMBERS) do ODD_NUMBERS[#ODD_NUMBERS + 1] = v end
+
+-- The b-th object of the slots whose class is `typeName` or derives from it.
+local function fitting(typeName, b)
+    local found = {}
+    for _, pool in ipairs({S.nodes, S.actions, S.listeners, S.refs}) do
+        for k = 1, NODES do
+            local object = pool[k]
+            if type(object) == "userdata" and reach.isA(tolua.type(object), typeName) then found[#found + 1] = object end
+        end
+    end
+    return found[1] ~= nil and found[b % #found + 1] or nil
+end
+
+-- A new object of the class, made the first way the sweep knows that makes one.
+local function made(typeName)
+    for _, way in ipairs(reach.waysFor(typeName)) do
+        local ok, object = pcall(way.fn)
+        if ok and type(object) == "userdata" then return object end
+    end
+    return nil
+end
+
+-- An argument of kind `kind` (nil: unknown, a hand-written function's) from source byte v:
+-- v % 8 picks a value of the kind (0, 7), an object of the slots that fits it (1), any slot (2),
+-- the op's handler (3), an odd value (4), a small number (5), a node slot (6).
+local function argument(kind, v, run)
+    local k, rest = v % 8, math.floor(v / 8)
+    local objectKind, typeName = (kind or ""):match("^(%a+):(.+)$")
+    local object
+    if k == 0 or k == 7 then
+        if kind == nil then return k == 0 and 1 or pick(WORDS, rest) end
+        if typeName == nil then
+            if kind == "string" then return pick(WORDS, rest) end
+            return reach.evaluate(reach.GOOD[kind] or "nil")
+        end
+        object = made(typeName)
+    elseif k == 1 then
+        object = typeName ~= nil and fitting(typeName, rest) or nil
+        if object == nil then
+            local pool, slotIndex = anySlot(rest)
+            object = pool[slotIndex]
+        end
+    elseif k == 2 then
+        local pool, slotIndex = anySlot(rest)
+        return pool[slotIndex]
+    elseif k == 3 then
+        return run
+    elseif k == 4 then
+        return reach.evaluate(pick((kind == nil or reach.NUMBER_KINDS[kind]) and ODD_NUMBERS or reach.BAD, rest))
+    elseif k == 5 then
+        return rest
+    else
+        return node(rest)
+    end
+    if objectKind == "objects" then return {object} end
+    return object
+end
+
+-- What the script may do to the driver's own watch: its node event handlers replaced
+-- (the node's events are not seen any more), the dispatcher turned off, node events called.
+local NODE_EVENT_CALLS = {onEnter = true, onExit = true, onEnterTransitionDidFinish = true,
+                          onExitTransitionDidStart = true, cleanup = true}
+local HANDLER_CALLS = {registerScriptHandler = true, unregisterScriptHandler = true,
+                       removeObjectAllHandlers = true, removeObjectHandler = true}
+
+local function isNode(value)
+    return type(value) == "userdata" and reach.isA(tolua.type(value), "ts.Node")
+end
+
+local function keepResult(value, b)
+    if type(value) ~= "userdata" then return end
+    local typeName = tolua.type(value)
+    if reach.isA(typeName, "ts.Node") then setNode(b, value)
+    elseif reach.isA(typeName, "ts.Action") then S.actions[slot(ACTIONS, b)] = value
+    elseif reach.isA(typeName, "ts.EventListener") then S.listeners[slot(LISTENERS, b)] = value
+    else S.refs[slot(REFS, b)] = value end
+end
+
+local function callEntry(d, entry, self, hasSelf, sources, choice, body)
+    local signature = reach.signature(entry.unit.name, entry.name)
+    local kinds, count = {}, math.floor(choice / 4) % 4
+    if signature ~= nil and #signature > 0 then
+        local overload = signature[choice % #signature + 1]
+        count = overload.required + math.min(math.floor(choice / 4) % 4, #overload - overload.required)
+        for p = 1, count do kinds[p] = overload[p] end
+    end
+    local run = handler(body, d)
+    local function fn()
+        run()
+        return true
+    end
+    local args = {}
+    for p = 1, count do args[p] = argument(kinds[p], sources[p] or 0, fn) end
+    if host.verbose then io.stderr:write(string.rep("  ", d), "  ", entry.unit.name, ":", entry.name, "\n") end
+    local target = reach.resolve(entry.unit.table, entry.name)
+    local call = function()
+        if hasSelf then return target(self, unpack(args, 1, count)) end
+        return target(unpack(args, 1, count))
+    end
+    if HANDLER_CALLS[entry.name] then
+        for _, value in ipairs({self, args[1]}) do
+            if isNode(value) then
+                local rec = S.records[value]
+                if rec ~= nil then rec.lost = true else S.untracked[value] = true end
+            end
+        end
+    end
+    if entry.name == "setEnabled" and self ~= nil and reach.isA(tolua.type(self), "ts.EventDispatcher") then
+        S.dispatcherSet = true
+    end
+    if reach.isA(entry.unit.name, "ts.Director") then S.sceneCalled = true end
+    if reach.isA(entry.unit.name, "ts.Director") or reach.isA(entry.unit.name, "ts.TextureCache") or
+        entry.name:match("[Uu]nbind") or entry.name:match("[Rr]eset") or entry.name == "end" then
+        -- Its loads may go (a reset, an unbind), or every later one (the loader's thread ended).
+        dropLoads()
+        S.ended = true
+    end
+    local result
+    if NODE_EVENT_CALLS[entry.name] and isNode(self) then
+        scriptEvents(self, function() result = call() end, entry.name ~= "cleanup")
+    else
+        result = call()
+    end
+    keepResult(result, math.floor(choice / 16))
+end
+
+-- A load asked for is counted until it answers. One asked before a reset, restart, end or unbind
+-- (which may drop it) need not answer; any other must (check "answered").
+local function asked(what)
+    local load = {dropped = S.ended, what = what} -- after an end, or a call that may stop loading
+    S.pending = S.pending + 1
+    S.loads[load] = true
+    return load
+end
+local function answered(state, load)
+    state.pending = state.pending - 1
+    state.loads[load] = nil
+end
+local function dropLoads()
+    for load in pairs(S.loads) do load.dropped = true end
+end
+
 -- The scene stack.
 op("frame", "", function(d) frames(d, 1) end)
 op("frames", "i", function(d, i) frames(d, i % 8 + 1) end)
-op("runWithScene", "n", function(_, n) director():runWithScene(node(n)) end)
-op("pushScene", "n", function(_, n) director():pushScene(node(n)) end)
-op("popScene", "", function() director():popScene() end)
-op("popToRootScene", "", function() director():popToRootScene() end)
-op("popToSceneStackLevel", "i", function(_, i) director():popToSceneStackLevel(i % 5 - 1) end)
-op("replaceScene", "n", function(_, n) director():replaceScene(node(n)) end)
+op("runWithScene", "n", function(_, n) stack():runWithScene(node(n)) end)
+op("pushScene", "n", function(_, n) stack():pushScene(node(n)) end)
+op("popScene", "", function() stack():popScene() end)
+op("popToRootScene", "", function() stack():popToRootScene() end)
+op("popToSceneStackLevel", "i", function(_, i) stack():popToSceneStackLevel(i % 5 - 1) end)
+op("replaceScene", "n", function(_, n) stack():replaceScene(node(n)) end)
 op("transition", "nni", function(_, n, m, i)
     local kinds = {"TransitionFade", "TransitionSlideInL", "TransitionCrossFade", "TransitionMoveInR",
                    "TransitionTurnOffTiles", "TransitionProgressRadialCW", "TransitionShrinkGrow"}
@@ -255,9 +570,19 @@ end)
 op("pageTurn", "nn", function(_, n, m) setNode(n, ts.TransitionPageTurn:create(0.05, node(m), true)) end)
 op("pause", "", function() director():pause() end)
 op("resume", "", function() director():resume() end)
-op("reset", "", function() director():reset() end)
-op("restart", "", function() director():restart() end)
-op("end", "", function() director()["end"](director()) end)
+op("reset", "", function()
+    dropLoads()
+    stack():reset()
+end)
+op("restart", "", function()
+    dropLoads()
+    stack():restart()
+end)
+op("end", "", function()
+    dropLoads()
+    S.ended = true -- the director's loads go with it at the next pass
+    stack()["end"](stack())
+end)
 op("purgeCachedData", "", function() director():purgeCachedData() end)
 op("runningScene", "n", function(_, n) setNode(n, director():getRunningScene()) end)
 
@@ -285,9 +610,9 @@ op("newSprite3D", "ni", function(_, n, i) setNode(n, ts.Sprite3D:create(pick(MOD
 op("newParticles", "n", function(_, n) setNode(n, ts.ParticleSystemQuad:createWithTotalParticles(8)) end)
 op("loadSprite3D", "nib", function(d, n, i, body)
     local state, run = S, handler(body, d)
-    state.pending = state.pending + 1
+    local load = asked("loadSprite3D " .. pick(MODELS, i))
     ts.Sprite3D:createAsync(pick(MODELS, i), function(sprite)
-        state.pending = state.pending - 1
+        answered(state, load)
         if not state.live then return end
         setNode(n, sprite)
         run()
@@ -309,7 +634,12 @@ op("onEvent", "nib", function(d, n, i, body)
     end
     -- A tracked node keeps the driver's handler, which runs this one.
     local rec = target ~= nil and S.records[target] or nil
-    if rec ~= nil and not rec.lost then rec.user = fn else target:registerScriptHandler(fn) end
+    if rec ~= nil and not rec.lost then
+        rec.user = fn
+    else
+        target:registerScriptHandler(fn)
+        if rec == nil then S.handlers[target] = fn end
+    end
 end)
 op("unregisterHandler", "n", function(_, n)
     local target = node(n)
@@ -318,12 +648,8 @@ op("unregisterHandler", "n", function(_, n)
     if S.records[target] ~= nil then S.records[target].lost = true end
 end)
 op("cleanup", "n", function(_, n)
-    -- Cleanup asked by the script on a running node is the script's choice, not a broken rule.
     local target = node(n)
-    S.directCleanup = S.directCleanup + 1
-    local ok, err = pcall(target.cleanup, target)
-    S.directCleanup = S.directCleanup - 1
-    if not ok then error(err, 0) end
+    scriptEvents(target, function() target:cleanup() end)
 end)
 
 -- Actions.
@@ -381,9 +707,9 @@ op("dispatch", "i", function(_, i) director():getEventDispatcher():dispatchCusto
 op("addImage", "ri", function(_, r, i) S.refs[slot(REFS, r)] = director():getTextureCache():addImage(pick(FILES, i)) end)
 op("addImageAsync", "rib", function(d, r, i, body)
     local state, run = S, handler(body, d)
-    state.pending = state.pending + 1
+    local load = asked("addImageAsync " .. pick(FILES, i))
     director():getTextureCache():addImageAsync(pick(FILES, i), function(texture)
-        state.pending = state.pending - 1
+        answered(state, load)
         if not state.live then return end
         S.refs[slot(REFS, r)] = texture
         run()
@@ -393,7 +719,10 @@ op("purgeTextures", "i", function(_, i)
     local cache = director():getTextureCache()
     if i % 3 == 0 then cache:removeUnusedTextures()
     elseif i % 3 == 1 then cache:removeAllTextures()
-    else cache:unbindAllImageAsync() end
+    else
+        dropLoads()
+        cache:unbindAllImageAsync()
+    end
 end)
 op("spriteFrames", "i", function(_, i)
     local cache = ts.SpriteFrameCache:getInstance()
@@ -707,6 +1036,192 @@ end)
 op("setGridTarget", "nn", function(_, n, m) node(n):setTarget(node(m)) end)
 op("addProtected", "nni", function(_, n, m, i) node(n):addProtectedChild(node(m), i % 4 - 1) end)
 
+-- Scene-graph walks and steps that handlers reach: sorts, enumeration, nested steps, parents.
+op("sortChildren", "ni", function(_, n, i)
+    local target, k, z = node(n), i % 4, math.floor(i / 4) % 5 - 2
+    local parent = target:getParent()
+    if k == 0 then target:sortAllChildren()
+    elseif k == 1 then target:sortAllProtectedChildren()
+    elseif k == 2 then
+        target:setLocalZOrder(z)
+        parent:sortAllChildren()
+        if parent.sortAllProtectedChildren ~= nil then parent:sortAllProtectedChildren() end
+    else parent:reorderChild(target, z) end
+end)
+op("enumerate", "nib", function(d, n, i, body)
+    local run, stop = handler(body, d), math.floor(i / 2) % 2 == 1
+    node(n):enumerateChildren(i % 2 == 0 and "//.*" or ".*", function()
+        run()
+        return stop
+    end)
+end)
+op("step", "i", function(_, i)
+    local dt = (i % 4) / 60
+    if math.floor(i / 4) % 2 == 0 then director():getScheduler():update(dt) else director():getActionManager():update(dt) end
+end)
+op("setParent", "nn", function(_, n, m) node(n):setParent(node(m)) end)
+op("notification", "n", function(_, n) stack():setNotificationNode(node(n)) end)
+
+-- Particle batches: systems sharing the batch's texture.
+op("newParticleBatch", "n", function(_, n)
+    setNode(n, ts.ParticleBatchNode:createWithTexture(director():getTextureCache():addImage(FILES[1]), 4))
+end)
+op("newBatchParticles", "nni", function(_, n, m, i)
+    local batch, system = node(m), ts.ParticleSystemQuad:createWithTotalParticles(8)
+    system:setTexture(batch:getTexture())
+    setNode(n, system)
+    if i % 2 == 1 then batch:addChild(system, i % 4 - 1) end
+end)
+
+-- What bones show: an armature bone's displays (i % 3 the index, then shown or not), a
+-- timeline bone's skins.
+op("addDisplay", "nni", function(_, n, m, i)
+    local bone = node(n)
+    bone:addDisplay(node(m), i % 3)
+    if math.floor(i / 3) % 2 == 1 then bone:changeDisplayWithIndex(i % 3, true) end
+end)
+op("newBoneNode", "n", function(_, n) setNode(n, tss.BoneNode:create()) end)
+op("addSkin", "nni", function(_, n, m, i) node(n):addSkin(node(m), i % 2 == 0) end)
+
+-- Menu items' labels and images, and a menu of one image item.
+op("newImageMenu", "n", function(_, n)
+    local item = ts.MenuItemSprite:create(ts.Sprite:create(FILES[1]), ts.Sprite:create(FILES[3]))
+    local menu = ts.Menu:create()
+    menu:addChild(item)
+    menu:alignItemsVertically()
+    setNode(n, menu)
+end)
+op("itemImage", "nni", function(_, n, m, i)
+    local item, image, k = node(n), node(m), i % 4
+    if k == 0 and item.setLabel ~= nil then item:setLabel(image)
+    elseif k <= 1 then item:setNormalImage(image)
+    elseif k == 2 then item:setSelectedImage(image)
+    else item:setDisabledImage(image) end
+end)
+
+-- Navigation: a mesh on a scene, agents on nodes, moves that report their progress.
+local NAV = T .. "/navmesh/fixtures/"
+local function agentName() return ts.NavMeshAgent:getNavMeshAgentComponentName() end
+op("newNavMesh", "n", function(_, n)
+    local scene = node(n)
+    if scene.setNavMesh == nil then scene = scene:getScene() end
+    scene:setNavMesh(ts.NavMesh:create(NAV .. "floor_block.bin", NAV .. "floor_block.gset"))
+end)
+op("newAgent", "ni", function(_, n, i)
+    local agent = ts.NavMeshAgent:create({radius = 0.5, maxSpeed = 4 + i % 8})
+    local holder = ts.Node:create()
+    holder:setPosition3D({x = -4 + i % 3, y = 0, z = 0})
+    holder:addComponent(agent)
+    setNode(n, holder)
+end)
+op("agentMove", "nib", function(d, n, i, body)
+    local run, every = handler(body, d), i % 2 == 1
+    local ran = false
+    node(n):getComponent(agentName()):move({x = 4, y = 0, z = i % 3 - 1}, function()
+        if every or not ran then
+            ran = true
+            run()
+        end
+    end)
+end)
+op("agentDrop", "n", function(_, n) node(n):removeComponent(agentName()) end)
+
+-- Render textures in the tree, drawn into.
+op("newRenderNode", "n", function(_, n) setNode(n, ts.RenderTexture:create(8, 8)) end)
+op("renderInto", "nn", function(_, n, m)
+    local target = node(n)
+    target:begin()
+    node(m):visit()
+    target["end"](target)
+end)
+
+-- Rich text with a node of the script's as an element, edit boxes, table cells.
+op("newRichText", "nn", function(_, n, m)
+    local rich = tsui.RichText:create()
+    rich:pushBackElement(tsui.RichElementCustomNode:create(1, {r = 255, g = 255, b = 255}, 255, node(m)))
+    setNode(n, rich)
+end)
+op("richElement", "nn", function(_, n, m)
+    node(n):pushBackElement(tsui.RichElementCustomNode:create(2, {r = 255, g = 255, b = 255}, 255, node(m)))
+end)
+op("formatText", "n", function(_, n) node(n):formatText() end)
+local EDIT_EVENTS = {"began", "changed", "ended", "return"}
+op("newEditBox", "n", function(_, n)
+    local box = tsui.EditBox:create({width = 32, height = 32}, UI .. "nine.png", 0)
+    box:setPosition({x = 16, y = 16})
+    setNode(n, box)
+end)
+op("editHandler", "nib", function(d, n, i, body)
+    local run, only = handler(body, d), EDIT_EVENTS[i % (#EDIT_EVENTS + 1) + 1]
+    node(n):registerScriptEditBoxHandler(function(name)
+        if only == nil or name == only then run() end
+    end)
+end)
+op("openKeyboard", "n", function(_, n) node(n):openKeyboard() end)
+op("tableCell", "ni", function(_, n, i)
+    local view, k, at = node(n), i % 3, math.floor(i / 3) % 7
+    if k == 0 then view:updateCellAtIndex(at) elseif k == 1 then view:insertCellAtIndex(at) else view:removeCellAtIndex(at) end
+end)
+
+-- Physics: a 3D world stepped by the script, a body's component taken, two bodies jointed.
+op("stepWorld3D", "n", function(_, n)
+    local scene = node(n)
+    if scene.getPhysics3DWorld == nil then scene = scene:getScene() end
+    scene:getPhysics3DWorld():stepSimulate(1 / 60)
+end)
+op("removeBody", "n", function(_, n) node(n):removeComponent("PhysicsBody") end)
+op("joint", "nn", function(_, n, m)
+    local a, b = node(n):getPhysicsBody(), node(m):getPhysicsBody()
+    a:getWorld():addJoint(ts.PhysicsJointPin:construct(a, b, {x = 16, y = 16}))
+end)
+
+-- The armature cache's data dropped while armatures made from it play.
+op("dropArmatureData", "i", function(_, i)
+    local manager, k = tss.ArmatureDataManager:getInstance(), i % 3
+    if k == 0 then manager:removeArmatureData("hero")
+    elseif k == 1 then manager:removeAnimationData("hero")
+    else manager:removeArmatureFileInfo(ARMATURE) end
+end)
+
+-- Any function a script can reach, as the binding sweep finds them (tests/sweep/reach.lua, with
+-- its signatures, its ways of making each class's objects and its skip list), called from any
+-- handler: on an object of the slots, a class table or an object made for the call, with
+-- arguments drawn from the slots, handlers that run the op's block, values of the declared kind
+-- and the sweep's odd values. What it returns goes into a slot.
+--
+-- call "fiiiiiib": f the function (of all, by "unit:function"); then the receiver (i % 4: none
+-- or the class table, an object of the slots of the function's class or else a new one, a new
+-- one, any slot); an argument source for each of the first four positions (the rest get
+-- values of their kind); the overload (i % 4), how many optional arguments ((i / 4) % 4) and
+-- the slot of the result (i / 16); the handlers' block.
+-- method "ofiiiiib": as call, on the object of a slot, f among its class's functions by name.
+op("call", "fiiiiiib", function(d, f, r, a, b, c, e, choice, body)
+    local entry = pickByHash(CALLS, f)
+    local k, self, hasSelf = r % 4, nil, true
+    if entry.unit.kind ~= "class" then
+        -- A table's function: alone, or with the table as its first argument.
+        self, hasSelf = entry.unit.table, k ~= 0
+    elseif k == 0 then
+        self = entry.unit.table
+    elseif k == 1 then
+        self = fitting(entry.unit.name, math.floor(r / 4)) or made(entry.unit.name)
+    elseif k == 2 then
+        self = made(entry.unit.name)
+    else
+        local pool, slotIndex = anySlot(math.floor(r / 4))
+        self = pool[slotIndex]
+    end
+    callEntry(d, entry, self, hasSelf, {a, b, c, e}, choice, body)
+end)
+op("method", "ofiiiiib", function(d, o, f, a, b, c, e, choice, body)
+    local pool, k = anySlot(o)
+    local self = pool[k]
+    if type(self) ~= "userdata" then error("an empty slot", 0) end
+    local entry = pickByHash(methodsOf(tolua.type(self)), f)
+    if entry == nil then error("no function of " .. tolua.type(self), 0) end
+    callEntry(d, entry, self, true, {a, b, c, e}, choice, body)
+end)
+
 -- What an op left out by the host (host.skip) does.
 SKIPPED = {name = "skipped", kinds = "", fn = function() end}
 
@@ -719,10 +1234,14 @@ exec = function(code, depth)
         pos = pos + 1
         local args = {}
         for k = 1, #o.kinds do
-            if o.kinds:sub(k, k) == "b" then
+            local kind = o.kinds:sub(k, k)
+            if kind == "b" then
                 local len = code:byte(pos) or 0
                 args[k] = code:sub(pos + 1, pos + len)
                 pos = pos + 1 + len
+            elseif kind == "f" then
+                args[k] = ((code:byte(pos) or 0) * 256 + (code:byte(pos + 1) or 0)) * 256 + (code:byte(pos + 2) or 0)
+                pos = pos + 3
             else
                 args[k] = code:byte(pos) or 0
                 pos = pos + 1
@@ -745,7 +1264,9 @@ local M = {checks = CHECKS}
 function M.start()
     S = {nodes = {}, actions = {}, listeners = {}, entries = {}, refs = {}, retained = {},
          budget = OP_BUDGET, framesLeft = FRAME_BUDGET, pending = 0, live = true,
-         records = {}, tracked = {}, depth = 0, opName = "start", directCleanup = 0, checking = false}
+         records = {}, tracked = {}, depth = 0, opName = "start", checking = false,
+         excused = {}, handlers = {}, untracked = {}, dispatcherSet = false, sceneCalled = false, loads = {},
+         ended = false}
     for name, on in pairs(CHECKS) do S.checking = S.checking or (on and name ~= "freed") end
     local root = ts.Scene:create()
     setNode(0, root)
@@ -777,13 +1298,18 @@ function M.settle()
     host.touch(3, 0, 0)
     M.drain()
     checkAll("at the input's end")
+    for load in pairs(S.loads) do
+        if not load.dropped and CHECKS.answered then
+            host.fail("a load asked for (" .. load.what .. ") never answered, and nothing dropped it (check \"answered\")")
+        end
+    end
 end
 
 -- Gives back the script's references and drops every slot: the input's objects can go.
 function M.clear()
     S.live = false
     for j = #S.retained, 1, -1 do pcall(S.retained[j].release, S.retained[j]) end
-    S = {live = false, pending = 0}
+    S = {live = false, pending = 0, loads = {}}
     collectgarbage("collect")
     collectgarbage("collect")
 end
