@@ -380,7 +380,9 @@ void callDriver(const char* name, const uint8_t* data = nullptr, size_t size = 0
 }
 
 // The run's scratch directory (tests/sweep/SweepReach.h): the working directory and the
-// application's folders, so that what a call writes or removes stays in it. Gone at exit.
+// application's folders, so that what a call writes or removes stays in it. One per process,
+// $TMPDIR/tessera-fuzz-sequence/<pid>, gone at exit; a find ends the process without its exit
+// handlers, so a launch first removes the directories of processes no longer alive.
 std::string g_scratch;
 
 void removeScratch()
@@ -389,9 +391,27 @@ void removeScratch()
     if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ec);
 }
 
+std::string makeScratch()
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string parent = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tessera-fuzz-sequence";
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    for (const auto& entry : fs::directory_iterator(parent, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos && !fs::exists("/proc/" + name)) {
+            fs::remove_all(entry.path(), ec);
+        }
+    }
+    const std::string dir = parent + "/" + std::to_string(getpid());
+    fs::remove_all(dir, ec);
+    return sweepreach::useScratch(dir) ? dir : std::string();
+}
+
 void launch()
 {
-    g_scratch = sweepreach::makeScratch("tessera-fuzz-sequence");
+    g_scratch = makeScratch();
     if (g_scratch.empty()) fuzzSetUpFailedErrno("a scratch directory under $TMPDIR");
     std::atexit(removeScratch);
     fuzzGLContext();

@@ -99,23 +99,27 @@ inline bool setReachFacts(lua_State* L, const char* sourceDir, const char* signa
     return true;
 }
 
-// A scratch directory under $TMPDIR, made the bundle (an entry script that shows an empty
-// scene), the application's Documents, Caches and temporary folders (user defaults sit beside
-// Documents) and the working directory, so that a call that writes or removes files by a
-// relative or writable path touches only it. Empty when it cannot be made.
-inline std::string makeScratch(const char* prefix) {
+// Makes `dir` (a new directory) the bundle (an entry script that shows an empty scene), the
+// application's Documents, Caches and temporary folders (user defaults sit beside Documents)
+// and the working directory, so that a call that writes or removes files by a relative or
+// writable path touches only it. False when it cannot.
+inline bool useScratch(const std::string& dir) {
     namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir + "/bundle/src_et", ec);
+    std::ofstream(dir + "/bundle/src_et/main.lua") << "ts.Director:getInstance():runWithScene(ts.Scene:create())\n";
+    tessera::host::setBundleDirectory(dir + "/bundle");
+    tessera::host::setDocumentsDirectory(dir + "/Documents");
+    tessera::host::setCachesDirectory(dir + "/Caches");
+    tessera::host::setTemporaryDirectory(dir + "/tmp");
+    return !ec && chdir(dir.c_str()) == 0;
+}
+
+// A new scratch directory under $TMPDIR, used as above; empty when it cannot be made.
+inline std::string makeScratch(const char* prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) return std::string();
-    std::error_code ec;
-    fs::create_directories(pattern + "/bundle/src_et", ec);
-    std::ofstream(pattern + "/bundle/src_et/main.lua") << "ts.Director:getInstance():runWithScene(ts.Scene:create())\n";
-    tessera::host::setBundleDirectory(pattern + "/bundle");
-    tessera::host::setDocumentsDirectory(pattern + "/Documents");
-    tessera::host::setCachesDirectory(pattern + "/Caches");
-    tessera::host::setTemporaryDirectory(pattern + "/tmp");
-    if (chdir(pattern.c_str()) != 0) return std::string();
+    if (mkdtemp(&pattern[0]) == nullptr || !useScratch(pattern)) return std::string();
     return pattern;
 }
 

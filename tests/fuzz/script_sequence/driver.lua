@@ -62,6 +62,7 @@ local CHECKS = {
     dispatcher = true, -- the event dispatcher is on while no transition runs
     ancestors = true,  -- no node keeps one of its own keepers
     stay = true,       -- a frame whose scene change comes back to the running scene sends it no event
+    follow = true,     -- every node a tracked one keeps is tracked too (widgets' own parts...)
     answered = true,   -- a load answers, unless a reset, restart, end or unbind came after it was asked
     freed = true,      -- every object an input made is gone once the engine is reset (host)
 }
@@ -92,6 +93,22 @@ local function stack()
     S.sceneCalled = true
     return director()
 end
+-- A load asked for is counted until it answers. One asked before a reset, restart, end or unbind
+-- (which may drop it) need not answer; any other must (check "answered").
+local function asked(what)
+    local load = {dropped = S.ended, what = what} -- after an end, or a call that may stop loading
+    S.pending = S.pending + 1
+    S.loads[load] = true
+    return load
+end
+local function answered(state, load)
+    state.pending = state.pending - 1
+    state.loads[load] = nil
+end
+local function dropLoads()
+    for load in pairs(S.loads) do load.dropped = true end
+end
+
 local function pick(list, i) return list[i % #list + 1] end
 local function slot(size, b) return b % size + 1 end
 local function node(b) return S.nodes[slot(NODES, b)] end
@@ -129,7 +146,13 @@ local function frame()
     local rec = scene ~= nil and S.records[scene] or nil
     local before = rec ~= nil and #rec.events or 0
     S.sceneCalled = false
+    local was = director()
     host.frame()
+    -- The director ended in the frame (a pop of the last scene, say): its loads went with it.
+    if not rawequal(director(), was) then
+        dropLoads()
+        S.ended = true
+    end
     if CHECKS.stay and rec ~= nil and not rec.lost and not S.sceneCalled and director():getRunningScene() == scene then
         for k = before + 1, #rec.events do
             if rec.events[k] ~= "cleanup" then
@@ -163,6 +186,19 @@ broken = function(rec, check, what)
     host.fail(string.format("%s: %s (check %q); its events: %s", describe(rec), what, check, shown))
 end
 
+-- Whether a script's own cleanup call is under way on the node, or on one above it when the
+-- walk reaches it (a node added below meanwhile is walked too).
+local function excused(state, node)
+    local at = node
+    for _ = 1, 64 do
+        if at == nil then return false end
+        if state.excused[at] then return true end
+        local ok, parent = pcall(at.getParent, at)
+        at = ok and parent or nil
+    end
+    return false
+end
+
 local function record(state, rec, event)
     rec.events[#rec.events + 1] = event
     if host.verbose then io.stderr:write(string.rep("  ", state.depth + 1), "event: #", rec.id, " ", event, "\n") end
@@ -186,7 +222,7 @@ local function record(state, rec, event)
         end
         rec.entered, rec.unsure = false, false
     elseif event == "cleanup" then
-        if rec.entered and not rec.unsure and not state.excused[rec.node] and CHECKS.cleanup then
+        if rec.entered and not rec.unsure and CHECKS.cleanup and not excused(state, rec.node) then
             broken(rec, "cleanup", "cleanup while entered")
         end
     end
@@ -235,7 +271,7 @@ end
 -- After each top-level call: the tree, the dispatcher and what keeps what.
 local function checkAll(where)
     if not S.checking then return end
-    followAll()
+    if CHECKS.follow then followAll() end
     local live, nodes = {}, {}
     for _, rec in ipairs(S.tracked) do
         if not rec.dead then
@@ -269,8 +305,11 @@ local function checkAll(where)
     end
     -- A director takes input once it has a view (one made anew after an end has none yet).
     if CHECKS.dispatcher and not S.dispatcherSet and director():getOpenGLView() ~= nil then
-        local scene = director():getRunningScene()
-        local transition = scene ~= nil and scene:isTransitionScene()
+        local scene, notification = director():getRunningScene(), director():getNotificationNode()
+        -- A transition runs as the running scene, or as the notification node the director entered.
+        local transition = scene ~= nil and scene:isTransitionScene() or
+            notification ~= nil and notification.isTransitionScene ~= nil and notification:isTransitionScene() and
+            notification:isRunning()
         if not transition and not director():getEventDispatcher():isEnabled() then
             host.fail("the event dispatcher is off while no transition runs " .. where ..
                       " (check \"dispatcher\"); running scene: " ..
@@ -288,7 +327,6 @@ local function checkAll(where)
         end
     end
 end
-
 
 -- A node's events called by the script itself (cleanup, onEnter, onExit...) are the script's
 -- choice, not the engine's order: while the call runs, the cleanups of the node and of all it
@@ -536,22 +574,6 @@ local function callEntry(d, entry, self, hasSelf, sources, choice, body)
     keepResult(result, math.floor(choice / 16))
 end
 
--- A load asked for is counted until it answers. One asked before a reset, restart, end or unbind
--- (which may drop it) need not answer; any other must (check "answered").
-local function asked(what)
-    local load = {dropped = S.ended, what = what} -- after an end, or a call that may stop loading
-    S.pending = S.pending + 1
-    S.loads[load] = true
-    return load
-end
-local function answered(state, load)
-    state.pending = state.pending - 1
-    state.loads[load] = nil
-end
-local function dropLoads()
-    for load in pairs(S.loads) do load.dropped = true end
-end
-
 -- The scene stack.
 op("frame", "", function(d) frames(d, 1) end)
 op("frames", "i", function(d, i) frames(d, i % 8 + 1) end)
@@ -576,6 +598,7 @@ op("reset", "", function()
 end)
 op("restart", "", function()
     dropLoads()
+    S.ended = true -- done at the next pass, which drops the loads asked for until then
     stack():restart()
 end)
 op("end", "", function()
