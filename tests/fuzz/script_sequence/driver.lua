@@ -389,10 +389,7 @@ end
 -- keeps from one input to the next (the one view and GL context of the process), and
 -- LuaSocket, whose calls wait on the network by design (accept, receive and select without a
 -- timeout, sleep; the sweep's skips name those its own calls reach).
-local NOT_CALLED = {
-    [":end"] = "GLView",
-    [":setOpenGLView"] = "Director",
-}
+local NOT_CALLED = {["end"] = "ts.GLView", setOpenGLView = "ts.Director"}
 local function unitLeftOut(name)
     return name:match("^socket") ~= nil or name:match("^tcp{") ~= nil or name:match("^udp{") ~= nil or
         name:match("^mime") ~= nil or name:match("^ltn12") ~= nil
@@ -403,8 +400,7 @@ for _, list in ipairs({reach.LISTS.skip, reach.LISTS.known}) do
 end
 local function callLeftOut(unitName, name)
     if LEFT_OUT[unitName .. ":" .. name] then return true end
-    local base = NOT_CALLED[":" .. name]
-    return base ~= nil and (reach.isA(unitName, "ts." .. base) or unitName:match(base .. "Impl$") ~= nil)
+    return NOT_CALLED[name] ~= nil and reach.isA(unitName, NOT_CALLED[name])
 end
 
 local UNIT_OF = {}
@@ -548,7 +544,7 @@ local function callEntry(d, entry, self, hasSelf, sources, choice, body)
         return target(unpack(args, 1, count))
     end
     if HANDLER_CALLS[entry.name] then
-        for _, value in ipairs({self, args[1]}) do
+        for _, value in pairs({self, args[1]}) do
             if isNode(value) then
                 local rec = S.records[value]
                 if rec ~= nil then rec.lost = true else S.untracked[value] = true end
