@@ -56,6 +56,7 @@ local TEXTS = {"ab", "\n", "xyz", "\b", "1"} -- "\b": a backspace
 local CHECKS = {
     alternate = true,  -- a node's enter and exit alternate, starting with enter
     exitStart = true,  -- one exitTransitionStart before each exit
+    finish = true,     -- enterTransitionFinish only to a node that is entered
     cleanup = true,    -- cleanup only on a node that is not entered, unless the script asked for it
     state = true,      -- after each call, a node's events agree with isRunning
     running = true,    -- after each call, a node runs exactly when the running scene reaches it
@@ -206,6 +207,10 @@ local function record(state, rec, event)
     if event == "enter" then
         if rec.entered and not rec.unsure and CHECKS.alternate then broken(rec, "alternate", "entered twice without an exit") end
         rec.entered, rec.starts, rec.unsure = true, 0, false
+    elseif event == "enterTransitionFinish" then
+        if not rec.entered and not rec.unsure and CHECKS.finish then
+            broken(rec, "finish", "enterTransitionFinish while not entered")
+        end
     elseif event == "exitTransitionStart" then
         if rec.entered then
             rec.starts = rec.starts + 1
