@@ -582,7 +582,7 @@ void absolutePaths(int* argc, char*** argv)
     // libFuzzer's default prefix for a find's input is the working directory.
     bool prefixed = false;
     for (const std::string& arg : args) prefixed = prefixed || arg.rfind("-artifact_prefix=", 0) == 0;
-    if (!prefixed && *argc > 0) args.insert(args.begin() + 1, "-artifact_prefix=" + here);
+    if (!prefixed && *argc > 0) args.push_back("-artifact_prefix=" + here);
     *argc = static_cast<int>(args.size());
     for (std::string& arg : args) pointers.push_back(&arg[0]);
     pointers.push_back(nullptr);

@@ -360,6 +360,11 @@ facts.hold = function(x)
         S.retained[#S.retained + 1] = x
     end
 end
+-- The catalogue below is built once by loops over every binding: compiled, their traces buy
+-- nothing (the sweep runs without the compiler for the same reason), and with them in the
+-- process the leak checker's scan faulted in about a third of the seed replays ("Tracer caught
+-- signal 11", at the first input's check). The compiler is back on for the inputs.
+jit.off()
 local reach = assert(loadfile(facts.sweepDir .. "/reach.lua"))(facts)
 
 -- A name's hash, below 2^24, as tools/fuzz-sequence computes it for an `f` argument.
@@ -422,6 +427,8 @@ for _, unit in ipairs(reach.UNITS) do
     end
 end
 byHash(CALLS)
+jit.flush()
+jit.on()
 
 -- A class's functions and those of its bases, by the hash of their names.
 local METHODS = {}
