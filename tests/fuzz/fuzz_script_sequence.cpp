@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -379,8 +380,8 @@ void callDriver(const char* name, const uint8_t* data = nullptr, size_t size = 0
     lua_settop(g_L, 0);
 }
 
-// The run's scratch directory (tests/sweep/SweepReach.h): the working directory and the
-// application's folders, so that what a call writes or removes stays in it. One per process,
+// The run's scratch directory (tests/sweep/SweepReach.h): the application's folders, and the
+// working directory while an input plays, so that what a call writes or removes stays in it. One per process,
 // $TMPDIR/tessera-fuzz-sequence/<pid>, gone at exit; a find ends the process without its exit
 // handlers, so a launch first removes the directories of processes no longer alive.
 std::string g_scratch;
@@ -503,6 +504,8 @@ void dropCaches()
 // One input played, and the engine brought back for the next.
 void play(const uint8_t* data, size_t size)
 {
+    const std::string launchDir = std::filesystem::current_path().string();
+    if (chdir(g_scratch.c_str()) != 0) fuzzSetUpFailedErrno("the scratch directory " + g_scratch);
     attachView();
     // The last input's restart left the matrix stacks at identity (the state cache's reset
     // clears them) and nothing sets the projection again: touches would all land at the
@@ -553,35 +556,29 @@ void play(const uint8_t* data, size_t size)
         fuzzStop("fuzz_script_sequence: " + std::to_string(liveBefore) + " objects were alive before the input and " +
                  std::to_string(liveAfter) + " after it, the engine restarted and the pool emptied (check \"freed\")");
     }
+    if (chdir(launchDir.c_str()) != 0) fuzzSetUpFailedErrno("the launch directory " + launchDir);
 }
 
-// The launch makes the scratch directory the working directory: the paths libFuzzer is given
-// (corpus folders, inputs, the artifacts' prefix...) are made absolute first, from the
-// directory it was started in. libFuzzer reads its arguments after this initialisation.
-void absolutePaths(int* argc, char*** argv)
+// An input plays in the scratch directory (the working directory while it plays): libFuzzer's
+// own paths, read and written between inputs, stay the launch directory's, but a find's input
+// is written from inside the play, so the artifacts' paths are made absolute first (libFuzzer
+// reads its arguments after this initialisation; its default prefix is the working directory).
+void absoluteArtifactPaths(int* argc, char*** argv)
 {
     static std::vector<std::string> args;
     static std::vector<char*> pointers;
-    static const char* const kPathFlags[] = {"artifact_prefix", "exact_artifact_path", "dict", "merge_control_file",
-                                             "features_dir", "data_flow_trace", "mutation_graph_file", "stop_file"};
     const std::string here = std::filesystem::current_path().string() + "/";
-    auto absolute = [&here](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+    bool prefixed = false;
     for (int i = 0; i < *argc; ++i) {
         std::string arg = (*argv)[i];
-        if (i > 0 && arg[0] != '-') {
-            arg = absolute(arg);
-        } else if (i > 0) {
-            const size_t equals = arg.find('=');
-            const std::string name = arg.substr(1, equals == std::string::npos ? 0 : equals - 1);
-            for (const char* flag : kPathFlags) {
-                if (equals != std::string::npos && name == flag) arg = arg.substr(0, equals + 1) + absolute(arg.substr(equals + 1));
-            }
+        for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
+            const size_t length = std::strlen(flag);
+            if (arg.compare(0, length, flag) != 0) continue;
+            if (arg.size() == length || arg[length] != '/') arg.insert(length, here);
+            prefixed = prefixed || flag[1] == 'a';
         }
         args.push_back(arg);
     }
-    // libFuzzer's default prefix for a find's input is the working directory.
-    bool prefixed = false;
-    for (const std::string& arg : args) prefixed = prefixed || arg.rfind("-artifact_prefix=", 0) == 0;
     if (!prefixed && *argc > 0) args.push_back("-artifact_prefix=" + here);
     *argc = static_cast<int>(args.size());
     for (std::string& arg : args) pointers.push_back(&arg[0]);
@@ -596,7 +593,7 @@ void absolutePaths(int* argc, char*** argv)
 // so that the first input starts from an engine brought back as every later one does.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    absolutePaths(argc, argv);
+    absoluteArtifactPaths(argc, argv);
     launch();
     callDriver("prime");
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -99,10 +99,10 @@ inline bool setReachFacts(lua_State* L, const char* sourceDir, const char* signa
     return true;
 }
 
-// Makes `dir` (a new directory) the bundle (an entry script that shows an empty scene), the
-// application's Documents, Caches and temporary folders (user defaults sit beside Documents)
-// and the working directory, so that a call that writes or removes files by a relative or
-// writable path touches only it. False when it cannot.
+// Makes `dir` (a new directory) the bundle (an entry script that shows an empty scene) and the
+// application's Documents, Caches and temporary folders (user defaults sit beside Documents),
+// so that a call that writes or removes files by a writable path touches only it; the caller
+// makes it the working directory too, for relative paths. False when it cannot.
 inline bool useScratch(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -112,7 +112,7 @@ inline bool useScratch(const std::string& dir) {
     tessera::host::setDocumentsDirectory(dir + "/Documents");
     tessera::host::setCachesDirectory(dir + "/Caches");
     tessera::host::setTemporaryDirectory(dir + "/tmp");
-    return !ec && chdir(dir.c_str()) == 0;
+    return !ec;
 }
 
 // A new scratch directory under $TMPDIR, used as above; empty when it cannot be made.
