@@ -240,10 +240,14 @@ void TransitionScene::onEnter() {
     // A handler of the outgoing scene took this transition out: its exit gave the input back
     // and took out what had entered, so the incoming scene is not entered.
     // Told once: it may be the outgoing scene of the transition this one comes in under.
-    if (isRunning() && !_outScene->_exitStarted) _outScene->onExitTransitionDidStart();
+    if (isRunning()) startExitOnce(_outScene);
     if (isRunning()) bringIn();
     _enteringScenes = false;
     release();
+}
+
+void TransitionScene::startExitOnce(Node* node) {
+    if (node->isRunning() && !node->_exitStarted) node->onExitTransitionDidStart();
 }
 
 bool TransitionScene::broughtInByAnother(Scene* scene) const {
@@ -260,7 +264,7 @@ void TransitionScene::bringIn() {
     // out again, or run it a second time, once it runs here.
     if (scene->getParent() != nullptr) scene->removeFromParentAndCleanup(false);
     if (isRunning() && scene->isRunning()) {
-        if (!scene->_exitStarted) scene->onExitTransitionDidStart();
+        startExitOnce(scene);
         if (isRunning() && scene->isRunning()) scene->onExit();
     }
     // Its handlers may have taken this transition out meanwhile.
@@ -286,7 +290,12 @@ void TransitionScene::onExit() {
     // An incoming transition made over the same outgoing scene goes on with it.
     auto* next = _inScene->isTransitionScene() ? dynamic_cast<TransitionScene*>(_inScene) : nullptr;
     const bool goesOnUnderNext = next != nullptr && next->_scenesEntered && next->_outScene == _outScene;
-    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext) _outScene->onExit();
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext) {
+        // Told in onEnter, unless this transition left before it could (from the enter
+        // handlers of the scene it entered).
+        startExitOnce(_outScene);
+        if (_outScene->isRunning()) _outScene->onExit();
+    }
     stopBringingIn(this);
     // Never entered (a handler took this transition out while it entered its scenes), left
     // already, or brought in by a later transition.
@@ -296,7 +305,7 @@ void TransitionScene::onExit() {
         _inScene->onEnterTransitionDidFinish();
     } else {
         // Another transition took this one over: the incoming scene leaves with it.
-        _inScene->onExitTransitionDidStart();
+        startExitOnce(_inScene);
         _inScene->onExit();
     }
 }

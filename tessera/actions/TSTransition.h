@@ -109,6 +109,12 @@ protected:
 
     friend class Director;  // a transition that comes back finds its outgoing scene gone
 
+    // Tells a running `node` that its exit starts, unless it was told since it last entered:
+    // a transition tells its outgoing scene ahead of the exit that it, the director or a
+    // reset sends later, and a node hears one exitTransitionStart before each exit. The
+    // transitions and the director send the event through this alone.
+    static void startExitOnce(Node* node);
+
     // Enters the incoming scene, taking it out first of where it runs already.
     void bringIn();
     // Whether another entered transition brings `scene` in.

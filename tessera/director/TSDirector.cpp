@@ -350,7 +350,7 @@ void Director::setNotificationNode(Node* node) {
         // One that ran already when it was set (the running scene, a node of its tree) runs
         // on there, untouched.
         if (oldEntered && old->isRunning()) {
-            old->onExitTransitionDidStart();
+            TransitionScene::startExitOnce(old);
             old->onExit();
         }
         if (!old->isRunning()) old->cleanup();
@@ -616,10 +616,12 @@ void Director::setNextScene() {
     bool cleanedUp = false;
     if (!newIsTransition && leaving != nullptr) {
         _leaving = leaving;
-        leaving->onExitTransitionDidStart();
+        // A transition set as the notification node over it may have told it already, and
+        // taken it out with its own exit.
+        TransitionScene::startExitOnce(leaving);
         if (_runningScene == leaving) {
             exited = true;
-            leaving->onExit();
+            if (leaving->isRunning()) leaving->onExit();
         }
         // Still on the stack, it was pushed over and comes back with what it runs.
         if (_runningScene == leaving && !isOnSceneStack(leaving)) {
@@ -655,7 +657,7 @@ void Director::setNextScene() {
             incoming->retain();
             // Judged before its handlers, which may reset the director and empty the stack.
             const bool kept = isOnSceneStack(incoming);
-            incoming->onExitTransitionDidStart();
+            TransitionScene::startExitOnce(incoming);
             if (incoming->isRunning()) incoming->onExit();
             if (!kept) incoming->cleanup();
             incoming->release();
@@ -758,20 +760,14 @@ Director::TakenScenes Director::takeScenes() {
     return taken;
 }
 
-namespace {
-
-// A scene or node that goes for good: it leaves when it is running, then is cleaned up.
-void endForGood(Node* node) {
+void Director::endForGood(Node* node) {
     node->retain();
-    if (node->isRunning()) {
-        node->onExitTransitionDidStart();
-        if (node->isRunning()) node->onExit();
-    }
+    // A transition over it (the notification node) may have told it its exit started.
+    TransitionScene::startExitOnce(node);
+    if (node->isRunning()) node->onExit();
     node->cleanup();
     node->release();
 }
-
-} // namespace
 
 void Director::endTakenScenes(TakenScenes& taken) {
     // The handlers called here may push, pop or replace scenes: the director no longer holds

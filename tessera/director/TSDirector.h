@@ -190,6 +190,8 @@ protected:
     };
     TakenScenes takeScenes();
     void endTakenScenes(TakenScenes& taken);
+    // A scene or node that goes for good: it leaves when it is running, then is cleaned up.
+    static void endForGood(Node* node);
     // Stops every loading thread (the current texture cache's too, whose requests wait for
     // its next pickup), frees the shared caches and singletons, then the texture caches in
     // `going`; the current texture cache stays.

@@ -1,7 +1,10 @@
 -- A transition set as the director's notification node runs over the running scene without
--- a parent. Its own enter handler resets the director and starts a new game: the transition
--- has left by then, so it neither turns the input off nor enters its scenes. The new game
--- takes touches and no other scene runs. The frame is 64x48 pixels.
+-- a parent and tells that scene its exit starts. Whatever ends it (a handler of the transition
+-- or of its scenes that resets the director, the transition set inside or outside a frame, a
+-- replace, the node unset), each scene hears one exitTransitionStart before each exit. A
+-- handler that resets and starts a new game leaves input on and no scene running but the new
+-- game's: the transition neither turns the input off nor enters its scenes once it has left.
+-- The frame is 64x48 pixels.
 local t = require("testlib")
 
 local director = ts.Director:getInstance()
@@ -36,11 +39,25 @@ local function wellFormed(name)
     return not inside
 end
 
--- The game the handler starts after its reset: a scene with a touch listener and an action.
-local game = {touched = 0}
-local function startGame()
-    game.scene = watch(ts.Scene:create(), "game")
-    game.mover = ts.Node:create()
+-- Runs `fn` inside a scheduler update (a scheduled function first runs in the second update
+-- after it was scheduled), and that frame to its end.
+local function inAFrame(fn)
+    local scheduler = director:getScheduler()
+    local ran, entry = false, nil
+    entry = scheduler:scheduleScriptFunc(function()
+        scheduler:unscheduleScriptEntry(entry)
+        ran = true
+        fn()
+    end, 0, false)
+    for _ = 1, 2 do
+        if not ran then testhost.runFrame() end
+    end
+    t.ok(ran, "the scheduled function ran")
+end
+
+-- The game a handler starts after its reset: a scene with a touch listener and an action.
+local function newGame(name)
+    local game = {name = name, scene = watch(ts.Scene:create(), name), mover = ts.Node:create(), touched = 0}
     game.scene:addChild(game.mover)
     local listener = ts.EventListenerTouchOneByOne:create()
     listener:registerScriptHandler(function()
@@ -49,43 +66,130 @@ local function startGame()
     end, 40)
     director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, game.scene)
     game.mover:runAction(ts.MoveBy:create(1, {x = 30, y = 0}))
-    director:runWithScene(game.scene)
+    return game
 end
 
-local out = watch(ts.Scene:create(), "out")
-testhost.runFrame(out)
-local incoming = watch(ts.Scene:create(), "in")
-local transition = watch(ts.TransitionMoveInL:create(0.1, incoming), "T")
-local resets = 0
-transition:registerScriptHandler(function(event)
-    table.insert(events.T, event)
-    if event == "enter" and resets == 0 then
-        resets = resets + 1
-        director:reset()
-        startGame()
+local LEFT = "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup"
+local NEVER = ""
+local BROUGHT_IN_AND_LEFT = "enter,exitTransitionStart,exit"
+
+-- `acts`: what the handler of `who` does on an event, once each: "reset" (and start a new
+-- game), or "exit" (the scene exits itself). `frame`: the transition is set from a scheduled
+-- function. `leftBefore`: the outgoing scene was replaced before the transition was set, so
+-- the transition enters it. `after`: what the script does once the transition is set.
+-- The events each scene got by the end of the case's frames.
+local cases = {
+    {who = "T", acts = {enter = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT, ["in"] = NEVER},
+    {who = "T", acts = {enter = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
+     ["in"] = BROUGHT_IN_AND_LEFT},
+    {who = "out", acts = {exitTransitionStart = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
+     ["in"] = NEVER},
+    {who = "out", acts = {exitTransitionStart = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""),
+     out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT},
+    {who = "in", acts = {enter = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
+     ["in"] = BROUGHT_IN_AND_LEFT},
+    {who = "in", acts = {enter = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
+     ["in"] = BROUGHT_IN_AND_LEFT},
+    -- The transition enters the outgoing scene again; the reset from its enter takes the
+    -- transition out before it told the scene anything.
+    {who = "out", acts = {enter = "reset"}, leftBefore = true, T = LEFT:gsub(",enterTransitionFinish", ""),
+     out = LEFT .. ",enter,exitTransitionStart,exit", ["in"] = NEVER},
+    {who = "out", acts = {enter = "reset"}, leftBefore = true, frame = true,
+     T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT .. ",enter,exitTransitionStart,exit",
+     ["in"] = BROUGHT_IN_AND_LEFT},
+    -- There the scene's exitTransitionStart handler exits it: the transition sends no second exit.
+    {who = "out", acts = {enter = "reset", exitTransitionStart = "exit"}, leftBefore = true,
+     T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT .. ",enter,exitTransitionStart,exit", ["in"] = NEVER},
+    -- No reset: the director replaces the scene the transition runs over.
+    {after = {"replace"}, T = "enter,enterTransitionFinish", out = LEFT, ["in"] = "enter", next = "enter,enterTransitionFinish"},
+    -- The transition unset first: its exit took the scene out, and the replace sends no second one.
+    {after = {"unset", "replace"}, T = LEFT, out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT,
+     next = "enter,enterTransitionFinish"},
+}
+
+for n, case in ipairs(cases) do
+    local acts = {}
+    for event, act in pairs(case.acts or {}) do acts[#acts + 1] = event .. " " .. act end
+    table.sort(acts)
+    local what = string.format("case %d (%s; set %s%s%s)", n,
+                               case.who and table.concat(acts, ", ") .. " by " .. case.who or "no handler acts",
+                               case.frame and "inside a frame" or "outside a frame",
+                               case.leftBefore and "; the scene left before" or "",
+                               case.after and "; then " .. table.concat(case.after, ", ") or "")
+    local prefix = "n" .. n
+    local out = watch(ts.Scene:create(), prefix .. "out")
+    testhost.runFrame(out)
+    local incoming = watch(ts.Scene:create(), prefix .. "in")
+    local transition = watch(ts.TransitionMoveInL:create(0.1, incoming), prefix .. "T")
+    transition:retain()  -- across the frames before it is set
+    local nextScene = watch(ts.Scene:create(), prefix .. "next")
+    nextScene:retain()
+    if case.leftBefore then
+        director:replaceScene(nextScene)
+        testhost.runFrame()
     end
-end)
-director:setNotificationNode(transition)
+    local watched = {T = transition, ["in"] = incoming, out = out}
+    local done, resets, game = {}, 0, nil
+    if case.who then
+        local name = prefix .. case.who
+        local node = watched[case.who]
+        node:registerScriptHandler(function(event)
+            table.insert(events[name], event)
+            local act = case.acts[event]
+            if act == nil or done[event] then return end
+            done[event] = true
+            if act == "reset" then
+                resets = resets + 1
+                director:reset()
+                game = newGame(prefix .. "game")
+                director:runWithScene(game.scene)
+            elseif act == "exit" then
+                node:onExit()
+            end
+        end)
+    end
+    if case.frame then
+        inAFrame(function() director:setNotificationNode(transition) end)
+    else
+        director:setNotificationNode(transition)
+    end
+    transition:release()
+    for _, step in ipairs(case.after or {}) do
+        if step == "unset" then director:setNotificationNode(nil) end
+        if step == "replace" then director:replaceScene(nextScene) end
+    end
+    testhost.runFrame()
+    testhost.runFrame()
 
-t.eq(resets, 1, "the enter handler reset")
-t.eq(eventsOf("T"), "enter,exitTransitionStart,exit,cleanup", "the transition left in its enter and did no more")
-t.eq(eventsOf("out"), "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup",
-     "the running scene left with the reset and was not entered again")
-t.eq(eventsOf("in"), "", "the incoming scene never entered")
-t.eq(director:getNotificationNode(), nil, "the reset let the transition go")
-
-testhost.runFrame()
-testhost.runFrame()
-t.eq(director:getRunningScene(), game.scene, "the new game's scene runs")
-t.eq(eventsOf("game"), "enter,enterTransitionFinish", "it entered once")
-local x = game.mover:getPositionX()
-testhost.runFrame()
-t.ok(game.mover:getPositionX() > x, "its action moves")
-testhost.touch("began", 32, 24)
-testhost.touch("ended", 32, 24)
-t.eq(game.touched, 1, "input reaches it")
-for _, name in ipairs({"T", "in", "out"}) do
-    t.ok(wellFormed(name), "the " .. name .. " scene does not run: " .. eventsOf(name))
+    for _, part in ipairs({"T", "out", "in"}) do
+        t.eq(eventsOf(prefix .. part), case[part], what .. ": the " .. part .. " scene's events")
+    end
+    if case.next then t.eq(eventsOf(prefix .. "next"), case.next, what .. ": the next scene's events") end
+    if case.acts and (case.acts.enter == "reset" or case.acts.exitTransitionStart == "reset") then
+        t.eq(resets, 1, what .. ": the handler reset")
+        t.eq(director:getNotificationNode(), nil, what .. ": the reset let the transition go")
+        t.eq(director:getRunningScene(), game and game.scene, what .. ": the new game's scene runs")
+        t.eq(eventsOf(prefix .. "game"), "enter,enterTransitionFinish", what .. ": it entered once")
+        local x = game.mover:getPositionX()
+        testhost.runFrame()
+        t.ok(game.mover:getPositionX() > x, what .. ": its action moves")
+        testhost.touch("began", 32, 24)
+        testhost.touch("ended", 32, 24)
+        t.eq(game.touched, 1, what .. ": input reaches it")
+        for _, part in ipairs({"T", "in", "out"}) do
+            t.ok(wellFormed(prefix .. part), what .. ": the " .. part .. " scene still runs: " .. eventsOf(prefix .. part))
+        end
+    else
+        t.eq(director:getRunningScene(), nextScene, what .. ": the next scene runs")
+    end
+    director:reset()
+    nextScene:release()
+    for _, part in ipairs({"T", "in", "out", "next", "game"}) do
+        if events[prefix .. part] then
+            t.ok(wellFormed(prefix .. part), what .. ": after the last reset, the " .. part .. " scene still runs: " ..
+                 eventsOf(prefix .. part))
+        end
+    end
 end
 
 t.done()
