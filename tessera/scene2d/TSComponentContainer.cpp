@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tessera/core/TSPlatformMacros.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/scene2d/TSComponent.h"
 #include "tessera/scene2d/TSNode.h"
 
@@ -62,6 +62,10 @@ bool ComponentContainer::remove(Component* component) {
 
 void ComponentContainer::removeAll() {
     if (_componentMap.empty()) return;
+    // A hook may let go of the owner (a physics body's separate handlers run as it leaves the
+    // world), whose destructor deletes this container: the owner is held across them.
+    Node* owner = _owner;
+    RefHold<Node> holdOwner(owner);
     // Emptied before the hooks run, so that a hook that touches the container sees it empty.
     std::unordered_map<std::string, Component*> removed;
     removed.swap(_componentMap);
@@ -70,15 +74,15 @@ void ComponentContainer::removeAll() {
         entry.second->setOwner(nullptr);
         entry.second->release();
     }
-    if (_owner) _owner->unscheduleUpdate();
+    if (owner) owner->unscheduleUpdate();
 }
 
 void ComponentContainer::visit(float delta) {
     if (_componentMap.empty()) return;
-    // A component may take its node off the scene; the node must outlive the walk.
-    TS_SAFE_RETAIN(_owner);
+    // A component may take its node off the scene; the node, and with it this container,
+    // must outlive the walk.
+    RefHold<Node> holdOwner(_owner);
     forEachRetained(_componentMap, [delta](Component* component) { component->update(delta); });
-    TS_SAFE_RELEASE(_owner);
 }
 
 void ComponentContainer::onEnter() {
