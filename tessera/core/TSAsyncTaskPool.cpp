@@ -16,9 +16,24 @@ AsyncTaskPool* AsyncTaskPool::getInstance() {
     return s_asyncTaskPool;
 }
 
-void AsyncTaskPool::destoryInstance() {
-    delete s_asyncTaskPool;
+void AsyncTaskPool::destoryInstance() { destroy(takeInstance()); }
+
+AsyncTaskPool* AsyncTaskPool::takeInstance() {
+    AsyncTaskPool* pool = s_asyncTaskPool;
     s_asyncTaskPool = nullptr;
+    return pool;
+}
+
+void AsyncTaskPool::destroy(AsyncTaskPool* pool) { delete pool; }
+
+void AsyncTaskPool::holdWorkers() {
+    if (s_asyncTaskPool == nullptr) return;
+    for (ThreadTasks& tasks : s_asyncTaskPool->_threadTasks) tasks.hold();
+}
+
+void AsyncTaskPool::resumeWorkers() {
+    if (s_asyncTaskPool == nullptr) return;
+    for (ThreadTasks& tasks : s_asyncTaskPool->_threadTasks) tasks.resume();
 }
 
 void AsyncTaskPool::setScheduler(Scheduler* scheduler) { s_scheduler.store(scheduler); }
@@ -47,6 +62,20 @@ void AsyncTaskPool::ThreadTasks::clear() {
     _taskCallBacks = {};
 }
 
+void AsyncTaskPool::ThreadTasks::hold() {
+    std::unique_lock<std::mutex> lock(_queueMutex);
+    ++_holds;
+    _idle.wait(lock, [this] { return !_busy; });
+}
+
+void AsyncTaskPool::ThreadTasks::resume() {
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_holds == 0 || --_holds > 0) return;
+    }
+    _condition.notify_all();
+}
+
 void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam,
                                          std::function<void()> task) {
     {
@@ -64,27 +93,38 @@ void AsyncTaskPool::ThreadTasks::run() {
         CallbackRecord record;
         {
             std::unique_lock<std::mutex> lock(_queueMutex);
-            _condition.wait(lock, [this] { return _stop || !_tasks.empty(); });
+            _condition.wait(lock, [this] { return _stop || (_holds == 0 && !_tasks.empty()); });
             // Work taken before a stop still finishes; a stopped, empty queue ends the worker.
             if (_tasks.empty()) return;
             task = std::move(_tasks.front());
             _tasks.pop();
             record = std::move(_taskCallBacks.front());
             _taskCallBacks.pop();
+            _busy = true;
         }
 
         if (task) task();
+        task = nullptr;  // what it captured goes while the worker still counts as busy
+        post(std::move(record));
 
-        // An empty callback would throw on the main thread; there is nothing to deliver.
-        if (!record.callback) continue;
-        Scheduler* scheduler = s_scheduler.load();
-        if (scheduler == nullptr) {
-            log("AsyncTaskPool: no scheduler to deliver a task's callback; dropped");
-            continue;
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            _busy = false;
         }
-        scheduler->performFunctionInMainThread(
-            [callback = std::move(record.callback), param = record.callbackParam] { callback(param); });
+        _idle.notify_all();
     }
+}
+
+void AsyncTaskPool::ThreadTasks::post(CallbackRecord record) {
+    // An empty callback would throw on the main thread; there is nothing to deliver.
+    if (!record.callback) return;
+    Scheduler* scheduler = s_scheduler.load();
+    if (scheduler == nullptr) {
+        log("AsyncTaskPool: no scheduler to deliver a task's callback; dropped");
+        return;
+    }
+    scheduler->performFunctionInMainThread(
+        [callback = std::move(record.callback), param = record.callbackParam] { callback(param); });
 }
 
 } // namespace tessera

@@ -26,9 +26,20 @@ public:
     };
 
     static AsyncTaskPool* getInstance();
-    // Spelled as scripts call it. Stops the queues (2, 1, 0), discarding queued work; a task
-    // already running finishes and its callback is still posted.
+    // Spelled as scripts call it. Ends the pool as destroy does.
     static void destoryInstance();
+    // The pool, for the caller to end with destroy; the next getInstance makes a new one. A
+    // reset inside a frame sets aside the work asked for before it this way, and ends it with
+    // the frame.
+    static AsyncTaskPool* takeInstance();
+    // Stops the queues (2, 1, 0), discarding queued work; a task already running finishes and
+    // its callback is still posted. Null does nothing.
+    static void destroy(AsyncTaskPool* pool);
+    // The workers of the pool, if there is one, take no task until as many resumeWorkers: a
+    // task under way finishes first, and what is queued stays. Main thread: the director
+    // holds them while it frees the file utilities the tasks read through.
+    static void holdWorkers();
+    static void resumeWorkers();
 
     // The scheduler that callbacks go through: the director hands in its own when it
     // creates it. Read by the workers each time they post, so it may change at any time.
@@ -62,16 +73,22 @@ private:
 
         void enqueue(const TaskCallBack& callback, void* callbackParam, std::function<void()> task);
         void clear();
+        void hold();
+        void resume();
 
     private:
         void run();
+        static void post(CallbackRecord record);
 
         std::thread _worker;
         std::queue<std::function<void()>> _tasks;
         std::queue<CallbackRecord> _taskCallBacks;  // one per task, same order
-        std::mutex _queueMutex;                     // guards both queues and _stop
+        std::mutex _queueMutex;                     // guards the queues, _stop, _holds and _busy
         std::condition_variable _condition;
+        std::condition_variable _idle;  // _busy went false
         bool _stop = false;
+        int _holds = 0;
+        bool _busy = false;  // a task or its callback's posting under way
     };
 
     AsyncTaskPool() = default;

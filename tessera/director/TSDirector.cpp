@@ -172,6 +172,7 @@ Director::~Director() {
         TS_SAFE_RELEASE(taken.notification);
         if (taken.textureCache != nullptr) taken.textureCache->waitForQuit();
         TS_SAFE_RELEASE(taken.textureCache);
+        AsyncTaskPool::destroy(taken.taskPool);
     }
     _takenInFrame.clear();
     if (GLProgram::getFrameSource() == this) GLProgram::setFrameSource(nullptr);
@@ -712,10 +713,11 @@ void Director::reset() {
 void Director::letGoInsideFrame() {
     TakenScenes taken = takeScenes();
     // The loads the script asks for after the call belong to the new game: they go to a
-    // cache of its own from now on. The old one stays for what the frame still draws, and
-    // goes with the old scenes, its pending loads dropped.
+    // cache and a task pool of its own from now on. The old cache stays for what the frame
+    // still draws; the old ones go with the old scenes, their pending loads dropped.
     taken.textureCache = _textureCache;
     initTextureCache();
+    taken.taskPool = AsyncTaskPool::takeInstance();
     _takenInFrame.push_back(taken);
     _scheduler->unscheduleAll();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
@@ -733,13 +735,11 @@ void Director::finishResetAfterFrame() {
     taken.swap(_takenInFrame);
     for (TakenScenes& scenes : taken) endTakenScenes(scenes);
     // What the script ran, scheduled, listened to or loaded after asking stays: it is the
-    // new game, and so is the texture cache the reset made.
+    // new game, and so are the texture cache and the task pool the reset made.
     TS_SAFE_RELEASE_NULL(_FPSLabel);
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
-    std::vector<TextureCache*> going;
-    for (TakenScenes& scenes : taken) going.push_back(scenes.textureCache);
-    tearDownSharedCaches(going);
+    tearDownSharedCaches(taken);
     _inFrame = inFrame;
     _tearingDown = false;
     RenderState::initialize();
@@ -828,18 +828,24 @@ void Director::tearDown() {
     TS_SAFE_RELEASE_NULL(_drawnBatchesLabel);
     TS_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
+    // The task pool goes with the work the old game asked of it, before the file utilities
+    // its tasks read through.
+    AsyncTaskPool::destoryInstance();
     tearDownSharedCaches({});
     destroyTextureCache();
     _inFrame = inFrame;
     _tearingDown = false;
 }
 
-void Director::tearDownSharedCaches(const std::vector<TextureCache*>& going) {
+void Director::tearDownSharedCaches(const std::vector<TakenScenes>& going) {
     // The loading threads read files through the file utilities: they stop before those go.
-    AsyncTaskPool::destoryInstance();
+    // The pools a reset took end with the work asked of them before it; the current one,
+    // the new game's, keeps its work for when its workers are back.
+    for (const TakenScenes& taken : going) AsyncTaskPool::destroy(taken.taskPool);
+    AsyncTaskPool::holdWorkers();
     if (_textureCache != nullptr) _textureCache->waitForQuit();
-    for (TextureCache* cache : going) {
-        if (cache != nullptr) cache->waitForQuit();
+    for (const TakenScenes& taken : going) {
+        if (taken.textureCache != nullptr) taken.textureCache->waitForQuit();
     }
     // Animations hold sprite frames, which hold textures: drop them in that order.
     FontFNT::purgeCachedData();
@@ -858,9 +864,10 @@ void Director::tearDownSharedCaches(const std::vector<TextureCache*>& going) {
     GL::resetStateCache();
     RenderState::finalize();
 
-    for (TextureCache* cache : going) {
-        if (cache != nullptr) endTextureCache(cache);
+    for (const TakenScenes& taken : going) {
+        if (taken.textureCache != nullptr) endTextureCache(taken.textureCache);
     }
+    AsyncTaskPool::resumeWorkers();
 }
 
 void Director::purgeDirector() {

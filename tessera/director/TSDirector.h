@@ -21,6 +21,7 @@
 namespace tessera {
 
 class ActionManager;
+class AsyncTaskPool;
 class Console;
 class EventCustom;
 class EventDispatcher;
@@ -181,21 +182,24 @@ protected:
     // them: what purge, restart and reset share.
     void tearDown();
     // The scenes, the stack and the notification node a reset took, each still retained;
-    // a reset inside a frame takes the texture cache too (its one reference).
+    // a reset inside a frame takes the texture cache (its one reference) and the task pool
+    // too, with the loads asked of them before it.
     struct TakenScenes {
         Scene* running = nullptr;
         std::vector<Scene*> stack;
         Node* notification = nullptr;
         TextureCache* textureCache = nullptr;
+        AsyncTaskPool* taskPool = nullptr;
     };
     TakenScenes takeScenes();
     void endTakenScenes(TakenScenes& taken);
     // A scene or node that goes for good: it leaves when it is running, then is cleaned up.
     static void endForGood(Node* node);
-    // Stops every loading thread (the current texture cache's too, whose requests wait for
-    // its next pickup), frees the shared caches and singletons, then the texture caches in
-    // `going`; the current texture cache stays.
-    void tearDownSharedCaches(const std::vector<TextureCache*>& going);
+    // Ends the task pools `going` took and stops every loading thread (the current texture
+    // cache's too, whose requests wait for its next pickup; the current task pool's workers
+    // wait meanwhile), frees the shared caches and singletons, then the texture caches
+    // `going` took; the current texture cache and task pool stay.
+    void tearDownSharedCaches(const std::vector<TakenScenes>& going);
     // The two halves of a reset asked for inside a frame.
     void letGoInsideFrame();
     void finishResetAfterFrame();

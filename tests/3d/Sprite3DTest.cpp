@@ -444,5 +444,51 @@ TEST_F(Sprite3DTest, RequestDroppedByTheQueueStillCallsBackWithAnEmptySprite) {
     EXPECT_TRUE(log.contains("dropped by the I/O queue"));
 }
 
+// A reset inside a frame gives the game a new task pool at once. A load asked for after it,
+// which the worker has not started by the frame's end, calls back with its model, and the
+// model stays in the game's cache; one asked for before it goes with the old pool at the
+// frame's end, answered as dropped. The test holds the workers so that neither load starts
+// before the frame has ended.
+TEST_F(Sprite3DTest, ALoadAskedForAfterAResetInsideAFrameCallsBackWithItsModel) {
+    struct Answer {
+        int calls = 0;
+        int meshes = -1;
+    };
+    auto answer = [](Answer* into) {
+        return [into](Sprite3D* sprite, void*) {
+            ++into->calls;
+            into->meshes = sprite != nullptr ? static_cast<int>(sprite->getMeshCount()) : -1;
+        };
+    };
+    Answer before;
+    Answer after;
+    testing::LogCapture log;
+    Director* director = Director::getInstance();
+    runOneFrame(Scene::create());
+    bool ran = false;
+    director->getScheduler()->performFunctionInMainThread([&] {
+        ran = true;
+        AsyncTaskPool::getInstance();  // held only once it is made
+        AsyncTaskPool::holdWorkers();
+        Sprite3D::createAsync("skinned.c3b", answer(&before), nullptr);
+        director->reset();
+        AsyncTaskPool::getInstance();  // the pool the game asks from now on
+        AsyncTaskPool::holdWorkers();
+        Sprite3D::createAsync("skinned.c3t", answer(&after), nullptr);
+    });
+    director->mainLoop();  // the function runs in the frame's update; the reset ends with it
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(after.calls, 0);
+    AsyncTaskPool::resumeWorkers();
+    pumpUntil([&] { return before.calls > 0 && after.calls > 0; });
+    EXPECT_EQ(after.calls, 1);
+    EXPECT_EQ(after.meshes, 1);
+    EXPECT_NE(Sprite3DCache::getInstance()->getSpriteData("skinned.c3t"), nullptr);
+    EXPECT_EQ(before.calls, 1);
+    EXPECT_EQ(before.meshes, 0);
+    EXPECT_TRUE(log.contains("the loading of skinned.c3b was dropped by the I/O queue"));
+    EXPECT_FALSE(log.contains("the loading of skinned.c3t was dropped"));
+}
+
 } // namespace
 } // namespace tessera

@@ -30,9 +30,11 @@ public:
         }
         _cv.notify_all();
     }
-    bool wait() {
+    bool wait() { return waitFor(kDeadline); }
+    // A short bound, where the test expects the flag to stay down.
+    bool waitFor(std::chrono::milliseconds bound) {
         std::unique_lock<std::mutex> lock(_m);
-        return _cv.wait_for(lock, kDeadline, [this] { return _set; });
+        return _cv.wait_for(lock, bound, [this] { return _set; });
     }
 
 private:
@@ -196,6 +198,63 @@ TEST_F(AsyncTaskPoolTest, DestroyLetsTheRunningTaskFinishAndANewPoolStartsEmpty)
     for (TaskType type : {TaskType::TASK_IO, TaskType::TASK_SPARE, TaskType::TASK_OTHER})
         fresh->enqueue(type, note("fresh"), nullptr, [] {});
     ASSERT_TRUE(pumpUntilCallbacks(4));
+}
+
+// What a held worker would have started by then shows well within this bound.
+constexpr auto kStaysDown = std::chrono::milliseconds(200);
+
+TEST_F(AsyncTaskPoolTest, HeldWorkersFinishTheTaskUnderWayAndTakeNoOtherUntilResumedAsOftenAsHeld) {
+    Journal journal;
+    Signal started, release, held, queuedStarted;
+    AsyncTaskPool* pool = AsyncTaskPool::getInstance();
+    pool->enqueue(TaskType::TASK_IO, note("under way"), nullptr, [&] {
+        started.set();
+        release.wait();
+        journal.add("under way ends");
+    });
+    ASSERT_TRUE(started.wait());
+    std::thread holder([&] {
+        AsyncTaskPool::holdWorkers();
+        journal.add("held");
+        held.set();
+    });
+    EXPECT_FALSE(held.waitFor(kStaysDown)) << "the hold waits for the task under way";
+    release.set();
+    ASSERT_TRUE(held.wait());
+    holder.join();
+    EXPECT_EQ(journal.lines(), (std::vector<std::string>{"under way ends", "held"}));
+
+    pool->enqueue(TaskType::TASK_IO, note("queued"), nullptr, [&] { queuedStarted.set(); });
+    EXPECT_FALSE(queuedStarted.waitFor(kStaysDown)) << "held";
+    AsyncTaskPool::holdWorkers();
+    AsyncTaskPool::resumeWorkers();
+    EXPECT_FALSE(queuedStarted.waitFor(kStaysDown)) << "held once more than resumed";
+    AsyncTaskPool::resumeWorkers();
+    ASSERT_TRUE(queuedStarted.wait());
+    ASSERT_TRUE(pumpUntilCallbacks(2));
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"under way", "queued"}));
+    // A resume too many changes nothing.
+    AsyncTaskPool::resumeWorkers();
+    pool->enqueue(TaskType::TASK_IO, note("after"), nullptr, [] {});
+    ASSERT_TRUE(pumpUntilCallbacks(3));
+}
+
+TEST_F(AsyncTaskPoolTest, ATakenPoolKeepsItsWorkAndTheNextIsNew) {
+    std::atomic<int> oldRan{0};
+    AsyncTaskPool* old = AsyncTaskPool::getInstance();
+    AsyncTaskPool::holdWorkers();
+    old->enqueue(TaskType::TASK_IO, note("old"), nullptr, [&] { ++oldRan; });
+    EXPECT_EQ(AsyncTaskPool::takeInstance(), old);
+    AsyncTaskPool::holdWorkers();  // no pool now: nothing to hold
+    AsyncTaskPool* fresh = AsyncTaskPool::getInstance();
+    EXPECT_NE(fresh, old);
+    fresh->enqueue(TaskType::TASK_IO, note("fresh"), nullptr, [] {});
+    ASSERT_TRUE(pumpUntilCallbacks(1));
+    AsyncTaskPool::destroy(old);  // its held work is dropped with it
+    AsyncTaskPool::destroy(nullptr);
+    scheduler->update(0);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"fresh"});
+    EXPECT_EQ(oldRan.load(), 0);
 }
 
 TEST_F(AsyncTaskPoolTest, EmptyCallbackOnlyRunsTheTask) {
