@@ -38,6 +38,7 @@ void Timeline::addFrame(Frame* frame)
         return;
     }
     _frames.pushBack(frame);
+    ++_frameEdits;
     frame->setTimeline(this);
 }
 
@@ -48,6 +49,7 @@ void Timeline::insertFrame(Frame* frame, int index)
         return;
     }
     _frames.insert(index, frame);
+    ++_frameEdits;
     frame->setTimeline(this);
 }
 
@@ -56,7 +58,9 @@ void Timeline::removeFrame(Frame* frame)
     if (frame == nullptr) return;
     frame->setTimeline(nullptr);
     if (_currentKeyFrame == frame) _currentKeyFrame = nullptr;
+    if (!_frames.contains(frame)) return;
     _frames.eraseObject(frame);
+    ++_frameEdits;
 }
 
 void Timeline::setNode(tessera::Node* node)
@@ -87,6 +91,9 @@ void Timeline::applyAtFrame(unsigned int frameIndex)
 
 void Timeline::seekKeyFrame(unsigned int frameIndex)
 {
+    // The place is found anew here, in the frames as they are.
+    _placeEdits = _frameEdits;
+    _frameReached = static_cast<int>(frameIndex);
     const int count = static_cast<int>(_frames.size());
     Frame* from = nullptr;
     Frame* to = nullptr;
@@ -142,15 +149,49 @@ bool Timeline::enterFrame(Frame* frame, Frame* next, int frameIndex)
 {
     const tessera::RefHold<Frame> holdFrame(frame);
     const tessera::RefHold<Frame> holdNext(next);
-    const ssize_t count = _frames.size();
+    const unsigned int edits = _frameEdits;
     frame->onEnterFrame(next, frameIndex);
     // An event frame's callback may have removed or added frames of this timeline.
-    return _frames.size() == count && frame->getTimeline() == this && next->getTimeline() == this;
+    return _frameEdits == edits;
+}
+
+void Timeline::findPlace(Frame* entered, int reached)
+{
+    _placeEdits = _frameEdits;
+    const int count = static_cast<int>(_frames.size());
+    int at = -1;
+    while (at + 1 < count && static_cast<int>(_frames.at(at + 1)->getFrameIndex()) <= reached) ++at;
+    // The key frame applied stays only if it starts the span: another one was never entered.
+    Frame* from = count == 0 ? nullptr : _frames.at(at < 0 ? 0 : at);
+    _currentKeyFrame = from != nullptr && from == entered ? from : nullptr;
+    if (at < 0) {
+        // Before the first frame: the next move enters it, unless it was entered already.
+        _fromIndex = _toIndex = 0;
+        _currentKeyFrameIndex = 0;
+        _betweenDuration = _currentKeyFrame != nullptr ? _currentKeyFrame->getFrameIndex() : 0;
+        return;
+    }
+    _fromIndex = at;
+    _toIndex = at + 1 == count ? 0 : at + 1;
+    _currentKeyFrameIndex = from->getFrameIndex();
+    _betweenDuration = at + 1 == count ? 0 : _frames.at(at + 1)->getFrameIndex() - _currentKeyFrameIndex;
 }
 
 void Timeline::advanceKeyFrame(unsigned int frameIndex)
 {
-    if (_currentKeyFrameIndex <= frameIndex && frameIndex < _currentKeyFrameIndex + _betweenDuration) return;
+    // Frames changed since the last move (by a script, or by an event of another timeline).
+    if (_frameReached >= 0 && _placeEdits != _frameEdits) findPlace(_currentKeyFrame, _frameReached);
+    _frameReached = static_cast<int>(frameIndex);
+    // A walk cut short by an event that changed the frames goes on after the frame that raised
+    // it, in the new list, to the step's end. Each walk starts past a later frame than the one
+    // before, and not past the step's end, so the walks end.
+    bool done = false;
+    while (!done && !_frames.empty()) done = advanceThroughFrames(frameIndex);
+}
+
+bool Timeline::advanceThroughFrames(unsigned int frameIndex)
+{
+    if (_currentKeyFrameIndex <= frameIndex && frameIndex < _currentKeyFrameIndex + _betweenDuration) return true;
     const int count = static_cast<int>(_frames.size());
     Frame* from = nullptr;
     Frame* to = nullptr;
@@ -160,7 +201,7 @@ void Timeline::advanceKeyFrame(unsigned int frameIndex)
         _betweenDuration = from->getFrameIndex();
     } else {
         if (frameIndex >= _frames.at(count - 1)->getFrameIndex()) {
-            if (_currentKeyFrameIndex >= _frames.at(count - 1)->getFrameIndex()) return;
+            if (_currentKeyFrameIndex >= _frames.at(count - 1)->getFrameIndex()) return true;
             frameIndex = _frames.at(count - 1)->getFrameIndex();
         }
         // At most one lap: a walk that met no stopping frame in a whole lap (frames out of
@@ -177,17 +218,20 @@ void Timeline::advanceKeyFrame(unsigned int frameIndex)
                 break;
             }
             if (from->isEnterWhenPassed() && !enterFrame(from, to, static_cast<int>(from->getFrameIndex()))) {
-                // The frames changed under the walk: the next step goes on from the frame after this one.
-                _currentKeyFrame = nullptr;
-                _betweenDuration = 0;
-                return;
+                findPlace(from, static_cast<int>(from->getFrameIndex()));
+                // A step back walks round through the frames after the place: one of those that
+                // changes the frames ends the step there (a handler adding frames after its own
+                // would otherwise never let it end).
+                return from->getFrameIndex() > frameIndex;
             }
         }
         if (_fromIndex == count - 1) to = from;
         _betweenDuration = to->getFrameIndex() - from->getFrameIndex();
     }
     _currentKeyFrame = from;
-    enterFrame(from, to, static_cast<int>(frameIndex));
+    if (enterFrame(from, to, static_cast<int>(frameIndex))) return true;
+    findPlace(from, static_cast<int>(from->getFrameIndex()));
+    return from->getFrameIndex() > frameIndex;
 }
 
 } // namespace timeline

@@ -40,8 +40,15 @@ protected:
     virtual void applyAtFrame(unsigned int frameIndex);
     virtual void seekKeyFrame(unsigned int frameIndex);
     virtual void advanceKeyFrame(unsigned int frameIndex);
+    // One walk over the frames as they are; false when an event changed them under it (the
+    // place is then found again in the new list).
+    bool advanceThroughFrames(unsigned int frameIndex);
     // Enters `frame`, both frames held; false when the frames of this timeline changed meanwhile.
     bool enterFrame(Frame* frame, Frame* next, int frameIndex);
+    // The place in the frames as they are now, past every frame up to `reached`: the span of the
+    // last of them, the walk going on with the frame after it. `entered` (the frame entered
+    // last) stays the current key frame if it starts that span.
+    void findPlace(Frame* entered, int reached);
 
     tessera::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr; // not retained
@@ -49,6 +56,11 @@ protected:
     int _fromIndex = 0;
     int _toIndex = 0;
     unsigned int _betweenDuration = 0;
+    // Counts the changes of _frames; the place above was found in the list as it was at
+    // _placeEdits, and is found again when the two differ.
+    unsigned int _frameEdits = 0;
+    unsigned int _placeEdits = 0;
+    int _frameReached = -1; // the frame index of the last move; -1 before the first
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr; // not retained
     tessera::Node* _node = nullptr;            // retained
