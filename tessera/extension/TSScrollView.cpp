@@ -72,6 +72,12 @@ bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {
     if (!Layer::init()) return false;
+    // One addChild refuses would be kept without being the view's child: the view makes its
+    // own, as without one.
+    if (container != nullptr && container->getParent() != this &&
+        !mayTakeChild(container, "ScrollView::initWithViewSize")) {
+        container = nullptr;
+    }
     _container = container;
     if (_container == nullptr) {
         _container = Layer::create();
@@ -214,16 +220,28 @@ void ScrollView::setViewSize(Size size) {
 }
 
 void ScrollView::setContainer(Node* container) {
-    if (container == nullptr) return;
+    if (container == nullptr || container == _container) return;
+    // Kept without being its child, a container with a parent would go with that parent, and
+    // one that holds the view would scroll and hold it. Refused, the view keeps what it has.
+    if (!mayTakeChild(container, "ScrollView::setContainer")) return;
+    // The handlers of what leaves, and the container's enter handler, may let go of either.
+    RefHold self(this);
+    RefHold held(container);
     removeAllChildrenWithCleanup(true);
     if (Node* old = _container) {
         letContainerGo();
         Layer::removeChild(old, true);
     }
     _container = container;
-    _container->ignoreAnchorPointForPosition(false);
-    _container->setAnchorPoint(Vec2::ZERO);
-    addChild(_container);
+    container->ignoreAnchorPointForPosition(false);
+    container->setAnchorPoint(Vec2::ZERO);
+    addChild(container);
+    // Put elsewhere by a leaving node's handler (addChild refused it), or taken out again by
+    // its enter handler: not kept.
+    if (container->getParent() != this) {
+        if (_container == container) _container = nullptr;
+        return;
+    }
     setViewSize(_viewSize);
 }
 
