@@ -11,6 +11,7 @@
 #include "support/SceneFrame.h"
 #include "tessera/core/TSAutoreleasePool.h"
 #include "tessera/editor-support/armature/TSArmature.h"
+#include "tessera/editor-support/armature/TSBatchNode.h"
 #include "tessera/editor-support/armature/TSBone.h"
 
 namespace {
@@ -188,6 +189,28 @@ TEST_F(ArmatureCallbacksTest, ListenerReplacingItselfFinishesItsCall)
     animation->play("walk");
     steps(40);
     EXPECT_EQ(*log, (Events{"first walk"}));
+}
+
+// A batch node names its armatures while it holds them: one whose enter callback takes it out
+// again and gives back the last reference is gone when addChild returns, and nothing after
+// it touches the armature.
+TEST_F(ArmatureCallbacksTest, AnArmatureLeavingABatchNodeFromItsEnterIsGoneAndNotNamed)
+{
+    auto* scene = tessera::Scene::create();
+    auto* batch = studio::BatchNode::create();
+    scene->addChild(batch);
+    runOneFrame(scene);
+    int freed = 0;
+    CountedArmature* leaving = CountedArmature::create(&freed);
+    leaving->retain();
+    clearPool();
+    leaving->setOnEnterCallback([leaving] {
+        leaving->removeFromParent();
+        leaving->release();
+    });
+    batch->addChild(leaving);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(batch->getChildrenCount(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tessera/editor-support/armature/TSBatchNode.h"
 #include "tessera/editor-support/armature/TSSkin.h"
 #include "tessera/editor-support/armature/TSSpriteFrameKeeper.h"
+#include "tessera/particles2d/TSParticleSystemQuad.h"
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/scene2d/TSDrawingPrimitives.h"
@@ -290,6 +291,81 @@ TEST_F(ArmatureDrawTest, ABatchNodeGroupsRunsOfArmaturesAndKeepsTheGroupStackBal
     batch->removeChild(first);
     EXPECT_EQ(first->getBatchNode(), nullptr);
     first->release();
+}
+
+// A bone's particle display is drawn by the armature at the bone, and born where the armature
+// puts the bone in the world: a free particle stays there when the armature moves on. Its
+// parent lists it; the armature gone, it names none and goes where the game puts it.
+TEST_F(ArmatureDrawTest, AParticleDisplayIsBornWhereTheArmaturePutsItsBone)
+{
+    studio::Armature* armature = heroScene();
+    tessera::Scene* scene = tessera::Director::getInstance()->getRunningScene();
+    // One white particle of 8 x 8 (16 wide with the arm's scale), still, for as long as the test.
+    auto* sparks = tessera::ParticleSystemQuad::createWithTotalParticles(1);
+    sparks->setTexture(tessera::testing::solidTexture("armature-white", 8, 8, tessera::Color4B::WHITE, false));
+    sparks->setBlendFunc(tessera::BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    sparks->setDuration(-1);
+    sparks->setEmissionRate(60);
+    sparks->setLife(100);
+    sparks->setLifeVar(0);
+    sparks->setSpeed(0);
+    sparks->setSpeedVar(0);
+    sparks->setGravity(tessera::Vec2::ZERO);
+    sparks->setPosVar(tessera::Vec2::ZERO);
+    sparks->setStartSize(8);
+    sparks->setStartSizeVar(0);
+    sparks->setEndSize(8);
+    sparks->setEndSizeVar(0);
+    sparks->setStartColor(tessera::Color4F::WHITE);
+    sparks->setStartColorVar(tessera::Color4F(0, 0, 0, 0));
+    sparks->setEndColor(tessera::Color4F::WHITE);
+    sparks->setEndColorVar(tessera::Color4F(0, 0, 0, 0));
+    sparks->retain();
+    studio::Bone* arm = armature->getBone("arm");
+    arm->addDisplay(sparks, 1);
+    arm->changeDisplayWithIndex(1, true);
+    tessera::Node* space = sparks->getParent();
+    ASSERT_NE(space, nullptr);
+    EXPECT_NE(space, armature);
+    EXPECT_TRUE(space->getChildren().contains(sparks));
+    EXPECT_FALSE(armature->getChildren().contains(sparks));
+    EXPECT_FALSE(sparks->isRunning()); // drawn and stepped by the armature
+
+    const Px white{255, 255, 255, 255};
+    runOneFrame(scene);
+    runOneFrame(scene);
+    EXPECT_EQ(sparks->getParticleCount(), 1);
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), white));
+    const tessera::Vec2 born = sparks->convertToWorldSpace(tessera::Vec2::ZERO);
+    EXPECT_FLOAT_EQ(born.x, 35);
+    EXPECT_FLOAT_EQ(born.y, 10);
+    armature->setPosition(tessera::Vec2(30, 10));
+    runOneFrame(scene);
+    EXPECT_FLOAT_EQ(sparks->convertToWorldSpace(tessera::Vec2::ZERO).x, 45);
+    EXPECT_TRUE(tessera::testing::near(at(35, 10), white)) << "the particle stays where it was born";
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kBlack));
+
+    // Hidden, it stays in the list (and its space); taken out of the list, it has no parent.
+    arm->changeDisplayWithIndex(0, true);
+    EXPECT_EQ(sparks->getParent(), space);
+    runOneFrame(scene);
+    EXPECT_TRUE(tessera::testing::near(at(45, 10), tessera::testing::kRed));
+    arm->removeDisplay(1);
+    EXPECT_EQ(sparks->getParent(), nullptr);
+    EXPECT_EQ(space->getChildrenCount(), 0);
+
+    // Shown again, then the armature goes while the game still holds the system.
+    arm->addDisplay(sparks, 1);
+    arm->changeDisplayWithIndex(1, true);
+    EXPECT_NE(sparks->getParent(), nullptr);
+    armature->removeFromParent();
+    EXPECT_EQ(sparks->getParent(), nullptr);
+    EXPECT_EQ(sparks->convertToWorldSpace(tessera::Vec2(1, 2)), sparks->getPosition() + tessera::Vec2(2, 2));
+    scene->addChild(sparks);
+    EXPECT_EQ(sparks->getParent(), scene);
+    EXPECT_TRUE(sparks->isRunning());
+    sparks->removeFromParent();
+    sparks->release();
 }
 
 TEST_F(ArmatureDrawTest, ASkinAppendedToAFullAtlasGrowsIt)

@@ -43,6 +43,7 @@ Armature::~Armature()
         _animation->init(nullptr);
         _animation->release();
     }
+    forgetBones();
     _boneDic.clear();
     _topBoneList.clear();
     if (_armatureData != nullptr) _armatureData->release();
@@ -64,6 +65,7 @@ bool Armature::init(const std::string& name)
         _animation->release();
         _animation = nullptr;
     }
+    forgetBones();
     removeAllChildren();
     _animation = new ArmatureAnimation();
     _animation->init(this);
@@ -173,6 +175,16 @@ void Armature::removeBone(Bone* bone, bool recursion)
     _boneDic.erase(bone->getName());
     removeChild(bone, true);
     bone->release();
+}
+
+void Armature::forgetBones()
+{
+    const auto forget = [this](Bone* bone) {
+        if (bone != nullptr && bone->getArmature() == this) bone->setArmature(nullptr);
+    };
+    for (const auto& entry : _boneDic) forget(entry.second);
+    for (Bone* bone : _topBoneList) forget(bone);
+    for (tessera::Node* child : _children) forget(dynamic_cast<Bone*>(child));
 }
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName)

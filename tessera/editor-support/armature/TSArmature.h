@@ -77,6 +77,8 @@ public:
 
 protected:
     Bone* createBone(const std::string& boneName);
+    // The bones it lets go of (it goes, or is made anew) no longer name it: a script may hold them.
+    void forgetBones();
 
     ArmatureData* _armatureData = nullptr; // retained
     BatchNode* _batchNode = nullptr;       // not retained

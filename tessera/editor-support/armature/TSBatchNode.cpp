@@ -1,6 +1,8 @@
 #include "tessera/editor-support/armature/TSBatchNode.h"
 
 #include "tessera/core/TSEngineServices.h"
+#include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSVector.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/renderer/TSGLProgram.h"
 #include "tessera/renderer/TSGLProgramState.h"
@@ -19,7 +21,14 @@ BatchNode* BatchNode::create()
     return tessera::autoreleased(batch);
 }
 
-BatchNode::~BatchNode() = default;
+BatchNode::~BatchNode()
+{
+    // A script may hold its armatures.
+    for (tessera::Node* child : _children) {
+        auto* armature = dynamic_cast<Armature*>(child);
+        if (armature != nullptr && armature->getBatchNode() == this) armature->setBatchNode(nullptr);
+    }
+}
 
 bool BatchNode::init()
 {
@@ -32,27 +41,47 @@ bool BatchNode::init()
 void BatchNode::adoptArmature(tessera::Node* child)
 {
     auto* armature = dynamic_cast<Armature*>(child);
-    if (armature == nullptr) return;
+    // One addChild refused (or a handler took out again) is not this node's.
+    if (armature == nullptr || armature->getParent() != this) return;
     armature->setBatchNode(this);
     if (_groupCommands.empty()) _groupCommands.emplace_back(new tessera::GroupCommand());
 }
 
+void BatchNode::letGoOfArmature(tessera::Node* child)
+{
+    auto* armature = dynamic_cast<Armature*>(child);
+    if (armature != nullptr && armature->getParent() != this && armature->getBatchNode() == this) {
+        armature->setBatchNode(nullptr);
+    }
+}
+
 void BatchNode::addChild(tessera::Node* child, int localZOrder, int tag)
 {
+    // The child's enter handler may let go of it.
+    const tessera::RefHold<tessera::Node> held(child);
     tessera::Node::addChild(child, localZOrder, tag);
     adoptArmature(child);
 }
 
 void BatchNode::addChild(tessera::Node* child, int localZOrder, const std::string& name)
 {
+    const tessera::RefHold<tessera::Node> held(child);
     tessera::Node::addChild(child, localZOrder, name);
     adoptArmature(child);
 }
 
 void BatchNode::removeChild(tessera::Node* child, bool cleanup)
 {
-    if (auto* armature = dynamic_cast<Armature*>(child)) armature->setBatchNode(nullptr);
+    const tessera::RefHold<tessera::Node> held(child);
     tessera::Node::removeChild(child, cleanup);
+    letGoOfArmature(child);
+}
+
+void BatchNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    const tessera::Vector<tessera::Node*> children = _children;
+    tessera::Node::removeAllChildrenWithCleanup(cleanup);
+    for (tessera::Node* child : children) letGoOfArmature(child);
 }
 
 void BatchNode::visit(tessera::Renderer* renderer, const tessera::Mat4& parentTransform, uint32_t parentFlags)

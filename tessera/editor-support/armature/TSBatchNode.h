@@ -25,12 +25,15 @@ public:
     void addChild(tessera::Node* child, int localZOrder, int tag) override;
     void addChild(tessera::Node* child, int localZOrder, const std::string& name) override;
     void removeChild(tessera::Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void visit(tessera::Renderer* renderer, const tessera::Mat4& parentTransform, uint32_t parentFlags) override;
     // Leaves the renderer's group stack as it found it.
     void draw(tessera::Renderer* renderer, const tessera::Mat4& transform, uint32_t flags) override;
 
 protected:
+    // An armature child names this batch node while it is its child, and no longer.
     void adoptArmature(tessera::Node* child);
+    void letGoOfArmature(tessera::Node* child);
 
     // One group per run of armatures in a frame: a command queued twice in one frame would
     // draw one run's queue in both places. Made as the runs need them.

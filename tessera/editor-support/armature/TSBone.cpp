@@ -32,9 +32,20 @@ Bone::Bone() { countKeepers(1); }
 Bone::~Bone()
 {
     countKeepers(-1);
+    // A script may hold what names this bone: its child bones, its manager and displays (a
+    // child armature among them), its tween.
+    for (Bone* child : _childBones) {
+        if (child->getParentBone() == this) child->setParentBone(nullptr);
+    }
+    if (_displayManager != nullptr) {
+        _displayManager->forgetBone();
+        _displayManager->release();
+    }
+    if (_tween != nullptr) {
+        _tween->init(nullptr);
+        _tween->release();
+    }
     delete _tweenData;
-    if (_tween != nullptr) _tween->release();
-    if (_displayManager != nullptr) _displayManager->release();
     delete _worldInfo;
     if (_boneData != nullptr) _boneData->release();
     if (_childArmature != nullptr) _childArmature->release();
@@ -45,12 +56,19 @@ bool Bone::init() { return init(""); }
 bool Bone::init(const std::string& name)
 {
     setName(name);
+    // The tween and manager it had (a script may hold them) no longer name it.
+    if (_tween != nullptr) {
+        _tween->init(nullptr);
+        _tween->release();
+    }
     delete _tweenData;
     _tweenData = new FrameData();
-    if (_tween != nullptr) _tween->release();
     _tween = new Tween();
     _tween->init(this);
-    if (_displayManager != nullptr) _displayManager->release();
+    if (_displayManager != nullptr) {
+        _displayManager->forgetBone();
+        _displayManager->release();
+    }
     _displayManager = new DisplayManager();
     _displayManager->init(this);
     delete _worldInfo;
@@ -74,8 +92,9 @@ void Bone::setBoneData(BoneData* boneData)
 void Bone::setArmature(Armature* armature)
 {
     _armature = armature;
+    // The tween reports to the armature's animation, and to none without an armature.
+    if (_tween != nullptr) _tween->setAnimation(_armature != nullptr ? _armature->getAnimation() : nullptr);
     if (_armature != nullptr) {
-        if (_tween != nullptr) _tween->setAnimation(_armature->getAnimation());
         _dataVersion = _armature->getArmatureData() != nullptr ? _armature->getArmatureData()->dataVersion : 0.f;
         _armatureParentBone = _armature->getParentBone();
     } else {

@@ -1,6 +1,7 @@
 #include "tessera/editor-support/armature/TSDisplayManager.h"
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
@@ -35,9 +36,46 @@ bool displayManagerContains(tessera::Node* node, const tessera::Vec2& point)
 bool displayManagerHasBone(const Bone* bone, const char* operation)
 {
     if (bone != nullptr) return true;
-    tessera::log("DisplayManager: no bone (made by new without init): %s ignored", operation);
+    tessera::log("DisplayManager: no bone (made by new without init, or gone): %s ignored", operation);
     return false;
 }
+
+// The parent of a bone's particle displays: a node outside any scene that lists them and stands
+// for the armature's place in the world. The armature draws them, in its own space; free
+// particles are born where their world transform, through this node, says the bone is.
+class ParticleDisplaySpace : public tessera::Node {
+public:
+    static ParticleDisplaySpace* make(Bone* bone)
+    {
+        auto* space = new ParticleDisplaySpace();
+        space->init();
+        space->_bone = bone;
+        return space;
+    }
+    void forgetBone() { _bone = nullptr; }
+    static bool holds(const tessera::Node* node)
+    {
+        return node != nullptr && dynamic_cast<const ParticleDisplaySpace*>(node->getParent()) != nullptr;
+    }
+
+    const tessera::Mat4& getNodeToParentTransform() const override
+    {
+        const Armature* armature = _bone != nullptr ? _bone->getArmature() : nullptr;
+        _armatureToWorld = armature != nullptr ? armature->getNodeToWorldTransform() : tessera::Mat4::IDENTITY;
+        return _armatureToWorld;
+    }
+    using tessera::Node::getNodeToParentTransform;
+    const tessera::Mat4& getParentToNodeTransform() const override
+    {
+        _worldToArmature = getNodeToParentTransform().getInversed();
+        return _worldToArmature;
+    }
+
+private:
+    Bone* _bone = nullptr; // not retained: its manager forgets it for this space
+    mutable tessera::Mat4 _armatureToWorld;
+    mutable tessera::Mat4 _worldToArmature;
+};
 } // namespace
 
 DecorativeDisplay* DecorativeDisplay::create() { return tessera::autoreleased(new DecorativeDisplay()); }
@@ -51,12 +89,17 @@ DecorativeDisplay::~DecorativeDisplay()
 
 void DecorativeDisplay::setDisplay(tessera::Node* display)
 {
+    if (display == _display) return;
     // The entry of a bone's list: its node is the bone's to draw.
-    if (display != nullptr && display != _display && _bone != nullptr &&
-        !_bone->mayKeepNode(display, "DecorativeDisplay::setDisplay")) {
+    if (display != nullptr && _bone != nullptr && !_bone->mayKeepNode(display, "DecorativeDisplay::setDisplay")) {
         return;
     }
+    const tessera::RefHold<tessera::Node> old(_display);
     displayManagerSwap(_display, display);
+    DisplayManager* manager = _bone != nullptr ? _bone->getDisplayManager() : nullptr;
+    if (manager == nullptr) return;
+    manager->adoptDisplay(display);
+    manager->releaseDisplay(old.get());
 }
 
 void DecorativeDisplay::setDisplayData(DisplayData* data) { displayManagerSwap(_displayData, data); }
@@ -74,6 +117,7 @@ DisplayManager* DisplayManager::create(Bone* bone)
 
 DisplayManager::~DisplayManager()
 {
+    forgetBone();
     forgetEntries();
     _decoDisplayList.clear();
     if (_currentDecoDisplay != nullptr) _currentDecoDisplay->release();
@@ -81,6 +125,7 @@ DisplayManager::~DisplayManager()
         _displayRenderNode->removeFromParentAndCleanup(true);
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
     }
+    if (_particleSpace != nullptr) _particleSpace->release();
 }
 
 bool DisplayManager::init(Bone* bone)
@@ -93,7 +138,6 @@ bool DisplayManager::init(Bone* bone)
 void DisplayManager::initDisplayList(BoneData* boneData)
 {
     forgetEntries();
-    _decoDisplayList.clear();
     if (boneData == nullptr || !displayManagerHasBone(_bone, "initDisplayList")) return;
     for (DisplayData* displayData : boneData->displayDataList) {
         auto* decoDisplay = DecorativeDisplay::create();
@@ -115,7 +159,69 @@ DecorativeDisplay* DisplayManager::entryFor(int index)
 
 void DisplayManager::forgetEntries()
 {
-    for (DecorativeDisplay* decoDisplay : _decoDisplayList) decoDisplay->_bone = nullptr;
+    const tessera::Vector<DecorativeDisplay*> entries = _decoDisplayList;
+    _decoDisplayList.clear();
+    for (DecorativeDisplay* decoDisplay : entries) decoDisplay->_bone = nullptr;
+    for (DecorativeDisplay* decoDisplay : entries) {
+        ColliderDetector* detector = decoDisplay->getColliderDetector();
+        if (_bone != nullptr && detector != nullptr && detector->getBone() == _bone) detector->setBone(nullptr);
+        releaseDisplay(decoDisplay->getDisplay());
+    }
+}
+
+void DisplayManager::forgetBone()
+{
+    if (_bone == nullptr) return;
+    setCurrentDecorativeDisplay(nullptr);
+    _displayIndex = -1;
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList) {
+        decoDisplay->_bone = nullptr;
+        ColliderDetector* detector = decoDisplay->getColliderDetector();
+        if (detector != nullptr && detector->getBone() == _bone) detector->setBone(nullptr);
+        unlinkDisplay(decoDisplay->getDisplay());
+    }
+    if (_particleSpace != nullptr) static_cast<ParticleDisplaySpace*>(_particleSpace)->forgetBone();
+    _bone = nullptr;
+}
+
+void DisplayManager::adoptDisplay(tessera::Node* display)
+{
+    auto* particles = dynamic_cast<tessera::ParticleSystemQuad*>(display);
+    if (particles == nullptr || _bone == nullptr) return;
+    if (_particleSpace == nullptr) _particleSpace = ParticleDisplaySpace::make(_bone);
+    tessera::Node* parent = particles->getParent();
+    if (parent == _particleSpace) return;
+    if (ParticleDisplaySpace::holds(particles)) {
+        // Another bone's: it never ran there, and leaves without node events.
+        parent->removeChild(particles, false);
+    } else {
+        particles->removeFromParentAndCleanup(true);
+    }
+    _particleSpace->addChild(particles);
+}
+
+void DisplayManager::releaseDisplay(tessera::Node* display)
+{
+    if (display == nullptr || display == _displayRenderNode) return;
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList) {
+        if (decoDisplay->getDisplay() == display) return;
+    }
+    unlinkDisplay(display);
+}
+
+void DisplayManager::unlinkDisplay(tessera::Node* display)
+{
+    if (display == nullptr) return;
+    if (_particleSpace != nullptr && display->getParent() == _particleSpace) {
+        // It never ran there: it leaves without node events.
+        _particleSpace->removeChild(display, false);
+    }
+    if (_bone == nullptr) return;
+    if (auto* skin = dynamic_cast<Skin*>(display)) {
+        if (skin->getBone() == _bone) skin->setBone(nullptr);
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        if (armature->getParentBone() == _bone) armature->setParentBone(nullptr);
+    }
 }
 
 bool DisplayManager::mayShow(const DecorativeDisplay* decoDisplay, const char* who) const
@@ -168,10 +274,9 @@ void DisplayManager::addDisplay(tessera::Node* display, int index)
         const BaseData defaultData;
         skin->setSkinData(skinData != nullptr ? *skinData : defaultData);
         spriteData->skinData.copy(&skin->getSkinData());
-    } else if (auto* particles = dynamic_cast<tessera::ParticleSystemQuad*>(display)) {
+    } else if (dynamic_cast<tessera::ParticleSystemQuad*>(display) != nullptr) {
+        // It hangs from the bone's particle space once its entry takes it.
         displayData = ParticleDisplayData::create();
-        particles->removeFromParentAndCleanup(true);
-        if (_bone->getArmature() != nullptr) particles->setParent(_bone->getArmature());
     } else if (auto* armature = dynamic_cast<Armature*>(display)) {
         auto* armatureData = ArmatureDisplayData::create();
         armatureData->displayName = armature->getName();
@@ -181,6 +286,8 @@ void DisplayManager::addDisplay(tessera::Node* display, int index)
         displayData = DisplayData::create();
     }
     decoDisplay->setDisplay(display);
+    // Added again to its entry, a particle system comes back to this bone's space.
+    if (decoDisplay->getDisplay() == display) adoptDisplay(display);
     decoDisplay->setDisplayData(displayData);
     refreshIfCurrent(index);
 }
@@ -195,8 +302,13 @@ void DisplayManager::removeDisplay(int index)
         setCurrentDecorativeDisplay(nullptr);
         _displayIndex = -1;
     }
-    _decoDisplayList.at(index)->_bone = nullptr;
+    if (index >= _decoDisplayList.size()) return; // taken out by a handler of the display hidden
+    const tessera::RefHold<DecorativeDisplay> entry(_decoDisplayList.at(index));
+    entry->_bone = nullptr;
     _decoDisplayList.erase(index);
+    ColliderDetector* detector = entry->getColliderDetector();
+    if (_bone != nullptr && detector != nullptr && detector->getBone() == _bone) detector->setBone(nullptr);
+    releaseDisplay(entry->getDisplay());
 }
 
 void DisplayManager::changeDisplayWithIndex(int index, bool force)
@@ -244,9 +356,9 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     displayManagerSwap(_currentDecoDisplay, decoDisplay);
 
     tessera::Node* displayRenderNode = decoDisplay != nullptr ? decoDisplay->getDisplay() : nullptr;
+    const tessera::RefHold<tessera::Node> hidden(_displayRenderNode);
     if (_displayRenderNode != nullptr) {
         if (dynamic_cast<Armature*>(_displayRenderNode) != nullptr) _bone->setChildArmature(nullptr);
-        _displayRenderNode->removeFromParentAndCleanup(true);
         _displayRenderNode->release();
     }
     _displayRenderNode = displayRenderNode;
@@ -266,6 +378,11 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     } else {
         _displayType = DISPLAY_NONE;
     }
+    // The node hidden leaves a parent a game gave it (a particle system stays in the space it
+    // hangs from). Its handlers run last, with the bone as it now is.
+    tessera::Node* old = hidden.get();
+    if (old != nullptr && !ParticleDisplaySpace::holds(old)) old->removeFromParentAndCleanup(true);
+    releaseDisplay(old);
 }
 
 DecorativeDisplay* DisplayManager::getDecorativeDisplayByIndex(int index) const
@@ -413,14 +530,12 @@ void DisplayBuilder::addParticleDisplay(Bone* bone, DecorativeDisplay* decoDispl
     createParticleDisplay(bone, decoDisplay);
 }
 
-void DisplayBuilder::createParticleDisplay(Bone* bone, DecorativeDisplay* decoDisplay)
+void DisplayBuilder::createParticleDisplay(Bone*, DecorativeDisplay* decoDisplay)
 {
     const std::string& file = decoDisplay->getDisplayData()->displayName;
     if (!isBundleRelativePath(file, "DisplayBuilder")) return;
     tessera::ParticleSystemQuad* system = tessera::ParticleSystemQuad::create(file);
     if (system == nullptr) return;
-    system->removeFromParentAndCleanup(true);
-    if (bone->getArmature() != nullptr) system->setParent(bone->getArmature());
     decoDisplay->setDisplay(system);
 }
 

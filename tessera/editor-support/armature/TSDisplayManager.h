@@ -37,6 +37,8 @@ protected:
 
 // A bone's displays by index and the one shown.
 class DisplayManager : public tessera::Ref {
+    friend class DecorativeDisplay;
+
 public:
     static DisplayManager* create(Bone* bone);
     DisplayManager() = default;
@@ -63,6 +65,9 @@ public:
     virtual DecorativeDisplay* getCurrentDecorativeDisplay() const { return _currentDecoDisplay; }
     // Null for an index outside the list.
     virtual DecorativeDisplay* getDecorativeDisplayByIndex(int index) const;
+    // The bone lets go of this manager (it goes, or makes another): the display shown is
+    // hidden, and the entries, their detectors and their nodes no longer name the bone.
+    void forgetBone();
 
     // Forgotten when there is no display yet.
     virtual void setVisible(bool visible);
@@ -82,8 +87,17 @@ protected:
     void refreshIfCurrent(int index);
     // Whether the bone may show the entry's node (logs why not).
     bool mayShow(const DecorativeDisplay* decoDisplay, const char* who) const;
-    // The entries leave the list: they no longer answer to the bone.
+    // The entries leave the list: they no longer answer to the bone, nor do their detectors,
+    // and their nodes are let go of unless the bone still shows or lists them.
     void forgetEntries();
+    // A node becomes a display of the list: a particle system hangs from the bone's particle
+    // space (taken out of where it was), which gives it the armature's place in the world.
+    void adoptDisplay(tessera::Node* display);
+    // A node that may no longer be one of the bone's displays: unless the bone still shows or
+    // lists it, it no longer names the bone (a skin its bone, an armature its parent bone, a
+    // particle system the space as its parent). `unlinkDisplay` does so whatever the list holds.
+    void releaseDisplay(tessera::Node* display);
+    void unlinkDisplay(tessera::Node* display);
 
     tessera::Vector<DecorativeDisplay*> _decoDisplayList;
     tessera::Node* _displayRenderNode = nullptr; // retained
@@ -92,7 +106,9 @@ protected:
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
-    Bone* _bone = nullptr; // not retained
+    Bone* _bone = nullptr; // not retained: the bone forgets this manager as it goes
+    // The parent of the list's particle systems, made with the first (retained; see the .cpp).
+    tessera::Node* _particleSpace = nullptr;
 };
 
 // Makes and updates display nodes from their descriptions.

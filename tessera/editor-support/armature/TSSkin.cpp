@@ -76,11 +76,9 @@ void Skin::setSkinData(const BaseData& data)
     updateArmatureTransform();
 }
 
-void Skin::setBone(Bone* bone)
-{
-    _bone = bone;
-    if (bone != nullptr && bone->getArmature() != nullptr) _armature = bone->getArmature();
-}
+void Skin::setBone(Bone* bone) { _bone = bone; }
+
+const Armature* Skin::armature() const { return _bone != nullptr ? _bone->getArmature() : nullptr; }
 
 void Skin::updateArmatureTransform()
 {
@@ -134,8 +132,8 @@ void Skin::draw(tessera::Renderer* renderer, const tessera::Mat4&, uint32_t flag
 
 tessera::Mat4 Skin::getNodeToWorldTransform() const
 {
-    return tessera::TransformConcat(_armature != nullptr ? _armature->getNodeToWorldTransform() : tessera::Mat4(),
-                                    _transform);
+    const Armature* drawnBy = armature();
+    return tessera::TransformConcat(drawnBy != nullptr ? drawnBy->getNodeToWorldTransform() : tessera::Mat4(), _transform);
 }
 
 tessera::Mat4 Skin::getNodeToWorldTransformAR() const
@@ -144,7 +142,8 @@ tessera::Mat4 Skin::getNodeToWorldTransformAR() const
     const tessera::Vec2 anchor = tessera::PointApplyTransform(_anchorPointInPoints, displayTransform);
     displayTransform.m[12] = anchor.x;
     displayTransform.m[13] = anchor.y;
-    return tessera::TransformConcat(_armature != nullptr ? _armature->getNodeToWorldTransform() : tessera::Mat4(),
+    const Armature* drawnBy = armature();
+    return tessera::TransformConcat(drawnBy != nullptr ? drawnBy->getNodeToWorldTransform() : tessera::Mat4(),
                                     displayTransform);
 }
 

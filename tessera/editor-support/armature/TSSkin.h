@@ -37,9 +37,11 @@ public:
     const tessera::V3F_C4B_T2F_Quad& getSkinQuad() const { return _quad; }
 
 protected:
+    // The armature that draws it: its bone's, looked up at each call.
+    const Armature* armature() const;
+
     BaseData _skinData;
-    Bone* _bone = nullptr;         // not retained
-    Armature* _armature = nullptr; // not retained
+    Bone* _bone = nullptr; // not retained: a bone forgets the skins of its list it lets go of
     tessera::Mat4 _skinTransform;
     std::string _displayName;
     tessera::QuadCommand _quadCommand;

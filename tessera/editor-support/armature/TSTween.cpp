@@ -117,6 +117,8 @@ void Tween::gotoAndPause(int frameIndex)
 
 void Tween::onProgress()
 {
+    // No bone's pose to move: its bone let go of it (a script held the tween), or it never had one.
+    if (_tweenData == nullptr) return;
     float percent = _currentPercent;
     if (percent >= 1) {
         switch (_loopType) {
