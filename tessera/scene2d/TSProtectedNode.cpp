@@ -97,6 +97,14 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
     child->setLocalZOrder(localZOrder);
 }
 
+void ProtectedNode::reorderChild(Node* child, int localZOrder) {
+    if (child != nullptr && _protectedChildren.contains(child)) {
+        reorderProtectedChild(child, localZOrder);
+        return;
+    }
+    Node::reorderChild(child, localZOrder);
+}
+
 void ProtectedNode::sortAllProtectedChildren() {
     if (!_reorderProtectedChildDirty) return;
     sortList(_protectedChildren);

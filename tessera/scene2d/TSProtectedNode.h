@@ -27,7 +27,9 @@ public:
     virtual void reorderProtectedChild(Node* child, int localZOrder);
     virtual void sortAllProtectedChildren();
 
-    // Node operations that also reach the protected children.
+    // Node operations that also reach the protected children. A protected child's own
+    // setLocalZOrder comes to reorderChild: its list is the one sorted.
+    void reorderChild(Node* child, int localZOrder) override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
     // Node's own events, which walk the protected children inside them (extraChildList);

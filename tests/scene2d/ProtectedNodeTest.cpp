@@ -114,6 +114,26 @@ TEST_F(ProtectedNodeTest, ReorderingMovesAProtectedChildAndEqualZKeepsArrivalOrd
     EXPECT_EQ(log, (Log{"c draw", "W draw", "b draw", "a draw"}));
 }
 
+// A protected child given a new z-order by itself (setLocalZOrder, as a game does) moves in
+// its own list: drawn, and walked by its node's events, in the new order; the ordinary
+// children keep theirs.
+TEST_F(ProtectedNodeTest, APartsOwnZOrderReordersTheProtectedList) {
+    LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
+    LifecycleNode* a = LifecycleNode::create("a");
+    widget->addProtectedChild(a, 1);
+    widget->addProtectedChild(LifecycleNode::create("b"), 2);
+    widget->addChild(LifecycleNode::create("c"), 3);
+    widget->visit(renderer(), Mat4::IDENTITY, 0);
+    log.clear();
+    a->setLocalZOrder(4);
+    widget->visit(renderer(), Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, (Log{"W draw", "b draw", "a draw", "c draw"}));
+    log.clear();
+    widget->onEnter();
+    EXPECT_EQ(log, (Log{"c enter", "b enter", "a enter"}));
+    widget->onExit();
+}
+
 TEST_F(ProtectedNodeTest, InvisibleNodeVisitsNeitherList) {
     LoggingProtectedNode* widget = LoggingProtectedNode::create("W");
     widget->addChild(LifecycleNode::create("c"));
