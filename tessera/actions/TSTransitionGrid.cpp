@@ -31,16 +31,10 @@ NodeGrid* retainedProxy() {
     return proxy;
 }
 
-// The proxy stands in for `scene` and runs `action`, then finish, then switches its grid off.
-void runOnProxy(NodeGrid* proxy, Scene* scene, ActionInterval* action, FiniteTimeAction* finish) {
-    proxy->setTarget(scene);
-    proxy->onEnter();
+// The proxy, entered by the transition (enterKeptNode), runs `action`, then finish, then
+// switches its grid off.
+void runOnProxy(NodeGrid* proxy, ActionInterval* action, FiniteTimeAction* finish) {
     proxy->runAction(Sequence::create(action, finish, StopGrid::create(), nullptr));
-}
-
-void releaseProxy(NodeGrid* proxy) {
-    proxy->setTarget(nullptr);
-    proxy->onExit();
 }
 
 } // namespace
@@ -64,14 +58,18 @@ void TransitionTurnOffTiles::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionTurnOffTiles::onEnter() {
     TransitionScene::onEnter();
-    if (!hasScenes()) return;
+    // Not when a handler took this transition out while it entered.
+    if (!isRunning() || !hasScenes()) return;
+    _outSceneProxy->setTarget(_outScene);
+    enterKeptNode(_outSceneProxy);
     // Seed 0: the same order every time.
     ActionInterval* toff = TurnOffTiles::create(_duration, transitionTileGridSize());
-    runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(toff), finishAction());
+    runOnProxy(_outSceneProxy, easeActionWithAction(toff), finishAction());
 }
 
 void TransitionTurnOffTiles::onExit() {
-    releaseProxy(_outSceneProxy);
+    _outSceneProxy->setTarget(nullptr);
+    leaveKeptNode(_outSceneProxy);
     TransitionScene::onExit();
 }
 
@@ -107,17 +105,20 @@ void TransitionSplitCols::switchTargetToInscene() { _gridProxy->setTarget(_inSce
 
 void TransitionSplitCols::onEnter() {
     TransitionScene::onEnter();
-    if (!hasScenes()) return;
+    if (!isRunning() || !hasScenes()) return;
+    _gridProxy->setTarget(_outScene);
+    enterKeptNode(_gridProxy);
     // The outgoing scene splits apart, the proxy turns to the incoming scene, and the
     // split played backwards brings it together.
     ActionInterval* split = action();
     ActionInterval* seq = Sequence::create(split, callWhileAlive([this] { switchTargetToInscene(); }),
                                            split->reverse(), nullptr);
-    runOnProxy(_gridProxy, _outScene, easeActionWithAction(seq), finishAction());
+    runOnProxy(_gridProxy, easeActionWithAction(seq), finishAction());
 }
 
 void TransitionSplitCols::onExit() {
-    releaseProxy(_gridProxy);
+    _gridProxy->setTarget(nullptr);
+    leaveKeptNode(_gridProxy);
     TransitionScene::onExit();
 }
 
@@ -158,13 +159,16 @@ void TransitionFadeTR::sceneOrder() { _isInSceneOnTop = false; }
 
 void TransitionFadeTR::onEnter() {
     TransitionScene::onEnter();
-    if (!hasScenes()) return;
+    if (!isRunning() || !hasScenes()) return;
+    _outSceneProxy->setTarget(_outScene);
+    enterKeptNode(_outSceneProxy);
     ActionInterval* action = actionWithSize(transitionTileGridSize());
-    runOnProxy(_outSceneProxy, _outScene, easeActionWithAction(action), finishAction());
+    runOnProxy(_outSceneProxy, easeActionWithAction(action), finishAction());
 }
 
 void TransitionFadeTR::onExit() {
-    releaseProxy(_outSceneProxy);
+    _outSceneProxy->setTarget(nullptr);
+    leaveKeptNode(_outSceneProxy);
     TransitionScene::onExit();
 }
 

@@ -44,11 +44,12 @@ void TransitionPageTurn::draw(Renderer* renderer, const Mat4& transform, uint32_
 
 void TransitionPageTurn::onEnter() {
     TransitionScene::onEnter();
-    if (!hasScenes()) return;
+    // Not when a handler took this transition out while it entered.
+    if (!isRunning() || !hasScenes()) return;
     _inSceneProxy->setTarget(_inScene);
     _outSceneProxy->setTarget(_outScene);
-    _inSceneProxy->onEnter();
-    _outSceneProxy->onEnter();
+    enterKeptNode(_inSceneProxy);
+    enterKeptNode(_outSceneProxy);
 
     const Size s = EngineServices::getInstance()->getWinSize();
     const Size gridSize = s.width > s.height ? Size(16, 12) : Size(12, 16);
@@ -68,8 +69,8 @@ void TransitionPageTurn::onEnter() {
 void TransitionPageTurn::onExit() {
     _outSceneProxy->setTarget(nullptr);
     _inSceneProxy->setTarget(nullptr);
-    _outSceneProxy->onExit();
-    _inSceneProxy->onExit();
+    leaveKeptNode(_outSceneProxy);
+    leaveKeptNode(_inSceneProxy);
     TransitionScene::onExit();
 }
 

@@ -239,13 +239,7 @@ void ClippingNode::joinStencil() {
     ++use.clippers;
     if (_stencil->_running || _stencil->_entering) return;
     use.entered = true;
-    Node* stencil = _stencil;
-    stencil->retain();
-    stencil->onEnter();
-    if (_isTransitionFinished && _stencil == stencil && stencil->_running && !stencil->_isTransitionFinished) {
-        stencil->onEnterTransitionDidFinish();
-    }
-    stencil->release();
+    enterKeptNode(_stencil);
 }
 
 void ClippingNode::leaveStencil(Node* stencil) {
@@ -256,11 +250,8 @@ void ClippingNode::leaveStencil(Node* stencil) {
     const bool entered = it->second.entered;
     if (--it->second.clippers > 0) return;
     s_stencilUse.erase(it);
-    if (!entered || stencil->getParent() != nullptr || !stencil->_running) return;
-    stencil->retain();
-    if (!stencil->_exitStarted) stencil->onExitTransitionDidStart();
-    if (stencil->_running) stencil->onExit();
-    stencil->release();
+    // One still entering (its own enter handler let it go) leaves once it has entered.
+    if (entered) leaveKeptNode(stencil);
 }
 
 bool ClippingNode::leadsStencil() const {

@@ -349,6 +349,16 @@ protected:
     // Enters `child`, just listed, when this node runs, and finishes its transition when
     // this node's has finished; this node's enter walk reaches it when it enters.
     void enterAddedChild(Node* child);
+    // A node this one keeps and runs beside its children without listing it (a layout's
+    // clipping stencil, a transition's proxy), without a parent, enters and leaves as a
+    // child does, through enterNode and sendLeaveEvents with their checks: it enters, and
+    // finishes its transition when this node's has finished, only while this node runs (one
+    // running already is the caller's to pass); it leaves if it runs, or once it has entered
+    // if it still enters. A kind calls enterKeptNode after its base onEnter and
+    // leaveKeptNode before its base onExit, so that what handlers asked of this node
+    // meanwhile (its cleanup, an enter again where it was put back) comes after.
+    void enterKeptNode(Node* kept);
+    void leaveKeptNode(Node* kept);
     // The life-cycle walks and the removals over a list of this node's children, in order,
     // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). The node's
     // events walk extraChildList() with them too.

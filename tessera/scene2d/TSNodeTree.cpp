@@ -364,6 +364,22 @@ void Node::enterAddedChild(Node* child) {
     }
 }
 
+void Node::enterKeptNode(Node* kept) {
+    if (kept == nullptr || !_running) return;
+    NodeHold self(this);  // the kept node's handlers may let this node go
+    NodeHold held(kept);
+    if (!enterNode(kept)) return;
+    if (_running && _isTransitionFinished && kept->_running && !kept->_isTransitionFinished) {
+        kept->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::leaveKeptNode(Node* kept) {
+    if (kept == nullptr) return;
+    NodeHold held(kept);
+    sendLeaveEvents(kept, false);
+}
+
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     (void)index;  // found again after the handlers
     detachFromList(_children, child, doCleanup);

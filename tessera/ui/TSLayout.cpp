@@ -148,16 +148,19 @@ void Layout::onSizeChanged() {
     if (_gradientRender != nullptr) _gradientRender->setContentSize(_contentSize);
 }
 
+// The stencil runs with the layout as a child would: it enters once the layout has (not if a
+// handler took it out meanwhile), and leaves before it, so that a layout put back by a
+// handler during its exit enters again with its stencil.
 void Layout::onEnter() {
     Widget::onEnter();
-    if (_clippingStencil != nullptr) _clippingStencil->onEnter();
+    enterKeptNode(_clippingStencil);
     _doLayoutDirty = true;
     _clippingRectDirty = true;
 }
 
 void Layout::onExit() {
+    leaveKeptNode(_clippingStencil);
     Widget::onExit();
-    if (_clippingStencil != nullptr) _clippingStencil->onExit();
 }
 
 void Layout::setCameraMask(unsigned short mask, bool applyChildren) {
@@ -310,13 +313,14 @@ void Layout::setClippingEnabled(bool enabled) {
     if (_clippingType != ClippingType::STENCIL) return;
     if (enabled) {
         _clippingStencil = DrawNode::create();
-        if (_running) _clippingStencil->onEnter();
         _clippingStencil->retain();
         drawStencilShape();
+        enterKeptNode(_clippingStencil);
     } else if (_clippingStencil != nullptr) {
-        if (_running) _clippingStencil->onExit();
-        _clippingStencil->release();
+        DrawNode* stencil = _clippingStencil;
         _clippingStencil = nullptr;
+        leaveKeptNode(stencil);
+        stencil->release();
     }
 }
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "actions/TransitionSupport.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/TouchLog.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
+#include "tessera/scene2d/TSNodeGrid.h"
 #include "tessera/scene2d/TSProtectedNode.h"
 
 using namespace tessera;
@@ -697,6 +699,87 @@ TEST_F(TransitionTest, TheIncomingScenePushedAndDroppedBeforeTheFrameStaysWithIt
 
 // A script engine of type 2 that records the node events it is offered and takes over
 // the ones it is told to.
+// The grid and page-turn transitions' proxies enter and leave with their transition as a
+// child would, however the transition runs: to the hand-over, popped back to under another
+// transition, kept as a child (an empty scene, which runs no proxy), or taken out by its own
+// enter handler (a reset, with the transition as the notification node: it runs nothing on
+// its proxies). Each proxy's events keep their order (exitTransitionStart before each exit,
+// no exit without an enter), none runs once its transition has left, and none is left with
+// an action of a transition that never ran.
+TEST_F(TransitionTest, TheProxiesOfTheGridTransitionsRunWithTheirTransition) {
+    using Proxies = std::vector<NodeGrid*>;
+    struct Kind {
+        const char* name;
+        std::function<TransitionScene*(Scene*)> create;
+        std::function<Proxies(TransitionScene*)> proxies;
+    };
+    const auto outProxy = [](TransitionScene* t) { return Proxies{OutProxyOf<TransitionTurnOffTiles>::of(t)}; };
+    const auto fadeProxy = [](TransitionScene* t) { return Proxies{OutProxyOf<TransitionFadeTR>::of(t)}; };
+    const auto splitProxy = [](TransitionScene* t) { return Proxies{SplitProxyOf::of(t)}; };
+    const auto pageProxies = [](TransitionScene* t) { return Proxies{PageProxiesOf::in(t), PageProxiesOf::out(t)}; };
+    const Kind kinds[] = {
+        {"TurnOffTiles", [](Scene* s) -> TransitionScene* { return TransitionTurnOffTiles::create(0.1f, s); },
+         outProxy},
+        {"SplitCols", [](Scene* s) -> TransitionScene* { return TransitionSplitCols::create(0.1f, s); }, splitProxy},
+        {"SplitRows", [](Scene* s) -> TransitionScene* { return TransitionSplitRows::create(0.1f, s); }, splitProxy},
+        {"FadeTR", [](Scene* s) -> TransitionScene* { return TransitionFadeTR::create(0.1f, s); }, fadeProxy},
+        {"FadeDown", [](Scene* s) -> TransitionScene* { return TransitionFadeDown::create(0.1f, s); }, fadeProxy},
+        {"PageTurn", [](Scene* s) -> TransitionScene* { return TransitionPageTurn::create(0.1f, s, false); },
+         pageProxies},
+        {"PageTurn backwards",
+         [](Scene* s) -> TransitionScene* { return TransitionPageTurn::create(0.1f, s, true); }, pageProxies},
+    };
+    enum Run { ToTheHandOver, PoppedBackTo, KeptAsAChild, ResetByItsEnter };
+    const char* const runs[] = {"to the hand-over", "popped back to", "kept as a child", "reset by its enter"};
+    runA();
+    for (const Kind& kind : kinds) {
+        for (int run = ToTheHandOver; run <= ResetByItsEnter; ++run) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + runs[run]);
+            ScopedNodeEventEngine scoped;
+            TransitionScene* t = kind.create(b);
+            const Proxies proxies = kind.proxies(t);
+            for (NodeGrid* proxy : proxies) proxy->retain();  // checked after the transition is gone
+            if (run == ToTheHandOver) {
+                director()->replaceScene(t);
+                ASSERT_TRUE(framesUntilRunning(b));
+            } else if (run == PoppedBackTo) {
+                LogScene* c = coverTransitionWithFade(t);
+                director()->popScene();
+                ASSERT_TRUE(framesUntilRunning(b));
+                c->release();
+            } else if (run == KeptAsAChild) {
+                LogScene* c = LogScene::create("C", &log, Color4B(0, 0, 255, 255));
+                c->addChild(t);
+                director()->pushScene(c);
+                for (int i = 0; i < 3; ++i) director()->mainLoop();
+                director()->popScene();
+                ASSERT_TRUE(framesUntilRunning(a));
+            } else {
+                scoped.engine->on(t, "enter", [this] { director()->reset(); });
+                director()->setNotificationNode(t);
+                EXPECT_FALSE(t->isRunning());
+            }
+            const bool entered = run == ToTheHandOver || run == PoppedBackTo;
+            for (NodeGrid* proxy : proxies) {
+                const EventLog& events = scoped.engine->log(proxy);
+                EXPECT_EQ(eventOrderFault(events), "");
+                EXPECT_EQ(events.empty(), !entered) << "a proxy runs only with a transition that runs its scenes";
+                EXPECT_FALSE(proxy->isRunning());
+                if (!entered) EXPECT_EQ(proxy->getNumberOfRunningActions(), 0);
+                proxy->release();
+            }
+            scoped.engine->handlers.clear();
+            if (director()->getRunningScene() == nullptr) {
+                director()->runWithScene(a);
+                director()->mainLoop();
+            } else if (director()->getRunningScene() != a) {
+                director()->replaceScene(a);
+                ASSERT_TRUE(framesUntilRunning(a));
+            }
+        }
+    }
+}
+
 class OwningScriptEngine : public RecordingScriptEngine {
 public:
     OwningScriptEngine() : RecordingScriptEngine(kScriptTypeOwnsObjects) {}

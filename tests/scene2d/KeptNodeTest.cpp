@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "scene2d/NodeEventLog.h"
 #include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "support/SceneFrame.h"
@@ -204,6 +206,41 @@ TEST_F(KeptNodeTest, AStencilSetWhileTheClippingNodeRunsEntersAndTheOldOneLeaves
     EXPECT_FALSE(second->isRunning());
     first->release();
     second->release();
+}
+
+// A stencil that its clipping node lets go of while it enters (its child's enter handler sets
+// a new stencil, or none) finishes entering, then leaves: it does not run on, kept by
+// nothing. The new one runs in its place.
+TEST_F(KeptNodeTest, AStencilLetGoOfWhileItEntersLeavesOnceItHasEntered) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "taken away");
+        testing::ScopedNodeEventEngine scoped;
+        Scene* scene = Scene::create();
+        ClippingNode* clipper = ClippingNode::create();
+        clipper->addChild(Node::create());
+        scene->addChild(clipper);
+        runOneFrame(scene);
+        Node* first = Node::create();
+        Node* part = Node::create();
+        first->addChild(part);
+        Node* second = Node::create();
+        first->retain();
+        second->retain();
+        scoped.engine->on(part, "enter", [clipper, second, replaced] { clipper->setStencil(replaced ? second : nullptr); });
+        clipper->setStencil(first);
+        EXPECT_EQ(scoped.engine->log(first), (std::vector<std::string>{"enter", "exitTransitionStart", "exit"}));
+        EXPECT_FALSE(first->isRunning());
+        using Log = std::vector<std::string>;
+        const Log expected = replaced ? Log{"enter", "enterTransitionFinish"} : Log{};
+        EXPECT_EQ(scoped.engine->log(second), expected) << "set on a clipping node that has finished entering";
+        EXPECT_EQ(clipper->getStencil(), replaced ? second : nullptr);
+        scoped.engine->handlers.clear();
+        runOneFrame(Scene::create());
+        EXPECT_EQ(testing::eventOrderFault(scoped.engine->log(second)), "");
+        EXPECT_FALSE(second->isRunning());
+        first->release();
+        second->release();
+    }
 }
 
 // A stencil shared by clipping nodes runs once, while one of them runs, and leaves with the

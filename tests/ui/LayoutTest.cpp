@@ -2,11 +2,17 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "UITestSupport.h"
+#include "scene2d/NodeEventLog.h"
 #include "support/LogCapture.h"
 #include "support/PixelAssert.h"
+#include "tessera/core/TSScriptSupport.h"
+#include "tessera/scene2d/TSDrawNode.h"
 #include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/ui/TSLayout.h"
@@ -174,6 +180,88 @@ TEST_F(LayoutTest, NullChildIsRefusedWithALogLine) {
     layout->addChild(nullptr, 2);
     EXPECT_EQ(layout->getChildrenCount(), 0);
     EXPECT_EQ(log.count("the child is null"), 2);
+}
+
+// Logs node events as a script sees them and holds every draw node that hears one (the test
+// lets go of them): a layout's clipping stencils, which the test cannot name otherwise.
+class StencilWatch : public testing::NodeEventEngine {
+public:
+    int sendEvent(ScriptEvent* event) override {
+        if (event->type == kNodeEvent) {
+            auto* node = static_cast<Node*>(static_cast<ObjectEventData*>(event->data)->nativeObject);
+            auto* stencil = dynamic_cast<DrawNode*>(node);
+            if (stencil != nullptr && std::find(stencils.begin(), stencils.end(), stencil) == stencils.end()) {
+                stencil->retain();
+                stencils.push_back(stencil);
+            }
+        }
+        return NodeEventEngine::sendEvent(event);
+    }
+    std::vector<DrawNode*> stencils;
+};
+
+// The clipping stencil runs with its layout as one of its parts does, whatever a child's exit
+// handler does with the layout while it leaves: each stencil's events keep their order, and a
+// stencil runs exactly while its layout runs with clipping on.
+TEST_F(LayoutTest, TheStencilRunsWithItsLayoutWhateverAChildsExitHandlerDoes) {
+    struct Case {
+        const char* what;
+        std::function<void(Layout*, Scene*)> onChildExit;
+        bool layoutRuns;
+    };
+    const auto putBack = [](Layout* layout, Scene* scene) {
+        layout->removeFromParentAndCleanup(false);
+        scene->addChild(layout);
+    };
+    const auto offAndOn = [](Layout* layout, Scene*) {
+        layout->setClippingEnabled(false);
+        layout->setClippingEnabled(true);
+    };
+    const Case cases[] = {
+        {"does nothing", [](Layout*, Scene*) {}, false},
+        {"puts it back into the scene", putBack, true},
+        {"switches the clipping off", [](Layout* layout, Scene*) { layout->setClippingEnabled(false); }, false},
+        {"switches the clipping off and on", offAndOn, false},
+        {"puts it back and switches the clipping off and on",
+         [&](Layout* layout, Scene* scene) {
+             putBack(layout, scene);
+             offAndOn(layout, scene);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* watch = new StencilWatch();
+        ScriptEngineManager::getInstance()->setScriptEngine(watch);
+        Scene* scene = Scene::create();
+        Node* holder = Node::create();
+        scene->addChild(holder);
+        Layout* layout = clipped(holder, 10, 10, 20, 20, Layout::ClippingType::STENCIL);
+        fillRed(layout);
+        layout->retain();  // checked once its holder is gone
+        runOneFrame(scene);
+        ASSERT_EQ(watch->stencils.size(), 1u);
+        ASSERT_TRUE(watch->stencils[0]->isRunning());
+        const std::function<void(Layout*, Scene*)> handler = c.onChildExit;
+        watch->on(layout->getChildren().at(0), "exit", [layout, scene, handler] { handler(layout, scene); });
+        holder->removeFromParent();
+        watch->handlers.clear();
+        EXPECT_EQ(layout->isRunning(), c.layoutRuns);
+        int running = 0;
+        for (DrawNode* stencil : watch->stencils) {
+            EXPECT_EQ(testing::eventOrderFault(watch->log(stencil)), "");
+            running += stencil->isRunning() ? 1 : 0;
+        }
+        EXPECT_EQ(running, c.layoutRuns ? 1 : 0);
+        runOneFrame(Scene::create());  // the layout put back leaves with its scene
+        for (DrawNode* stencil : watch->stencils) {
+            EXPECT_EQ(testing::eventOrderFault(watch->log(stencil)), "");
+            EXPECT_FALSE(stencil->isRunning());
+            stencil->release();
+        }
+        layout->release();
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+    }
 }
 
 // ---- Managers ----
