@@ -436,10 +436,14 @@ void LayerGradient::setCompressedInterpolation(bool compress) {
 
 LayerMultiplex::LayerMultiplex() : _enabledLayer(0) {}
 
+// The layer shown had its cleanup with this node's tree, and one switched away from had its
+// own then; one in another tree or running elsewhere has its cleanup there.
 LayerMultiplex::~LayerMultiplex() {
-    for (Layer* layer : _layers) {
+    // By index: a cleanup handler may reach this node's list.
+    for (size_t i = 0; i < _layers.size(); ++i) {
+        Layer* layer = _layers[i];
         if (layer == nullptr) continue;
-        layer->cleanup();
+        cleanupKeptNode(layer);
         layer->release();
     }
 }

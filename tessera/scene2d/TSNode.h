@@ -359,6 +359,11 @@ protected:
     // meanwhile (its cleanup, an enter again where it was put back) comes after.
     void enterKeptNode(Node* kept);
     void leaveKeptNode(Node* kept);
+    // Cleans up `kept`, a node this one keeps beside its tree and lets go of for good (its
+    // destructor), unless it has its cleanup elsewhere: it is in a tree (its tree cleans it
+    // up, this node's own included), it runs, enters or leaves (a stencil's handler let go
+    // of this node), or it had its cleanup since it last entered.
+    static void cleanupKeptNode(Node* kept);
     // The life-cycle walks and the removals over a list of this node's children, in order,
     // safe against handlers that edit the tree meanwhile (see TSNodeTree.cpp). The node's
     // events walk extraChildList() with them too.
@@ -474,6 +479,8 @@ protected:
     // Set while its cleanup runs: a cleanup asked for meanwhile is that one, and an enter
     // (put back into a running tree) waits for its end.
     bool _cleaningUp = false;
+    // It had its cleanup since it last entered (cleanupKeptNode gives no second one).
+    bool _cleanedUp = false;
     // Its enterTransitionFinish or exitTransitionStart events under way: a removal from
     // their handlers takes it out once they finished, as one from its enter does.
     uint8_t _transitionEvents = 0;

@@ -380,6 +380,12 @@ void Node::leaveKeptNode(Node* kept) {
     sendLeaveEvents(kept, false);
 }
 
+void Node::cleanupKeptNode(Node* kept) {
+    if (kept == nullptr || kept->_parent != nullptr || kept->_cleanedUp) return;
+    if (kept->_running || kept->_entering || kept->_exiting) return;
+    kept->cleanup();
+}
+
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     (void)index;  // found again after the handlers
     detachFromList(_children, child, doCleanup);
@@ -610,6 +616,7 @@ void Node::onEnter() {
     NodeHold self(this);
     _entering = true;
     _exitStarted = false;
+    _cleanedUp = false;
     if (_onEnterCallback) _onEnterCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
     _isTransitionFinished = false;
@@ -699,6 +706,7 @@ void Node::cleanup() {
     if (_cleaningUp) return;
     NodeHold self(this);
     _cleaningUp = true;
+    _cleanedUp = true;
     sendNodeEventToLua(this, _scriptType, kNodeOnCleanup);
     if (!sendNodeEventHandled(this, _scriptType, kNodeOnCleanup)) {
         stopAllActions();

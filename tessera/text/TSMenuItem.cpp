@@ -460,9 +460,11 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 // life, so that the ancestor checks look into it.
 MenuItemToggle::MenuItemToggle() : _selectedIndex(0), _selectedItem(nullptr) { countKeepers(1); }
 
+// The sub-item shown had its cleanup with this toggle's tree; one in another tree or running
+// elsewhere has its own there.
 MenuItemToggle::~MenuItemToggle() {
     countKeepers(-1);
-    for (MenuItem* item : _subItems) item->cleanup();
+    for (ssize_t i = 0; i < _subItems.size(); ++i) cleanupKeptNode(_subItems.at(i));
 }
 
 bool MenuItemToggle::mayKeepItems(const Vector<MenuItem*>& items, const char* who) const {

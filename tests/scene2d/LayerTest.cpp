@@ -16,6 +16,7 @@
 #include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSScene.h"
 
+#include "scene2d/LetGoCases.h"
 #include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/SceneFrame.h"
@@ -435,6 +436,24 @@ TEST_F(MultiplexTest, BadIndicesAreRefusedWithALogLine) {
     EXPECT_EQ(multiplex->getEnabledLayer(), 1);
 
     EXPECT_EQ(LayerMultiplex::create(Vector<Layer*>()), nullptr);
+}
+
+// A multiplex that dies cleans up only the layers that have no cleanup coming elsewhere,
+// once: not the layer shown (cleaned up with its tree), one switched away from (cleaned up
+// then), one in another tree, nor one running, entering or leaving elsewhere (its actions go
+// on).
+TEST_F(LayerTest, AMultiplexLetsGoOfItsLayersWithOneCleanupEachAndNoneWhileRunning) {
+    tessera::testing::ScopedNodeEventEngine scoped;
+    tessera::testing::LetGoKind kind;
+    kind.makeItem = [] { return Layer::create(); };
+    kind.makeKeeper = [](const std::vector<Node*>& items) -> Node* {
+        Vector<Layer*> layers;
+        for (Node* item : items) layers.pushBack(static_cast<Layer*>(item));
+        return LayerMultiplex::create(layers);
+    };
+    kind.show = [](Node* keeper, int index) { static_cast<LayerMultiplex*>(keeper)->switchTo(index); };
+    tessera::testing::runLetGoCases(kind, scoped.engine);
+    tessera::testing::runLetGoDuringEventCases(kind, scoped.engine);
 }
 
 TEST_F(MultiplexTest, AddedLayersAreHeldButNotShown) {

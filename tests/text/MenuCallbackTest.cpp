@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene2d/LetGoCases.h"
 #include "support/LogCapture.h"
 #include "support/PixelAssert.h"
 #include "tessera/scene2d/TSLayer.h"
@@ -210,6 +211,25 @@ TEST_F(MenuCallbackTest, ANewImageThatLeavesOnItsEnterIsNotKept) {
     runOneFrame(scene);
     tap(32, 24);
     EXPECT_TRUE(normal->isVisible());
+}
+
+// A toggle that dies cleans up only the sub-items that have no cleanup coming elsewhere, once:
+// not the one shown (cleaned up with its tree), one in another tree, nor one running, entering
+// or leaving elsewhere (its actions go on).
+TEST_F(MenuCallbackTest, AToggleLetsGoOfItsSubItemsWithOneCleanupEachAndNoneWhileRunning) {
+    ScopedNodeEventEngine scoped;
+    LetGoKind kind;
+    kind.makeItem = [] { return MenuItem::create(); };
+    kind.makeKeeper = [](const std::vector<Node*>& items) -> Node* {
+        Vector<MenuItem*> subItems;
+        for (Node* item : items) subItems.pushBack(static_cast<MenuItem*>(item));
+        return MenuItemToggle::createWithCallback(nullptr, subItems);
+    };
+    kind.show = [](Node* keeper, int index) {
+        static_cast<MenuItemToggle*>(keeper)->setSelectedIndex(static_cast<unsigned int>(index));
+    };
+    runLetGoCases(kind, scoped.engine);
+    runLetGoDuringEventCases(kind, scoped.engine);
 }
 
 } // namespace
