@@ -5,6 +5,7 @@
 
 #include "tessera/3d/TSAttachNode.h"
 #include "tessera/3d/TSBundle3D.h"
+#include "tessera/3d/TSMeshSkin.h"
 #include "tessera/3d/TSSprite3DCache.h"
 #include "tessera/3d/TSSprite3DMaterial.h"
 #include "tessera/core/TSEngineServices.h"
@@ -41,6 +42,19 @@ Sprite3D::~Sprite3D() {
     _meshVertexDatas.clear();
     TS_SAFE_RELEASE_NULL(_skeleton);
     removeAllAttachNode();
+}
+
+void Sprite3D::appendDrawResources(std::vector<Ref*>& resources) const {
+    for (Mesh* mesh : _meshes) {
+        resources.push_back(mesh);
+        resources.push_back(mesh->getMaterial());
+        resources.push_back(mesh->getGLProgramState());
+        resources.push_back(mesh->getSkin());
+        if (MeshIndexData* index = mesh->getMeshIndexData()) {
+            resources.push_back(index);
+            resources.push_back(index->getMeshVertexData());
+        }
+    }
 }
 
 Sprite3D* Sprite3D::create() {

@@ -117,6 +117,8 @@ protected:
 
     Sprite3D();
     ~Sprite3D() override;
+    // Each mesh with its material, program state, skin and buffers.
+    void appendDrawResources(std::vector<Ref*>& resources) const override;
 
     bool loadFromCache(const std::string& path);
     void afterAsyncLoad(void* param);

@@ -55,6 +55,8 @@ ParticleBatchNode::~ParticleBatchNode() {
     TS_SAFE_RELEASE(_textureAtlas);
 }
 
+void ParticleBatchNode::appendDrawResources(std::vector<Ref*>& resources) const { resources.push_back(_textureAtlas); }
+
 std::string ParticleBatchNode::getDescription() const {
     char text[64];
     std::snprintf(text, sizeof(text), "<ParticleBatchNode | Tag = %d>", _tag);

@@ -65,6 +65,8 @@ public:
 
 protected:
     ParticleBatchNode();
+    // Its atlas.
+    void appendDrawResources(std::vector<Ref*>& resources) const override;
 
 private:
     void addChildByTagOrName(Node* child, int zOrder, int tag, const std::string& name, bool setTag);

@@ -36,6 +36,8 @@ AtlasNode::AtlasNode()
 
 AtlasNode::~AtlasNode() { TS_SAFE_RELEASE(_textureAtlas); }
 
+void AtlasNode::appendDrawResources(std::vector<Ref*>& resources) const { resources.push_back(_textureAtlas); }
+
 bool AtlasNode::initWithTileFile(const std::string& tileFile, int tileWidth, int tileHeight, int itemsToRender) {
     Texture2D* texture = EngineServices::getInstance()->getTextureCache()->addImage(tileFile);
     return initWithTexture(texture, tileWidth, tileHeight, itemsToRender);

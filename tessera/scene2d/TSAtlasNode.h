@@ -59,6 +59,8 @@ public:
     ~AtlasNode() override;
 
 protected:
+    // Its atlas.
+    void appendDrawResources(std::vector<Ref*>& resources) const override;
     void calculateMaxItems();
     void updateBlendFunc();
     void updateOpacityModifyRGB();

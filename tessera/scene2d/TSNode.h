@@ -171,9 +171,18 @@ public:
 
     // Queues the node's own render commands; nothing in a plain node.
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
-    virtual void draw();
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // The forms a game calls itself (a script drawing a node into a render texture), outside
+    // the frame's own visit: what they queue is held until the frame is drawn
+    // (holdDrawnTreesUntilFrameEnd), so the game may let go of the node meanwhile.
+    virtual void draw();
     virtual void visit();
+    // Holds the trees of `roots` (each node, those below it and those they keep), with
+    // their program states and what else their queued commands point at
+    // (appendDrawResources), until the frame is drawn: code that runs between a visit and
+    // the render (a script after its own visit, a GL node's draw handler) may let go of
+    // them or replace what they draw with.
+    static void holdDrawnTreesUntilFrameEnd(const std::vector<Node*>& roots);
 
     // The scene at the root of this node's tree; null for a detached node and for a scene.
     virtual Scene* getScene() const;
@@ -327,6 +336,9 @@ protected:
     // countKeepers(1) while it does (and -1 when it stops), so that the checks below skip
     // the subtrees that hold no such node.
     virtual void appendKeptNodes(std::vector<Node*>& /*kept*/) const {}
+    // Appends what this node's queued commands point at besides the node and its program
+    // state (an atlas, a 3D sprite's meshes), for holdDrawnTreesUntilFrameEnd.
+    virtual void appendDrawResources(std::vector<Ref*>& /*resources*/) const {}
     // A second list of children that a kind keeps beside _children (a protected node's
     // parts), or null. The node's events walk it after its children, inside the same event.
     virtual Vector<Node*>* extraChildList() { return nullptr; }

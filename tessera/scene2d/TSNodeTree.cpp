@@ -23,6 +23,8 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
+#include "tessera/renderer/TSGLProgramState.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSCamera.h"
 #include "tessera/scene2d/TSComponent.h"
@@ -775,13 +777,35 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 }
 
 void Node::visit() {
+    holdDrawnTreesUntilFrameEnd({this});
     visit(_director->getRenderer(), _director->getMatrix(MatrixStackType::MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
-void Node::draw() { draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+void Node::draw() {
+    holdDrawnTreesUntilFrameEnd({this});
+    draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::holdDrawnTreesUntilFrameEnd(const std::vector<Node*>& roots) {
+    std::vector<Node*> pending(roots.rbegin(), roots.rend());
+    std::unordered_set<Node*> held;  // kept nodes may lead back into a tree already held
+    std::vector<Ref*> resources;
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->getReferenceCount() == 0 || !held.insert(node).second) continue;
+        holdUntilFrameEnd(node);
+        holdUntilFrameEnd(node->_glProgramState);
+        resources.clear();
+        node->appendDrawResources(resources);
+        for (Ref* resource : resources) holdUntilFrameEnd(resource);
+        pending.insert(pending.end(), node->_children.begin(), node->_children.end());
+        node->appendKeptNodes(pending);
+    }
+}
 
 void Node::updateTransform() {
     for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateTransform();

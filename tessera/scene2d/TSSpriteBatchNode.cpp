@@ -46,6 +46,8 @@ SpriteBatchNode::~SpriteBatchNode() {
     TS_SAFE_RELEASE(_textureAtlas);
 }
 
+void SpriteBatchNode::appendDrawResources(std::vector<Ref*>& resources) const { resources.push_back(_textureAtlas); }
+
 bool SpriteBatchNode::init() {
     Texture2D* texture = new (std::nothrow) Texture2D();
     if (texture != nullptr) texture->autorelease();

@@ -83,6 +83,8 @@ public:
     ~SpriteBatchNode() override;
 
 protected:
+    // Its atlas.
+    void appendDrawResources(std::vector<Ref*>& resources) const override;
     void updateBlendFunc();
     void updateAtlasIndex(Sprite* sprite, ssize_t* curIndex);
     void swap(ssize_t oldIndex, ssize_t newIndex);

@@ -163,6 +163,8 @@ void Layout::onExit() {
     Widget::onExit();
 }
 
+void Layout::appendDrawResources(std::vector<Ref*>& resources) const { resources.push_back(_clippingStencil); }
+
 void Layout::setCameraMask(unsigned short mask, bool applyChildren) {
     Widget::setCameraMask(mask, applyChildren);
     if (_clippingStencil != nullptr) _clippingStencil->setCameraMask(mask, applyChildren);

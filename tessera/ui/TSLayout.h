@@ -139,6 +139,8 @@ private:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
     Layout* clippingParent() const;
+    // Its clipping stencil, which a handler may let go of before the frame is drawn.
+    void appendDrawResources(std::vector<Ref*>& resources) const override;
 
     bool _backGroundScale9Enabled = false;
     Scale9Sprite* _backGroundImage = nullptr;

@@ -1,29 +1,16 @@
 #include "tessera/scripting/lua-bindings/manual/tessera/TSGLNode.h"
 
-#include <unordered_set>
 #include <vector>
 
-#include "tessera/3d/TSMesh.h"
-#include "tessera/3d/TSMeshSkin.h"
-#include "tessera/3d/TSMeshVertexIndexData.h"
-#include "tessera/3d/TSSprite3D.h"
 #include "tessera/core/TSEngineServices.h"
-#include "tessera/particles2d/TSParticleBatchNode.h"
-#include "tessera/renderer/TSGLProgramState.h"
-#include "tessera/renderer/TSMaterial.h"
-#include "tessera/renderer/TSTextureAtlas.h"
 #include "tessera/renderer/TSGLStateCache.h"
 #include "tessera/renderer/TSRenderer.h"
-#include "tessera/scene2d/TSAtlasNode.h"
-#include "tessera/scene2d/TSClippingNode.h"
 #include "tessera/scene2d/TSScene.h"
-#include "tessera/scene2d/TSSpriteBatchNode.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaScriptHandlerMgr.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaStack.h"
 
 using tessera::Mat4;
-using tessera::holdUntilFrameEnd;
 
 namespace {
 
@@ -63,31 +50,6 @@ void glNodeForgetCachedState() {
     for (GLuint i = 0; i < static_cast<GLuint>(tessera::GL::MAX_VERTEX_ATTRIBS); ++i) glDisableVertexAttribArray(i);
 }
 
-// What a node's queued commands point at besides the node and its program state: an atlas, a
-// 3D sprite's meshes (their programs, materials, skins and buffers). A handler may replace them.
-void holdDrawResources(tessera::Node* node) {
-    if (auto* batch = dynamic_cast<tessera::SpriteBatchNode*>(node)) {
-        holdUntilFrameEnd(batch->getTextureAtlas());
-    } else if (auto* atlas = dynamic_cast<tessera::AtlasNode*>(node)) {
-        holdUntilFrameEnd(atlas->getTextureAtlas());
-    } else if (auto* particles = dynamic_cast<tessera::ParticleBatchNode*>(node)) {
-        holdUntilFrameEnd(particles->getTextureAtlas());
-    } else if (auto* sprite = dynamic_cast<tessera::Sprite3D*>(node)) {
-        for (ssize_t i = 0; i < sprite->getMeshCount(); ++i) {
-            tessera::Mesh* mesh = sprite->getMeshByIndex(static_cast<int>(i));
-            if (mesh == nullptr) continue;
-            holdUntilFrameEnd(mesh);
-            holdUntilFrameEnd(mesh->getMaterial());
-            holdUntilFrameEnd(mesh->getGLProgramState());
-            holdUntilFrameEnd(mesh->getSkin());
-            if (tessera::MeshIndexData* index = mesh->getMeshIndexData()) {
-                holdUntilFrameEnd(index);
-                holdUntilFrameEnd(index->getMeshVertexData());
-            }
-        }
-    }
-}
-
 } // namespace
 
 GLNode::~GLNode() = default;
@@ -113,24 +75,14 @@ void GLNode::draw(tessera::Renderer* renderer, const Mat4& transform, uint32_t f
 }
 
 void GLNode::holdDrawnNodesUntilFrameEnd() {
-    std::vector<tessera::Node*> pending;
+    std::vector<tessera::Node*> roots;
     if (tessera::EngineServices* services = tessera::EngineServices::find()) {
-        if (tessera::Scene* running = services->getRunningScene()) pending.push_back(running);
+        if (tessera::Scene* running = services->getRunningScene()) roots.push_back(running);
     }
-    pending.push_back(this);
-    for (tessera::Node* at = this; at->getParent() != nullptr; at = at->getParent()) pending.back() = at->getParent();
-    std::unordered_set<tessera::Node*> held;
-    while (!pending.empty()) {
-        tessera::Node* node = pending.back();
-        pending.pop_back();
-        if (node == nullptr || node->getReferenceCount() == 0 || !held.insert(node).second) continue;
-        holdUntilFrameEnd(node);
-        holdUntilFrameEnd(node->getGLProgramState());
-        holdDrawResources(node);
-        for (tessera::Node* child : node->getChildren()) pending.push_back(child);
-        (node->*(&GLNode::appendKeptNodes))(pending);
-        if (auto* clipping = dynamic_cast<tessera::ClippingNode*>(node)) pending.push_back(clipping->getStencil());
-    }
+    tessera::Node* root = this;
+    while (root->getParent() != nullptr) root = root->getParent();
+    roots.push_back(root);
+    holdDrawnTreesUntilFrameEnd(roots);
 }
 
 void GLNode::onDraw(const Mat4& transform, uint32_t flags) {
