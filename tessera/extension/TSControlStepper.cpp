@@ -2,6 +2,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScheduler.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/extension/TSControlSupport.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -155,6 +156,9 @@ void ControlStepper::startAutorepeat() {
 void ControlStepper::stopAutorepeat() { unschedule(TS_SCHEDULE_SELECTOR(ControlStepper::update)); }
 
 void ControlStepper::update(float) {
+    // A value handler asking for the tick again would step the value again, and again.
+    const StepGuard step(this, _inUpdate, "ControlStepper: update");
+    if (!step.entered()) return;
     _autorepeatCount += 1;
     // Slow at first: every third tick, then every tick from the twelfth on.
     if (_autorepeatCount < 12 && _autorepeatCount % 3 != 0) return;

@@ -36,6 +36,8 @@ public:
     virtual Label* getPlusLabel() const { return _plusLabel; }
     virtual void setPlusLabel(Label* label);
 
+    // The autorepeat's tick. Ignored, with a log line, inside a tick of this stepper (from its
+    // value handler).
     void update(float dt) override;
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;

@@ -202,7 +202,8 @@ public:
     virtual const Scheduler* getScheduler() const { return _scheduler; }
     virtual void resume();
     virtual void pause();
-    // Per-frame update once scheduled; dt in seconds.
+    // Per-frame update once scheduled; dt in seconds. Ignored, with a log line, inside an
+    // update of this node (from its update handler or a component).
     virtual void update(float dt);
     virtual void updateTransform();
 
@@ -506,6 +507,9 @@ protected:
     ListWalk* _walks = nullptr;
 
     int _updateScriptHandler;  // script handler id of the per-frame update, 0 for none
+    // Inside update (this class's or an override's): an update asked for meanwhile, by a
+    // script the update calls, is refused (StepGuard).
+    bool _inUpdate = false;
     int _scriptType;           // decides how script events are sent
 
     ComponentContainer* _componentContainer;  // owned; made by the first addComponent

@@ -22,6 +22,7 @@
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/renderer/TSGLProgramState.h"
 #include "tessera/renderer/TSRenderCommand.h"
@@ -865,17 +866,17 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::update(float dt) {
+    // The handler asking for this update again would call itself, without bound.
+    const StepGuard step(this, _inUpdate, "Node: update");
+    if (!step.entered()) return;
     if (_updateScriptHandler != 0) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {
             ScheduleEventData data(_updateScriptHandler, dt);
             ScriptEvent event(kScheduleEvent, &data);
+            engine->sendEvent(&event);
             // The script may remove this node from its parent, which can hold the last
             // reference: nothing of it is touched once the script let it go.
-            retain();
-            engine->sendEvent(&event);
-            const bool released = getReferenceCount() == 1;
-            release();
-            if (released) return;
+            if (step.isLastHold()) return;
         }
     }
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(dt);

@@ -8,6 +8,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/core/TSUtils.h"
 #include "tessera/events/TSTouch.h"
 #include "tessera/platform/TSDevice.h"
@@ -111,7 +112,9 @@ void ScrollView::onEnter() {
 }
 
 void ScrollView::update(float dt) {
-    RefHold self(this);
+    // A moved handler asking for the update again would scroll on inside this frame's scroll.
+    const StepGuard step(this, _inUpdate, "ScrollView: update");
+    if (!step.entered()) return;
     if (_autoScrolling) processAutoScrolling(dt);
 }
 

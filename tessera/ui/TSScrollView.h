@@ -41,6 +41,8 @@ public:
     std::string getDescription() const override { return "ScrollView"; }
     bool init() override;
     void onEnter() override;
+    // Steps an automatic scroll. Ignored, with a log line, inside an update of this view
+    // (from its handlers).
     void update(float dt) override;
 
     Layout* getInnerContainer() const { return _innerContainer; }

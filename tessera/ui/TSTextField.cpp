@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSObjectFactory.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/core/TSStringUtils.h"
 #include "tessera/platform/TSFileUtils.h"
 #include "tessera/ui/TSUIHelper.h"
@@ -325,8 +326,10 @@ void TextField::setDeleteBackward(bool deleteBackward) {
 void TextField::update(float /*dt*/) {
     if (!hasRenderer(nullptr)) return;
     // The handlers may remove the field or clear the scene: the field stays until its flags
-    // are down.
-    RefHold self(this);
+    // are down. Each flag is lowered after its event: a handler asking for the update again
+    // would fire the same event again, without bound.
+    const StepGuard step(this, _inUpdate, "TextField: update");
+    if (!step.entered()) return;
     if (getDetachWithIME()) {
         fireEvent(EventType::DETACH_WITH_IME);
         setDetachWithIME(false);

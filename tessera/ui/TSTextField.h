@@ -75,6 +75,8 @@ public:
     std::string getDescription() const override { return "TextField"; }
     bool init() override;
     void onEnter() override;
+    // Fires the events of the flags raised since the last update. Ignored, with a log line,
+    // inside an update of this field (from its handlers).
     void update(float dt) override;
 
     void setTouchSize(const Size& size);
