@@ -2,11 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/armature/TSArmatureDataManager.h"
 #include "tessera/editor-support/armature/TSColliderDetector.h"
 #include "tessera/editor-support/armature/TSSkin.h"
@@ -253,6 +255,12 @@ void Armature::update(float dt)
     // The animation's listeners may remove bones or the armature, or make it anew: it is held,
     // and the bones updated are those still its own afterwards.
     const tessera::RefHold<Armature> hold(this);
+    // A listener asking for a step would count the frame's time twice; one asking at each
+    // loop's end would nest without bound. A zero-time update (play and gotoAndPlay show their
+    // first pose with one) adds no time: it runs inside a step, as before.
+    std::optional<tessera::StepGuard> step;
+    if (dt != 0.f) step.emplace(this, _inUpdate, "Armature: update");
+    if (step && !step->entered()) return;
     // An armature made by new() has no animation until init runs.
     if (_animation != nullptr) {
         const tessera::RefHold<ArmatureAnimation> holdAnimation(_animation);

@@ -66,6 +66,8 @@ public:
     virtual void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
     virtual BatchNode* getBatchNode() const { return _batchNode; }
 
+    // Ignored, with a log line, inside an update of this armature (from a listener), unless
+    // dt is 0.
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;

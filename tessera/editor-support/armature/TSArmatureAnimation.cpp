@@ -1,8 +1,10 @@
 #include "tessera/editor-support/armature/TSArmatureAnimation.h"
 
 #include <cmath>
+#include <optional>
 
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSBone.h"
 #include "tessera/editor-support/armature/TSTween.h"
@@ -224,7 +226,13 @@ void ArmatureAnimation::update(float dt)
     // still played after each one (a tween may play a child armature's movement, which reports).
     const tessera::RefHold<ArmatureAnimation> hold(this);
     const tessera::RefHold<Armature> holdArmature(_armature);
-    ProcessBase::update(dt);
+    // A listener asking for the update again would count the frame's time twice; one asking
+    // at each loop's end would nest without bound. A zero-time update (play and gotoAndPlay
+    // show their first pose with one) adds no time: it runs inside a step, as before.
+    std::optional<tessera::StepGuard> step;
+    if (dt != 0.f) step.emplace(this, _inUpdate, "ArmatureAnimation: update");
+    if (step && !step->entered()) return;
+    advance(dt);
     const tessera::Vector<Tween*> tweens = _tweenList;
     for (Tween* tween : tweens) {
         if (_tweenList.contains(tween)) tween->update(dt);

@@ -55,6 +55,8 @@ public:
     void pause() override;
     void resume() override;
     void stop() override;
+    // Ignored, with a log line, inside an update of this animation (from a listener), unless
+    // dt is 0.
     void update(float dt) override;
 
     virtual void setAnimationData(AnimationData* data);

@@ -1,8 +1,11 @@
 #include "tessera/editor-support/armature/TSBone.h"
 
+#include <optional>
+
 #include "tessera/core/TSLog.h"
 #include "tessera/core/math/TSAffineTransform.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/armature/TSArmature.h"
 #include "tessera/editor-support/armature/TSTransformUtils.h"
 #include "tessera/editor-support/armature/TSTween.h"
@@ -139,6 +142,11 @@ void Bone::applyParentTransform(Bone* parent)
 void Bone::update(float delta)
 {
     if (_worldInfo == nullptr) return;
+    // A child armature's listener asking for a step of this bone would step the displays below
+    // it twice. A zero-time update (its armature's play) adds no time: it runs inside a step.
+    std::optional<tessera::StepGuard> step;
+    if (delta != 0.f) step.emplace(this, _inUpdate, "Bone: update");
+    if (step && !step->entered()) return;
     if (_parentBone != nullptr) _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
     if (_armatureParentBone != nullptr && !_boneTransformDirty) {
         _boneTransformDirty = _armatureParentBone->isTransformDirty();

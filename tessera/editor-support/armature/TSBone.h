@@ -42,6 +42,8 @@ public:
     void removeChildBone(Bone* bone, bool recursion);
     const tessera::Vector<Bone*>& getChildBones() const { return _childBones; }
 
+    // Ignored, with a log line, inside an update of this bone (from a child armature's
+    // listener), unless delta is 0.
     void update(float delta) override;
     void updateDisplayedColor(const tessera::Color3B& parentColor) override { Node::updateDisplayedColor(parentColor); }
     void updateDisplayedOpacity(uint8_t parentOpacity) override { Node::updateDisplayedOpacity(parentOpacity); }

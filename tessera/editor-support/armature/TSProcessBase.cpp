@@ -1,6 +1,9 @@
 #include "tessera/editor-support/armature/TSProcessBase.h"
 
 #include <cmath>
+#include <optional>
+
+#include "tessera/core/TSStepGuard.h"
 
 namespace studio {
 
@@ -33,6 +36,16 @@ void ProcessBase::stop()
 }
 
 void ProcessBase::update(float dt)
+{
+    // A tween's step may change its bone's display, whose exit handler may ask for the step
+    // again: it would count the frame's time twice. A zero-time update adds no time.
+    std::optional<tessera::StepGuard> step;
+    if (dt != 0.f) step.emplace(this, _inUpdate, "ProcessBase: update");
+    if (step && !step->entered()) return;
+    advance(dt);
+}
+
+void ProcessBase::advance(float dt)
 {
     if (_isComplete || _isPause || dt > 1 || _rawDuration <= 0) return;
     if (_nextFrameIndex <= 0) {

@@ -22,7 +22,8 @@ public:
     virtual void pause();
     virtual void resume();
     virtual void stop();
-    // dt in seconds; a frame over 1 s (a stall) advances nothing.
+    // dt in seconds; a frame over 1 s (a stall) advances nothing. Ignored, with a log line,
+    // inside an update of this process (from a script its step reaches), unless dt is 0.
     virtual void update(float dt);
     virtual int getCurrentFrameIndex();
     virtual void setProcessScale(float processScale) { _processScale = processScale; }
@@ -39,6 +40,8 @@ public:
 
 protected:
     virtual void onProgress() {}
+    // The step itself, inside the guard of update.
+    void advance(float dt);
 
     float _processScale = 1.f;
     bool _isPause = true;
@@ -53,6 +56,7 @@ protected:
     float _currentFrame = 0.f;
     int _curFrameIndex = 0;
     int _nextFrameIndex = 0;
+    bool _inUpdate = false;  // inside update (StepGuard)
 };
 
 } // namespace studio

@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/editor-support/studio/TSComExtensionData.h"
 
 namespace studio {
@@ -193,8 +194,10 @@ void ActionTimeline::step(float delta)
 {
     if (!_playing || _timelineMap.empty() || _duration == 0) return;
     // A callback may stop this action, dropping the action manager's references to it and its
-    // target, or remove the target.
-    const tessera::RefHold<ActionTimeline> hold(this);
+    // target, or remove the target. One asking for a step would count the frame's time twice;
+    // asking at each event of a looping timeline, without bound.
+    const tessera::StepGuard step(this, _inStep, "ActionTimeline: step");
+    if (!step.entered()) return;
     const tessera::RefHold<tessera::Node> holdTarget(_target);
     _time += static_cast<double>(delta * _timeSpeed);
     const double currentTime = static_cast<double>(static_cast<float>(_currentFrame) * _frameInternal);

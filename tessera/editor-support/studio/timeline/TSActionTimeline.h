@@ -92,7 +92,8 @@ public:
     ActionTimeline* reverse() const override { return nullptr; }
     bool isDone() const override { return false; }
     void startWithTarget(tessera::Node* target) override;
-    // delta: the frame's elapsed seconds.
+    // delta: the frame's elapsed seconds. Ignored, with a log line, inside a step of this
+    // action (from its callbacks).
     void step(float delta) override;
 
     virtual void dispatchFrameEvent(Frame* frame);

@@ -2,6 +2,7 @@
 
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSNode.h"
 
 namespace studio {
@@ -26,7 +27,10 @@ void Timeline::gotoFrame(int frameIndex)
 void Timeline::stepToFrame(int frameIndex)
 {
     if (_frames.empty()) return;
-    const tessera::RefHold<Timeline> hold(this);
+    // An event frame's callback asking for a step would walk the frames inside this walk,
+    // which then goes on from where that one stopped, entering frames again.
+    const tessera::StepGuard step(this, _stepping, "Timeline: stepToFrame");
+    if (!step.entered()) return;
     advanceKeyFrame(static_cast<unsigned int>(frameIndex));
     applyAtFrame(static_cast<unsigned int>(frameIndex));
 }

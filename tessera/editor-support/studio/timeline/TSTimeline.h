@@ -18,7 +18,8 @@ public:
     // Jumps to any frame index (halving search).
     virtual void gotoFrame(int frameIndex);
     // Moves forward from the current span, entering passed frames that ask for it; wraps from
-    // the last key frame to the first.
+    // the last key frame to the first. Ignored, with a log line, inside a step of this
+    // timeline (from an event frame's callback).
     virtual void stepToFrame(int frameIndex);
 
     virtual const tessera::Vector<Frame*>& getFrames() const { return _frames; }
@@ -64,6 +65,7 @@ protected:
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr; // not retained
     tessera::Node* _node = nullptr;            // retained
+    bool _stepping = false;                    // inside stepToFrame
 };
 
 } // namespace timeline
