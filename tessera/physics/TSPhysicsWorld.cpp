@@ -10,6 +10,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/core/TSStepGuard.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/physics/TSChipmunkAdapter.h"
 #include "tessera/physics/TSPhysicsContact.h"
@@ -322,12 +323,14 @@ void PhysicsWorld::flushPendingJoints() {
 // ---- the frame -----------------------------------------------------------------------------------------
 
 void PhysicsWorld::update(float delta, bool manualStep) {
+    // The scene owns this world: a handler may let go of it, and it dies after the step.
+    const StepGuard step(_scene, _stepping, "physics: PhysicsWorld::update");
+    if (!step.entered()) return;
+    // A query's handler: the library is inside the query's walk of its index.
     if (isLocked()) {
-        log("physics: a step asked for inside a step or query of the same world is ignored");
+        log("physics: a step asked for inside a query of the same world is ignored");
         return;
     }
-    // A handler may let go of the scene, which owns this world: it dies after the step.
-    RefHold holdScene(_scene);
     updateFrame(delta, manualStep);
     deleteEndedContacts();
 }

@@ -177,6 +177,7 @@ protected:
     Vector<PhysicsBody*> _bodies;
     std::vector<PhysicsJoint*> _joints;  // installed, in order of installation
     Scene* _scene;  // not retained
+    bool _stepping = false;  // inside update (StepGuard)
     bool _autoStep;
     PhysicsDebugDraw* _debugDraw;  // owned
     int _debugDrawMask;

@@ -244,7 +244,7 @@ TEST_F(PhysicsCallbackTest, AStepAskedForInsideAStepIsIgnored) {
     _world->step(kFrame);
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(inside, 0.0f);
-    EXPECT_EQ(log.count("physics: a step asked for inside a step or query of the same world is ignored"), 2);
+    EXPECT_EQ(log.count("physics: PhysicsWorld::update asked for inside a step of the same object is ignored"), 2);
     _world->step(kFrame);
     EXPECT_GT(b->getPositionX(), 110.0f) << "the world steps again afterwards";
 }

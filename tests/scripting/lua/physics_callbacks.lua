@@ -88,7 +88,7 @@ onBegin["5-6"] = function() world:step(1 / 60) end
 world:step(1 / 60)
 t.eq(heard[1], "begin 5-6", "begin heard once")
 t.eq(heard[2], "after 5-6", "the handler went on")
-t.ok(testhost.logged("a step asked for inside a step or query of the same world is ignored"),
+t.ok(testhost.logged("physics: PhysicsWorld::update asked for inside a step of the same object is ignored"),
      "the nested step is refused with a log line")
 
 -- The scene, and with it the world, let go of in a query: the query finishes, then both die.
