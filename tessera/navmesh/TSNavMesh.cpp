@@ -56,6 +56,10 @@ NavMesh::~NavMesh() {
     }
     _agentList.clear();
     _obstacleList.clear();
+    freeMeshObjects();
+}
+
+void NavMesh::freeMeshObjects() {
     dtFreeTileCache(_tileCache);
     dtFreeCrowd(_crowd);
     dtFreeNavMesh(_navMesh);
@@ -64,6 +68,14 @@ NavMesh::~NavMesh() {
     delete _compressor;
     delete _meshProcess;
     delete _geomData;
+    _tileCache = nullptr;
+    _crowd = nullptr;
+    _navMesh = nullptr;
+    _navMeshQuery = nullptr;
+    _allocator = nullptr;
+    _compressor = nullptr;
+    _meshProcess = nullptr;
+    _geomData = nullptr;
 }
 
 NavMesh* NavMesh::create(const std::string& navFilePath, const std::string& geomFilePath) {
@@ -77,10 +89,21 @@ NavMesh* NavMesh::create(const std::string& navFilePath, const std::string& geom
 }
 
 bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string& geomFilePath) {
+    // Its agents and obstacles keep the crowd and the tile cache they joined: a mesh is made
+    // once.
+    if (_navMesh != nullptr) {
+        log("NavMesh: initWithFilePath(%s) on a mesh made from %s is ignored", navFilePath.c_str(),
+            _navFilePath.c_str());
+        return false;
+    }
+    if (!readGeometryFile(geomFilePath) || !readTileCacheFile(navFilePath)) {
+        // What the failed read made goes: the mesh is empty, as new made it.
+        freeMeshObjects();
+        return false;
+    }
     _navFilePath = navFilePath;
     _geomFilePath = geomFilePath;
-    if (!readGeometryFile(geomFilePath)) return false;
-    return readTileCacheFile(navFilePath);
+    return true;
 }
 
 namespace {

@@ -30,6 +30,8 @@ public:
     static constexpr int kArenaBytes = 32000;
 
     static NavMesh* create(const std::string& navFilePath, const std::string& geomFilePath);
+    // Refused, with a log line, on a mesh already made: its agents and obstacles are in it.
+    // A mesh whose files are refused is left empty.
     bool initWithFilePath(const std::string& navFilePath, const std::string& geomFilePath);
 
     void setDebugDrawEnable(bool enable) { _isDebugDrawEnabled = enable; }
@@ -59,6 +61,8 @@ protected:
     NavMesh();
     ~NavMesh() override;
 
+    // Frees the Detour objects, the tile arena and the geometry, and forgets them.
+    void freeMeshObjects();
     bool readTileCacheFile(const std::string& path);
     bool readGeometryFile(const std::string& path);
     // Checks one tile record and hands it to the tile cache and the mesh, or logs why not
