@@ -339,30 +339,81 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
 }
 
 void Director::setNotificationNode(Node* node) {
+    if (node == _notificationNode) return;
+    if (node != nullptr && !mayBeNotificationNode(node)) return;
     // The node is the director's before the old one's handlers run, and the old one is
     // held across them: a handler that sets a node again neither ends the old node twice
     // nor frees it under this call. The new node enters unless a handler set another.
     TS_SAFE_RETAIN(node);
     Node* old = _notificationNode;
-    const bool oldEntered = _notificationEntered;
     _notificationNode = node;
-    _notificationEntered = false;
-    if (old != nullptr) {
-        // One that ran already when it was set (the running scene, a node of its tree) runs
-        // on there, untouched.
-        if (oldEntered && old->isRunning()) {
-            TransitionScene::startExitOnce(old);
-            old->onExit();
-        }
-        if (!old->isRunning()) old->cleanup();
-        old->release();
+    if (old != nullptr) endNotificationNode(old, true);
+    if (node == nullptr || _notificationNode != node) return;
+    // The old node's handlers may have put it in a tree or run it meanwhile.
+    if (!mayBeNotificationNode(node)) {
+        _notificationNode = nullptr;
+        node->release();
+        return;
     }
-    if (node == nullptr || _notificationNode != node || node->isRunning()) return;
-    _notificationEntered = true;
     node->retain();
     node->onEnter();
     if (_notificationNode == node) node->onEnterTransitionDidFinish();
     node->release();
+}
+
+bool Director::mayBeNotificationNode(Node* node) const {
+    // Entered here as well as where it runs, it would run in two places, and be taken out
+    // there under the director.
+    if (node->getParent() != nullptr || node->isRunning()) {
+        log("Director: setNotificationNode: the node has a parent or runs already (a running scene or "
+            "transition); the current one stays");
+        return false;
+    }
+    // A transition runs over the running scene, not over a scene run elsewhere, and brings in
+    // a scene that no one runs (one kept as a child leaves its tree).
+    auto* transition = dynamic_cast<TransitionScene*>(node);
+    if (transition == nullptr || !transition->isTransitionScene()) return true;
+    Scene* in = transition->getInScene();
+    Scene* out = transition->_outScene;
+    if ((in->isRunning() && in->getParent() == nullptr) || (out->isRunning() && out != _runningScene)) {
+        log("Director: setNotificationNode: the transition's scenes run elsewhere; the current one stays");
+        return false;
+    }
+    return true;
+}
+
+int Director::scenesOf(Node* node, Node* scenes[3]) {
+    int count = 0;
+    if (node == nullptr) return count;
+    scenes[count++] = node;
+    auto* transition = dynamic_cast<TransitionScene*>(node);
+    if (transition != nullptr && transition->isTransitionScene()) {
+        scenes[count++] = transition->getInScene();
+        scenes[count++] = transition->_outScene;
+    }
+    return count;
+}
+
+bool Director::notificationNodeShares(Scene* scene) const {
+    Node* ours[3];
+    Node* theirs[3];
+    const int ourCount = scenesOf(_notificationNode, ours);
+    const int theirCount = scenesOf(scene, theirs);
+    for (int i = 0; i < ourCount; ++i) {
+        for (int j = 0; j < theirCount; ++j) {
+            if (ours[i] == theirs[j]) return true;
+        }
+    }
+    return false;
+}
+
+void Director::endNotificationNode(Node* old, bool cleanup) {
+    if (old->isRunning()) {
+        TransitionScene::startExitOnce(old);
+        old->onExit();
+    }
+    if (cleanup && !old->isRunning()) old->cleanup();
+    old->release();
 }
 
 void Director::initTextureCache() { _textureCache = new (std::nothrow) TextureCache(); }
@@ -601,6 +652,23 @@ void Director::setNextScene() {
         _nextScene = nullptr;
         return;
     }
+    // A scene runs in one place: the notification node that the director comes to run (or
+    // a transition brings in) leaves its place beside the scenes first, and a transition set
+    // as the notification node goes with the scene it runs over or brings in. Its handlers
+    // may change scenes again, or reset the director.
+    if (notificationNodeShares(_runningScene) || notificationNodeShares(_nextScene)) {
+        Node* coming[3];
+        const int count = scenesOf(_nextScene, coming);
+        // Not cleaned up when it comes to run, as a scene kept as a child leaves its tree.
+        const bool comesToRun = std::find(coming, coming + count, _notificationNode) != coming + count;
+        Node* old = _notificationNode;
+        _notificationNode = nullptr;
+        endNotificationNode(old, !comesToRun);
+        if (_nextScene == nullptr || _nextScene == _runningScene) {
+            _nextScene = nullptr;
+            return;
+        }
+    }
     Scene* leaving = _runningScene;
     // A transition starts and ends its scenes itself, from the running scene of its making:
     // one that comes back (popped to, or pushed again) leaves the running scene to go here.
@@ -756,7 +824,6 @@ Director::TakenScenes Director::takeScenes() {
     _scenesStack.reserve(kSceneStackCapacity);
     taken.notification = _notificationNode;
     _notificationNode = nullptr;
-    _notificationEntered = false;
     return taken;
 }
 
@@ -820,7 +887,6 @@ void Director::tearDown() {
     _scenesStack.reserve(kSceneStackCapacity);
     _nextScene = nullptr;
     TS_SAFE_RELEASE_NULL(_notificationNode);
-    _notificationEntered = false;
 
     stopAnimation();
 

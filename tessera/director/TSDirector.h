@@ -75,7 +75,9 @@ public:
     // The debug console; silent until a script asks it to listen.
     Console* getConsole() const { return _console; }
     Node* getNotificationNode() const { return _notificationNode; }
-    // Drawn after the running scene, in every frame; retained.
+    // Drawn after the running scene, in every frame; retained. It runs there alone: a node
+    // that runs already or has a parent (and a transition whose scenes another runs) is
+    // refused with a log line, and the current one stays. Null lets the current one go.
     void setNotificationNode(Node* node);
 
     // --- frame ---
@@ -206,6 +208,16 @@ protected:
     bool refuseInsideFrame(const char* what) const;
     void setNextScene();
     bool isOnSceneStack(const Scene* scene) const;
+    // Whether `node` may run as the notification node (logs why not).
+    bool mayBeNotificationNode(Node* node) const;
+    // Whether the notification node is `scene`, or a transition running or bringing in a
+    // scene of `scene`'s (itself, or its scenes when it is a transition).
+    bool notificationNodeShares(Scene* scene) const;
+    // Puts `node` in `scenes`, and its two scenes after it when it is a transition; the count.
+    static int scenesOf(Node* node, Node* scenes[3]);
+    // The director no longer keeps `old`: it leaves (and is cleaned up, when asked), then is
+    // released.
+    static void endNotificationNode(Node* old, bool cleanup);
     void calculateDeltaTime();
     void showStats();
     void calculateMPF();
@@ -259,8 +271,7 @@ protected:
     Projection _projection = Projection::DEFAULT;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
-    Node* _notificationNode = nullptr;                // retained
-    bool _notificationEntered = false;                // entered by setNotificationNode
+    Node* _notificationNode = nullptr;                // retained, entered by the director
     Renderer* _renderer = nullptr;                    // owned
     experimental::FrameBuffer* _defaultFBO = nullptr;  // retained
     Console* _console = nullptr;                      // owned

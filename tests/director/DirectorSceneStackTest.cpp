@@ -269,17 +269,24 @@ TEST_F(DirectorSceneStackTest, TheNotificationNodeMaySetAnotherFromItsExit) {
     _director->setNotificationNode(nullptr);
 }
 
-// The running scene set as the notification node, then replaced: the director did not enter
-// it as the notification node, and does not take it out or clean it up either.
-TEST_F(DirectorSceneStackTest, ANotificationNodeThatRanAlreadyRunsOnWhenReplaced) {
+// The running scene is refused as the notification node, with a log line: the node set
+// before stays, and the scene runs on untouched.
+TEST_F(DirectorSceneStackTest, TheRunningSceneIsRefusedAsTheNotificationNode) {
     HookScene* running = HookScene::create("running", &_log);
+    HookScene* before = HookScene::create("before", &_log);
     _director->runWithScene(running);
+    _director->setNotificationNode(before);
     tick();
     _log.clear();
+    LogCapture log;
     _director->setNotificationNode(running);
-    _director->setNotificationNode(nullptr);
+    EXPECT_EQ(log.count("Director: setNotificationNode: the node has a parent or runs already (a running scene "
+                        "or transition); the current one stays"),
+              1);
+    EXPECT_EQ(_director->getNotificationNode(), before);
     EXPECT_EQ(_log, CallLog());
     EXPECT_TRUE(running->isRunning());
+    _director->setNotificationNode(nullptr);
 }
 
 // A frame asked for from inside a frame (a handler calling mainLoop or drawScene) is

@@ -100,8 +100,9 @@ local cases = {
     -- There the scene's exitTransitionStart handler exits it: the transition sends no second exit.
     {who = "out", acts = {enter = "reset", exitTransitionStart = "exit"}, leftBefore = true,
      T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT .. ",enter,exitTransitionStart,exit", ["in"] = NEVER},
-    -- No reset: the director replaces the scene the transition runs over.
-    {after = {"replace"}, T = "enter,enterTransitionFinish", out = LEFT, ["in"] = "enter", next = "enter,enterTransitionFinish"},
+    -- No reset: the director replaces the scene the transition runs over, and lets the
+    -- transition go first; its exit takes the scene out, and the replace sends no second one.
+    {after = {"replace"}, T = LEFT, out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT, next = "enter,enterTransitionFinish"},
     -- The transition unset first: its exit took the scene out, and the replace sends no second one.
     {after = {"unset", "replace"}, T = LEFT, out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT,
      next = "enter,enterTransitionFinish"},
