@@ -955,6 +955,9 @@ void Director::purgeDirector() {
 
 void Director::restartDirector() {
     reset();
+    // What the old game queued between frames (a render texture it drew into and let go of)
+    // goes with it: the pool below frees what those commands point at.
+    _renderer->clean();
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {

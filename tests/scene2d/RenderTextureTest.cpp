@@ -18,6 +18,7 @@
 #include "tessera/renderer/TSCustomCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSDrawNode.h"
+#include "tessera/scene2d/TSLayer.h"
 #include "tessera/scene2d/TSRenderTexture.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSprite.h"
@@ -269,6 +270,27 @@ TEST_F(RenderTextureTest, NamesThatLeaveTheWritableDirectoryAreRefused) {
     EXPECT_TRUE(rt->saveToFile("sub/..shot.png"));
     flush();
     EXPECT_TRUE(std::filesystem::exists(_dir.path() + "/sub/..shot.png"));
+}
+
+TEST_F(RenderTextureTest, WhatTheOldGameQueuedIsDroppedByARestart) {
+    // The old game draws into a render texture between frames and lets go of it; the restart
+    // frees it with the old game's objects before any frame renders what it queued.
+    runOneFrame(Scene::create());
+    RenderTexture* rt = RenderTexture::create(16, 16);
+    DrawNode* square = DrawNode::create();
+    square->drawSolidRect(Vec2(0, 0), Vec2(8, 8), Color4F(0, 1, 0, 1));
+    rt->beginWithClear(0, 0, 1, 1);
+    square->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+    rt->end();
+    Director::getInstance()->restart();
+    Director::getInstance()->mainLoop();
+
+    // The new game's first frame draws only what it queued.
+    Scene* scene = Scene::create();
+    LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), kWidth, kHeight);
+    scene->addChild(red);
+    runOneFrame(scene);
+    EXPECT_TRUE(near(pixel(4, 4), testing::kRed));
 }
 
 } // namespace
