@@ -1,6 +1,8 @@
 #include "tessera/ui/TSEditBoxImpl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSScriptSupport.h"
@@ -9,6 +11,7 @@
 #include "tessera/text/TSLabel.h"
 #include "tessera/ui/TSUIHelper.h"
 #include "tessera/core/TSRefHold.h"
+#include "tessera/core/TSScheduler.h"
 
 namespace tessera {
 namespace ui {
@@ -174,16 +177,27 @@ void EditBoxImplCommon::requestKeyboard(bool open) {
     }
     s_keyboardOpening = true;
     openKeyboardNow();
+    // Boxes whose "began" handlers open each other's keyboard would go on for ever: a box opens
+    // once here, and a handler's request to open it again waits for the next frame, as the
+    // phone's keyboard would be moved on its next turn.
+    std::vector<EditBox*> opened{_editBox};
     while (!s_keyboardRequests.empty()) {
         const KeyboardRequest request = s_keyboardRequests.front();
         s_keyboardRequests.pop_front();
         EditBox* box = request.box.get();
         auto* impl = box != nullptr ? dynamic_cast<EditBoxImplCommon*>(box->getImplementation()) : nullptr;
         if (impl == nullptr) continue;
-        if (request.open) {
-            impl->openKeyboardNow();
-        } else {
+        if (!request.open) {
             impl->nativeCloseKeyboard();
+        } else if (std::find(opened.begin(), opened.end(), box) == opened.end()) {
+            opened.push_back(box);
+            impl->openKeyboardNow();
+        } else if (Scheduler* scheduler = EngineServices::getInstance()->getScheduler()) {
+            RefHold<EditBox> again = request.box;
+            scheduler->performFunctionInMainThread([again] {
+                auto* later = dynamic_cast<EditBoxImplCommon*>(again->getImplementation());
+                if (later != nullptr) later->requestKeyboard(true);
+            });
         }
     }
     s_keyboardOpening = false;

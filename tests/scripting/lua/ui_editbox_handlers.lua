@@ -61,4 +61,35 @@ for _, case in ipairs({
     end
 end
 
+-- Two boxes whose "began" handlers each open the other's keyboard, every time: each opens once
+-- in a tap, the other's second opening waits for the next frame, so the keyboard goes to and
+-- fro a frame at a time and the game goes on (it froze, opening them for ever).
+do
+    local scene = ts.Scene:create()
+    local boxes, events = {}, {}
+    for name, y in pairs({a = 12, b = 36}) do
+        local box = tsui.EditBox:create({width = 40, height = 12}, dir .. "nine.png", 0)
+        box:setPosition({x = 32, y = y})
+        box:setInputMode(6)
+        box:registerScriptEditBoxHandler(function(event)
+            events[#events + 1] = name .. ":" .. event
+            if event == "began" then boxes[name == "a" and "b" or "a"]:openKeyboard() end
+        end)
+        scene:addChild(box)
+        boxes[name] = box
+    end
+    testhost.runFrame(scene)
+    testhost.touch("began", 32, 36)
+    testhost.touch("ended", 32, 36)
+    t.eq(joined(events), "a:began,b:began,a:ended,a:return", "to and fro: the tap opens each box once")
+    for frame = 1, 3 do
+        events = {}
+        testhost.runFrame(scene)
+        t.eq(joined(events), "a:began,b:ended,b:return,b:began,a:ended,a:return",
+            "to and fro: frame " .. frame .. " opens each box once more")
+    end
+    for _, box in pairs(boxes) do box:unregisterScriptEditBoxHandler() end
+    testhost.runFrame(scene)
+end
+
 t.done()
