@@ -93,7 +93,13 @@ void runPendingCapture() {
 } // namespace
 
 void captureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {
-    if (s_captureListener != nullptr) return;
+    if (s_captureListener != nullptr) {
+        if (s_captureListener->isRegistered()) return;
+        // A reset (or a new dispatcher) took the listener out before its frame came: that
+        // capture is dropped with the old game, and this one takes its place.
+        s_captureListener->release();
+        s_captureListener = nullptr;
+    }
     s_captureCommand.init(std::numeric_limits<float>::max());
     if (!s_captureCommand.func) s_captureCommand.func = runPendingCapture;
     s_pendingCapture = PendingCapture{afterCaptured, filename};
@@ -102,10 +108,14 @@ void captureScreen(const CaptureCallback& afterCaptured, const std::string& file
         Director::EVENT_AFTER_DRAW, [](EventCustom*) {
             Director* director = Director::getInstance();
             director->getEventDispatcher()->removeEventListener(s_captureListener);
+            // The dispatcher holds the listener until this call is over.
+            s_captureListener->release();
             s_captureListener = nullptr;
             director->getRenderer()->addCommand(&s_captureCommand);
             director->getRenderer()->render();
         });
+    // Held, so that a reset that takes it out leaves it readable here.
+    s_captureListener->retain();
 }
 
 void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& filename) {

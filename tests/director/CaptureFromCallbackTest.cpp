@@ -135,3 +135,18 @@ TEST_F(CaptureFromCallbackTest, ACaptureAskedForFromACallbackWaitsForTheNextFram
         ::unlink(written("busy.png").c_str());
     }
 }
+
+TEST_F(CaptureFromCallbackTest, ACaptureDroppedWithTheListenersLeavesTheNextOneFree) {
+    // A reset takes every listener out, the pending capture's with them, before its frame: the
+    // capture it waited for never comes, and the new game's captures must still run.
+    std::vector<std::string> events;
+    utils::captureScreen([&](bool, const std::string&) { events.push_back("old game"); }, "old.png");
+    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    utils::captureScreen([&](bool saved, const std::string&) { events.push_back(saved ? "saved" : "failed"); },
+                         "new.png");
+    endFrame();
+    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"saved"});
+    EXPECT_TRUE(fileExists(written("new.png")));
+    ::unlink(written("new.png").c_str());
+}
