@@ -12,6 +12,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSFileUtils.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/updater/TSEventAssetsManagerEx.h"
 #include "tessera/updater/TSEventListenerAssetsManagerEx.h"
 #include "tessera/updater/TSUpdatePackage.h"
@@ -48,21 +49,18 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     // of the frame, so that neither it nor its downloader, which is still calling, goes first.
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
                                       const std::string& text) {
-        retain();
+        holdUntilFrameEnd(this);
         onError(task, code, internal, text);
-        autorelease();
     };
     _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t totalReceived,
                                          int64_t totalExpected) {
-        retain();
+        holdUntilFrameEnd(this);
         onProgress(static_cast<double>(totalExpected), static_cast<double>(totalReceived), task.requestUrl,
                    task.identifier);
-        autorelease();
     };
     _downloader->onFileTaskDone = [this](const network::DownloadTask& task) {
-        retain();
+        holdUntilFrameEnd(this);
         onSuccess(task.requestUrl, task.storagePath, task.identifier);
-        autorelease();
     };
     _storagePath = storagePath;
     if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';
