@@ -6,6 +6,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/core/TSLog.h"
+#include "tessera/core/TSRefHold.h"
 #include "tessera/core/TSScriptSupport.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/events/TSEventListenerAcceleration.h"
@@ -500,9 +501,16 @@ bool LayerMultiplex::canSwitchTo(int n) const {
     return false;
 }
 
+// The shown layer's exit and cleanup handlers may switch too, or let go of this multiplex: a
+// switch made there stands, and this one stops there.
 void LayerMultiplex::switchTo(int n) {
     if (!canSwitchTo(n)) return;
-    if (Layer* shown = getLayerAt(static_cast<int>(_enabledLayer))) removeChild(shown, true);
+    RefHold<> hold(this);
+    const unsigned int shownIndex = _enabledLayer;
+    if (Layer* shown = getLayerAt(static_cast<int>(shownIndex))) {
+        removeChild(shown, true);
+        if (_enabledLayer != shownIndex || !canSwitchTo(n)) return;
+    }
     _enabledLayer = static_cast<unsigned int>(n);
     addChild(_layers[static_cast<size_t>(n)]);
 }
@@ -514,13 +522,15 @@ void LayerMultiplex::switchToAndReleaseMe(int n) {
         log("LayerMultiplex: cannot release the layer it switches to (%d)", n);
         return;
     }
-    if (Layer* shown = getLayerAt(static_cast<int>(_enabledLayer))) {
-        removeChild(shown, true);
+    RefHold<> hold(this);
+    const unsigned int shownIndex = _enabledLayer;
+    Layer* shown = getLayerAt(static_cast<int>(shownIndex));
+    switchTo(n);
+    // Its slot, unless a handler gave it up or switched back to it meanwhile.
+    if (shown != nullptr && getLayerAt(static_cast<int>(shownIndex)) == shown && _enabledLayer != shownIndex) {
+        _layers[shownIndex] = nullptr;
         shown->release();
-        _layers[_enabledLayer] = nullptr;
     }
-    _enabledLayer = static_cast<unsigned int>(n);
-    addChild(_layers[static_cast<size_t>(n)]);
 }
 
 } // namespace tessera
