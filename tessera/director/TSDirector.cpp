@@ -493,6 +493,11 @@ void Director::drawScene() {
 
     // Draws what the notification node and the statistics queued.
     _renderer->render();
+    // A render texture begun in this frame and never ended (a script error between its begin
+    // and end) would take every later command into its queue, which nothing draws again.
+    if (_renderer->closeOpenGroups()) {
+        log("Director: a render texture's begin had no end in this frame; drawing goes to the screen again");
+    }
 
     dispatch(_eventAfterDraw);
 
@@ -958,6 +963,7 @@ void Director::restartDirector() {
     // What the old game queued between frames (a render texture it drew into and let go of)
     // goes with it: the pool below frees what those commands point at.
     _renderer->clean();
+    _renderer->closeOpenGroups();
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentEngine()) {

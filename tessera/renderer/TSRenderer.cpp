@@ -287,6 +287,12 @@ void Renderer::popGroup() {
     if (_commandGroupStack.size() > 1) _commandGroupStack.pop_back();
 }
 
+bool Renderer::closeOpenGroups() {
+    if (_commandGroupStack.size() == 1) return false;
+    _commandGroupStack.resize(1);
+    return true;
+}
+
 int Renderer::createRenderQueue() {
     _renderGroups.emplace_back();
     return static_cast<int>(_renderGroups.size()) - 1;

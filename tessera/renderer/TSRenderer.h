@@ -96,6 +96,9 @@ public:
     void addCommand(RenderCommand* command);
     void pushGroup(int renderQueueID);
     void popGroup();
+    // Back to the main queue, when a group pushed (a render texture's begin) was never popped:
+    // whether one was left open.
+    bool closeOpenGroups();
     // Appends an empty queue and returns its id.
     int createRenderQueue();
 
