@@ -106,6 +106,33 @@ TEST_F(GLNodeWithoutViewTest, ANodeDrawnBeforeTheViewComesIsFreedWithItsScene)
     EXPECT_EQ(globalInt("draws"), 2);
 }
 
+TEST_F(GLNodeWithoutViewTest, ANodeDrawnBetweenFramesThenARestartIsFreed)
+{
+    // The old game draws a script-drawn node into a render texture between frames and lets go
+    // of it; the restart drops what it queued unrun, and the node goes with the old game.
+    run("draws = 0\n"
+        "texture = ts.RenderTexture:create(8, 8)\n"
+        "texture:retain()\n");
+    auto restartWith = [this](const std::string& code) {
+        run("ts.Director:getInstance():runWithScene(ts.Scene:create())\n");
+        frame();
+        run(code);
+        Director::getInstance()->restart();
+        frame();
+        return getLiveRefObjectCount();
+    };
+    const unsigned int plain = restartWith("");
+    EXPECT_EQ(restartWith("local node = ts.GLNode:create()\n"
+                          "node:registerScriptDrawHandler(function() draws = draws + 1 end)\n"
+                          "texture:begin()\n"
+                          "node:visit()\n"
+                          "texture[\"end\"](texture)\n"),
+              plain)
+        << "the node went with the old game";
+    EXPECT_EQ(globalInt("draws"), 0) << "what the old game queued is dropped";
+    run("texture:release()\n");
+}
+
 } // namespace
 } // namespace testing
 } // namespace tessera

@@ -4,6 +4,7 @@
 
 #include "tessera/core/TSEngineServices.h"
 #include "tessera/renderer/TSGLStateCache.h"
+#include "tessera/renderer/TSRenderCommand.h"
 #include "tessera/renderer/TSRenderer.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scripting/lua-bindings/manual/TSLuaEngine.h"
@@ -55,22 +56,14 @@ void glNodeForgetCachedState() {
 GLNode::~GLNode() = default;
 
 void GLNode::draw(tessera::Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    // The queued command holds this node until it runs; a renderer without a view (a director
-    // made anew after an end, before its view) drops it unrun, and the node would live for good.
+    // A renderer without a view (a director made anew after an end, before its view) runs no
+    // command.
     if (!renderer->runsCommands()) return;
     _customCommand.init(getGlobalZOrder());
-    if (!_commandQueued) {
-        _commandQueued = true;
-        retain();
-    }
-    _customCommand.func = [this, transform, flags]() {
-        onDraw(transform, flags);
-        if (_commandQueued) {
-            _commandQueued = false;
-            // Released with the frame's pool: this closure lives inside the node.
-            autorelease();
-        }
-    };
+    // The command is this node's member: the node lives until the frame is drawn, and goes
+    // then even when the command was dropped unrun (a restart drops what the old game queued).
+    holdUntilFrameEnd(this);
+    _customCommand.func = [this, transform, flags]() { onDraw(transform, flags); };
     renderer->addCommand(&_customCommand);
 }
 

@@ -30,5 +30,4 @@ private:
     void holdDrawnNodesUntilFrameEnd();
 
     tessera::CustomCommand _customCommand;
-    bool _commandQueued = false;
 };
