@@ -293,6 +293,11 @@ bool Renderer::closeOpenGroups() {
     return true;
 }
 
+bool Renderer::isGroupOpen(int renderQueueID) const {
+    return renderQueueID > 0 &&
+           std::find(_commandGroupStack.begin(), _commandGroupStack.end(), renderQueueID) != _commandGroupStack.end();
+}
+
 int Renderer::createRenderQueue() {
     _renderGroups.emplace_back();
     return static_cast<int>(_renderGroups.size()) - 1;
@@ -300,6 +305,7 @@ int Renderer::createRenderQueue() {
 
 void Renderer::render() {
     _isRendering = true;
+    _groupsDrawing.clear();
     if (_glViewAssigned) {
         for (RenderQueue& queue : _renderGroups) queue.sort();
         visitRenderQueue(_renderGroups[0]);
@@ -400,7 +406,16 @@ void Renderer::processRenderCommand(RenderCommand* command) {
     case RenderCommand::Type::GROUP_COMMAND: {
         flush();
         const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
-        if (id > 0 && id < static_cast<int>(_renderGroups.size())) visitRenderQueue(_renderGroups[id]);
+        if (id <= 0 || id >= static_cast<int>(_renderGroups.size())) break;
+        // A group begun again before its end (a render texture's second begin) is queued
+        // inside its own queue: walking it again would never end.
+        if (std::find(_groupsDrawing.begin(), _groupsDrawing.end(), id) != _groupsDrawing.end()) {
+            log("Renderer: group %d is queued inside itself (begun again before its end): drawn once", id);
+            break;
+        }
+        _groupsDrawing.push_back(id);
+        visitRenderQueue(_renderGroups[id]);
+        _groupsDrawing.pop_back();
         break;
     }
     case RenderCommand::Type::MESH_COMMAND:

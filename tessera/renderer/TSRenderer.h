@@ -99,6 +99,8 @@ public:
     // Back to the main queue, when a group pushed (a render texture's begin) was never popped:
     // whether one was left open.
     bool closeOpenGroups();
+    // Whether the group is on the stack, pushed and not yet popped.
+    bool isGroupOpen(int renderQueueID) const;
     // Appends an empty queue and returns its id.
     int createRenderQueue();
 
@@ -161,6 +163,8 @@ protected:
     // A deque: a group command made during render adds a queue without moving the
     // one being walked.
     std::deque<RenderQueue> _renderGroups;
+    // The groups being walked, outermost first.
+    std::vector<int> _groupsDrawing;
 
     uint32_t _lastMaterialID;
     MeshCommand* _lastBatchedMeshCommand;

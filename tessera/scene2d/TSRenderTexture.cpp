@@ -218,6 +218,16 @@ void RenderTexture::queueCommand(RenderCommand* command) {
 }
 
 void RenderTexture::begin() {
+    Renderer* renderer = _director->getRenderer();
+    // Begun again before its end: a second pass would save this texture as the target to go
+    // back to and queue its group inside itself. A begin left open by an earlier frame (a
+    // script error before the end) was closed with that frame.
+    if (_beginDepth > 0 && renderer->isGroupOpen(_groupCommand.getRenderQueueID())) {
+        ++_beginDepth;
+        log("RenderTexture: begin again before its end: ignored, the drawing goes on where it was");
+        return;
+    }
+    _beginDepth = 1;
     // begin and end still pair up on a texture made by new() (no init): the matrices and the
     // group are pushed, but there is no target to switch to or clear.
     if (_texture == nullptr) log("RenderTexture: begin without a texture (init not called): nothing is redirected");
@@ -228,7 +238,6 @@ void RenderTexture::begin() {
 
     if (!_keepMatrix && _texture != nullptr) applyTextureProjection();
 
-    Renderer* renderer = _director->getRenderer();
     _groupCommand.init(_globalZOrder);
     queueCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
@@ -265,6 +274,17 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
 
 void RenderTexture::end() {
     Renderer* renderer = _director->getRenderer();
+    if (_beginDepth > 1) {
+        --_beginDepth;
+        return;
+    }
+    // Without its begin, the pop would close some other group.
+    if (_beginDepth == 0 || !renderer->isGroupOpen(_groupCommand.getRenderQueueID())) {
+        _beginDepth = 0;
+        log("RenderTexture: end without its begin: ignored");
+        return;
+    }
+    _beginDepth = 0;
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this]() { onEnd(); };
     queueCommand(&_endCommand);

@@ -118,6 +118,8 @@ protected:
     Sprite* _sprite = nullptr;  // retained; also a child
 
     GroupCommand _groupCommand;
+    // begin() calls not yet ended; the ones after the first are refused.
+    int _beginDepth = 0;
     CustomCommand _beginWithClearCommand;
     CustomCommand _clearDepthCommand;
     CustomCommand _clearCommand;

@@ -374,6 +374,41 @@ TEST_F(RendererTest, GroupCommandsDrawTheirQueueWhereTheyStand) {
     EXPECT_EQ(seen, (std::vector<std::string>{"before", "after", "innerNeg", "inner", "innerPos"}));
 }
 
+TEST_F(RendererTest, AGroupQueuedInsideItselfIsDrawnOnce) {
+    // A group begun again before its end files its command into its own queue (directly, or
+    // through a group it holds): the walk draws each group once where it first stands.
+    Renderer* shared = Director::getInstance()->getRenderer();
+    shared->initGLView();
+    testing::LogCapture logs;
+    std::vector<std::string> seen;
+    CustomCommand outerDraw, innerDraw;
+    outerDraw.init(0);
+    outerDraw.func = [&seen] { seen.push_back("outer"); };
+    innerDraw.init(0);
+    innerDraw.func = [&seen] { seen.push_back("inner"); };
+    GroupCommand outer, inner;
+    outer.init(0);
+    inner.init(0);
+    shared->addCommand(&outer);
+    shared->pushGroup(outer.getRenderQueueID());
+    shared->addCommand(&outer);
+    shared->addCommand(&outerDraw);
+    shared->addCommand(&inner);
+    shared->pushGroup(inner.getRenderQueueID());
+    shared->addCommand(&outer);
+    shared->addCommand(&innerDraw);
+    shared->popGroup();
+    shared->popGroup();
+    shared->render();
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
+    EXPECT_EQ(logs.count("is queued inside itself"), 2);
+    // The next frame draws as before.
+    seen.clear();
+    shared->addCommand(&outerDraw);
+    shared->render();
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer"}));
+}
+
 TEST_F(RendererTest, GroupIdsAreReused) {
     auto* first = new GroupCommand();
     GroupCommand second;
