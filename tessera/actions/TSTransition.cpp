@@ -240,7 +240,9 @@ void TransitionScene::onEnter() {
     // A handler of the outgoing scene took this transition out: its exit gave the input back
     // and took out what had entered, so the incoming scene is not entered.
     // Told once: it may be the outgoing scene of the transition this one comes in under.
-    if (isRunning()) startExitOnce(_outScene);
+    // Over the director's running scene (as the notification node), it tells the scene
+    // nothing: the scene runs on after this transition has gone.
+    if (isRunning() && !outSceneIsTheDirectors()) startExitOnce(_outScene);
     if (isRunning()) bringIn();
     _enteringScenes = false;
     release();
@@ -248,6 +250,11 @@ void TransitionScene::onEnter() {
 
 void TransitionScene::startExitOnce(Node* node) {
     if (node->isRunning() && !node->_exitStarted) node->onExitTransitionDidStart();
+}
+
+bool TransitionScene::outSceneIsTheDirectors() const {
+    Scene* running = EngineServices::getInstance()->getRunningScene();
+    return running != nullptr && running == _outScene && running != this;
 }
 
 bool TransitionScene::broughtInByAnother(Scene* scene) const {
@@ -290,7 +297,7 @@ void TransitionScene::onExit() {
     // An incoming transition made over the same outgoing scene goes on with it.
     auto* next = _inScene->isTransitionScene() ? dynamic_cast<TransitionScene*>(_inScene) : nullptr;
     const bool goesOnUnderNext = next != nullptr && next->_scenesEntered && next->_outScene == _outScene;
-    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext) {
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext && !outSceneIsTheDirectors()) {
         // Told in onEnter, unless this transition left before it could (from the enter
         // handlers of the scene it entered).
         startExitOnce(_outScene);

@@ -119,6 +119,9 @@ protected:
     void bringIn();
     // Whether another entered transition brings `scene` in.
     bool broughtInByAnother(Scene* scene) const;
+    // The outgoing scene is the one the director runs, and this transition is not run by the
+    // director (it is the notification node): the scene's exit is the director's to send.
+    bool outSceneIsTheDirectors() const;
 
     Scene* _inScene;   // retained
     Scene* _outScene;  // retained

@@ -690,8 +690,7 @@ void Director::setNextScene() {
     bool cleanedUp = false;
     if (!newIsTransition && leaving != nullptr) {
         _leaving = leaving;
-        // A transition set as the notification node over it may have told it already, and
-        // taken it out with its own exit.
+        // A handler of the notification node ended before may have told it already.
         TransitionScene::startExitOnce(leaving);
         if (_runningScene == leaving) {
             exited = true;
@@ -834,7 +833,7 @@ Director::TakenScenes Director::takeScenes() {
 
 void Director::endForGood(Node* node) {
     node->retain();
-    // A transition over it (the notification node) may have told it its exit started.
+    // Told once: it may have heard its exit start already.
     TransitionScene::startExitOnce(node);
     if (node->isRunning()) node->onExit();
     node->cleanup();

@@ -2,8 +2,8 @@
 -- that has a parent or runs already (the running scene, a running transition, a transition
 -- whose scenes the director runs) is refused with a log line, and the node set before stays
 -- and draws. A scene set as the notification node that the director comes to run leaves its
--- place first; a transition set as the notification node over the running scene goes with
--- that scene when the director changes scenes. Every node hears enter and exit in turn, one
+-- place first; a transition set as the notification node over the running scene leaves that
+-- scene to the director, and goes with it when the director changes scenes. Every node hears enter and exit in turn, one
 -- exitTransitionStart before each exit, cleanup only after its exit. The frame is 64x48 pixels.
 local t = require("testlib")
 
@@ -150,7 +150,7 @@ for _, case in ipairs(runs) do
 end
 
 -- A transition set as the notification node over the running scene, then a scene pushed: the
--- transition goes with the scene it runs over, whose exit its own exit sends, once; popped back
+-- transition goes with the scene it runs over, which the director takes out, once; popped back
 -- to, that scene enters again, alone.
 do
     local out = watch(ts.Scene:create(), "out")

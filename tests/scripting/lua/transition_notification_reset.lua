@@ -1,7 +1,8 @@
 -- A transition set as the director's notification node runs over the running scene without
--- a parent and tells that scene its exit starts. Whatever ends it (a handler of the transition
--- or of its scenes that resets the director, the transition set inside or outside a frame, a
--- replace, the node unset), each scene hears one exitTransitionStart before each exit. A
+-- a parent, and leaves that scene to the director: unset, it left the director running a
+-- scene it had taken out. Whatever ends it (a handler of the transition or of its scenes that
+-- resets the director, the transition set inside or outside a frame, a replace, the node
+-- unset), each scene hears one exitTransitionStart before each exit. A
 -- handler that resets and starts a new game leaves input on and no scene running but the new
 -- game's: the transition neither turns the input off nor enters its scenes once it has left.
 -- The frame is 64x48 pixels.
@@ -82,10 +83,10 @@ local cases = {
     {who = "T", acts = {enter = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT, ["in"] = NEVER},
     {who = "T", acts = {enter = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
      ["in"] = BROUGHT_IN_AND_LEFT},
-    {who = "out", acts = {exitTransitionStart = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
-     ["in"] = NEVER},
-    {who = "out", acts = {exitTransitionStart = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""),
-     out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT},
+    -- Unset, it leaves; the scene it ran over runs on, told nothing.
+    {after = {"unset"}, T = LEFT, out = "enter,enterTransitionFinish", ["in"] = BROUGHT_IN_AND_LEFT, runs = "out"},
+    {after = {"unset"}, frame = true, T = LEFT, out = "enter,enterTransitionFinish", ["in"] = BROUGHT_IN_AND_LEFT,
+     runs = "out"},
     {who = "in", acts = {enter = "reset"}, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
      ["in"] = BROUGHT_IN_AND_LEFT},
     {who = "in", acts = {enter = "reset"}, frame = true, T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT,
@@ -101,9 +102,9 @@ local cases = {
     {who = "out", acts = {enter = "reset", exitTransitionStart = "exit"}, leftBefore = true,
      T = LEFT:gsub(",enterTransitionFinish", ""), out = LEFT .. ",enter,exitTransitionStart,exit", ["in"] = NEVER},
     -- No reset: the director replaces the scene the transition runs over, and lets the
-    -- transition go first; its exit takes the scene out, and the replace sends no second one.
+    -- transition go first; the replace takes the scene out.
     {after = {"replace"}, T = LEFT, out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT, next = "enter,enterTransitionFinish"},
-    -- The transition unset first: its exit took the scene out, and the replace sends no second one.
+    -- The transition unset first, then the scene replaced.
     {after = {"unset", "replace"}, T = LEFT, out = LEFT, ["in"] = BROUGHT_IN_AND_LEFT,
      next = "enter,enterTransitionFinish"},
 }
@@ -180,6 +181,9 @@ for n, case in ipairs(cases) do
         for _, part in ipairs({"T", "in", "out"}) do
             t.ok(wellFormed(prefix .. part), what .. ": the " .. part .. " scene still runs: " .. eventsOf(prefix .. part))
         end
+    elseif case.runs == "out" then
+        t.eq(director:getRunningScene(), out, what .. ": the scene it ran over is the director's")
+        t.ok(out:isRunning(), what .. ": and runs")
     else
         t.eq(director:getRunningScene(), nextScene, what .. ": the next scene runs")
     end
