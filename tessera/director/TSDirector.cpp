@@ -340,6 +340,12 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
 
 void Director::setNotificationNode(Node* node) {
     if (node == _notificationNode) return;
+    // Set by a handler of what a reset ends (the old notification node's exit, say): it would
+    // enter for a director that drops it unended, or that a new game already set up.
+    if (node != nullptr && _tearingDown) {
+        log("Director: setNotificationNode while the director resets: the node is not set");
+        return;
+    }
     if (node != nullptr && !mayBeNotificationNode(node)) return;
     // The node is the director's before the old one's handlers run, and the old one is
     // held across them: a handler that sets a node again neither ends the old node twice
@@ -836,7 +842,8 @@ void Director::endForGood(Node* node) {
     // Told once: it may have heard its exit start already.
     TransitionScene::startExitOnce(node);
     if (node->isRunning()) node->onExit();
-    node->cleanup();
+    // A handler may have run it again elsewhere (in the new game's tree): it is that tree's.
+    if (!node->isRunning()) node->cleanup();
     node->release();
 }
 

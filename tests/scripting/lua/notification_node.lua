@@ -206,4 +206,60 @@ do
     t.eq(eventsOf("same"), LEFT, "the reset let it go once")
 end
 
+-- Handlers of what a reset ends that run it again: the notification node's exit handler sets
+-- it as the notification node again (refused with a log line, as the director drops it), and,
+-- in a reset asked for inside a frame, the old scene's exit handler puts it under the new
+-- game's notification node (it runs there, not cleaned up under it).
+do
+    local TEARING = "Director: setNotificationNode while the director resets"
+    local cases = {
+        {what = "a node", make = function() return ts.Node:create() end},
+        {what = "a transition over the running scene",
+         make = function() return ts.TransitionMoveInL:create(0.05, ts.Scene:create()) end},
+    }
+    for _, case in ipairs(cases) do
+        testhost.runFrame(ts.Scene:create())
+        local node = watch(case.make(), "again")
+        node:registerScriptHandler(function(event)
+            table.insert(events.again, event)
+            if event == "exit" then director:setNotificationNode(node) end
+        end)
+        director:setNotificationNode(node)
+        local lines = logged(TEARING)
+        director:reset()
+        t.eq(logged(TEARING), lines + 1, case.what .. ": set again during the reset, with a log line")
+        t.eq(director:getNotificationNode(), nil, case.what .. ": not the notification node")
+        t.eq(eventsOf("again"), LEFT, case.what .. ": it left once")
+        wellFormed("again")
+        events = {}
+    end
+
+    local old = watch(ts.Scene:create(), "old")
+    testhost.runFrame(old)
+    local game = watch(ts.Node:create(), "game")
+    game:retain()
+    old:registerScriptHandler(function(event)
+        table.insert(events.old, event)
+        if event == "exit" then game:addChild(old) end
+    end)
+    local entry
+    entry = director:getScheduler():scheduleScriptFunc(function()
+        director:getScheduler():unscheduleScriptEntry(entry)
+        director:reset()
+        director:setNotificationNode(game)
+        game:release()
+    end, 0, false)
+    for _ = 1, 3 do testhost.runFrame() end
+    t.eq(director:getNotificationNode(), game, "the new game's notification node runs")
+    t.eq(old:getParent(), game, "the old scene runs in its tree")
+    t.eq(eventsOf("old"), "enter,enterTransitionFinish,exitTransitionStart,exit,enter,enterTransitionFinish",
+         "the old scene, put in the new game's tree by its exit handler, is not cleaned up there")
+    old:removeFromParent()
+    director:reset()
+    for name in pairs(events) do wellFormed(name) end
+    t.eq(eventsOf("old"), "enter,enterTransitionFinish,exitTransitionStart,exit,enter,enterTransitionFinish," ..
+         "exitTransitionStart,exit,cleanup", "taken out of it, it left for good")
+    events = {}
+end
+
 t.done()
