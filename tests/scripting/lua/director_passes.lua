@@ -19,27 +19,7 @@ local function watch(node, name)
 end
 local function eventsOf(name) return table.concat(events[name] or {}, ",") end
 
--- Enter and exit alternate starting with enter; exitTransitionStart once before each exit;
--- cleanup once after an exit, or on a node never entered.
-local function wellFormed(name)
-    local inside, startedExit, cleaned = false, false, false
-    for i, event in ipairs(events[name]) do
-        local where = string.format("%s, event %d of %s", name, i, eventsOf(name))
-        if event == "enter" then
-            t.ok(not inside, where .. ": entered twice")
-            inside, startedExit, cleaned = true, false, false
-        elseif event == "exitTransitionStart" then
-            t.ok(inside and not startedExit, where .. ": exitTransitionStart out of turn")
-            startedExit = true
-        elseif event == "exit" then
-            t.ok(inside and startedExit, where .. ": exit out of turn")
-            inside = false
-        elseif event == "cleanup" then
-            t.ok(not inside and not cleaned, where .. ": cleanup out of turn")
-            cleaned = true
-        end
-    end
-end
+local function wellFormed(name) return t.wellFormedEvents(events[name], name) end
 
 -- The game a handler starts right after its reset: a scene with a touch listener and a
 -- node that an action moves.

@@ -18,31 +18,7 @@ end
 local function eventsOf(name) return table.concat(events[name] or {}, ",") end
 local function scene(name) return watch(ts.Scene:create(), name) end
 
--- Enter and exit alternate starting with enter; exitTransitionStart once before each exit;
--- enterTransitionFinish only while entered; cleanup once after an exit, or on a node never
--- entered. Answers whether the node has left (or never entered).
-local function wellFormed(name)
-    local inside, startedExit, cleaned = false, false, false
-    for i, event in ipairs(events[name]) do
-        local where = string.format("%s, event %d of %s", name, i, eventsOf(name))
-        if event == "enter" then
-            t.ok(not inside, where .. ": entered twice")
-            inside, startedExit, cleaned = true, false, false
-        elseif event == "enterTransitionFinish" then
-            t.ok(inside, where .. ": enterTransitionFinish while not entered")
-        elseif event == "exitTransitionStart" then
-            t.ok(inside and not startedExit, where .. ": exitTransitionStart out of turn")
-            startedExit = true
-        elseif event == "exit" then
-            t.ok(inside and startedExit, where .. ": exit out of turn")
-            inside = false
-        elseif event == "cleanup" then
-            t.ok(not inside and not cleaned, where .. ": cleanup out of turn")
-            cleaned = true
-        end
-    end
-    return not inside
-end
+local function wellFormed(name) return t.wellFormedEvents(events[name], name) end
 
 -- Runs `fn` inside the next frame's scheduler update, and that frame to its end.
 local function inNextFrame(fn)

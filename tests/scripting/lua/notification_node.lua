@@ -17,26 +17,7 @@ local function watch(node, name)
 end
 local function eventsOf(name) return table.concat(events[name] or {}, ",") end
 
--- Enter and exit alternate starting with enter, one exitTransitionStart before each exit,
--- cleanup only while not entered.
-local function wellFormed(name)
-    local inside, startedExit = false, false
-    for i, event in ipairs(events[name]) do
-        local where = string.format("%s, event %d of %s", name, i, eventsOf(name))
-        if event == "enter" then
-            t.ok(not inside, where .. ": entered twice")
-            inside, startedExit = true, false
-        elseif event == "exitTransitionStart" then
-            t.ok(inside and not startedExit, where .. ": exitTransitionStart out of turn")
-            startedExit = true
-        elseif event == "exit" then
-            t.ok(inside and startedExit, where .. ": exit out of turn")
-            inside = false
-        elseif event == "cleanup" then
-            t.ok(not inside, where .. ": cleanup while entered")
-        end
-    end
-end
+local function wellFormed(name) return t.wellFormedEvents(events[name], name) end
 
 local function shows(r, g, b)
     local p = {testhost.pixel(32, 24)}

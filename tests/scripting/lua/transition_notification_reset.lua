@@ -18,27 +18,7 @@ local function watch(node, name)
 end
 local function eventsOf(name) return table.concat(events[name] or {}, ",") end
 
--- Enter and exit alternate starting with enter, one exitTransitionStart before each exit,
--- cleanup only while not entered. Whether the node has left (or never entered).
-local function wellFormed(name)
-    local inside, startedExit = false, false
-    for i, event in ipairs(events[name]) do
-        local where = string.format("%s, event %d of %s", name, i, eventsOf(name))
-        if event == "enter" then
-            t.ok(not inside, where .. ": entered twice")
-            inside, startedExit = true, false
-        elseif event == "exitTransitionStart" then
-            t.ok(inside and not startedExit, where .. ": exitTransitionStart out of turn")
-            startedExit = true
-        elseif event == "exit" then
-            t.ok(inside and startedExit, where .. ": exit out of turn")
-            inside = false
-        elseif event == "cleanup" then
-            t.ok(not inside, where .. ": cleanup while entered")
-        end
-    end
-    return not inside
-end
+local function wellFormed(name) return t.wellFormedEvents(events[name], name) end
 
 -- Runs `fn` inside a scheduler update (a scheduled function first runs in the second update
 -- after it was scheduled), and that frame to its end.

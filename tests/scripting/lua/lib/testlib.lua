@@ -45,6 +45,33 @@ function M.writeFile(path, text)
     f:close()
 end
 
+-- Checks a node's script events in order: enter and exit alternate starting with enter, one
+-- exitTransitionStart before each exit, enterTransitionFinish only while entered, cleanup only
+-- while not entered and once after each exit. Returns whether the node has left (or never
+-- entered). `name` says whose events they are in the messages.
+function M.wellFormedEvents(list, name)
+    local inside, startedExit, cleaned = false, false, false
+    for i, event in ipairs(list) do
+        local where = string.format("%s, event %d of %s", name, i, table.concat(list, ","))
+        if event == "enter" then
+            M.ok(not inside, where .. ": entered twice")
+            inside, startedExit, cleaned = true, false, false
+        elseif event == "enterTransitionFinish" then
+            M.ok(inside, where .. ": enterTransitionFinish while not entered")
+        elseif event == "exitTransitionStart" then
+            M.ok(inside and not startedExit, where .. ": exitTransitionStart out of turn")
+            startedExit = true
+        elseif event == "exit" then
+            M.ok(inside and startedExit, where .. ": exit out of turn")
+            inside = false
+        elseif event == "cleanup" then
+            M.ok(not inside and not cleaned, where .. ": cleanup out of turn")
+            cleaned = true
+        end
+    end
+    return not inside
+end
+
 function M.done()
     __test_done = true
 end
