@@ -141,36 +141,8 @@ scene:removeChild(node)
 
 -- Armatures ---------------------------------------------------------------------------------
 
--- "cb_hero": a body bone and an arm below it; "walk" loops over 10 frames with "swing" on the
--- arm's frame 0 and "mid" on its frame 5.
-local data = tss.ArmatureData:create()
-data.name = "cb_hero"
-data.dataVersion = 0.3
-for _, entry in ipairs({ { "body", "" }, { "arm", "body" } }) do
-    local bone = tss.BoneData:create()
-    bone.name = entry[1]
-    bone.parentName = entry[2]
-    data:addBoneData(bone)
-end
-local animation = tss.AnimationData:create()
-animation.name = "cb_hero"
-local walk = tss.MovementData:create()
-walk.name = "walk"
-walk.duration = 10
-walk.loop = true
-local armFrames = tss.MovementBoneData:create()
-armFrames.name = "arm"
-for _, entry in ipairs({ { 0, "swing" }, { 5, "mid" }, { 10, "" } }) do
-    local frame = tss.FrameData:create()
-    frame.frameID = entry[1]
-    frame.strEvent = entry[2]
-    armFrames:addFrameData(frame)
-end
-walk:addMovementBoneData(armFrames)
-animation:addMovement(walk)
+require("heroes").addWalkingHero("cb_hero")
 local manager = tss.ArmatureDataManager:getInstance()
-manager:addArmatureData("cb_hero", data, "cb_hero.json")
-manager:addAnimationData("cb_hero", animation, "cb_hero.json")
 
 -- react(hero) runs at the first event named `at`.
 local function playArmature(at, react)

@@ -38,36 +38,8 @@ end
 local ANCESTOR = ": the child is this node or one of its ancestors"
 local HAS_PARENT = ": the child already has a parent"
 
--- "kp_hero": a body bone and an arm below it; "walk" loops over 10 frames with "swing" on the
--- arm's frame 0 and "mid" on its frame 5.
-local data = tss.ArmatureData:create()
-data.name = "kp_hero"
-data.dataVersion = 0.3
-for _, entry in ipairs({ { "body", "" }, { "arm", "body" } }) do
-    local bone = tss.BoneData:create()
-    bone.name = entry[1]
-    bone.parentName = entry[2]
-    data:addBoneData(bone)
-end
-local animation = tss.AnimationData:create()
-animation.name = "kp_hero"
-local walk = tss.MovementData:create()
-walk.name = "walk"
-walk.duration = 10
-walk.loop = true
-local armFrames = tss.MovementBoneData:create()
-armFrames.name = "arm"
-for _, entry in ipairs({ { 0, "swing" }, { 5, "mid" }, { 10, "" } }) do
-    local frame = tss.FrameData:create()
-    frame.frameID = entry[1]
-    frame.strEvent = entry[2]
-    armFrames:addFrameData(frame)
-end
-walk:addMovementBoneData(armFrames)
-animation:addMovement(walk)
+require("heroes").addWalkingHero("kp_hero")
 local manager = tss.ArmatureDataManager:getInstance()
-manager:addArmatureData("kp_hero", data, "kp_hero.json")
-manager:addAnimationData("kp_hero", animation, "kp_hero.json")
 
 -- Armature bones ---------------------------------------------------------------------------
 
@@ -296,7 +268,6 @@ runner:getAnimation():setFrameEventCallFunc(function(_, name)
         manager:removeArmatureFileInfo("kp_hero.json")
     end
 end)
-data, animation, walk, armFrames = nil, nil, nil, nil
 runner:getAnimation():play("walk")
 frames(scene, 2)
 collectgarbage()
