@@ -109,6 +109,8 @@ Node::~Node() {
         _updateScriptHandler = 0;
     }
     TS_SAFE_RELEASE_NULL(_userObject);
+    for (auto& kept : _keptAlongside) kept.second->release();
+    _keptAlongside.clear();
     TS_SAFE_RELEASE_NULL(_glProgramState);
 
     for (Node* child : _children) child->_parent = nullptr;
@@ -165,6 +167,31 @@ void Node::setUserObject(Ref* userObject) {
     TS_SAFE_RETAIN(userObject);
     TS_SAFE_RELEASE(_userObject);
     _userObject = userObject;
+}
+
+void Node::keepAlongside(const char* key, Ref* object) {
+    auto it = std::find_if(_keptAlongside.begin(), _keptAlongside.end(),
+                           [key](const auto& kept) { return kept.first == key; });
+    TS_SAFE_RETAIN(object);
+    Ref* old = nullptr;
+    if (it != _keptAlongside.end()) {
+        old = it->second;
+        if (object != nullptr) {
+            it->second = object;
+        } else {
+            _keptAlongside.erase(it);
+        }
+    } else if (object != nullptr) {
+        _keptAlongside.emplace_back(key, object);
+    }
+    TS_SAFE_RELEASE(old);
+}
+
+Ref* Node::keptAlongside(const char* key) const {
+    for (const auto& kept : _keptAlongside) {
+        if (kept.first == key) return kept.second;
+    }
+    return nullptr;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {

@@ -157,6 +157,11 @@ public:
     virtual Ref* getUserObject() { return _userObject; }
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
+    // Keeps `object` (retained) under `key` until the node goes or another object is kept
+    // under that key (null lets it go): what the bindings give the node to call, such as a
+    // script delegate. Apart from the user object, which is the script's to replace.
+    void keepAlongside(const char* key, Ref* object);
+    Ref* keptAlongside(const char* key) const;
 
     // The shader program and its uniform values; the state is retained.
     virtual void setGLProgram(GLProgram* glProgram);
@@ -455,6 +460,7 @@ protected:
     size_t _hashOfName;
     void* _userData;   // not owned
     Ref* _userObject;  // retained
+    std::vector<std::pair<std::string, Ref*>> _keptAlongside;  // each retained
     GLProgramState* _glProgramState;  // retained; null until a program is set
 
     int _orderOfArrival;

@@ -166,7 +166,9 @@ int lua_tessera_extension_AssetsManager_setDelegate(lua_State* L) {
     auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
     if (delegate == nullptr) {
         delegate = new LuaAssetsManagerDelegateProtocol();
-        manager->setUserObject(delegate);  // keeps it alive with the updater
+        manager->setUserObject(delegate);
+        // Kept alive with the updater: the script may put another user object in its place.
+        manager->keepAlongside("script delegate", delegate);
         manager->setDelegate(delegate);
         delegate->release();
     }
@@ -255,7 +257,8 @@ int lua_tessera_extension_Control_unregisterControlEventHandler(lua_State* L) {
     return 0;
 }
 
-// The table's user object is the dictionary that keeps its Lua delegate and data source.
+// The table's user object is the dictionary that names its Lua delegate and data source; each
+// is kept alive with the table apart from it (`keepAlongside`), as the script may replace it.
 __Dictionary* extensionTableDictionary(extension::TableView* table) {
     auto* dict = dynamic_cast<__Dictionary*>(table->getUserObject());
     if (dict == nullptr) {
@@ -273,6 +276,8 @@ int lua_tessera_extension_ScrollView_setDelegate(lua_State* L) {
     }
     auto* delegate = new LuaScrollViewDelegate();
     view->setUserObject(delegate);
+    // Kept alive with the view: the script may put another user object in its place.
+    view->keepAlongside("scroll view delegate", delegate);
     view->setDelegate(delegate);
     delegate->release();
     return 0;
@@ -328,6 +333,7 @@ int lua_tessera_extension_TableView_setDelegate(lua_State* L) {
     }
     auto* delegate = new LUA_TableViewDelegate();
     extensionTableDictionary(table)->setObject(delegate, "TableViewDelegate");
+    table->keepAlongside("table view delegate", delegate);
     table->setDelegate(delegate);
     delegate->release();
     return 0;
@@ -342,6 +348,7 @@ int lua_tessera_extension_TableView_setDataSource(lua_State* L) {
     }
     auto* source = new LUA_TableViewDataSource();
     extensionTableDictionary(table)->setObject(source, "TableViewDataSource");
+    table->keepAlongside("table view data source", source);
     table->setDataSource(source);
     source->release();
     return 0;
@@ -374,6 +381,7 @@ int lua_tessera_extension_TableView_create(lua_State* L) {
     __Dictionary* dict = __Dictionary::create();
     dict->setObject(source, "TableViewDataSource");
     table->setUserObject(dict);
+    table->keepAlongside("table view data source", source);
     source->release();
     luamanual::pushObject(L, table, "ts.TableView");
     return 1;

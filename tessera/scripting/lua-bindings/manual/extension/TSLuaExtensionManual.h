@@ -15,7 +15,7 @@ namespace tessera {
 
 // The single-package updater's delegate for scripts: each operation calls the Lua
 // function registered on it under handler type 31 (progress), 32 (success) or 33 (error).
-// Kept alive as the updater's user object.
+// The updater's user object, and kept alive with it apart from that (`Node::keepAlongside`).
 class LuaAssetsManagerDelegateProtocol : public Ref, public extension::AssetsManagerDelegateProtocol {
 public:
     void onError(int errorCode) override;
@@ -24,7 +24,7 @@ public:
 };
 
 // A scroll view's delegate for scripts: calls the view's handlers of types 21 and 22 with
-// the empty string. Kept alive as the view's user object.
+// the empty string. The view's user object, and kept alive with it apart from that.
 class LuaScrollViewDelegate : public Ref, public extension::ScrollViewDelegate {
 public:
     void scrollViewDidScroll(extension::ScrollView* view) override;
