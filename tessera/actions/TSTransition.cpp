@@ -242,7 +242,8 @@ void TransitionScene::onEnter() {
     // Told once: it may be the outgoing scene of the transition this one comes in under.
     // Over the director's running scene (as the notification node), it tells the scene
     // nothing: the scene runs on after this transition has gone.
-    if (isRunning() && !outSceneIsTheDirectors()) startExitOnce(_outScene);
+    _overRunningScene = outSceneIsTheDirectors();
+    if (isRunning() && !_overRunningScene) startExitOnce(_outScene);
     if (isRunning()) bringIn();
     _enteringScenes = false;
     release();
@@ -297,7 +298,9 @@ void TransitionScene::onExit() {
     // An incoming transition made over the same outgoing scene goes on with it.
     auto* next = _inScene->isTransitionScene() ? dynamic_cast<TransitionScene*>(_inScene) : nullptr;
     const bool goesOnUnderNext = next != nullptr && next->_scenesEntered && next->_outScene == _outScene;
-    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext && !outSceneIsTheDirectors()) {
+    const bool directorsScene = _overRunningScene && outSceneIsTheDirectors();
+    _overRunningScene = false;
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext && !directorsScene) {
         // Told in onEnter, unless this transition left before it could (from the enter
         // handlers of the scene it entered).
         startExitOnce(_outScene);

@@ -130,6 +130,9 @@ protected:
     bool _isSendCleanupToScene;  // the director's flag, copied at the hand-over
     bool _scenesEntered = false;  // onEnter entered the scenes; onExit takes them out
     bool _enteringScenes = false;
+    // Entered over the director's running scene (as the notification node), which it leaves
+    // to the director while that scene is still the director's.
+    bool _overRunningScene = false;
     bool _visiting = false;
     bool _cleaningUp = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once destroyed

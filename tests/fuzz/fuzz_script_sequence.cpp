@@ -512,6 +512,8 @@ void play(const uint8_t* data, size_t size)
     // view's centre. Each input starts with the projection a launch gives.
     Director* director = Director::getInstance();
     director->setProjection(director->getProjection());
+    // A restart keeps a pause: the last input's would carry into this one.
+    director->resume();
     const unsigned int liveBefore = getLiveRefObjectCount();
     callDriver("start");
     static const uint8_t kEmpty = 0;

@@ -234,4 +234,26 @@ for _, case in ipairs({{"T", "enter"}, {"out", "exitTransitionStart"}}) do
     t.eq(eventsOf(prefix .. "in"), "", what .. ": the incoming scene never entered")
 end
 
+-- A transition that brings in another made over the same scene, replaced by that scene before
+-- either hands over: the inner one takes the scene out as it goes, and the scene enters once
+-- more as the running scene.
+do
+    director:reset()
+    local base = scene("nestedBase")
+    testhost.runFrame(base)
+    local inner = watch(ts.TransitionMoveInR:create(0.15, scene("nestedIn")), "nestedInner")
+    local outer = watch(ts.TransitionMoveInR:create(0.15, inner), "nestedOuter")
+    director:pushScene(outer)
+    for _ = 1, 4 do testhost.runFrame() end
+    director:replaceScene(base)
+    testhost.runFrame()
+    t.eq(director:getRunningScene(), base, "nested transitions replaced by their scene: it runs")
+    t.eq(eventsOf("nestedBase"), "enter,enterTransitionFinish,exitTransitionStart,exit,enter,enterTransitionFinish",
+         "nested transitions replaced by their scene: it left and entered again once")
+    director:reset()
+    for _, name in ipairs({"nestedBase", "nestedIn", "nestedInner", "nestedOuter"}) do
+        t.ok(wellFormed(name), "nested transitions replaced by their scene: " .. name .. " left: " .. eventsOf(name))
+    end
+end
+
 t.done()
