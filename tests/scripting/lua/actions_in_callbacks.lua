@@ -8,10 +8,7 @@ local t = require("testlib")
 local director = ts.Director:getInstance()
 local S = 1 / 60
 
-local function logCount(text)
-    local _, count = testhost.logged(text)
-    return count
-end
+local logCount = t.logCount
 
 local scene = ts.Scene:create()
 testhost.runFrame(scene)

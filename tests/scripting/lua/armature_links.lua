@@ -15,16 +15,9 @@ local function frames(scene, n)
     for _ = 1, n do testhost.runFrame(scene) end
 end
 
--- The node events a node hears, in order, as one string.
-local function track(node)
-    local heard = {}
-    node:registerScriptHandler(function(event) heard[#heard + 1] = event end)
-    return function() return table.concat(heard, ",") end
-end
+local track = t.track
 
-local function logCount(text)
-    return select(2, testhost.logged(text))
-end
+local logCount = t.logCount
 
 require("heroes").addWalkingHero("al_hero")
 

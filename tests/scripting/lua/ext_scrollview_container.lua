@@ -24,9 +24,7 @@ local function track(node, also)
     return function() return table.concat(heard, ",") end
 end
 
-local function logCount(text)
-    return select(2, testhost.logged(text))
-end
+local logCount = t.logCount
 
 -- Runs `swap` once from the game's per-frame function, in the frames it takes to be called.
 local function fromFrameFunction(scene, swap)

@@ -24,16 +24,9 @@ local function colorAt(x, y)
     return string.format("%d,%d,%d", r, g, b)
 end
 
--- The node events a node hears, in order, as one string.
-local function track(node)
-    local heard = {}
-    node:registerScriptHandler(function(event) heard[#heard + 1] = event end)
-    return function() return table.concat(heard, ",") end
-end
+local track = t.track
 
-local function logCount(text)
-    return select(2, testhost.logged(text))
-end
+local logCount = t.logCount
 
 local ANCESTOR = ": the child is this node or one of its ancestors"
 local HAS_PARENT = ": the child already has a parent"

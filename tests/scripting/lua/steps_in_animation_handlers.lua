@@ -10,10 +10,7 @@ local STEP = 1 / 60
 local scene = ts.Scene:create()
 testhost.runFrame(scene)
 
-local function logCount(text)
-    local _, count = testhost.logged(text)
-    return count
-end
+local logCount = t.logCount
 
 local function refused(what)
     return logCount(what .. " asked for inside a step of the same object is ignored")

@@ -11,10 +11,7 @@ local scheduler = director:getScheduler()
 local manager = director:getActionManager()
 local STEP = 1 / 60
 
-local function logCount(text)
-    local _, count = testhost.logged(text)
-    return count
-end
+local logCount = t.logCount
 
 local function runningScene(scene)
     scene = scene or ts.Scene:create()

@@ -4,10 +4,7 @@ local t = require("testlib")
 
 local STEP = 1 / 60
 
-local function logCount(text)
-    local _, count = testhost.logged(text)
-    return count
-end
+local logCount = t.logCount
 
 -- A body removed in a contact handler leaves the space at the next step's start, where the
 -- library calls its pair's separate handler; the handler steps the world. The step is

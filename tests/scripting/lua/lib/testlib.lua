@@ -45,6 +45,19 @@ function M.writeFile(path, text)
     f:close()
 end
 
+-- How many log lines so far hold `text`.
+function M.logCount(text)
+    return select(2, testhost.logged(text))
+end
+
+-- Records the node events `node` hears; returns a function that gives them, in order, as one
+-- string.
+function M.track(node)
+    local heard = {}
+    node:registerScriptHandler(function(event) heard[#heard + 1] = event end)
+    return function() return table.concat(heard, ",") end
+end
+
 -- Checks a node's script events in order: enter and exit alternate starting with enter, one
 -- exitTransitionStart before each exit, enterTransitionFinish only while entered, cleanup only
 -- while not entered and once after each exit. Returns whether the node has left (or never
