@@ -53,6 +53,24 @@ for _, case in ipairs(replacements) do
     t.ok(scrolled > 0, "table view, user object set to " .. case.what .. ": its delegate still hears the scroll")
     tbl:removeFromParent()
 
+    -- The scroll handler itself replaces the user object, then the view scrolls on.
+    local heard = 0
+    local own = ts.ScrollView:create({width = 20, height = 20})
+    own:setDelegate()
+    own:registerScriptHandler(function()
+        heard = heard + 1
+        if heard == 1 then
+            own:setUserObject(case.value())
+            collectgarbage()
+        end
+    end, 0)
+    scene:addChild(own)
+    testhost.runFrame(scene)
+    own:setContentOffset({x = -5, y = 0})
+    own:setContentOffset({x = -8, y = 0})
+    t.eq(heard, 2, "scroll view, user object set to " .. case.what .. " by its scroll handler: it hears every scroll")
+    own:removeFromParent()
+
     -- A single-package updater's error handler: nothing listens on port 1.
     local dir = ts.FileUtils:getInstance():getWritablePath() .. "delegates_beside_user_object/"
     os.execute("mkdir -p " .. dir)
