@@ -22,9 +22,13 @@ Control* Control::create() {
 
 Control::Control()
     : _enabled(false), _selected(false), _highlighted(false), _isOpacityModifyRGB(false),
-      _state(static_cast<int>(State::NORMAL)) {}
+      _state(static_cast<int>(State::NORMAL)) {
+    // The kinds keep parts outside their children (a button's labels, a slider's sprites).
+    countKeepers(1);
+}
 
 Control::~Control() {
+    countKeepers(-1);
     for (auto& entry : _dispatchTable) delete entry.second;
     _dispatchTable.clear();
 }

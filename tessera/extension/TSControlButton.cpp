@@ -147,18 +147,18 @@ void ControlButton::setHighlighted(bool highlighted) {
     }
 }
 
-void ControlButton::setTitleLabel(Node* label) {
-    if (_titleLabel == label) return;
-    TS_SAFE_RETAIN(label);
-    TS_SAFE_RELEASE(_titleLabel);
-    _titleLabel = label;
+void ControlButton::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_titleLabel);
+    kept.push_back(_backgroundSprite);
+    for (const auto& entry : _titleLabelDispatchTable) kept.push_back(entry.second);
+    for (const auto& entry : _backgroundSpriteDispatchTable) kept.push_back(entry.second);
 }
 
+void ControlButton::setTitleLabel(Node* label) { keepInSlot(_titleLabel, label, "ControlButton::setTitleLabel"); }
+
 void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) {
-    if (_backgroundSprite == sprite) return;
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_backgroundSprite);
-    _backgroundSprite = sprite;
+    keepInSlot(_backgroundSprite, sprite, "ControlButton::setBackgroundSprite");
 }
 
 void ControlButton::setPreferredSize(const Size& size) {
@@ -225,6 +225,7 @@ void ControlButton::setTitleLabelForState(Node* titleLabel, State state) {
         log("ControlButton: null title label ignored");
         return;
     }
+    if (!mayKeepNode(titleLabel, "ControlButton::setTitleLabelForState")) return;
     auto found = _titleLabelDispatchTable.find(static_cast<int>(state));
     if (found != _titleLabelDispatchTable.end()) {
         Node* previous = found->second;
@@ -287,6 +288,7 @@ void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State 
         log("ControlButton: null background sprite ignored");
         return;
     }
+    if (!mayKeepNode(sprite, "ControlButton::setBackgroundSpriteForState")) return;
     auto found = _backgroundSpriteDispatchTable.find(static_cast<int>(state));
     if (found != _backgroundSpriteDispatchTable.end()) {
         ui::Scale9Sprite* previous = found->second;

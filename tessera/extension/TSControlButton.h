@@ -87,6 +87,8 @@ public:
     bool doesAdjustBackgroundImage() const { return _doesAdjustBackgroundImage; }
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlButton();
     ~ControlButton() override;
 

@@ -28,6 +28,13 @@ ControlColourPicker::~ControlColourPicker() {
     TS_SAFE_RELEASE(_colourPicker);
 }
 
+void ControlColourPicker::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_colourPicker);
+    kept.push_back(_huePicker);
+    kept.push_back(_background);
+}
+
 ControlColourPicker* ControlColourPicker::create() {
     auto* panel = new ControlColourPicker();
     if (panel->init()) {
@@ -87,21 +94,15 @@ bool ControlColourPicker::init() {
 }
 
 void ControlColourPicker::setcolourPicker(ControlSaturationBrightnessPicker* picker) {
-    TS_SAFE_RETAIN(picker);
-    TS_SAFE_RELEASE(_colourPicker);
-    _colourPicker = picker;
+    keepInSlot(_colourPicker, picker, "ControlColourPicker::setcolourPicker");
 }
 
 void ControlColourPicker::setHuePicker(ControlHuePicker* picker) {
-    TS_SAFE_RETAIN(picker);
-    TS_SAFE_RELEASE(_huePicker);
-    _huePicker = picker;
+    keepInSlot(_huePicker, picker, "ControlColourPicker::setHuePicker");
 }
 
 void ControlColourPicker::setBackground(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_background);
-    _background = sprite;
+    keepInSlot(_background, sprite, "ControlColourPicker::setBackground");
 }
 
 void ControlColourPicker::syncPickers() {

@@ -37,6 +37,8 @@ public:
     const HsvColor& getHsv() const { return _hsv; }
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlColourPicker();
     ~ControlColourPicker() override;
 

@@ -25,6 +25,12 @@ ControlHuePicker::~ControlHuePicker() {
     TS_SAFE_RELEASE(_slider);
 }
 
+void ControlHuePicker::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_background);
+    kept.push_back(_slider);
+}
+
 ControlHuePicker* ControlHuePicker::create(Node* target, const Vec2& pos) {
     auto* picker = new ControlHuePicker();
     if (picker->initWithTargetAndPos(target, pos)) {
@@ -56,15 +62,11 @@ bool ControlHuePicker::initWithTargetAndPos(Node* target, const Vec2& pos) {
 }
 
 void ControlHuePicker::setBackground(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_background);
-    _background = sprite;
+    keepInSlot(_background, sprite, "ControlHuePicker::setBackground");
 }
 
 void ControlHuePicker::setSlider(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_slider);
-    _slider = sprite;
+    keepInSlot(_slider, sprite, "ControlHuePicker::setSlider");
 }
 
 void ControlHuePicker::setHue(float hue) {

@@ -30,6 +30,8 @@ public:
     void onTouchMoved(Touch* touch, Event* event) override;
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     friend class ControlColourPicker;  // makes its two pickers itself, without autorelease
     ControlHuePicker();
     ~ControlHuePicker() override;

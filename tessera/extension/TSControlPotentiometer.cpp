@@ -20,6 +20,12 @@ ControlPotentiometer::~ControlPotentiometer() {
     TS_SAFE_RELEASE(_progressTimer);
 }
 
+void ControlPotentiometer::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_thumbSprite);
+    kept.push_back(_progressTimer);
+}
+
 ControlPotentiometer* ControlPotentiometer::create(const std::string& backgroundFile, const std::string& progressFile,
                                                    const std::string& thumbFile) {
     Sprite* track = Sprite::create(backgroundFile);
@@ -61,15 +67,11 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
 }
 
 void ControlPotentiometer::setThumbSprite(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_thumbSprite);
-    _thumbSprite = sprite;
+    keepInSlot(_thumbSprite, sprite, "ControlPotentiometer::setThumbSprite");
 }
 
 void ControlPotentiometer::setProgressTimer(ProgressTimer* timer) {
-    TS_SAFE_RETAIN(timer);
-    TS_SAFE_RELEASE(_progressTimer);
-    _progressTimer = timer;
+    keepInSlot(_progressTimer, timer, "ControlPotentiometer::setProgressTimer");
 }
 
 void ControlPotentiometer::setEnabled(bool enabled) {

@@ -53,6 +53,8 @@ public:
                                                                                    const Vec2& endLineB);
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlPotentiometer();
     ~ControlPotentiometer() override;
 

@@ -11,16 +11,6 @@
 namespace tessera {
 namespace extension {
 
-namespace {
-
-void controlSliderAssign(Sprite*& slot, Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(slot);
-    slot = sprite;
-}
-
-} // namespace
-
 ControlSlider::ControlSlider()
     : _value(0), _minimumValue(0), _maximumValue(0), _minimumAllowedValue(0), _maximumAllowedValue(0),
       _thumbSprite(nullptr), _selectedThumbSprite(nullptr), _progressSprite(nullptr), _backgroundSprite(nullptr) {}
@@ -30,6 +20,14 @@ ControlSlider::~ControlSlider() {
     TS_SAFE_RELEASE(_selectedThumbSprite);
     TS_SAFE_RELEASE(_progressSprite);
     TS_SAFE_RELEASE(_backgroundSprite);
+}
+
+void ControlSlider::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_thumbSprite);
+    kept.push_back(_selectedThumbSprite);
+    kept.push_back(_progressSprite);
+    kept.push_back(_backgroundSprite);
 }
 
 ControlSlider* ControlSlider::create(const std::string& backgroundFile, const std::string& progressFile,
@@ -110,10 +108,10 @@ bool ControlSlider::initWithSprites(Sprite* background, Sprite* progress, Sprite
     return true;
 }
 
-void ControlSlider::setThumbSprite(Sprite* sprite) { controlSliderAssign(_thumbSprite, sprite); }
-void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { controlSliderAssign(_selectedThumbSprite, sprite); }
-void ControlSlider::setProgressSprite(Sprite* sprite) { controlSliderAssign(_progressSprite, sprite); }
-void ControlSlider::setBackgroundSprite(Sprite* sprite) { controlSliderAssign(_backgroundSprite, sprite); }
+void ControlSlider::setThumbSprite(Sprite* sprite) { keepInSlot(_thumbSprite, sprite, "ControlSlider::setThumbSprite"); }
+void ControlSlider::setSelectedThumbSprite(Sprite* sprite) { keepInSlot(_selectedThumbSprite, sprite, "ControlSlider::setSelectedThumbSprite"); }
+void ControlSlider::setProgressSprite(Sprite* sprite) { keepInSlot(_progressSprite, sprite, "ControlSlider::setProgressSprite"); }
+void ControlSlider::setBackgroundSprite(Sprite* sprite) { keepInSlot(_backgroundSprite, sprite, "ControlSlider::setBackgroundSprite"); }
 
 void ControlSlider::setEnabled(bool enabled) {
     Control::setEnabled(enabled);

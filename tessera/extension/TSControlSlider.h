@@ -52,6 +52,8 @@ public:
     Vec2 locationFromTouch(Touch* touch);
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlSlider();
     ~ControlSlider() override;
 

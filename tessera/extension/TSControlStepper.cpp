@@ -34,6 +34,14 @@ ControlStepper::~ControlStepper() {
     TS_SAFE_RELEASE(_plusLabel);
 }
 
+void ControlStepper::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_minusSprite);
+    kept.push_back(_plusSprite);
+    kept.push_back(_minusLabel);
+    kept.push_back(_plusLabel);
+}
+
 ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite) {
     auto* stepper = new ControlStepper();
     if (stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite)) {
@@ -85,27 +93,19 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
 }
 
 void ControlStepper::setMinusSprite(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_minusSprite);
-    _minusSprite = sprite;
+    keepInSlot(_minusSprite, sprite, "ControlStepper::setMinusSprite");
 }
 
 void ControlStepper::setPlusSprite(Sprite* sprite) {
-    TS_SAFE_RETAIN(sprite);
-    TS_SAFE_RELEASE(_plusSprite);
-    _plusSprite = sprite;
+    keepInSlot(_plusSprite, sprite, "ControlStepper::setPlusSprite");
 }
 
 void ControlStepper::setMinusLabel(Label* label) {
-    TS_SAFE_RETAIN(label);
-    TS_SAFE_RELEASE(_minusLabel);
-    _minusLabel = label;
+    keepInSlot(_minusLabel, label, "ControlStepper::setMinusLabel");
 }
 
 void ControlStepper::setPlusLabel(Label* label) {
-    TS_SAFE_RETAIN(label);
-    TS_SAFE_RELEASE(_plusLabel);
-    _plusLabel = label;
+    keepInSlot(_plusLabel, label, "ControlStepper::setPlusLabel");
 }
 
 void ControlStepper::setWraps(bool wraps) {

@@ -55,6 +55,8 @@ public:
     Part getTouchedPart() const { return _touchedPart; }
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlStepper();
     ~ControlStepper() override;
 

@@ -25,9 +25,12 @@ void controlSwitchAssign(T*& field, T* value) {
 
 ControlSwitchSprite::ControlSwitchSprite()
     : _sliderXPosition(0), _onPosition(0), _offPosition(0), _maskTexture(nullptr), _onSprite(nullptr),
-      _offSprite(nullptr), _thumbSprite(nullptr), _onLabel(nullptr), _offLabel(nullptr), _clipperStencil(nullptr) {}
+      _offSprite(nullptr), _thumbSprite(nullptr), _onLabel(nullptr), _offLabel(nullptr), _clipperStencil(nullptr) {
+    countKeepers(1);
+}
 
 ControlSwitchSprite::~ControlSwitchSprite() {
+    countKeepers(-1);
     TS_SAFE_RELEASE(_onSprite);
     TS_SAFE_RELEASE(_offSprite);
     TS_SAFE_RELEASE(_thumbSprite);
@@ -35,6 +38,16 @@ ControlSwitchSprite::~ControlSwitchSprite() {
     TS_SAFE_RELEASE(_offLabel);
     TS_SAFE_RELEASE(_maskTexture);
     TS_SAFE_RELEASE(_clipperStencil);
+}
+
+void ControlSwitchSprite::appendKeptNodes(std::vector<Node*>& kept) const {
+    Sprite::appendKeptNodes(kept);
+    kept.push_back(_onSprite);
+    kept.push_back(_offSprite);
+    kept.push_back(_thumbSprite);
+    kept.push_back(_onLabel);
+    kept.push_back(_offLabel);
+    kept.push_back(_clipperStencil);
 }
 
 ControlSwitchSprite* ControlSwitchSprite::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
@@ -85,11 +98,11 @@ bool ControlSwitchSprite::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprit
 }
 
 void ControlSwitchSprite::setMaskTexture(Texture2D* texture) { controlSwitchAssign(_maskTexture, texture); }
-void ControlSwitchSprite::setOnSprite(Sprite* sprite) { controlSwitchAssign(_onSprite, sprite); }
-void ControlSwitchSprite::setOffSprite(Sprite* sprite) { controlSwitchAssign(_offSprite, sprite); }
-void ControlSwitchSprite::setThumbSprite(Sprite* sprite) { controlSwitchAssign(_thumbSprite, sprite); }
-void ControlSwitchSprite::setOnLabel(Label* label) { controlSwitchAssign(_onLabel, label); }
-void ControlSwitchSprite::setOffLabel(Label* label) { controlSwitchAssign(_offLabel, label); }
+void ControlSwitchSprite::setOnSprite(Sprite* sprite) { keepInSlot(_onSprite, sprite, "ControlSwitchSprite::setOnSprite"); }
+void ControlSwitchSprite::setOffSprite(Sprite* sprite) { keepInSlot(_offSprite, sprite, "ControlSwitchSprite::setOffSprite"); }
+void ControlSwitchSprite::setThumbSprite(Sprite* sprite) { keepInSlot(_thumbSprite, sprite, "ControlSwitchSprite::setThumbSprite"); }
+void ControlSwitchSprite::setOnLabel(Label* label) { keepInSlot(_onLabel, label, "ControlSwitchSprite::setOnLabel"); }
+void ControlSwitchSprite::setOffLabel(Label* label) { keepInSlot(_offLabel, label, "ControlSwitchSprite::setOffLabel"); }
 
 void ControlSwitchSprite::setSliderXPosition(float sliderXPosition) {
     if (sliderXPosition <= _offPosition) {
@@ -128,6 +141,11 @@ void ControlSwitchSprite::needsLayout() {
 ControlSwitch::ControlSwitch() : _switchSprite(nullptr), _initialTouchXPosition(0), _moved(false), _on(false) {}
 
 ControlSwitch::~ControlSwitch() { TS_SAFE_RELEASE(_switchSprite); }
+
+void ControlSwitch::appendKeptNodes(std::vector<Node*>& kept) const {
+    Control::appendKeptNodes(kept);
+    kept.push_back(_switchSprite);
+}
 
 ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite) {
     return create(maskSprite, onSprite, offSprite, thumbSprite, nullptr, nullptr);

@@ -51,6 +51,8 @@ public:
     void updateTweenAction(float value, const std::string& key) override;
 
 protected:
+    // What it keeps outside its children.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlSwitchSprite();
     ~ControlSwitchSprite() override;
 
@@ -91,6 +93,7 @@ public:
     Vec2 locationFromTouch(Touch* touch);
 
 protected:
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
     ControlSwitch();
     ~ControlSwitch() override;
 

@@ -355,6 +355,17 @@ protected:
     // Whether this node may keep `node` and visit it (a stencil, a grid's target): not if
     // `node` holds this node. Logs why not after `who`, as mayTakeChild does.
     bool mayKeepNode(const Node* node, const char* who) const;
+    // Sets `slot`, a node this one keeps (retained, listed by appendKeptNodes), to `node`,
+    // unless `node` holds this one (logged after `who`): whether it was set.
+    template <typename T>
+    bool keepInSlot(T*& slot, T* node, const char* who) {
+        if (node == slot) return true;
+        if (node != nullptr && !mayKeepNode(node, who)) return false;
+        if (node != nullptr) node->retain();
+        if (slot != nullptr) slot->release();
+        slot = node;
+        return true;
+    }
     // Whether `holder` keeps `node` alive: as a descendant, or through what a node of its
     // tree keeps, and so on. A node held by what it holds is never freed.
     static bool holdsNode(const Node* holder, const Node* node);

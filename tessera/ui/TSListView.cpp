@@ -22,9 +22,13 @@ float listViewDistance(const Widget* item, const Vec2& target, const Vec2& ancho
 }
 } // namespace
 
-ListView::ListView() { setTouchEnabled(true); }
+ListView::ListView() {
+    countKeepers(1);
+    setTouchEnabled(true);
+}
 
 ListView::~ListView() {
+    countKeepers(-1);
     _listViewEventListener = nullptr;
     _items.clear();
     if (_model != nullptr) _model->release();
@@ -72,6 +76,8 @@ void ListView::setItemModel(Widget* model) {
         log("ListView: setItemModel(null) ignored");
         return;
     }
+    // A model that holds this list would keep it for good.
+    if (!mayKeepNode(model, "ListView::setItemModel")) return;
     model->retain();
     if (_model != nullptr) _model->release();
     _model = model;

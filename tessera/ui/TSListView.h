@@ -85,6 +85,12 @@ public:
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
 
 protected:
+    // The item model: kept, cloned for each default item, never shown itself.
+    void appendKeptNodes(std::vector<Node*>& kept) const override {
+        ScrollView::appendKeptNodes(kept);
+        kept.push_back(_model);
+    }
+
     ListView();
 
     virtual void markItemsDirty();

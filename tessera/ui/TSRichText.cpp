@@ -124,7 +124,25 @@ RichText* RichText::create() {
     return nullptr;
 }
 
-RichText::~RichText() { _richElements.clear(); }
+RichText::RichText() { countKeepers(1); }
+
+RichText::~RichText() {
+    countKeepers(-1);
+    _richElements.clear();
+}
+
+void RichText::appendKeptNodes(std::vector<Node*>& kept) const {
+    Widget::appendKeptNodes(kept);
+    for (RichElement* element : _richElements) {
+        if (element->_type == RichElement::Type::CUSTOM) kept.push_back(static_cast<RichElementCustomNode*>(element)->_customNode);
+    }
+}
+
+bool RichText::mayKeepElement(RichElement* element, const char* who) const {
+    if (element->_type != RichElement::Type::CUSTOM) return true;
+    Node* node = static_cast<RichElementCustomNode*>(element)->_customNode;
+    return node == nullptr || mayKeepNode(node, who);
+}
 
 bool RichText::init() { return Widget::init(); }
 
@@ -134,12 +152,13 @@ void RichText::insertElement(RichElement* element, int index) {
             static_cast<int>(_richElements.size()));
         return;
     }
+    if (!mayKeepElement(element, "RichText::insertElement")) return;
     _richElements.insert(index, element);
     _formatTextDirty = true;
 }
 
 void RichText::pushBackElement(RichElement* element) {
-    if (element == nullptr) return;
+    if (element == nullptr || !mayKeepElement(element, "RichText::pushBackElement")) return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
 }

@@ -101,7 +101,11 @@ public:
     void ignoreContentAdaptWithSize(bool ignore) override;
 
 protected:
-    RichText() = default;
+    RichText();
+    // The custom elements' nodes: kept by their elements, which this rich text keeps.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
+    // A custom element's node that holds this rich text would keep it for good: refused.
+    bool mayKeepElement(RichElement* element, const char* who) const;
 
     void initRenderer() override {}
     void adaptRenderers() override { formatText(); }

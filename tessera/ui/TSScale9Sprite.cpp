@@ -36,9 +36,20 @@ bool scale9IsZero(const Rect& r) {
 
 } // namespace
 
-Scale9Sprite::Scale9Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+Scale9Sprite::Scale9Sprite() {
+    countKeepers(1);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+}
 
-Scale9Sprite::~Scale9Sprite() { TS_SAFE_RELEASE(_scale9Image); }
+Scale9Sprite::~Scale9Sprite() {
+    countKeepers(-1);
+    TS_SAFE_RELEASE(_scale9Image);
+}
+
+void Scale9Sprite::appendKeptNodes(std::vector<Node*>& kept) const {
+    Node::appendKeptNodes(kept);
+    kept.push_back(_scale9Image);
+}
 
 Scale9Sprite* Scale9Sprite::create() {
     return scale9Make(new (std::nothrow) Scale9Sprite(), [](Scale9Sprite* s) { return s->init(); });
@@ -135,6 +146,10 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotat
 
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& textureRect, bool rotated, const Vec2& offset,
                                     const Size& originalSize, const Rect& capInsets) {
+    // The first sprite given is kept: one that holds this node would be held by it for good.
+    if (sprite != nullptr && _scale9Image == nullptr && !mayKeepNode(sprite, "Scale9Sprite::updateWithSprite")) {
+        return false;
+    }
     _sliceVertices.clear();
     _sliceIndices.clear();
     if (sprite != nullptr) {

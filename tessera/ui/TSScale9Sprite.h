@@ -116,6 +116,8 @@ public:
 
 protected:
     Scale9Sprite();
+    // The sprite it slices: kept, not a child.
+    void appendKeptNodes(std::vector<Node*>& kept) const override;
 
 private:
     void applyState();

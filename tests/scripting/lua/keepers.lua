@@ -216,6 +216,102 @@ testhost.touch("ended", 32, 24)
 t.eq(inner:getSelectedIndex(), 0, "the outer toggle's tap goes to its one item")
 t.eq(inner:getSelectedItem(), first, "which shows its first")
 
+-- Rich text elements and list models --------------------------------------------------------
+
+-- A rich text's custom element and a list view's item model are kept by them. One that holds
+-- the rich text or the list (itself, its parent) would be held by it for good: refused, with
+-- addChild's line, and nothing more holds the rich text or the list. A node elsewhere is kept.
+scene = newScene()
+local richHolder = ts.Node:create()
+scene:addChild(richHolder)
+local rich = tsui.RichText:create()
+richHolder:addChild(rich)
+frames(scene, 1)
+local richRefs = rich:getReferenceCount()
+local white = {r = 255, g = 255, b = 255}
+rich:pushBackElement(tsui.RichElementCustomNode:create(1, white, 255, rich))
+rich:insertElement(tsui.RichElementCustomNode:create(2, white, 255, richHolder), 0)
+t.eq(logCount("RichText::pushBackElement" .. ANCESTOR), 1, "the rich text itself as an element: refused")
+t.eq(logCount("RichText::insertElement" .. ANCESTOR), 1, "its parent as an element: refused")
+frames(scene, 1)
+t.eq(rich:getReferenceCount(), richRefs, "once the refused elements are gone, nothing more holds the rich text")
+local shown = ts.Node:create()
+shown:setContentSize({width = 4, height = 4})
+rich:pushBackElement(tsui.RichElementCustomNode:create(3, white, 255, shown))
+rich:formatText()
+t.ok(shown:getParent() ~= nil, "a node from elsewhere is shown")
+t.eq(richHolder:getParent(), scene, "the refused parent stays where it is")
+
+local listHolder = tsui.Layout:create()
+scene:addChild(listHolder)
+local list = tsui.ListView:create()
+listHolder:addChild(list)
+frames(scene, 1)
+local listRefs = list:getReferenceCount()
+list:setItemModel(listHolder)
+t.eq(logCount("ListView::setItemModel" .. ANCESTOR), 1, "the list's parent as its model: refused")
+t.eq(list:getReferenceCount(), listRefs, "nothing more holds the list")
+list:pushBackDefaultItem()
+t.eq(#list:getItems(), 0, "without a model there is no default item")
+list:setItemModel(tsui.Button:create())
+list:pushBackDefaultItem()
+t.eq(#list:getItems(), 1, "a model from elsewhere makes the default items")
+frames(scene, 1)
+
+-- Extension controls' parts ---------------------------------------------------------------
+
+-- Each control keeps its parts (a button's labels, a slider's sprites) outside its children.
+-- A part that holds the control (its own parent) would be held by it for good: refused, with
+-- addChild's line, and nothing more holds the parent.
+local ui = TEST_FIXTURES .. "/../../ui/fixtures/"
+local controlParts = {
+    {who = "ControlButton::setTitleLabel", parent = function() return ts.Node:create() end,
+     make = function() return ts.ControlButton:create("OK", "Arial", 12) end,
+     set = function(control, part) control:setTitleLabel(part) end},
+    {who = "ControlButton::setTitleLabelForState", parent = function() return ts.Node:create() end,
+     make = function() return ts.ControlButton:create("OK", "Arial", 12) end,
+     set = function(control, part) control:setTitleLabelForState(part, 1) end},
+    {who = "ControlSlider::setThumbSprite", parent = function() return ts.Sprite:create(ui .. "ball.png") end,
+     make = function() return ts.ControlSlider:create(ui .. "bar.png", ui .. "progress.png", ui .. "ball.png") end,
+     set = function(control, part) control:setThumbSprite(part) end},
+    {who = "ControlStepper::setMinusSprite", parent = function() return ts.Sprite:create(ui .. "box.png") end,
+     make = function() return ts.ControlStepper:create(ts.Sprite:create(ui .. "box.png"), ts.Sprite:create(ui .. "box.png")) end,
+     set = function(control, part) control:setMinusSprite(part) end},
+    {who = "ControlPotentiometer::setThumbSprite", parent = function() return ts.Sprite:create(ui .. "ball.png") end,
+     make = function() return ts.ControlPotentiometer:create(ui .. "box.png", ui .. "cross.png", ui .. "ball.png") end,
+     set = function(control, part) control:setThumbSprite(part) end},
+    {who = "ControlColourPicker::setBackground", parent = function() return ts.Sprite:create(ui .. "box.png") end,
+     make = function() return ts.ControlColourPicker:create() end,
+     set = function(control, part) control:setBackground(part) end},
+}
+-- A nine-slice sprite keeps the first sprite it slices.
+controlParts[#controlParts + 1] = {who = "Scale9Sprite::updateWithSprite",
+    parent = function() return ts.Sprite:create(ui .. "box.png") end,
+    make = function() return tsui.Scale9Sprite:create() end,
+    set = function(control, part)
+        local rect = {x = 0, y = 0, width = 8, height = 8}
+        control:updateWithSprite(part, rect, false, {x = 2, y = 2, width = 4, height = 4})
+    end}
+scene = newScene()
+for _, case in ipairs(controlParts) do
+    local parent = case.parent()
+    scene:addChild(parent)
+    local control = case.make()
+    parent:addChild(control)
+    frames(scene, 1)
+    local refs = parent:getReferenceCount()
+    local lines = logCount(case.who .. ANCESTOR)
+    case.set(control, parent)
+    t.eq(logCount(case.who .. ANCESTOR), lines + 1, case.who .. ": the control's parent as its part: refused")
+    frames(scene, 1)
+    t.eq(parent:getReferenceCount(), refs, case.who .. ": nothing more holds the parent")
+    t.eq(control:getParent(), parent, case.who .. ": the control stays where it is")
+    case.set(control, case.parent())
+    t.eq(logCount(case.who .. ANCESTOR), lines + 1, case.who .. ": a part from elsewhere is kept")
+    parent:removeFromParent()
+end
+frames(scene, 1)
+
 -- Node:setParent ---------------------------------------------------------------------------
 
 -- The parent link alone would leave the node in its parent's list, drawn, while the checks
