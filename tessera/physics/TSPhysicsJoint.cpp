@@ -20,11 +20,18 @@ using chipmunk::Point;
 
 constexpr double kJointDegreesToLibraryRadians = -M_PI / 180.0;
 
-// Every kind's construct: both bodies are needed.
+// Every kind's construct: two bodies are needed. One body twice would list the joint twice in
+// it, and only one entry goes when the joint dies.
 bool jointBodiesUsable(PhysicsBody* a, PhysicsBody* b) {
-    if (a != nullptr && b != nullptr) return true;
-    log("physics: a joint needs two bodies");
-    return false;
+    if (a == nullptr || b == nullptr) {
+        log("physics: a joint needs two bodies");
+        return false;
+    }
+    if (a == b) {
+        log("physics: a joint needs two different bodies");
+        return false;
+    }
+    return true;
 }
 
 // A value read from the first constraint once the joint is installed, else the stored one.

@@ -174,6 +174,17 @@ TEST_F(PhysicsJointTest, ConstraintsThatCannotBeMadeDropTheJoint) {
     EXPECT_EQ(PhysicsJointPin::construct(a, nullptr, Vec2::ZERO), nullptr);
 }
 
+TEST_F(PhysicsJointTest, AJointOfABodyWithItselfIsRefused) {
+    // Listed twice in the body, it left an entry behind when it died: the body's removal then
+    // reached a freed joint.
+    PhysicsBody* a = disc(Vec2(0, 0));
+    EXPECT_EQ(PhysicsJointPin::construct(a, a, Vec2::ZERO), nullptr);
+    EXPECT_EQ(PhysicsJointFixed::construct(a, a, Vec2::ZERO), nullptr);
+    EXPECT_TRUE(a->getJoints().empty());
+    _world->removeBody(a);
+    EXPECT_TRUE(a->getJoints().empty());
+}
+
 TEST_F(PhysicsJointTest, DyingBodiesTakeTheirJointsAlong) {
     PhysicsBody* survivor = nullptr;
     {
