@@ -1314,6 +1314,9 @@ function M.prime()
 end
 
 -- Steps the engine until every load started has answered, for a bounded number of turns.
+-- Then a finger the input left on the screen (also from a load's callback) is taken off, as
+-- when the system cancels touches: the view holds a touch while it is down, and the next input
+-- starts with none.
 function M.drain()
     local turns = 0
     while S.pending > 0 and turns < SETTLE_TURNS do
@@ -1321,12 +1324,10 @@ function M.drain()
         host.pump()
         if S.pending > 0 then host.nap() end
     end
+    host.touch(3, 0, 0)
 end
 
 function M.settle()
-    -- A finger the input left on the screen is taken off, as when the system cancels touches:
-    -- the view holds a touch while it is down, and the next input starts with none.
-    host.touch(3, 0, 0)
     M.drain()
     checkAll("at the input's end")
     for load in pairs(S.loads) do
