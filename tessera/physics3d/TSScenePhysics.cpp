@@ -49,6 +49,12 @@ Scene* Scene::createWithPhysics() {
 
 bool Scene::initWithPhysics() {
 #if TS_USE_PHYSICS || TS_USE_3D_PHYSICS
+    // Set up again (a script may call init on one it has): new worlds would leak the old ones,
+    // which its bodies and a step under way still use.
+    if (_physicsWorld != nullptr || _physics3DWorld != nullptr) {
+        log("scene2d: initWithPhysics on a scene that has its physics worlds: they stay");
+        return false;
+    }
     // Before any world exists: the scene frees them through these.
     registerScenePhysicsHooks();
 #if TS_USE_PHYSICS
