@@ -37,6 +37,7 @@
 #include "tessera/renderer/TSTextureCache.h"
 #include "tessera/scene2d/TSAnimationCache.h"
 #include "tessera/scene2d/TSCamera.h"
+#include "tessera/scene2d/TSClippingNode.h"
 #include "tessera/scene2d/TSDrawingPrimitives.h"
 #include "tessera/scene2d/TSScene.h"
 #include "tessera/scene2d/TSSpriteFrameCache.h"
@@ -414,6 +415,12 @@ bool Director::notificationNodeShares(Scene* scene) const {
 }
 
 void Director::endNotificationNode(Node* old, bool cleanup) {
+    // Running clipping nodes that use it as their stencil keep it running; one that comes to
+    // run as a scene (no cleanup) leaves here and enters there.
+    if (cleanup && ClippingNode::keepRunningAsStencil(old)) {
+        old->release();
+        return;
+    }
     if (old->isRunning()) {
         TransitionScene::startExitOnce(old);
         old->onExit();

@@ -216,7 +216,8 @@ protected:
     // Puts `node` in `scenes`, and its two scenes after it when it is a transition; the count.
     static int scenesOf(Node* node, Node* scenes[3]);
     // The director no longer keeps `old`: it leaves (and is cleaned up, when asked), then is
-    // released.
+    // released. Asked to clean up, it runs on instead as the stencil of the running clipping
+    // nodes that use it, if any.
     static void endNotificationNode(Node* old, bool cleanup);
     void calculateDeltaTime();
     void showStats();

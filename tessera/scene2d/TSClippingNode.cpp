@@ -254,6 +254,14 @@ void ClippingNode::leaveStencil(Node* stencil) {
     if (entered) leaveKeptNode(stencil);
 }
 
+bool ClippingNode::keepRunningAsStencil(Node* stencil) {
+    auto it = s_stencilUse.find(stencil);
+    if (it == s_stencilUse.end() || it->second.entered || it->second.clippers <= 0) return false;
+    if (stencil->getParent() != nullptr || !stencil->_running) return false;
+    it->second.entered = true;
+    return true;
+}
+
 bool ClippingNode::leadsStencil() const {
     if (!_stencilJoined) return false;
     auto it = s_stencilUse.find(_stencil);

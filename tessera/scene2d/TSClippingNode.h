@@ -64,6 +64,11 @@ public:
     static ClippingNode* create();
     static ClippingNode* create(Node* stencil);
 
+    // A node that ran already when running clipping nodes took it as their stencil (the
+    // director's notification node), let go of where it ran: true when it runs on as their
+    // stencil, to leave with the last of them; false, changing nothing, when none uses it.
+    static bool keepRunningAsStencil(Node* stencil);
+
     ~ClippingNode() override;
 
     void onEnter() override;

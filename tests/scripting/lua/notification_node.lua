@@ -3,7 +3,9 @@
 -- whose scenes the director runs) is refused with a log line, and the node set before stays
 -- and draws. A scene set as the notification node that the director comes to run leaves its
 -- place first; a transition set as the notification node over the running scene leaves that
--- scene to the director, and goes with it when the director changes scenes. Every node hears enter and exit in turn, one
+-- scene to the director, and goes with it when the director changes scenes. One that running
+-- clipping nodes use as their stencil runs on as their stencil when it is let go of. Every
+-- node hears enter and exit in turn, one
 -- exitTransitionStart before each exit, cleanup only after its exit. The frame is 64x48 pixels.
 local t = require("testlib")
 
@@ -240,6 +242,47 @@ do
     for name in pairs(events) do wellFormed(name) end
     t.eq(eventsOf("old"), "enter,enterTransitionFinish,exitTransitionStart,exit,enter,enterTransitionFinish," ..
          "exitTransitionStart,exit,cleanup", "taken out of it, it left for good")
+    events = {}
+end
+
+-- The notification node used as the stencil of a clipping node in the running scene: let go
+-- of as the notification node (unset, or another set), it runs on as the stencil, and leaves
+-- with the clipping node; once that clipping node has left, it leaves as the notification node.
+do
+    local cases = {
+        {what = "unset", set = function() director:setNotificationNode(nil) end},
+        {what = "another set", set = function() director:setNotificationNode(ts.Node:create()) end},
+    }
+    for _, case in ipairs(cases) do
+        local scene = ts.Scene:create()
+        testhost.runFrame(scene)
+        local node = watch(ts.Scene:create(), "stencil")
+        director:setNotificationNode(node)
+        local clipper = ts.ClippingNode:create(node)
+        scene:addChild(clipper)
+        testhost.runFrame()
+        case.set()
+        testhost.runFrame()
+        t.ok(node:isRunning(), case.what .. ": it runs on as the stencil")
+        t.eq(eventsOf("stencil"), ENTERED, case.what .. ": it heard no exit")
+        clipper:removeFromParent()
+        t.eq(eventsOf("stencil"), "enter,enterTransitionFinish,exitTransitionStart,exit",
+             case.what .. ": it left with the clipping node")
+        wellFormed("stencil")
+        director:setNotificationNode(nil)
+        events = {}
+    end
+
+    local scene = ts.Scene:create()
+    testhost.runFrame(scene)
+    local node = watch(ts.Node:create(), "stencil")
+    director:setNotificationNode(node)
+    local clipper = ts.ClippingNode:create(node)
+    scene:addChild(clipper)
+    clipper:removeFromParent()
+    t.eq(eventsOf("stencil"), ENTERED, "the clipping node left first: the notification node runs on")
+    director:setNotificationNode(nil)
+    t.eq(eventsOf("stencil"), LEFT, "then unset, it left as the notification node")
     events = {}
 end
 
