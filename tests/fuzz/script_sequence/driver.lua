@@ -293,7 +293,9 @@ local function checkAll(where)
     if CHECKS.running then
         local under = host.underRunning(nodes)
         for k, rec in ipairs(live) do
-            if rec.running and not under[k] then
+            if S.handRun[rec.node] then
+                if rec.running == (under[k] == true) then S.handRun[rec.node] = nil end
+            elseif rec.running and not under[k] then
                 broken(rec, "running", "running outside the running scene's tree " .. where)
             elseif under[k] and not rec.running then
                 broken(rec, "running", "not running under the running scene " .. where)
@@ -347,6 +349,12 @@ local function scriptEvents(target, fn, unsure)
         S.excused[each] = S.excused[each] > 1 and S.excused[each] - 1 or nil
         local rec = S.records[each]
         if unsure and rec ~= nil then rec.unsure = true end
+    end
+    -- Entered or left by hand, a node may run outside the running scene's tree, or stop under
+    -- it: the script's doing, until its running state fits its place again.
+    if unsure and pcall(target.isRunning, target) then
+        for _, kept in ipairs(host.keptNodes({target}, false)) do S.handRun[kept[1]] = true end
+        for _, each in ipairs(reached) do S.handRun[each] = true end
     end
     if not ok then error(err, 0) end
 end
@@ -1296,7 +1304,7 @@ function M.start()
     S = {nodes = {}, actions = {}, listeners = {}, entries = {}, refs = {}, retained = {},
          budget = OP_BUDGET, framesLeft = FRAME_BUDGET, pending = 0, live = true,
          records = {}, tracked = {}, depth = 0, opName = "start", checking = false,
-         excused = {}, handlers = {}, untracked = {}, dispatcherSet = false, sceneCalled = false, loads = {},
+         excused = {}, handRun = {}, handlers = {}, untracked = {}, dispatcherSet = false, sceneCalled = false, loads = {},
          ended = false}
     for name, on in pairs(CHECKS) do S.checking = S.checking or (on and name ~= "freed") end
     local root = ts.Scene:create()
