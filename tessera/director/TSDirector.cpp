@@ -694,11 +694,16 @@ void Director::setNextScene() {
                               ? dynamic_cast<TransitionScene*>(_nextScene)
                               : nullptr;
     const bool newIsTransition = newTransition != nullptr && newTransition->_outScene == leaving;
+    // What a leaving transition brings in, judged before its handlers: one of them may put
+    // the transition in a tree, where it is a plain scene that lets its scenes go.
+    auto* transition = leaving != nullptr && leaving->isTransitionScene() ? dynamic_cast<TransitionScene*>(leaving) : nullptr;
+    Scene* bringingIn = transition != nullptr ? transition->getInScene() : nullptr;
 
     // The handlers called below may change scenes again or reset the director: each scene
     // is held while it is called, and the scene that comes is the one pending after the
     // leaving scene's calls.
     TS_SAFE_RETAIN(leaving);
+    TS_SAFE_RETAIN(bringingIn);
     bool exited = false;
     bool cleanedUp = false;
     if (!newIsTransition && leaving != nullptr) {
@@ -723,6 +728,7 @@ void Director::setNextScene() {
         if (!cleanedUp) leaving->cleanup();
         leaving->release();  // the running scene's reference, which the reset left to us
         leaving->release();
+        TS_SAFE_RELEASE(bringingIn);
         return;
     }
 
@@ -734,11 +740,10 @@ void Director::setNextScene() {
 
     // A transition that leaves has entered its incoming scene already; any other scene that
     // comes after it (the transition was replaced, pushed over or popped) enters here.
-    auto* transition = leaving != nullptr && leaving->isTransitionScene() ? dynamic_cast<TransitionScene*>(leaving) : nullptr;
-    const bool enteredByTransition = transition != nullptr && transition->getInScene() == coming;
+    const bool enteredByTransition = transition != nullptr && bringingIn == coming;
     if (transition != nullptr && !enteredByTransition && !newIsTransition) {
         // The scene it was bringing in leaves with it, for good unless the stack holds it.
-        Scene* incoming = transition->getInScene();
+        Scene* incoming = bringingIn;
         if (incoming != nullptr && incoming->isRunning()) {
             incoming->retain();
             // Judged before its handlers, which may reset the director and empty the stack.
@@ -759,6 +764,7 @@ void Director::setNextScene() {
         if (_runningScene == coming) coming->onEnterTransitionDidFinish();
         coming->release();
     }
+    TS_SAFE_RELEASE(bringingIn);
     TS_SAFE_RELEASE(leaving);
 }
 
