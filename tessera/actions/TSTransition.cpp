@@ -1,5 +1,7 @@
 #include "tessera/actions/TSTransition.h"
 
+#include "tessera/scene2d/TSClippingNode.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "tessera/core/TSLog.h"
 #include "tessera/core/TSPlatformMacros.h"
 #include "tessera/core/TSScriptSupport.h"
+#include "tessera/scene2d/TSClippingNode.h"
 #include "tessera/scene2d/TSEventDispatcher.h"
 #include "tessera/platform/TSGLMacros.h"
 #include "tessera/scene2d/TSLayer.h"
@@ -300,7 +303,10 @@ void TransitionScene::onExit() {
     const bool goesOnUnderNext = next != nullptr && next->_scenesEntered && next->_outScene == _outScene;
     const bool directorsScene = _overRunningScene && outSceneIsTheDirectors();
     _overRunningScene = false;
-    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext && !directorsScene) {
+    // Running clipping nodes elsewhere (under the notification node) that use the outgoing
+    // scene as their stencil keep it running.
+    if (_outScene->isRunning() && !broughtInByAnother(_outScene) && !goesOnUnderNext && !directorsScene &&
+        !ClippingNode::keepRunningAsStencil(_outScene)) {
         // Told in onEnter, unless this transition left before it could (from the enter
         // handlers of the scene it entered).
         startExitOnce(_outScene);

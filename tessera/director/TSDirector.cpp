@@ -706,7 +706,12 @@ void Director::setNextScene() {
     TS_SAFE_RETAIN(bringingIn);
     bool exited = false;
     bool cleanedUp = false;
-    if (!newIsTransition && leaving != nullptr) {
+    // Running clipping nodes elsewhere (under the notification node) that use it as their
+    // stencil keep it running: it neither leaves nor is cleaned up, and it is theirs to take out.
+    if (!newIsTransition && leaving != nullptr && ClippingNode::keepRunningAsStencil(leaving)) {
+        exited = true;
+        cleanedUp = true;
+    } else if (!newIsTransition && leaving != nullptr) {
         _leaving = leaving;
         // A handler of the notification node ended before may have told it already.
         TransitionScene::startExitOnce(leaving);
@@ -760,6 +765,12 @@ void Director::setNextScene() {
         // waited on the stack), it leaves that tree, which would otherwise run it a second
         // time when it enters.
         if (coming->getParent() != nullptr) coming->removeFromParentAndCleanup(false);
+        // So does a scene that running clipping nodes entered as their stencil: it leaves there,
+        // and they use it as it runs here.
+        if (ClippingNode::stopRunningAsStencil(coming)) {
+            TransitionScene::startExitOnce(coming);
+            if (coming->isRunning()) coming->onExit();
+        }
         if (_runningScene == coming) coming->onEnter();
         if (_runningScene == coming) coming->onEnterTransitionDidFinish();
         coming->release();

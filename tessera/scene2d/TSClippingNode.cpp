@@ -262,6 +262,13 @@ bool ClippingNode::keepRunningAsStencil(Node* stencil) {
     return true;
 }
 
+bool ClippingNode::stopRunningAsStencil(Node* stencil) {
+    auto it = s_stencilUse.find(stencil);
+    if (it == s_stencilUse.end() || !it->second.entered) return false;
+    it->second.entered = false;
+    return true;
+}
+
 bool ClippingNode::leadsStencil() const {
     if (!_stencilJoined) return false;
     auto it = s_stencilUse.find(_stencil);

@@ -68,6 +68,11 @@ public:
     // director's notification node), let go of where it ran: true when it runs on as their
     // stencil, to leave with the last of them; false, changing nothing, when none uses it.
     static bool keepRunningAsStencil(Node* stencil);
+    // The other way: a stencil that running clipping nodes entered, about to run elsewhere
+    // (the director runs it as its scene). True when they had entered it: it is no longer
+    // theirs to take out, and the caller makes it leave before it enters there; they use it
+    // as it runs. False, changing nothing, otherwise.
+    static bool stopRunningAsStencil(Node* stencil);
 
     ~ClippingNode() override;
 

@@ -286,4 +286,61 @@ do
     events = {}
 end
 
+-- Scenes and a clipping node under the notification node that uses one as its stencil: the
+-- scene the director (or a transition) lets go of runs on as the stencil, and one the director
+-- comes to run leaves as the stencil first, then enters as the director's.
+do
+    local function clipped(stencil)
+        local top = ts.Node:create()
+        top:addChild(ts.ClippingNode:create(stencil))
+        director:setNotificationNode(top)
+    end
+    local cases = {
+        {what = "the running scene, replaced", run = function(scene)
+            clipped(scene)
+            director:replaceScene(ts.Scene:create())
+            testhost.runFrame()
+        end, events = ENTERED, runs = true},
+        {what = "the running scene, a transition's outgoing scene", run = function(scene)
+            clipped(scene)
+            local incoming = ts.Scene:create()
+            director:replaceScene(ts.TransitionFade:create(0.05, incoming))
+            for _ = 1, 30 do
+                testhost.runFrame()
+                if director:getRunningScene() == incoming then break end
+            end
+        end, events = ENTERED .. ",exitTransitionStart", runs = true},
+        {what = "the running scene, pushed over then popped", run = function(scene)
+            clipped(scene)
+            director:pushScene(ts.Scene:create())
+            testhost.runFrame()
+            t.eq(eventsOf("scene"), ENTERED, "pushed over, it runs on as the stencil")
+            director:popScene()
+            testhost.runFrame()
+        end, events = ENTERED .. ",exitTransitionStart,exit," .. ENTERED, runs = true, director = true},
+        {what = "a scene the clipping node entered, pushed", run = function(scene)
+            testhost.runFrame(ts.Scene:create())
+            clipped(scene)
+            t.eq(eventsOf("scene"), ENTERED, "the clipping node entered its stencil")
+            director:pushScene(scene)
+            testhost.runFrame()
+        end, events = ENTERED .. ",exitTransitionStart,exit," .. ENTERED, runs = true, director = true},
+    }
+    for _, case in ipairs(cases) do
+        local scene = watch(ts.Scene:create(), "scene")
+        scene:retain()
+        if case.what:match("^the running scene") then testhost.runFrame(scene) end
+        case.run(scene)
+        t.eq(eventsOf("scene"), case.events, case.what .. ": its events")
+        t.eq(scene:isRunning(), case.runs, case.what .. ": it runs")
+        t.eq(director:getRunningScene() == scene, case.director == true, case.what .. ": the director's scene, or not")
+        director:setNotificationNode(nil)
+        t.eq(scene:isRunning(), case.director == true, case.what .. ": the clipping node gone, it runs only as the director's")
+        wellFormed("scene")
+        scene:release()
+        testhost.runFrame(ts.Scene:create())
+        events = {}
+    end
+end
+
 t.done()
