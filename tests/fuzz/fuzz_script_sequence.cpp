@@ -46,6 +46,7 @@
 #include "tessera/editor-support/armature/TSDisplayManager.h"
 #include "tessera/editor-support/studio/timeline/TSBoneNode.h"
 #include "tessera/editor-support/studio/timeline/TSActionTimelineCache.h"
+#include "tessera/platform/TSDevice.h"
 #include "tessera/platform/host/TSHostInput.h"
 #include "tessera/platform/ios/TSGLViewImpl-ios.h"
 #include "tessera/scene2d/TSActionManager.h"
@@ -598,6 +599,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     absoluteArtifactPaths(argc, argv);
     launch();
     callDriver("prime");
+    // The device's accelerometer dispatcher is made on first use and kept for the process, with
+    // its last reading (an object the freed check counts): made here, not by the first input
+    // that reaches it (a controller component's end turns the accelerometer off).
+    Device::setAccelerometerEnabled(false);
     PoolManager::getInstance()->getCurrentPool()->clear();
     play(nullptr, 0);
     return 0;
