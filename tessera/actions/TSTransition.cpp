@@ -239,7 +239,15 @@ void TransitionScene::onEnter() {
     _scenesEntered = true;
     transitionSetInputEnabled(false);
     _enteringScenes = true;
-    if (!_outScene->isRunning()) _outScene->onEnter();
+    // Kept as a child (of the incoming scene, say), the outgoing scene leaves that tree, as the
+    // incoming one does: the tree would take it out under this transition, or run it twice.
+    if (_outScene->getParent() != nullptr) {
+        Scene* out = _outScene;
+        out->retain();
+        out->removeFromParentAndCleanup(false);
+        out->release();
+    }
+    if (isRunning() && !_outScene->isRunning()) _outScene->onEnter();
     // A handler of the outgoing scene took this transition out: its exit gave the input back
     // and took out what had entered, so the incoming scene is not entered.
     // Told once: it may be the outgoing scene of the transition this one comes in under.
